@@ -1,0 +1,84 @@
+# Helpers that keep adding a program, a library or a test to a few lines.
+#
+# The build writes the installed layout into QX_STAGE: the main program sits
+# directly in it, each companion program in a folder of its own, next to
+# "configuration", "fonts" and the translation files. Tests run programs
+# from there.
+
+set(QX_STAGE "${CMAKE_BINARY_DIR}/stage" CACHE PATH "Folder that receives the installed layout")
+file(MAKE_DIRECTORY "${QX_STAGE}")
+
+# Everything that lands in the stage. qx_stage_data is the installation's
+# data (configuration, fonts, translations) that every test reads; programs
+# are added to qx_stage, and tests that run a program name it in DEPENDS.
+add_custom_target(qx_stage_data)
+add_custom_target(qx_stage)
+add_dependencies(qx_stage qx_stage_data)
+
+# qx_library(<name> SOURCES <files...> [LIBS <targets...>])
+# A static library; its users include headers as "folder/header.h".
+function(qx_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# qx_program(<name> [FOLDER <sub-folder of the stage>] SOURCES <files...> [LIBS <targets...>])
+function(qx_program name)
+  cmake_parse_arguments(A "" "FOLDER" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(dir "${QX_STAGE}")
+  if(A_FOLDER)
+    set(dir "${QX_STAGE}/${A_FOLDER}")
+  endif()
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${dir}")
+  add_dependencies(qx_stage ${name})
+endfunction()
+
+# qx_stage_files(<target> <sub-folder> <files...>)
+# Copies files into the stage whenever they change.
+function(qx_stage_files target folder)
+  set(outputs)
+  foreach(f ${ARGN})
+    get_filename_component(fname "${f}" NAME)
+    set(out "${QX_STAGE}/${folder}/${fname}")
+    add_custom_command(OUTPUT "${out}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${QX_STAGE}/${folder}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/${f}" "${out}"
+      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${f}"
+      VERBATIM)
+    list(APPEND outputs "${out}")
+  endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+  add_dependencies(qx_stage_data ${target})
+endfunction()
+
+# qx_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
+#         [DEPENDS <staged programs...>] [RESOURCE_LOCK <names...>] [TIMEOUT <seconds>])
+# A QtTest program registered with CTest. Every test gets a home folder of
+# its own (so Documents, settings and logs never touch the real user's), the
+# offscreen platform, and QX_STAGE pointing at the installed layout.
+function(qx_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;DEPENDS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE qxtestsupport Qt5::Test ${A_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_dependencies(${name} qx_stage_data ${A_DEPENDS})
+  set(home "${CMAKE_BINARY_DIR}/testhome/${name}")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${A_TIMEOUT}
+    LABELS "${A_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;QX_STAGE=${QX_STAGE};QX_TEST_HOME=${home};LC_ALL=C.UTF-8;LANG=C.UTF-8"
+    FIXTURES_REQUIRED qx_testhome)
+  if(A_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_RESOURCE_LOCK}")
+  endif()
+endfunction()

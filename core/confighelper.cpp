@@ -1,0 +1,141 @@
+#include "core/confighelper.h"
+
+#include "core/commonfunc.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMutex>
+#include <QSettings>
+#include <QTextCodec>
+
+namespace {
+
+QString settingKey(const QString& group, const QString& key)
+{
+    return QStringLiteral("%1/%2").arg(group, key);
+}
+
+void selectUtf8(QSettings& settings)
+{
+    settings.setIniCodec(QTextCodec::codecForName("UTF-8"));
+}
+
+} // namespace
+
+void ConfigHelper::setSettingFilePath(const QString& path)
+{
+    settingFilePath = path;
+}
+
+QString ConfigHelper::filePath() const
+{
+    return settingFilePath;
+}
+
+bool ConfigHelper::FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString ConfigHelper::readSettingValue(const QString& group, const QString& key) const
+{
+    if (!FileExists(settingFilePath)) {
+        qInfo() << "not find file:" << settingFilePath << group << key;
+        return QString();
+    }
+    QSettings settings(settingFilePath, QSettings::IniFormat);
+    selectUtf8(settings);
+    const QVariant value = settings.value(settingKey(group, key));
+    // A value holding an unquoted comma reads back as a list; keep it whole.
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.isValid() ? value.toString() : QStringLiteral("");
+}
+
+bool ConfigHelper::writeSettingValue(const QString& group, const QString& key, const QString& value) const
+{
+    if (!FileExists(settingFilePath)) {
+        qInfo() << "not find file:" << settingFilePath << key;
+        return false;
+    }
+    QSettings settings(settingFilePath, QSettings::IniFormat);
+    selectUtf8(settings);
+    settings.setValue(settingKey(group, key), value);
+    settings.sync();
+    // A file that cannot be written is a failed write, not a silent success.
+    if (settings.status() != QSettings::NoError) {
+        qInfo() << "write failed:" << settingFilePath << key;
+        return false;
+    }
+    return true;
+}
+
+QStringList ConfigHelper::readSettingAllGroup() const
+{
+    if (!FileExists(settingFilePath)) {
+        qInfo() << "not find file:" << settingFilePath;
+        return {};
+    }
+    QSettings settings(settingFilePath, QSettings::IniFormat);
+    selectUtf8(settings);
+    return settings.childGroups();
+}
+
+QStringList ConfigHelper::readSettingAllKey(const QString& group) const
+{
+    if (!FileExists(settingFilePath)) {
+        qInfo() << "not find file:" << settingFilePath;
+        return {};
+    }
+    QSettings settings(settingFilePath, QSettings::IniFormat);
+    selectUtf8(settings);
+    settings.beginGroup(group);
+    return settings.childKeys();
+}
+
+QStringList ConfigHelper::readSettingAllValue(const QString& group) const
+{
+    if (!FileExists(settingFilePath)) {
+        qInfo() << "not find file:" << settingFilePath;
+        return {};
+    }
+    // No codec on purpose: stored bytes come back one Latin-1 character each.
+    QSettings settings(settingFilePath, QSettings::IniFormat);
+    settings.beginGroup(group);
+    QStringList values;
+    const QStringList keys = settings.childKeys();
+    for (const QString& key : keys) {
+        const QVariant value = settings.value(key);
+        values << (value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
+                                                         : value.toString());
+    }
+    return values;
+}
+
+QString ConfigHelper::getFontFamillyName()
+{
+    // Every window asks for the family; registering the file once is enough.
+    static QMutex mutex;
+    static QString cachedPath;
+    static QString cachedFamily;
+
+    const QString defaultFamily = QStringLiteral("Source Han Sans CN Regular");
+    const QString path = CommonFunc::getTheSoftPath() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf");
+    if (!QFileInfo::exists(path)) {
+        qDebug() << "字体文件不存在:" << path;
+        return defaultFamily;
+    }
+    QMutexLocker lock(&mutex);
+    if (!cachedFamily.isEmpty() && cachedPath == path)
+        return cachedFamily;
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id == -1) {
+        qDebug() << "字体加载失败，ID为 -1";
+        return defaultFamily;
+    }
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    cachedPath = path;
+    cachedFamily = families.isEmpty() ? defaultFamily : families.first();
+    return cachedFamily;
+}

@@ -1,0 +1,185 @@
+// The six configuration files: where they live, who creates them, and the
+// read and write wrappers the rest of the program uses.
+#include "core/helper.h"
+
+#include "core/commonfunc.h"
+#include "core/helperglobals.h"
+#include "core/loghelper.h"
+#include "platform/credentialstore.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kUserGroup = QStringLiteral("User");
+// What userdata.ini holds for an account whose password is in the credential
+// store: a text no password may be, so it is never mistaken for one.
+const QString kStoredMarker = QStringLiteral("<credential-store>");
+
+QString installFile(const QString& name)
+{
+    return CommonFunc::getTheSoftPath() + QStringLiteral("/configuration/") + name;
+}
+
+QString perMachineFolder()
+{
+    return CommonFunc::getDocumentsLocation() + QStringLiteral("/Quorlix");
+}
+
+// Creates the file empty when it is missing and leaves an existing one as it is.
+void touch(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.close();
+}
+
+QString credentialService()
+{
+    return QStringLiteral("Quorlix");
+}
+
+} // namespace
+
+bool Helper::InitConf()
+{
+    const QString conf = installFile(QStringLiteral("conf.ini"));
+    if (!ConfigHelper::FileExists(conf)) {
+        QXLOG_ERROR("Software configuration file does not exist");
+        return false;
+    }
+    m_confConfigHelper.setSettingFilePath(conf);
+
+    const QString ui = installFile(QStringLiteral("QuorlixUIconf.ini"));
+    if (!ConfigHelper::FileExists(ui)) {
+        QXLOG_ERROR("UI configuration file does not exist");
+        return false;
+    }
+    m_confUIConfigHelper.setSettingFilePath(ui);
+
+    const QString dataFolder = perMachineFolder() + QStringLiteral("/data");
+    CommonFunc::createDir(dataFolder);
+    const QString userData = dataFolder + QStringLiteral("/userdata.ini");
+    touch(userData);
+    m_UserDataConfigHelper.setSettingFilePath(userData);
+
+    CreateUserSettingConfIni();
+    SysHelper::SysHostScreen();
+    return true;
+}
+
+bool Helper::CreateUserSettingConfIni()
+{
+    const QString folder = perMachineFolder() + QStringLiteral("/config");
+    CommonFunc::createDir(folder);
+    const QString path = folder + QStringLiteral("/lastUserSetting.ini");
+    touch(path);
+    m_UserSettingConfigHelper.setSettingFilePath(path);
+    QXLOG_INFO("User-UI profile:%s", path.toUtf8().constData());
+    return true;
+}
+
+bool Helper::CreateLastSettingConfIni(const QString& userId)
+{
+    const QString folder = baseSoftwareDataPath() + userId + QStringLiteral("/config");
+    CommonFunc::createDir(folder);
+    const QString path = folder + QStringLiteral("/lastSetting.ini");
+    touch(path);
+    m_LastSettingConfigHelper.setSettingFilePath(path);
+    return true;
+}
+
+QString Helper::baseSoftwareDataPath()
+{
+    QString location = ReadConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"));
+    if (location.isEmpty())
+        location = CommonFunc::getDocumentsLocation();
+    QString catalogue = ReadConfIni(QStringLiteral("Base"), QStringLiteral("Catalogue"));
+    if (catalogue.isEmpty())
+        catalogue = QStringLiteral("Quorlix_Files");
+    return location + QLatin1Char('/') + catalogue + QLatin1Char('/');
+}
+
+QString Helper::ReadConfIni(const QString& group, const QString& key)
+{
+    return m_confConfigHelper.readSettingValue(group, key);
+}
+
+bool Helper::WriteConfIni(const QString& group, const QString& key, const QString& value)
+{
+    return m_confConfigHelper.writeSettingValue(group, key, value);
+}
+
+QString Helper::ReadUIConfIni(const QString& group, const QString& key)
+{
+    return m_confUIConfigHelper.readSettingValue(group, key);
+}
+
+bool Helper::WriteUIConfIni(const QString& group, const QString& key, const QString& value)
+{
+    return m_confUIConfigHelper.writeSettingValue(group, key, value);
+}
+
+QStringList Helper::ReadUserDataConfAllGroup()
+{
+    return m_UserDataConfigHelper.readSettingAllGroup();
+}
+
+QStringList Helper::ReadUserDataConfAllKey(const QString& group)
+{
+    return m_UserDataConfigHelper.readSettingAllKey(group);
+}
+
+QStringList Helper::ReadUserDataConfAllValue(const QString& group)
+{
+    return m_UserDataConfigHelper.readSettingAllValue(group);
+}
+
+QString Helper::ReadUserDataConfIni(const QString& group, const QString& key)
+{
+    const QString stored = m_UserDataConfigHelper.readSettingValue(group, key);
+    if (group != kUserGroup)
+        return stored;
+    CredentialStore* store = CredentialStore::instance();
+    QString password;
+    if (store && store->readPassword(credentialService(), key, &password))
+        return password;
+    if (stored == kStoredMarker)
+        return QString();
+    // A password an earlier version left in the clear: move it into the store
+    // now, so the file stops holding it, and still hand it to the login page.
+    if (!stored.isEmpty() && store && store->writePassword(credentialService(), key, stored))
+        m_UserDataConfigHelper.writeSettingValue(group, key, kStoredMarker);
+    return stored;
+}
+
+bool Helper::WriteUserDataConfIni(const QString& group, const QString& key, const QString& value)
+{
+    if (group != kUserGroup)
+        return m_UserDataConfigHelper.writeSettingValue(group, key, value);
+    // The account stays listed in the file; its password never goes there.
+    CredentialStore* store = CredentialStore::instance();
+    const bool saved = store && store->writePassword(credentialService(), key, value);
+    const QString marker = (saved && !value.isEmpty()) ? kStoredMarker : QString();
+    return m_UserDataConfigHelper.writeSettingValue(group, key, marker) && saved;
+}
+
+QString Helper::ReadLastSettingConfIni(const QString& group, const QString& key)
+{
+    return m_LastSettingConfigHelper.readSettingValue(group, key);
+}
+
+bool Helper::WriteLastSettingConfIni(const QString& group, const QString& key, const QString& value)
+{
+    return m_LastSettingConfigHelper.writeSettingValue(group, key, value);
+}
+
+QString Helper::ReadUserSettingConfIni(const QString& group, const QString& key)
+{
+    return m_UserSettingConfigHelper.readSettingValue(group, key);
+}
+
+bool Helper::WriteUserSettingConfIni(const QString& group, const QString& key, const QString& value)
+{
+    return m_UserSettingConfigHelper.writeSettingValue(group, key, value);
+}

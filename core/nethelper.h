@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QStringList>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The one network access manager of the GUI thread. Every reply that finishes
+// on it goes to the callback given to init, exactly once.
+class NetHelper : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NetHelper(QObject* parent = nullptr);
+
+    bool init(void (*callback)(QNetworkReply*));
+    QNetworkReply* HttpGet(const QString& url);
+    QNetworkReply* HttpPost(const QString& url, const QString& body);
+    QNetworkReply* HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart);
+    QNetworkRequest* GetNetworkRequest();
+    QNetworkAccessManager* GetQNetworkAccessManagert();
+    QStringList showScheme() const;
+
+    // TLS settings of every request we build: the system's roots plus the
+    // extra CA files named in the configuration, peer verification always on.
+    static QSslConfiguration tlsConfiguration();
+    // Adds the certificates of these PEM files to the trusted roots; returns
+    // how many certificates were added. Unreadable files are logged and skipped.
+    static int addTrustedCaFiles(const QStringList& paths);
+    static void clearTrustedCaFiles();
+    // Upper bound for a request that stops making progress (milliseconds).
+    static int transferTimeout();
+    static void setTransferTimeout(int ms);
+
+signals:
+    void signalDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void signalUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+
+public slots:
+    void receiveReply(QNetworkReply* reply);
+    void slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void slotUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+
+private:
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkRequest m_request;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// The system's store for secrets (the Secret Service on Linux). One item per
+// (service, account). Writing an empty password removes the item.
+class CredentialStore
+{
+public:
+    virtual ~CredentialStore() = default;
+
+    // False when the store is unavailable or refused the write.
+    virtual bool writePassword(const QString& service, const QString& account,
+                               const QString& password) = 0;
+    // False when there is no item or the store is unavailable.
+    virtual bool readPassword(const QString& service, const QString& account,
+                              QString* password) = 0;
+
+    // The store the program uses: the Secret Service unless a test put
+    // another in place. The instance is not owned by the caller.
+    static CredentialStore* instance();
+    // Tests install a fake; nullptr restores the system store.
+    static void setInstance(CredentialStore* store);
+};

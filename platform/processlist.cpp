@@ -1,0 +1,56 @@
+#include "platform/processlist.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ProcessList {
+
+namespace {
+
+QString readExeLink(const QByteArray& linkPath)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(linkPath.constData(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    QString path = QFile::decodeName(QByteArray(buffer, int(n)));
+    // A program file replaced while running (an update) reads "... (deleted)".
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    return path;
+}
+
+} // namespace
+
+QVector<Entry> currentUserProcesses()
+{
+    QVector<Entry> result;
+    const uid_t me = ::getuid();
+    const QStringList names = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid || pid <= 0)
+            continue;
+        const QByteArray dir = "/proc/" + name.toLatin1();
+        struct stat st;
+        if (::stat(dir.constData(), &st) != 0 || st.st_uid != me)
+            continue;
+        const QString exe = readExeLink(dir + "/exe");
+        if (exe.isEmpty())
+            continue;
+        result.append({pid, exe});
+    }
+    return result;
+}
+
+QString ownExecutable()
+{
+    return readExeLink("/proc/self/exe");
+}
+
+} // namespace ProcessList

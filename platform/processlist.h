@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+// The running processes of this user, read from /proc.
+namespace ProcessList {
+
+struct Entry {
+    qint64 pid = 0;
+    QString executable; // absolute path of the program file
+};
+
+// Processes owned by the calling user whose executable path can be read.
+// Entries that vanish or cannot be read while the table is walked are skipped.
+QVector<Entry> currentUserProcesses();
+
+// The running program's own executable path; empty when it cannot be read.
+QString ownExecutable();
+
+} // namespace ProcessList

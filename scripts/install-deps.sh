@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite needs to build, run and test.
+# This is the only place packages are named. Safe to run again: it does
+# nothing when everything is present.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config
+  # Qt 5.15
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
+  libqt5svg5-dev qt5-image-formats-plugins
+  # credential store (Secret Service) and a session bus for its test
+  qtkeychain-qt5-dev gnome-keyring dbus libsecret-tools
+  # fonts: the CJK face the windows load, extracted at build time
+  fonts-noto-cjk python3-fonttools
+  # TLS certificates for the tests' local servers
+  openssl ca-certificates
+  # a display for screenshot and start-up runs
+  xvfb xauth x11-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,81 @@
+#include "tests/support/testsupport.h"
+
+#include "core/commonfunc.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace QxTest {
+
+QString stageDir()
+{
+    return QString::fromLocal8Bit(qgetenv("QX_STAGE"));
+}
+
+QString homeDir()
+{
+    return QDir::homePath();
+}
+
+QString makeInstallFolder(const QString& dir)
+{
+    const QString from = stageDir() + QStringLiteral("/configuration");
+    const QString to = dir + QStringLiteral("/configuration");
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QString target = to + QLatin1Char('/') + it.fileName();
+        QFile::remove(target);
+        QFile::copy(it.filePath(), target);
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                     | QFile::ReadOther);
+    }
+    CommonFunc::setTheSoftPathOverride(dir);
+    return dir;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+ModalCloser::ModalCloser(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_timer, &QTimer::timeout, this, &ModalCloser::poll);
+    m_timer.start(20);
+}
+
+void ModalCloser::poll()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        return;
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        m_texts << box->text();
+    else
+        m_texts << w->windowTitle();
+    w->close();
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+        box->done(0);
+}
+
+} // namespace QxTest

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+// Fixtures shared by the tests: the staged install layout, a private install
+// folder built from it, files written in one call, and a closer for the
+// modal boxes that start-up code may open.
+namespace QxTest {
+
+// The installed layout the build wrote (QX_STAGE).
+QString stageDir();
+// This test's own home folder (HOME); Documents lives below it.
+QString homeDir();
+
+// Copies the staged "configuration" folder into dir/configuration and points
+// CommonFunc::getTheSoftPath() at dir. Returns dir.
+QString makeInstallFolder(const QString& dir);
+
+bool writeFile(const QString& path, const QByteArray& bytes);
+QByteArray readFile(const QString& path);
+
+// Closes every application-modal box shown while it lives and remembers the
+// texts they showed (QMessageBox text, or the window title otherwise).
+class ModalCloser : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ModalCloser(QObject* parent = nullptr);
+    QStringList texts() const { return m_texts; }
+
+private:
+    void poll();
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+} // namespace QxTest
