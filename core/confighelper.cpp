@@ -3,10 +3,12 @@
 #include "core/commonfunc.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMutex>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
 namespace {
@@ -100,8 +102,21 @@ QStringList ConfigHelper::readSettingAllValue(const QString& group) const
         qInfo() << "not find file:" << settingFilePath;
         return {};
     }
+    // The toolkit keeps one parse per file name for the whole process, decoded
+    // with the codec of whoever read the file first. Reading bytes as Latin-1
+    // under the real name would hand that parse to the UTF-8 readers (and the
+    // other way round), so this reader goes through a name of its own: a link
+    // to the file, or a private copy where links are not possible.
+    QTemporaryDir alias;
+    const QString aliasPath = alias.path() + QStringLiteral("/settings.ini");
+    if (!alias.isValid()
+        || (!QFile::link(QFileInfo(settingFilePath).absoluteFilePath(), aliasPath)
+            && !QFile::copy(settingFilePath, aliasPath))) {
+        qInfo() << "can not read file:" << settingFilePath;
+        return {};
+    }
     // No codec on purpose: stored bytes come back one Latin-1 character each.
-    QSettings settings(settingFilePath, QSettings::IniFormat);
+    QSettings settings(aliasPath, QSettings::IniFormat);
     settings.beginGroup(group);
     QStringList values;
     const QStringList keys = settings.childKeys();

@@ -39,6 +39,15 @@ QString credentialService()
     return QStringLiteral("Quorlix");
 }
 
+// A user id names a folder directly below the data root; anything that could
+// step out of it, or name the root itself, is not a user id.
+bool isSafeUserId(const QString& userId)
+{
+    return !userId.isEmpty() && userId != QLatin1String(".") && userId != QLatin1String("..")
+        && !userId.contains(QLatin1Char('/')) && !userId.contains(QLatin1Char('\\'))
+        && !userId.contains(QChar(0));
+}
+
 } // namespace
 
 bool Helper::InitConf()
@@ -81,6 +90,12 @@ bool Helper::CreateUserSettingConfIni()
 
 bool Helper::CreateLastSettingConfIni(const QString& userId)
 {
+    if (!isSafeUserId(userId)) {
+        // Unbind as well: the next user's settings must not land in the last one's file.
+        m_LastSettingConfigHelper.setSettingFilePath(QString());
+        QXLOG_ERROR("Refused user id for the settings folder:%s", userId.toUtf8().constData());
+        return false;
+    }
     const QString folder = baseSoftwareDataPath() + userId + QStringLiteral("/config");
     CommonFunc::createDir(folder);
     const QString path = folder + QStringLiteral("/lastSetting.ini");
@@ -145,7 +160,7 @@ QString Helper::ReadUserDataConfIni(const QString& group, const QString& key)
     if (store && store->readPassword(credentialService(), key, &password))
         return password;
     if (stored == kStoredMarker)
-        return QString();
+        return QStringLiteral("");
     // A password an earlier version left in the clear: move it into the store
     // now, so the file stops holding it, and still hand it to the login page.
     if (!stored.isEmpty() && store && store->writePassword(credentialService(), key, stored))
@@ -157,6 +172,9 @@ bool Helper::WriteUserDataConfIni(const QString& group, const QString& key, cons
 {
     if (group != kUserGroup)
         return m_UserDataConfigHelper.writeSettingValue(group, key, value);
+    // Without the file there is no remembered account to attach a password to.
+    if (!ConfigHelper::FileExists(m_UserDataConfigHelper.filePath()))
+        return m_UserDataConfigHelper.writeSettingValue(group, key, QString());
     // The account stays listed in the file; its password never goes there.
     CredentialStore* store = CredentialStore::instance();
     const bool saved = store && store->writePassword(credentialService(), key, value);

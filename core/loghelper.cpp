@@ -102,33 +102,39 @@ void LogHelper::log(Log_LEVEL level, const char* /*file*/, const char* /*functio
 
 bool LogHelper::init(LogConfig& config)
 {
-    isRecord2File = config.isRecord2File;
-    logLevel = config.logLevel;
-    isClear = config.isClear;
-    daysNum = config.daysNum;
+    {
+        // Taken under the lock: a second init may run while others log.
+        QMutexLocker lock(&mutex);
+        isRecord2File = config.isRecord2File;
+        logLevel = config.logLevel;
+        isClear = config.isClear;
+        daysNum = config.daysNum;
+    }
 
-    if (isClear)
-        clearLogFiles(daysNum);
+    if (config.isClear)
+        clearLogFiles(config.daysNum);
 
     const QString folder = folderOrDefault();
+    QMutexLocker lock(&mutex);
+    // Whatever this call ends in, nothing more goes to a file opened earlier.
+    isFileReady = false;
+    if (localFile.isOpen())
+        localFile.close();
     if (!createDir(folder)) {
+        lock.unlock();
         tellUser(folder + QStringLiteral(" can not create"));
         return false;
     }
     const QString path = folder + QDir::separator()
         + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
-    QMutexLocker lock(&mutex);
-    if (localFile.isOpen())
-        localFile.close();
     localFile.setFileName(path);
     if (localFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
         isFileReady = true;
-    } else {
-        isFileReady = false;
-        lock.unlock();
-        tellUser(path + QStringLiteral(" can not read"));
+        return true;
     }
-    return isFileReady;
+    lock.unlock();
+    tellUser(path + QStringLiteral(" can not read"));
+    return false;
 }
 
 void LogHelper::setLogPath(const QString& path)

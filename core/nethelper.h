@@ -16,7 +16,10 @@ class NetHelper : public QObject
     Q_OBJECT
 public:
     explicit NetHelper(QObject* parent = nullptr);
+    ~NetHelper() override;
 
+    // Creates the manager; a later call keeps the first one (a second
+    // callback connection would hand every reply over twice).
     bool init(void (*callback)(QNetworkReply*));
     QNetworkReply* HttpGet(const QString& url);
     QNetworkReply* HttpPost(const QString& url, const QString& body);
@@ -25,14 +28,19 @@ public:
     QNetworkAccessManager* GetQNetworkAccessManagert();
     QStringList showScheme() const;
 
-    // TLS settings of every request we build: the system's roots plus the
-    // extra CA files named in the configuration, peer verification always on.
+    // TLS settings of every request we build: TLS 1.2 or later, the system's
+    // roots plus the extra CA files named in the configuration, peer
+    // verification always on.
     static QSslConfiguration tlsConfiguration();
-    // Adds the certificates of these PEM files to the trusted roots; returns
-    // how many certificates were added. Unreadable files are logged and skipped.
+    // Adds the certificates of these PEM (or DER) files to the trusted roots;
+    // returns how many certificates were added. Unreadable files are logged
+    // and skipped; a file that is not there yet is read once it appears, and
+    // a file that changes is read again.
     static int addTrustedCaFiles(const QStringList& paths);
     static void clearTrustedCaFiles();
-    // Upper bound for a request that stops making progress (milliseconds).
+    // Upper bound for a request that stops making progress (milliseconds);
+    // applies to this class's requests, to NetUtils and to requests sent
+    // directly on the manager.
     static int transferTimeout();
     static void setTransferTimeout(int ms);
 
@@ -46,6 +54,10 @@ public slots:
     void slotUploadProgress(qint64 bytesSent, qint64 bytesTotal);
 
 private:
+    static void applyRequestSettings(QNetworkRequest& request);
+    // Runs while the application object is being destroyed.
+    static void releaseAllManagers();
+
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkRequest m_request;
 };

@@ -1,5 +1,6 @@
 #include "platform/credentialstore.h"
 
+#include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -11,19 +12,39 @@ namespace {
 // keyring whose prompt nobody answers) must not hang the login page.
 constexpr int kJobTimeoutMs = 15000;
 
-bool runJob(QKeychain::Job* job)
-{
-    QEventLoop loop;
+struct JobResult {
     bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
+    QKeychain::Error error = QKeychain::OtherError;
+    QString errorText;
+    QString password;
+};
+
+// Starts the job and waits for it. The job deletes itself once it ends,
+// because a backend call may still be pending when the wait gives up: the
+// job must outlive this frame, and the results are taken while it finishes.
+JobResult runJob(QKeychain::Job* job)
+{
+    JobResult result;
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job* done) {
+        result.finished = true;
+        result.error = done->error();
+        result.errorText = done->errorString();
+        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+            result.password = read->textData();
         loop.quit();
     });
     QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
     job->start();
-    if (!finished)
+    if (!result.finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return finished && job->error() == QKeychain::NoError;
+    if (!result.finished)
+        qInfo() << "credential store: no answer within" << kJobTimeoutMs << "ms";
+    else if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound)
+        qInfo() << "credential store:" << result.errorText;
+    return result;
 }
 
 class SecretServiceStore final : public CredentialStore
@@ -32,33 +53,29 @@ public:
     bool writePassword(const QString& service, const QString& account, const QString& password) override
     {
         if (password.isEmpty()) {
-            QKeychain::DeletePasswordJob job(service);
-            job.setAutoDelete(false);
-            job.setInsecureFallback(false);
-            job.setKey(account);
-            if (runJob(&job))
-                return true;
+            auto* job = new QKeychain::DeletePasswordJob(service);
+            job->setKey(account);
+            const JobResult result = runJob(job);
             // Nothing to delete is not a failure.
-            return job.error() == QKeychain::EntryNotFound;
+            return result.finished
+                && (result.error == QKeychain::NoError || result.error == QKeychain::EntryNotFound);
         }
-        QKeychain::WritePasswordJob job(service);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(account);
-        job.setTextData(password);
-        return runJob(&job);
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(account);
+        job->setTextData(password);
+        const JobResult result = runJob(job);
+        return result.finished && result.error == QKeychain::NoError;
     }
 
     bool readPassword(const QString& service, const QString& account, QString* password) override
     {
-        QKeychain::ReadPasswordJob job(service);
-        job.setAutoDelete(false);
-        job.setInsecureFallback(false);
-        job.setKey(account);
-        if (!runJob(&job))
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(account);
+        const JobResult result = runJob(job);
+        if (!result.finished || result.error != QKeychain::NoError)
             return false;
         if (password)
-            *password = job.textData();
+            *password = result.password;
         return true;
     }
 };

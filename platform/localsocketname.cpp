@@ -15,8 +15,10 @@ namespace LocalSocketName {
 
 QString forProgram(const QString& programName)
 {
-    // A full path: QLocalServer and QLocalSocket then use it as it is.
-    return QDir::tempPath() + QLatin1Char('/') + programName + QLatin1Char('-')
+    // A full path: QLocalServer and QLocalSocket then use it as it is. The
+    // name is folded to lower case because copies are matched by executable
+    // name without regard to case.
+    return QDir::tempPath() + QLatin1Char('/') + programName.toLower() + QLatin1Char('-')
         + QString::number(::getuid()) + QStringLiteral(".sock");
 }
 

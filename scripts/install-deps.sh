@@ -17,7 +17,9 @@ packages=(
   # TLS certificates for the tests' local servers
   openssl ca-certificates
   # a display for screenshot and start-up runs
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libxcb1-dev
+  # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools
+  libpoppler-qt5-dev poppler-utils qpdf img2pdf
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMutex>
 #include <QWidget>
 
 namespace QxTest {
@@ -55,6 +56,44 @@ QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+namespace {
+
+QMutex recordedMutex;
+QStringList recordedLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordLine(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    {
+        QMutexLocker lock(&recordedMutex);
+        recordedLines << text;
+    }
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+MessageRecorder::MessageRecorder()
+{
+    take();
+    previousHandler = qInstallMessageHandler(recordLine);
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+}
+
+QStringList MessageRecorder::take()
+{
+    QMutexLocker lock(&recordedMutex);
+    QStringList out;
+    out.swap(recordedLines);
+    return out;
 }
 
 ModalCloser::ModalCloser(QObject* parent)

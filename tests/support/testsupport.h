@@ -23,6 +23,20 @@ QString makeInstallFolder(const QString& dir);
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 
+// Records every line of the toolkit's message output (any thread) while it
+// lives, and still passes each line on to the handler that was there before.
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // The lines recorded since the last call.
+    QStringList take();
+};
+
 // Closes every application-modal box shown while it lives and remembers the
 // texts they showed (QMessageBox text, or the window title otherwise).
 class ModalCloser : public QObject

@@ -1,0 +1,50 @@
+#include "core/helper.h"
+#include "core/startup.h"
+#include "core/vapplication.h"
+#include "mainwindow/initwidget.h"
+
+#include <QDebug>
+#include <QLocale>
+
+namespace {
+
+// The interface language: the user's last choice, or on a first start the
+// installation's translation for the system's language.
+void chooseLanguage()
+{
+    const QString group = QStringLiteral("Languages");
+    const QString key = QStringLiteral("language");
+    if (!Helper::ReadUserSettingConfIni(group, key).isEmpty())
+        return;
+    const bool chinese = QLocale::system().language() == QLocale::Chinese;
+    const QString value = Helper::ReadConfIni(group, chinese ? QStringLiteral("cn") : QStringLiteral("en"));
+    Helper::WriteUserSettingConfIni(group, key, value);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (activateExistingInstance()) {
+        qDebug() << "Another instance is already running. Activating its window and exit.";
+        return 0;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto* app = new VApplication(argc, argv);
+
+    // Identifiers draw from the system's random source, which needs no seed.
+    Helper::ReadAllConfIni();
+    Helper::InitQSS();
+    chooseLanguage();
+
+    auto* first = new InitWidget(nullptr);
+    app->setActivationWindow(first);
+    first->show();
+    first->checkConfig();
+
+    const int result = app->exec();
+    delete first;
+    delete app;
+    return result;
+}

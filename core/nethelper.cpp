@@ -1,0 +1,315 @@
+#include "core/nethelper.h"
+
+#include "core/loghelper.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QSslCertificate>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kDefaultTransferTimeout = 120000;
+std::atomic<int> transferTimeoutMs{kDefaultTransferTimeout};
+
+// One configured CA file. The file may appear or change after it was named
+// (the local cloud writes its CA at first start), so it is re-read whenever
+// its time stamp or size changes.
+struct CaFile {
+    QString path;
+    QDateTime stamp;
+    qint64 size = -1;
+    bool present = false;
+    QList<QSslCertificate> certificates;
+};
+
+QMutex caMutex;
+QVector<CaFile> caFiles;
+// The roots handed to every request while extra CA files are in use; the
+// system's roots have to be listed too, since an explicit list replaces them.
+QList<QSslCertificate> combinedRoots;
+bool combinedDirty = true;
+QList<QSslCertificate> systemRoots;
+bool systemRootsLoaded = false;
+
+// Reads the file's certificates; false when it exists but gives none.
+bool loadCaFile(CaFile& entry)
+{
+    const QFileInfo info(entry.path);
+    entry.present = info.exists();
+    entry.stamp = info.lastModified();
+    entry.size = info.size();
+    entry.certificates.clear();
+    if (!entry.present)
+        return true;
+    QFile file(entry.path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QXLOG_ERROR("CA file can not be read:%s", entry.path.toUtf8().constData());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    entry.certificates = QSslCertificate::fromData(bytes, QSsl::Pem);
+    if (entry.certificates.isEmpty())
+        entry.certificates = QSslCertificate::fromData(bytes, QSsl::Der);
+    if (entry.certificates.isEmpty()) {
+        QXLOG_ERROR("CA file holds no certificate:%s", entry.path.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// Called with caMutex held.
+void refreshChangedCaFiles()
+{
+    for (CaFile& entry : caFiles) {
+        const QFileInfo info(entry.path);
+        if (info.exists() == entry.present && info.lastModified() == entry.stamp
+            && info.size() == entry.size)
+            continue;
+        loadCaFile(entry);
+        combinedDirty = true;
+    }
+}
+
+// Called with caMutex held.
+const QList<QSslCertificate>& extraRoots()
+{
+    refreshChangedCaFiles();
+    if (!combinedDirty)
+        return combinedRoots;
+    combinedDirty = false;
+    combinedRoots.clear();
+    QList<QSslCertificate> extra;
+    for (const CaFile& entry : caFiles)
+        extra += entry.certificates;
+    if (extra.isEmpty())
+        return combinedRoots;
+    if (!systemRootsLoaded) {
+        systemRoots = QSslConfiguration::systemCaCertificates();
+        systemRootsLoaded = true;
+    }
+    QSet<QSslCertificate> seen;
+    const QList<QSslCertificate> all = QSslConfiguration::defaultConfiguration().caCertificates()
+        + systemRoots + extra;
+    for (const QSslCertificate& cert : all) {
+        if (seen.contains(cert))
+            continue;
+        seen.insert(cert);
+        combinedRoots.append(cert);
+    }
+    return combinedRoots;
+}
+
+// Managers must go before the application object: a network manager that
+// outlives it tears down its connections without an event loop or a thread
+// to run on. Every initialised NetHelper registers here (GUI thread only).
+QSet<NetHelper*>& liveHelpers()
+{
+    static QSet<NetHelper*> helpers;
+    return helpers;
+}
+
+bool postRoutineAdded = false;
+
+} // namespace
+
+NetHelper::NetHelper(QObject* parent)
+    : QObject(parent)
+{
+}
+
+NetHelper::~NetHelper()
+{
+    liveHelpers().remove(this);
+}
+
+void NetHelper::releaseAllManagers()
+{
+    const QSet<NetHelper*> helpers = liveHelpers();
+    for (NetHelper* helper : helpers) {
+        delete helper->m_manager;
+        helper->m_manager = nullptr;
+    }
+    liveHelpers().clear();
+    postRoutineAdded = false;
+}
+
+bool NetHelper::init(void (*callback)(QNetworkReply*))
+{
+    // A second manager would hand every later reply to a second callback
+    // connection; one is all the program ever needs.
+    if (m_manager) {
+        QXLOG_WARN("NetHelper already initialised");
+        return true;
+    }
+    m_manager = new QNetworkAccessManager(this);
+    m_manager->setTransferTimeout(transferTimeout());
+    m_request.setHeader(QNetworkRequest::ContentTypeHeader,
+                        QStringLiteral("application/json;charset=UTF-8"));
+    applyRequestSettings(m_request);
+    if (callback) {
+        connect(m_manager, &QNetworkAccessManager::finished, this,
+                [callback](QNetworkReply* reply) { callback(reply); });
+    }
+    liveHelpers().insert(this);
+    if (QCoreApplication::instance() && !postRoutineAdded) {
+        qAddPostRoutine(&NetHelper::releaseAllManagers);
+        postRoutineAdded = true;
+    }
+    return true;
+}
+
+void NetHelper::applyRequestSettings(QNetworkRequest& request)
+{
+    request.setSslConfiguration(tlsConfiguration());
+    request.setTransferTimeout(transferTimeout());
+}
+
+QNetworkReply* NetHelper::HttpGet(const QString& url)
+{
+    if (!m_manager) {
+        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        return nullptr;
+    }
+    m_request.setUrl(QUrl(url, QUrl::TolerantMode));
+    applyRequestSettings(m_request);
+    return m_manager->get(m_request);
+}
+
+QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
+{
+    if (!m_manager) {
+        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        return nullptr;
+    }
+    m_request.setUrl(QUrl(url, QUrl::TolerantMode));
+    applyRequestSettings(m_request);
+    QByteArray bytes = body.toUtf8();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return m_manager->post(m_request, bytes);
+}
+
+QNetworkReply* NetHelper::HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart)
+{
+    if (!m_manager) {
+        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        return nullptr;
+    }
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    applyRequestSettings(request);
+    QNetworkReply* reply = m_manager->post(request, multiPart);
+    if (multiPart)
+        multiPart->setParent(reply);
+    return reply;
+}
+
+QNetworkRequest* NetHelper::GetNetworkRequest()
+{
+    return &m_request;
+}
+
+QNetworkAccessManager* NetHelper::GetQNetworkAccessManagert()
+{
+    if (m_manager)
+        m_manager->setTransferTimeout(transferTimeout());
+    return m_manager;
+}
+
+QStringList NetHelper::showScheme() const
+{
+    return m_manager ? m_manager->supportedSchemes() : QStringList();
+}
+
+QSslConfiguration NetHelper::tlsConfiguration()
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setProtocol(QSsl::SecureProtocols);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QMutexLocker lock(&caMutex);
+    const QList<QSslCertificate>& roots = extraRoots();
+    if (!roots.isEmpty())
+        config.setCaCertificates(roots);
+    return config;
+}
+
+int NetHelper::addTrustedCaFiles(const QStringList& paths)
+{
+    QMutexLocker lock(&caMutex);
+    int added = 0;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        bool known = false;
+        for (const CaFile& entry : caFiles)
+            known = known || entry.path == path;
+        if (known)
+            continue;
+        CaFile entry;
+        entry.path = path;
+        if (!loadCaFile(entry))
+            continue;
+        if (!entry.present)
+            QXLOG_INFO("CA file not present yet:%s", path.toUtf8().constData());
+        added += entry.certificates.size();
+        caFiles.append(entry);
+        combinedDirty = true;
+    }
+    return added;
+}
+
+void NetHelper::clearTrustedCaFiles()
+{
+    QMutexLocker lock(&caMutex);
+    caFiles.clear();
+    combinedRoots.clear();
+    combinedDirty = true;
+}
+
+int NetHelper::transferTimeout()
+{
+    return transferTimeoutMs.load();
+}
+
+void NetHelper::setTransferTimeout(int ms)
+{
+    transferTimeoutMs.store(ms > 0 ? ms : kDefaultTransferTimeout);
+}
+
+void NetHelper::receiveReply(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    qDebug() << "operation:" << int(reply->operation());
+    qDebug().noquote() << "url:" << reply->url().toString();
+    qDebug() << "status code:" << code;
+    if (code == 0 && reply->errorString() == QLatin1String("Operation canceled"))
+        qDebug() << "timeout";
+    if (reply->error() != QNetworkReply::NoError)
+        qDebug().noquote() << "reply error:" << reply->errorString();
+    else
+        qDebug().noquote() << "read all:" << QString::fromUtf8(reply->readAll());
+    reply->deleteLater();
+}
+
+void NetHelper::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    qDebug() << "Download+++" << "bytesReceived:" << bytesReceived << "bytesTotal:" << bytesTotal;
+}
+
+void NetHelper::slotUploadProgress(qint64 bytesSent, qint64 bytesTotal)
+{
+    qDebug() << "Upload---" << "bytesSent:" << bytesSent << "bytesTotal:" << bytesTotal;
+}

@@ -1,0 +1,284 @@
+// Start-up of the main program as a user sees it: real processes from the
+// staged installation, one home folder per case.
+#include "core/helper.h"
+#include "mainwindow/initwidget.h"
+#include "platform/localsocketname.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+const char kSecondCopyLine[] = "Another instance is already running. Activating its window and exit.";
+const char kActivatedLine[] = "Another copy was started: bringing the first window to the front.";
+
+QString stagedProgram()
+{
+    return QxTest::stageDir() + QStringLiteral("/Quorlix");
+}
+
+// Polls until check() holds or timeoutMs passed, keeping events flowing.
+template <typename Check>
+bool waitFor(Check check, int timeoutMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!check()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(25);
+    }
+    return true;
+}
+
+class Copy
+{
+public:
+    Copy(const QString& program, const QString& home, const QStringList& extraEnv = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& entry : extraEnv) {
+            const int eq = entry.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                env.remove(entry);
+            else
+                env.insert(entry.left(eq), entry.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(program, QStringList());
+    }
+    ~Copy()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QByteArray stderrText()
+    {
+        errors += process.readAllStandardError();
+        return errors;
+    }
+    void hardKill()
+    {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(5000);
+    }
+
+    QProcess process;
+    QByteArray errors;
+};
+
+QString socketPath()
+{
+    return LocalSocketName::forProgram(QStringLiteral("Quorlix"));
+}
+
+bool listenerUp()
+{
+    return QFileInfo::exists(socketPath());
+}
+
+QString userSetting(const QString& home, const QString& key)
+{
+    const QString path = home + QStringLiteral("/Documents/Quorlix/config/lastUserSetting.ini");
+    if (!QFileInfo::exists(path))
+        return QString();
+    QSettings s(path, QSettings::IniFormat);
+    return s.value(key).toString();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void secondStartActivatesFirstAndExits();
+    void staleSocketIsTakenOver();
+    void executableNameMatchesWithoutCase();
+    void languageChoiceOnFirstStart_data();
+    void languageChoiceOnFirstStart();
+    void newerVersion_data();
+    void newerVersion();
+    void checkConfigSyncsVersions();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY2(QFileInfo(stagedProgram()).isExecutable(), qPrintable(stagedProgram()));
+    QVERIFY(m_home.isValid());
+}
+
+void TestStartup::init()
+{
+    // Earlier cases may leave a socket file behind on purpose.
+    QFile::remove(socketPath());
+}
+
+void TestStartup::secondStartActivatesFirstAndExits()
+{
+    Copy first(stagedProgram(), m_home.path());
+    QVERIFY(first.process.waitForStarted());
+    QVERIFY2(waitFor(listenerUp), "the first copy never listened");
+
+    Copy second(stagedProgram(), m_home.path());
+    QVERIFY(second.process.waitForFinished(20000));
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(second.stderrText().contains(kSecondCopyLine));
+
+    QVERIFY2(waitFor([&] { return first.stderrText().contains(kActivatedLine); }),
+             first.stderrText().constData());
+    QCOMPARE(first.process.state(), QProcess::Running);
+}
+
+void TestStartup::staleSocketIsTakenOver()
+{
+    {
+        Copy crashed(stagedProgram(), m_home.path());
+        QVERIFY(waitFor(listenerUp));
+        crashed.hardKill();
+    }
+    QVERIFY2(listenerUp(), "a killed copy leaves its socket file behind");
+    QVERIFY(!LocalSocketName::knock(socketPath(), 500));
+
+    Copy next(stagedProgram(), m_home.path());
+    QVERIFY(next.process.waitForStarted());
+    QVERIFY2(waitFor([] { return LocalSocketName::knock(socketPath(), 500); }),
+             "the next start did not listen again");
+    QVERIFY(waitFor([&] { return next.stderrText().contains(kActivatedLine); }));
+    QCOMPARE(next.process.state(), QProcess::Running);
+}
+
+void TestStartup::executableNameMatchesWithoutCase()
+{
+    QTemporaryDir elsewhere;
+    const QString upper = elsewhere.filePath(QStringLiteral("QUORLIX"));
+    const QString other = elsewhere.filePath(QStringLiteral("Quorlix2"));
+    QVERIFY(QFile::copy(stagedProgram(), upper));
+    QVERIFY(QFile::copy(stagedProgram(), other));
+
+    {
+        // Same name in another case: a copy of ours.
+        Copy running(upper, m_home.path());
+        QVERIFY(running.process.waitForStarted());
+        QTest::qWait(300);
+        Copy mine(stagedProgram(), m_home.path());
+        QVERIFY(mine.process.waitForFinished(20000));
+        QCOMPARE(mine.process.exitCode(), 0);
+        QVERIFY(mine.stderrText().contains(kSecondCopyLine));
+    }
+    QFile::remove(socketPath());
+    {
+        // Another name: not a copy, so ours keeps running.
+        Copy running(other, m_home.path());
+        QVERIFY(running.process.waitForStarted());
+        QTest::qWait(300);
+        Copy mine(stagedProgram(), m_home.path());
+        QVERIFY(!mine.process.waitForFinished(2000));
+        QVERIFY(!mine.stderrText().contains(kSecondCopyLine));
+    }
+}
+
+void TestStartup::languageChoiceOnFirstStart_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("chinese system") << "zh_CN.UTF-8" << "" << "CN.qm";
+    QTest::newRow("german system takes english") << "de_DE.UTF-8" << "" << "EN.qm";
+    QTest::newRow("english system") << "en_US.UTF-8" << "" << "EN.qm";
+    QTest::newRow("earlier choice kept") << "zh_CN.UTF-8" << "EN.qm" << "EN.qm";
+}
+
+void TestStartup::languageChoiceOnFirstStart()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+
+    QTemporaryDir home;
+    const QString settings = home.path() + QStringLiteral("/Documents/Quorlix/config/lastUserSetting.ini");
+    if (!stored.isEmpty())
+        QVERIFY(QxTest::writeFile(settings, "[Languages]\nlanguage=" + stored.toUtf8() + "\n"));
+
+    Copy copy(stagedProgram(), home.path(),
+              {QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES"), QStringLiteral("LANGUAGE"),
+               QStringLiteral("LANG=") + lang});
+    QVERIFY(copy.process.waitForStarted());
+    // The first window records the installed version once it is shown, which
+    // is after the language step.
+    QVERIFY2(waitFor([&] { return !userSetting(home.path(), QStringLiteral("VersionNumber/version")).isEmpty(); }),
+             copy.stderrText().constData());
+    QCOMPARE(userSetting(home.path(), QStringLiteral("Languages/language")), expected);
+    QVERIFY(QFileInfo::exists(home.path() + QStringLiteral("/Documents/Quorlix/data/userdata.ini")));
+    QVERIFY(waitFor(listenerUp));
+}
+
+void TestStartup::newerVersion_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("install");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("same") << "1.2.3" << "1.2.3" << "1.2.3";
+    QTest::newRow("install newer") << "1.2.3" << "1.3.0" << "1.3.0";
+    QTest::newRow("user newer") << "2.0" << "1.9.9" << "2.0";
+    QTest::newRow("numbers not text") << "1.10.0" << "1.9.0" << "1.10.0";
+    QTest::newRow("missing part is zero") << "1.2" << "1.2.0" << "1.2";
+    QTest::newRow("leading v ignored, kept in result") << "v1.0" << "V1.1" << "V1.1";
+    QTest::newRow("no user version") << "" << "1.0.0" << "1.0.0";
+    QTest::newRow("no install version") << "1.0.0" << "" << "1.0.0";
+    QTest::newRow("both empty") << "" << "" << "";
+    QTest::newRow("non-number part is zero") << "1.x" << "1.1" << "1.1";
+}
+
+void TestStartup::newerVersion()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, install);
+    QFETCH(QString, expected);
+    QCOMPARE(InitWidget::newerVersion(user, install), expected);
+}
+
+void TestStartup::checkConfigSyncsVersions()
+{
+    QTemporaryDir install;
+    QxTest::makeInstallFolder(install.path());
+    QVERIFY(Helper::InitConf());
+    QVERIFY(Helper::WriteConfIni(QStringLiteral("Describe"), QStringLiteral("VersionNumber"), QStringLiteral("1.4.0")));
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("VersionNumber"), QStringLiteral("version"), QStringLiteral("1.2.0")));
+
+    InitWidget window;
+    window.checkConfig();
+    QCOMPARE(Helper::ReadUserSettingConfIni(QStringLiteral("VersionNumber"), QStringLiteral("version")), QStringLiteral("1.4.0"));
+    QCOMPARE(Helper::ReadConfIni(QStringLiteral("Describe"), QStringLiteral("VersionNumber")), QStringLiteral("1.4.0"));
+
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("VersionNumber"), QStringLiteral("version"), QStringLiteral("2.0.0")));
+    window.checkConfig();
+    QCOMPARE(Helper::ReadConfIni(QStringLiteral("Describe"), QStringLiteral("VersionNumber")), QStringLiteral("2.0.0"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
