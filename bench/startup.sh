@@ -38,10 +38,10 @@ run_all() {
   awk -v q="$q" -v m="$m" 'BEGIN { printf "  ratio            %8.2f   (goal: at most 1.50)\n", q / m }'
 }
 
-if [ -n "${DISPLAY:-}" ] && [ "${QX_BENCH_OWN_DISPLAY:-1}" = "0" ]; then
+# A virtual display of its own, so other windows and a desktop's compositor
+# play no part in the figures.
+if [ "${QX_BENCH_ON_XVFB:-}" = "1" ]; then
   run_all
 else
-  export -f run_all measure median
-  export watch minimal quorlix runs
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c run_all
+  QX_BENCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
 fi

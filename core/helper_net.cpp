@@ -76,7 +76,6 @@ bool Helper::ReadNetConfIni()
     SysHelper::setProbeTable(table);
 
     m_NetHelper.init(&Helper::NetHttpReceiveReply);
-    m_NetHelper.showScheme();
     return true;
 }
 

@@ -156,7 +156,9 @@ bool NetHelper::init(void (*callback)(QNetworkReply*))
     m_manager->setTransferTimeout(transferTimeout());
     m_request.setHeader(QNetworkRequest::ContentTypeHeader,
                         QStringLiteral("application/json;charset=UTF-8"));
-    applyRequestSettings(m_request);
+    // The TLS settings go onto each request as it is handed out or sent:
+    // building them loads the TLS library, which start-up need not wait for.
+    m_request.setTransferTimeout(transferTimeout());
     if (callback) {
         connect(m_manager, &QNetworkAccessManager::finished, this,
                 [callback](QNetworkReply* reply) { callback(reply); });
@@ -217,6 +219,7 @@ QNetworkReply* NetHelper::HttpPostMultiPart(const QString& url, QHttpMultiPart* 
 
 QNetworkRequest* NetHelper::GetNetworkRequest()
 {
+    applyRequestSettings(m_request);
     return &m_request;
 }
 

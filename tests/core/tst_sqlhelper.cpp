@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -173,6 +174,41 @@ private slots:
         QCOMPARE(scalar(sql, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(scalar(sql, QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
         sql.close();
+    }
+
+    // A folder that cannot be made or written: a clear failure, nothing
+    // created, and the wrapper still closes cleanly. A regular file in the
+    // way stops even root; permissions cover an ordinary user too.
+    void unusableDatabaseFolder_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::newRow("a file where the folder should be") << "blocker/sub/library.db" << false;
+        QTest::newRow("folder without write permission") << "locked/library.db" << true;
+    }
+
+    void unusableDatabaseFolder()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, readOnlyFolder);
+        QVERIFY(QxTest::writeFile(m_tmp.filePath(QStringLiteral("blocker")), "not a folder"));
+        const QString locked = m_tmp.filePath(QStringLiteral("locked"));
+        QDir().mkpath(locked);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        if (readOnlyFolder && ::geteuid() == 0) {
+            QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QSKIP("root writes into read-only folders; the row above covers the failure");
+        }
+
+        const QString path = m_tmp.filePath(relative);
+        SQLHelper sql;
+        QVERIFY(initSqlite(sql, QStringLiteral("unusable"), path));
+        QVERIFY(!sql.open());
+        QVERIFY(!sql.errorMessage().isEmpty());
+        QVERIFY(!sql.exec(QStringLiteral("CREATE TABLE t(x)")));
+        QVERIFY(!QFileInfo::exists(path));
+        sql.close();
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void failedStatement_data()
