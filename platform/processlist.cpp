@@ -53,4 +53,9 @@ QString ownExecutable()
     return readExeLink("/proc/self/exe");
 }
 
+QString executableOf(qint64 pid)
+{
+    return readExeLink("/proc/" + QByteArray::number(pid) + "/exe");
+}
+
 } // namespace ProcessList

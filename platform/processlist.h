@@ -18,4 +18,8 @@ QVector<Entry> currentUserProcesses();
 // The running program's own executable path; empty when it cannot be read.
 QString ownExecutable();
 
+// The executable path of one process; empty for a zombie, a vanished process
+// or one whose path cannot be read.
+QString executableOf(qint64 pid);
+
 } // namespace ProcessList

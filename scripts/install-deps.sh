@@ -19,7 +19,9 @@ packages=(
   # a display for screenshot and start-up runs
   xvfb xauth x11-utils libxcb1-dev
   # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools
-  libpoppler-qt5-dev poppler-utils qpdf img2pdf
+  libpoppler-qt5-dev libjpeg-dev poppler-utils qpdf img2pdf
+  # library database: its benchmark compares against the SQLite shell
+  sqlite3
 )
 
 missing=()

@@ -11,6 +11,34 @@
         <source>open failed</source>
         <translation>打开失败</translation>
     </message>
+    <message>
+        <source>My Folder</source>
+        <translation>我的文件夹</translation>
+    </message>
+    <message>
+        <source>My Documents</source>
+        <translation>我的文档</translation>
+    </message>
+    <message>
+        <source>My Books</source>
+        <translation>我的书籍</translation>
+    </message>
+    <message>
+        <source>My Scans</source>
+        <translation>我的扫描</translation>
+    </message>
+    <message>
+        <source>My Input files</source>
+        <translation>我的导入文件</translation>
+    </message>
+    <message>
+        <source>My Mobiles</source>
+        <translation>我的手机</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>新建文件夹</translation>
+    </message>
 </context>
 <context>
     <name>InitWidget</name>

@@ -11,6 +11,34 @@
         <source>open failed</source>
         <translation>open failed</translation>
     </message>
+    <message>
+        <source>My Folder</source>
+        <translation>My Folder</translation>
+    </message>
+    <message>
+        <source>My Documents</source>
+        <translation>My Documents</translation>
+    </message>
+    <message>
+        <source>My Books</source>
+        <translation>My Books</translation>
+    </message>
+    <message>
+        <source>My Scans</source>
+        <translation>My Scans</translation>
+    </message>
+    <message>
+        <source>My Input files</source>
+        <translation>My Input files</translation>
+    </message>
+    <message>
+        <source>My Mobiles</source>
+        <translation>My Mobiles</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>New Folder</translation>
+    </message>
 </context>
 <context>
     <name>InitWidget</name>

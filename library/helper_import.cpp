@@ -1,0 +1,120 @@
+// Files that already lie in the user's folder become library records, and
+// the thumbnails stored with them are read and replaced.
+#include "core/helper.h"
+
+#include "core/commonfunc.h"
+#include "library/libraryconnection.h"
+#include "library/librarywrites.h"
+#include "library/records.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QImage>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+// Sizes are kept in kilobytes as the general number format writes them
+// ("1.5", "4.88281", "1.04858e+06"): the cloud and the pull share this text.
+QString sizeText(qint64 bytes)
+{
+    return QString::number(static_cast<double>(bytes) / 1024.0, 'g', 6);
+}
+
+QString suffixOf(const QString& path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? path.mid(dot + 1) : path;
+}
+
+// The file's own birth time where the file system keeps one, else the time
+// its metadata last changed.
+QString createdText(const QFileInfo& info)
+{
+    QDateTime created = info.birthTime();
+    if (!created.isValid())
+        created = info.metadataChangeTime();
+    return created.toLocalTime().toString(kDateFormat);
+}
+
+// Rendered on QImage: imports also run on pool threads, where pixmaps must
+// not be touched.
+QByteArray thumbnailOf(const QString& path, const QSize& box)
+{
+    const QImage picture = CommonFunc::picScaleImage(path, box, false);
+    if (picture.isNull()) {
+        qDebug() << "pix not support.....";
+        return QByteArray();
+    }
+    QString format = suffixOf(path);
+    if (format == QLatin1String("pdf"))
+        format = QStringLiteral("jpg");
+    const QByteArray encoded = CommonFunc::imagetoBase64(picture, format);
+    if (encoded.isEmpty())
+        qDebug() << "fileData isEmpty.....";
+    return encoded;
+}
+
+} // namespace
+
+void Helper::initDBFiles(const QStringList& paths, const QString& folderId)
+{
+    const QSize box(ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("width")).toInt(),
+                    ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("height")).toInt());
+
+    QList<FileData> files;
+    QList<QByteArray> thumbnails;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+
+        const QString userFolder =
+            baseSoftwareDataPath() + ReadLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"));
+        FileData file;
+        file.fileId = QString();
+        file.fileName = info.fileName();
+        file.folderId = folderId;
+        file.cloudFileId = QString();
+        file.fileSuffix = suffixOf(path).toUpper();
+        file.fileSize = sizeText(info.size());
+        file.createDate = createdText(info);
+        file.updateDate = info.lastModified().toString(kDateFormat);
+        file.filePath = QString(path).remove(userFolder);
+        file.status = 0;
+        file.syncFlag = 1;
+        file.updateStatus = 1;
+
+        files.append(file);
+        thumbnails.append(thumbnailOf(path, box));
+    }
+    Insert_Files(files, thumbnails);
+}
+
+bool Helper::Select_FileImage(const QString& fileId, QByteArray& thumbnail, QString& fileName)
+{
+    LibraryConnection db;
+    if (!db.exec(QStringLiteral("SELECT file_thumb_base, file_name FROM file_info WHERE id = ?;"), {fileId}))
+        return false;
+    QSqlQuery rows = *db.query();
+    while (rows.next()) {
+        thumbnail = LibraryConnection::toText(rows.value(0)).toUtf8();
+        fileName = LibraryConnection::toText(rows.value(1));
+    }
+    return true;
+}
+
+bool Helper::Update_FileImage(const QString& fileId, const QByteArray& thumbnail)
+{
+    LibraryConnection db;
+    if (!db.exec(QStringLiteral("UPDATE file_info SET file_thumb_base = ?, update_date = ?, updatestatus = 6 "
+                                "WHERE id = ?;"),
+                 {LibraryWrites::thumbnailText(thumbnail), LibraryConnection::now(), fileId}))
+        return false;
+    return db.exec(QStringLiteral("UPDATE folder_2_file SET sync_flag = 1, update_date = ?, updatestatus = 2 "
+                                  "WHERE file_id = ?;"),
+                   {LibraryConnection::now(), fileId});
+}
