@@ -82,3 +82,49 @@ function(qx_test name)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_RESOURCE_LOCK}")
   endif()
 endfunction()
+
+# qx_image_library(<target> PREFIX <resource prefix>
+#                  [SVG <alias|svg file>...] [PNG <alias|svg file|side>...])
+# Compiles drawings into a static library of resources named <target>. SVG
+# entries are embedded as they are; PNG entries are rendered from their SVG
+# source at build time by qx_svg2png at side x side pixels. Code that shows
+# them calls Q_INIT_RESOURCE(<target>), which also keeps the resource object
+# from being dropped at link time.
+function(qx_image_library target)
+  cmake_parse_arguments(A "" "PREFIX" "SVG;PNG" ${ARGN})
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+  set(qrc "${out}/${target}.qrc")
+  set(cpp "${out}/qrc_${target}.cpp")
+  set(inputs)
+  set(lines "<RCC>\n  <qresource prefix=\"${A_PREFIX}\">\n")
+  foreach(entry ${A_SVG})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 alias)
+    list(GET parts 1 svg)
+    list(APPEND inputs "${svg}")
+    string(APPEND lines "    <file alias=\"${alias}\">${svg}</file>\n")
+  endforeach()
+  foreach(entry ${A_PNG})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 alias)
+    list(GET parts 1 svg)
+    list(GET parts 2 side)
+    set(png "${out}/${alias}")
+    get_filename_component(png_dir "${png}" DIRECTORY)
+    add_custom_command(OUTPUT "${png}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${png_dir}"
+      COMMAND qx_svg2png "${svg}" "${png}" ${side}
+      DEPENDS qx_svg2png "${svg}"
+      VERBATIM)
+    list(APPEND inputs "${png}")
+    string(APPEND lines "    <file alias=\"${alias}\">${png}</file>\n")
+  endforeach()
+  string(APPEND lines "  </qresource>\n</RCC>\n")
+  file(GENERATE OUTPUT "${qrc}" CONTENT "${lines}")
+  add_custom_command(OUTPUT "${cpp}"
+    COMMAND Qt5::rcc --name ${target} --output "${cpp}" "${qrc}"
+    DEPENDS ${inputs} "${qrc}"
+    VERBATIM)
+  set_source_files_properties("${cpp}" PROPERTIES GENERATED ON SKIP_AUTOGEN ON)
+  qx_library(${target} SOURCES "${cpp}" LIBS Qt5::Core)
+endfunction()
