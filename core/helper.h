@@ -7,7 +7,12 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
+class QHttpMultiPart;
+class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QStandardItemModel;
 class QTranslator;
 class QWidget;
@@ -143,6 +148,53 @@ public:
     static bool SelectExistFolderPathList(QStringList& folderPaths, QStringList& parentIds, const QString& dbPath);
     static bool SelectExistFilePathList(QStringList& filePaths, QStringList& folderIds, const QString& dbPath);
     static bool SelectExistSignPathList(QStringList& signPaths, const QString& dbPath);
+
+    // Cloud requests (core/helper_net.cpp: sending and the reply handler;
+    // sync/: the endpoint operations). Paths are relative to conf.ini
+    // [NetSet] Com, read at every request. None of the operations waits for
+    // or reads its reply: every reply comes back once as signalExternalHttp.
+    static QNetworkReply* NetHttpGet(const QString& path);
+    static QNetworkReply* NetHttpPost(const QString& path, const QString& body);
+    // The multipart becomes a child of the reply (deleted here when nothing
+    // could be sent).
+    static QNetworkReply* HttpPostMultiPart(const QString& path, QHttpMultiPart* multi);
+    static QNetworkRequest* GetNetworkRequest();
+    static QNetworkAccessManager* GetQNetworkAccessManagert();
+    // Who shows the short notice after a failed reply; the main program
+    // points it at its toast. Empty: nothing is shown.
+    static void setReplyFailureNotifier(std::function<void(const QString& text)> notifier);
+    // Longest wait for the answer to one file or signature upload.
+    static void setUploadWaitTimeout(int ms);
+    static int uploadWaitTimeout();
+
+    // Pull, user and file operations
+    static void GetToolsInfo();
+    static void GetFoldersInfo();
+    static void GetFilesInfo();
+    static void GetRecentInfo();
+    static void GetRecycleInfo();
+    static void GetSignInfo();
+    static void GetUserInfo();
+    static void getCode(const QString& voucher, int type);
+    static void bindMobileOrEmail(const QString& mobile, const QString& email, const QString& authCode);
+    static void getFileShareLink(const QList<QString>& cloudFileIds, const QList<QString>& localIds);
+    static void getFileUrlList(const QStringList& cloudFileIds);
+    static void moveFileInfo(const QList<FileData>& files, const QList<QString>& oldFolderIds);
+    static void deleteFileInfo(const QList<FileData>& files);
+
+    // Push and upload. uploadFile and pushSignInfo send one request per
+    // record and wait for its answer in a nested event loop.
+    static void pushFolderInfo(const QList<FolderData>& folders);
+    static void pushFileInfo(const QList<FileData>& files, const QList<QByteArray>& thumbnails);
+    static void uploadFile(const QList<FileData>& files);
+    static void pushToolInfo(const QList<VToolItemData>& tools);
+    static void pushRecentInfo(const QList<RencentInfo>& recents);
+    static void pushRecycleInfo(const QList<DeleteInfo>& infos);
+    static void pushSignInfo(const QList<SignInfo>& signs);
+    static void deleteSignInfo(const QList<SignInfo>& signs);
+    static void pushSingleFileInfo(const QString& fileId);
+    static void pushSingleFolderInfo(const QString& folderId);
+    static void pushSingleRecycleInfo(const QString& folderId, const QString& fileId);
 
     // Every reply of the shared network manager arrives here, once.
     static void NetHttpReceiveReply(QNetworkReply* reply);

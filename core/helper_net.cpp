@@ -1,5 +1,5 @@
-// The network half of Helper: the shared manager's settings and the one
-// place every reply of that manager ends up.
+// The network half of Helper: the shared manager's settings, sending through
+// it, and the one place every reply of that manager ends up.
 #include "core/helper.h"
 
 #include "core/commonfunc.h"
@@ -7,6 +7,7 @@
 #include "core/loghelper.h"
 
 #include <QDir>
+#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQueue>
@@ -16,8 +17,9 @@ NetHelper m_NetHelper;
 namespace {
 
 bool handlingReply = false;
-// Replies that finished while an earlier one was being handled (a receiver
-// ran a nested event loop). They are handled right after it, in order.
+// Replies that finished while a failed one was in hand (its direct receivers
+// may run nested event loops, and the probe blocks). They are handled right
+// after it, in order.
 QQueue<QPointer<QNetworkReply>> waitingReplies;
 
 QStringList caFilesFromSetting(const QString& value)
@@ -44,19 +46,48 @@ int nonBlankEntries(const QString& value)
     return count;
 }
 
+const QString kCanceledText = QStringLiteral("Operation canceled");
+
+std::function<void(const QString&)>& failureNotifier()
+{
+    static std::function<void(const QString&)> notifier;
+    return notifier;
+}
+
 void handleReply(QNetworkReply* reply)
 {
-    const QString url = reply->request().url().toString();
-    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString text = failed ? reply->errorString() : QString::fromUtf8(reply->readAll());
-
+    handlingReply = true;
     Helper* helper = Helper::getInstance();
-    emit helper->signalInsideHttp(url, code, text);
-    reply->deleteLater();
+    const QString url = reply->url().toString();
+    const QByteArray urlText = url.toUtf8();
+    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (code == 0 && reply->errorString() == kCanceledText)
+        QXLOG_INFO("reply url:%s , timeout.........", urlText.constData());
 
-    if (failed && !SysHelper::SysHostNet(QString()))
-        emit helper->signalInsideHttpConnect(false);
+    if (reply->error() != QNetworkReply::NoError) {
+        // The body of an error response is never handed on: receivers get
+        // the error text, and act on status 200 only anyway.
+        const QString error = reply->errorString();
+        QXLOG_INFO("reply url:%s , error:%s ,status_code:%d ", urlText.constData(),
+                   error.toUtf8().constData(), code);
+        if (failureNotifier())
+            failureNotifier()(Helper::tr("Networkreply Error ..."));
+        emit helper->signalInsideHttp(url, code, error);
+        if (!SysHelper::SysHostNet(QString()))
+            emit helper->signalInsideHttpConnect(false);
+    } else {
+        QByteArray body = reply->readAll();
+        const int nul = body.indexOf('\0');
+        if (nul >= 0)
+            body.truncate(nul);
+        // Cleared before the announcement: a receiver may wait in an event
+        // loop of its own, and the replies finishing meanwhile are handled
+        // as they come.
+        handlingReply = false;
+        emit helper->signalInsideHttp(url, code, QString::fromUtf8(body));
+    }
+    reply->deleteLater();
+    handlingReply = false;
 }
 
 } // namespace
@@ -84,17 +115,52 @@ void Helper::NetHttpReceiveReply(QNetworkReply* reply)
     if (!reply)
         return;
     if (handlingReply) {
+        // Dropping it would leave its sender waiting for good; it is handled
+        // as soon as the reply in hand is done.
         QXLOG_INFO("NetHttpReceiveReply reentrant call, queued. url=%s",
-                   reply->request().url().toString().toUtf8().constData());
+                   reply->url().toString().toUtf8().constData());
         waitingReplies.enqueue(reply);
         return;
     }
-    handlingReply = true;
     handleReply(reply);
     while (!waitingReplies.isEmpty()) {
         const QPointer<QNetworkReply> next = waitingReplies.dequeue();
         if (next)
             handleReply(next);
     }
-    handlingReply = false;
+}
+
+QNetworkReply* Helper::NetHttpGet(const QString& path)
+{
+    return m_NetHelper.HttpGet(ReadConfIni(QStringLiteral("NetSet"), QStringLiteral("Com")) + path);
+}
+
+QNetworkReply* Helper::NetHttpPost(const QString& path, const QString& body)
+{
+    return m_NetHelper.HttpPost(ReadConfIni(QStringLiteral("NetSet"), QStringLiteral("Com")) + path,
+                                body);
+}
+
+QNetworkReply* Helper::HttpPostMultiPart(const QString& path, QHttpMultiPart* multi)
+{
+    QNetworkReply* reply = m_NetHelper.HttpPostMultiPart(
+        ReadConfIni(QStringLiteral("NetSet"), QStringLiteral("Com")) + path, multi);
+    if (!reply)
+        delete multi;
+    return reply;
+}
+
+QNetworkRequest* Helper::GetNetworkRequest()
+{
+    return m_NetHelper.GetNetworkRequest();
+}
+
+QNetworkAccessManager* Helper::GetQNetworkAccessManagert()
+{
+    return m_NetHelper.GetQNetworkAccessManagert();
+}
+
+void Helper::setReplyFailureNotifier(std::function<void(const QString& text)> notifier)
+{
+    failureNotifier() = std::move(notifier);
 }

@@ -2,6 +2,7 @@
 #include "core/startup.h"
 #include "core/vapplication.h"
 #include "mainwindow/initwidget.h"
+#include "widgets/tooltipwidget.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -21,6 +22,16 @@ void chooseLanguage()
     Helper::WriteUserSettingConfIni(group, key, value);
 }
 
+// A failed cloud request shows a short toast of its own.
+void showReplyFailure(const QString& text)
+{
+    auto* toast = new TooltipWidget(nullptr);
+    toast->setIcon(TooltipWidget::ICON_NO_INTERNET);
+    toast->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
+    toast->show();
+    toast->setCloseTime(1000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -35,6 +46,7 @@ int main(int argc, char** argv)
 
     // Identifiers draw from the system's random source, which needs no seed.
     Helper::ReadAllConfIni();
+    Helper::setReplyFailureNotifier(showReplyFailure);
     Helper::InitQSS();
     chooseLanguage();
 

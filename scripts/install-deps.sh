@@ -22,6 +22,8 @@ packages=(
   libpoppler-qt5-dev libjpeg-dev poppler-utils qpdf img2pdf
   # library database: its benchmark compares against the SQLite shell
   sqlite3
+  # quorlix-localcloud: HTTPS server library and OpenSSL for its certificates
+  libcpp-httplib-dev libssl-dev
 )
 
 missing=()

@@ -1,11 +1,54 @@
 #!/usr/bin/env bash
-# Installs, builds and starts Quorlix from the staged installation.
+# Installs, builds and starts Quorlix from the staged installation, with the
+# local cloud (quorlix-localcloud) serving on 127.0.0.1:18443, where the
+# shipped conf.ini points. A local cloud of this build already serving there
+# is used as it is; one started here is stopped when Quorlix exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-program="$PWD/build/stage/Quorlix"
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program" "$@"
+
+stage="$PWD/build/stage"
+program="$stage/Quorlix"
+cloud="$stage/localcloud/quorlix-localcloud"
+cloud_data="$stage/localcloud"
+cloud_port=18443
+cloud_pid=""
+
+stop_cloud() {
+  if [ -n "$cloud_pid" ] && kill -0 "$cloud_pid" 2>/dev/null; then
+    kill "$cloud_pid" 2>/dev/null || true
+    wait "$cloud_pid" 2>/dev/null || true
+  fi
+}
+
+if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
+  echo "run: using the local cloud already serving on 127.0.0.1:$cloud_port"
+else
+  echo "run: starting the local cloud on 127.0.0.1:$cloud_port (verification codes appear below)"
+  "$cloud" --data "$cloud_data" --port "$cloud_port" &
+  cloud_pid=$!
+  trap stop_cloud EXIT
+  trap 'exit 130' INT TERM
+  # The first start makes its certificates; give it a bounded while.
+  for _ in $(seq 1 100); do
+    if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
+      break
+    fi
+    if ! kill -0 "$cloud_pid" 2>/dev/null; then
+      echo "run: the local cloud did not start (is port $cloud_port taken by another program?)" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if ! "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
+    echo "run: the local cloud does not answer on 127.0.0.1:$cloud_port" >&2
+    exit 1
+  fi
 fi
-echo "run: no display found; starting Quorlix on a virtual screen (Xvfb)."
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$program" "$@"
+else
+  echo "run: no display found; starting Quorlix on a virtual screen (Xvfb)."
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$@"
+fi

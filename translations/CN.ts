@@ -4,6 +4,10 @@
 <context>
     <name>Helper</name>
     <message>
+        <source>Networkreply Error ...</source>
+        <translation>网络请求出错……</translation>
+    </message>
+    <message>
         <source>warning</source>
         <translation>警告</translation>
     </message>
@@ -49,6 +53,179 @@
     <message>
         <source>Your documents, organised and in sync.</source>
         <translation>您的文档，井然有序，随时同步。</translation>
+    </message>
+</context>
+<context>
+    <name>SysnProcessWidget</name>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Upload to Cloud</source>
+        <translation>上传到云端</translation>
+    </message>
+    <message>
+        <source>Do you want to upload your current local files to the Quorlix Cloud? Click &quot;Upload&quot; to continue.</source>
+        <translation>是否将当前的本地文件上传到 Quorlix 云端？点击“上传”继续。</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>上传</translation>
+    </message>
+    <message>
+        <source>Uploading... 0%</source>
+        <translation>正在上传... 0%</translation>
+    </message>
+    <message>
+        <source>Uploading... %1%</source>
+        <translation>正在上传... %1%</translation>
+    </message>
+    <message>
+        <source>Upload Completed!</source>
+        <translation>上传完成！</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation>上传失败</translation>
+    </message>
+    <message>
+        <source>Click &quot;Try again&quot; to continue. Click &quot;Cancel&quot; to cancel upload.</source>
+        <translation>点击“重试”继续，点击“取消”取消上传。</translation>
+    </message>
+    <message>
+        <source>Try again</source>
+        <translation>重试</translation>
+    </message>
+</context>
+<context>
+    <name>SelectWidget</name>
+    <message>
+        <source>Move selected documents to ...</source>
+        <translation>将所选文档移动到 ...</translation>
+    </message>
+    <message>
+        <source>Copy selected documents to ...</source>
+        <translation>将所选文档复制到 ...</translation>
+    </message>
+    <message>
+        <source>Save to ...</source>
+        <translation>保存到 ...</translation>
+    </message>
+    <message>
+        <source>Select the file or folder you want to add</source>
+        <translation>选择要添加的文件或文件夹</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>My Folder</source>
+        <translation>我的文件夹</translation>
+    </message>
+    <message>
+        <source>My Documents</source>
+        <translation>我的文档</translation>
+    </message>
+    <message>
+        <source>My Books</source>
+        <translation>我的书籍</translation>
+    </message>
+    <message>
+        <source>My Scans</source>
+        <translation>我的扫描</translation>
+    </message>
+    <message>
+        <source>My Input Files</source>
+        <translation>我的导入文件</translation>
+    </message>
+    <message>
+        <source>My Mobiles</source>
+        <translation>我的手机</translation>
+    </message>
+</context>
+<context>
+    <name>DownLoadWidget</name>
+    <message>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>Download to</source>
+        <translation>下载到</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>open</source>
+        <translation>选择文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>ShareByLinkWidget</name>
+    <message>
+        <source>Share</source>
+        <translation>分享</translation>
+    </message>
+    <message>
+        <source>Scan the QR code to download the file or copy link</source>
+        <translation>扫描二维码下载文件，或复制链接</translation>
+    </message>
+    <message>
+        <source>URL link</source>
+        <translation>链接地址</translation>
+    </message>
+    <message>
+        <source>Copy Link</source>
+        <translation>复制链接</translation>
+    </message>
+</context>
+<context>
+    <name>ReMindMessageBox</name>
+    <message>
+        <source>Remind</source>
+        <translation>提醒</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>FolderTreeItemDelegate</name>
+    <message>
+        <source>DownLoad Mobile App</source>
+        <translation>下载手机应用</translation>
+    </message>
+</context>
+<context>
+    <name>SelectTreeItemDelegate</name>
+    <message>
+        <source>DownLoad Mobile App</source>
+        <translation>下载手机应用</translation>
     </message>
 </context>
 </TS>

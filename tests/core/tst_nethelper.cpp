@@ -423,15 +423,15 @@ void TestNetHelper::everyReplyOnce()
 void TestNetHelper::replyFinishingInNestedLoop()
 {
     QSignalSpy inside(Helper::getInstance(), &Helper::signalInsideHttp);
-    const QString first = m_server->url("/hello");
+    const QString first = m_server->url("/missing");
     const QString slow = m_server->url("/slow");
     QPointer<QNetworkReply> slowReply;
     bool nestedRan = false;
     bool slowFinishedInside = false;
     int slowSignalsInside = -1;
 
-    // A page that answers a reply by waiting in its own event loop, during
-    // which the next reply finishes.
+    // A page that answers a failed reply by waiting in its own event loop,
+    // during which the next reply finishes.
     auto connection = connect(Helper::getInstance(), &Helper::signalInsideHttp, this,
                               [&](QString url, int, QString) {
         if (url != first || nestedRan || !slowReply)

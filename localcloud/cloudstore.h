@@ -1,0 +1,119 @@
+#pragma once
+
+#include "localcloud/api.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// The service's state and every endpoint that reads or changes it. Accounts,
+// libraries and pending logins live in <data>/cloud.db; stored file contents
+// and signature images in <data>/files. Lives on the main thread and is only
+// ever called there: the connection threads hand their requests over.
+class CloudStore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CloudStore(const QString& dataDir, QObject* parent = nullptr);
+    ~CloudStore() override;
+
+    bool open(QString* error);
+
+    // Public routes: the API, content addresses, pages and the update service.
+    ApiResponse handle(const ApiRequest& request);
+    // The /__test/ routes that touch the state (code, reset, quota, wechat-scan).
+    ApiResponse handleTest(const ApiRequest& request);
+
+private:
+    using Handler = ApiResponse (CloudStore::*)(const ApiRequest&);
+    struct Route
+    {
+        QByteArray method;
+        Handler handler;
+    };
+
+    // --- database
+    bool exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {});
+    bool begin();
+    bool commit();
+    void rollback();
+    qint64 nextId(const QString& kind, bool* ok);
+    ApiResponse internalError();
+    // Rolls the open transaction back and refuses the request.
+    ApiResponse rolledBack(int code, const QString& detail = QString());
+    void note(const QString& line) const;
+
+    // --- users (cloudstore_user.cpp)
+    bool userExists(const QString& qxId);
+    QString findUserByAccount(const QString& account);
+    double usedKb(const QString& qxId);
+    double quotaKb(const QString& qxId);
+    QJsonObject userInfo(const QString& qxId);
+    QString newUser(const QString& mobile, const QString& email, const QString& password,
+                    const QString& nickName, const QString& avatar, const QString& openid, bool* ok);
+    QString issueCode(const QString& voucher, int type);
+    bool takeCode(const QString& voucher, int type, const QString& code);
+
+    ApiResponse queryUserInfo(const ApiRequest& r);
+    ApiResponse getCode(const ApiRequest& r);
+    ApiResponse checkCode(const ApiRequest& r);
+    ApiResponse registerUser(const ApiRequest& r);
+    ApiResponse login(const ApiRequest& r);
+    ApiResponse bindMobileOrEmail(const ApiRequest& r);
+    ApiResponse logout(const ApiRequest& r);
+    ApiResponse getWxCode(const ApiRequest& r);
+    ApiResponse getWxUserInfo(const ApiRequest& r);
+    ApiResponse wxBindCheck(const ApiRequest& r);
+    ApiResponse wxBindMobile(const ApiRequest& r);
+    bool markScanned(const QString& sessionKey, const QString& openid, const QString& nickname,
+                     const QString& baseUrl, QJsonObject* result);
+
+    // --- library (cloudstore_sync.cpp)
+    bool pullUser(const ApiRequest& r, QString* qxId, ApiResponse* refusal);
+    bool pushUser(const ApiRequest& r, QJsonArray* elements, QString* qxId, ApiResponse* refusal);
+    QString fileContentPath(qint64 cloudFileId) const;
+    QString signContentPath(qint64 cloudSignId) const;
+    bool storeContent(const QString& path, const QByteArray& bytes);
+
+    ApiResponse pullTools(const ApiRequest& r);
+    ApiResponse pullFolders(const ApiRequest& r);
+    ApiResponse pullFiles(const ApiRequest& r);
+    ApiResponse pullRecents(const ApiRequest& r);
+    ApiResponse pullRecycle(const ApiRequest& r);
+    ApiResponse pullSigns(const ApiRequest& r);
+    ApiResponse pushTools(const ApiRequest& r);
+    ApiResponse pushFolders(const ApiRequest& r);
+    ApiResponse pushFiles(const ApiRequest& r);
+    ApiResponse pushRecents(const ApiRequest& r);
+    ApiResponse pushRecycle(const ApiRequest& r);
+    ApiResponse deleteSigns(const ApiRequest& r);
+    ApiResponse uploadFile(const ApiRequest& r);
+    ApiResponse pushSign(const ApiRequest& r);
+    ApiResponse moveFiles(const ApiRequest& r);
+    ApiResponse deleteFiles(const ApiRequest& r);
+    ApiResponse shareLink(const ApiRequest& r);
+    ApiResponse fileUrlList(const ApiRequest& r);
+    ApiResponse content(const ApiRequest& r);
+
+    // --- pages and the update service (cloudstore_pages.cpp)
+    ApiResponse page(const ApiRequest& r, bool* handled);
+    ApiResponse qrConnectPage(const ApiRequest& r);
+    ApiResponse wxRelayPage(const ApiRequest& r);
+    ApiResponse forgetPasswordPage(const ApiRequest& r);
+    ApiResponse sharePage(const ApiRequest& r, const QString& token);
+    ApiResponse payPage(const ApiRequest& r);
+    ApiResponse payUpgrade(const ApiRequest& r);
+    ApiResponse checkNew(const ApiRequest& r);
+    ApiResponse updateFile(const QString& name);
+
+    QString m_dataDir;
+    QString m_connection;
+    QSqlDatabase m_db;
+    QHash<QString, Route> m_routes;
+};

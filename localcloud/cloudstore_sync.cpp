@@ -1,0 +1,854 @@
+// The library: folders, file records with their folder links, recent files,
+// the recycle bin and signatures, pushed and pulled per user; file contents
+// and signature images uploaded and served at content addresses.
+#include "localcloud/cloudstore.h"
+
+#include "localcloud/jsonfields.h"
+#include "localcloud/pictures.h"
+#include "localcloud/random.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+QString fileUrl(const QString& base, qint64 id, const QString& token)
+{
+    return base + QStringLiteral("content/file/%1/%2").arg(id).arg(token);
+}
+
+QString signUrl(const QString& base, qint64 id, const QString& token, const QString& suffix)
+{
+    // The last segment becomes the signature's local file name, so it is
+    // unique: the cloud id.
+    return base + QStringLiteral("content/sign/%1/%2.%3").arg(token).arg(id).arg(suffix);
+}
+
+const FormPart* partNamed(const QList<FormPart>& parts, const char* name)
+{
+    for (const FormPart& p : parts) {
+        if (p.name == name)
+            return &p;
+    }
+    return nullptr;
+}
+
+QString imageSuffix(const QByteArray& filename)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z0-9]{1,5}$"));
+    const QString suffix = QFileInfo(QString::fromUtf8(filename)).suffix().toLower();
+    return plain.match(suffix).hasMatch() ? suffix : QStringLiteral("png");
+}
+
+QByteArray imageType(const QString& suffix)
+{
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return "image/jpeg";
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("gif") || suffix == QLatin1String("bmp"))
+        return "image/" + suffix.toLatin1();
+    return "application/octet-stream";
+}
+
+// "12,13" -> {12, 13}; false when an entry is not a decimal id.
+bool idList(const QString& text, QList<qint64>* ids)
+{
+    const QStringList entries = text.split(QLatin1Char(','));
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 id = entry.trimmed().toLongLong(&ok);
+        if (!ok || id <= 0)
+            return false;
+        ids->append(id);
+    }
+    return true;
+}
+
+ApiResponse needsObject()
+{
+    return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
+}
+
+} // namespace
+
+bool CloudStore::pullUser(const ApiRequest& r, QString* qxId, ApiResponse* refusal)
+{
+    if (!r.json.isObject()) {
+        *refusal = needsObject();
+        return false;
+    }
+    JsonFields f(r.json.toObject());
+    *qxId = f.text("qxId");
+    f.text("deviceId");
+    if (!f.ok()) {
+        *refusal = Envelope::refuse(Code::InvalidParameter, f.error());
+        return false;
+    }
+    if (!userExists(*qxId)) {
+        *refusal = Envelope::refuse(Code::UnknownAccount);
+        return false;
+    }
+    return true;
+}
+
+bool CloudStore::pushUser(const ApiRequest& r, QJsonArray* elements, QString* qxId, ApiResponse* refusal)
+{
+    if (!r.json.isArray()) {
+        *refusal = Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON array"));
+        return false;
+    }
+    *elements = r.json.toArray();
+    qxId->clear();
+    for (int i = 0; i < elements->size(); ++i) {
+        if (!elements->at(i).isObject()) {
+            *refusal = Envelope::refuse(Code::InvalidParameter, QStringLiteral("element %1 is not an object").arg(i));
+            return false;
+        }
+        JsonFields f(elements->at(i).toObject());
+        const QString id = f.text("qxId");
+        f.text("deviceId");
+        if (!f.ok()) {
+            *refusal = Envelope::refuse(Code::InvalidParameter, QStringLiteral("element %1: ").arg(i) + f.error());
+            return false;
+        }
+        if (i > 0 && id != *qxId) {
+            *refusal = Envelope::refuse(Code::InvalidParameter, QStringLiteral("elements name different users"));
+            return false;
+        }
+        *qxId = id;
+    }
+    if (!elements->isEmpty() && !userExists(*qxId)) {
+        *refusal = Envelope::refuse(Code::UnknownAccount);
+        return false;
+    }
+    return true;
+}
+
+QString CloudStore::fileContentPath(qint64 cloudFileId) const
+{
+    return m_dataDir + QStringLiteral("/files/file-%1.bin").arg(cloudFileId);
+}
+
+QString CloudStore::signContentPath(qint64 cloudSignId) const
+{
+    return m_dataDir + QStringLiteral("/files/sign-%1.bin").arg(cloudSignId);
+}
+
+bool CloudStore::storeContent(const QString& path, const QByteArray& bytes)
+{
+    // Written aside and renamed over the old content: a download running
+    // meanwhile keeps reading the old one, and a crash leaves either.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        note(QStringLiteral("cannot store %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- pulls
+
+ApiResponse CloudStore::pullTools(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    // The catalogue is built into every client; the cloud has nothing to add.
+    return Envelope::ok(QJsonArray());
+}
+
+ApiResponse CloudStore::pullFolders(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT local_folder_id, folder_name, local_parent_id, status, create_date,"
+                                " cloud_folder_id FROM folders WHERE qx_id = ? ORDER BY cloud_folder_id"),
+              {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next()) {
+        data.append(QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                                {QStringLiteral("folderName"), q.value(1).toString()},
+                                {QStringLiteral("localParentId"), q.value(2).toString()},
+                                {QStringLiteral("status"), q.value(3).toInt()},
+                                {QStringLiteral("createDate"), q.value(4).toString()},
+                                {QStringLiteral("cloudFolderId"), double(q.value(5).toLongLong())}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pullFiles(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT f.cloud_file_id, f.local_file_id, l.local_folder_id, f.file_name,"
+                                " f.file_size, f.create_date, f.file_suffix, f.file_path, l.status, f.thumb,"
+                                " f.content_token, f.content_size FROM files f"
+                                " JOIN file_links l ON l.cloud_file_id = f.cloud_file_id"
+                                " WHERE f.qx_id = ? ORDER BY f.cloud_file_id, l.local_folder_id"),
+              {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        // Once its content is here, other devices see the file as held in
+        // the cloud: its path is the content address.
+        const QString path = q.value(11).toLongLong() >= 0 ? fileUrl(r.baseUrl, id, q.value(10).toString())
+                                                           : q.value(7).toString();
+        data.append(QJsonObject{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
+                                {QStringLiteral("cloudFileId"), double(id)},
+                                {QStringLiteral("localFolderId"), q.value(2).toString()},
+                                {QStringLiteral("fileName"), q.value(3).toString()},
+                                {QStringLiteral("fileSize"), q.value(4).toString()},
+                                {QStringLiteral("createDate"), q.value(5).toString()},
+                                {QStringLiteral("fileSuffix"), q.value(6).toString()},
+                                {QStringLiteral("filePath"), path},
+                                {QStringLiteral("status"), q.value(8).toInt()},
+                                {QStringLiteral("fileThumbBase"), q.value(9).toString()}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pullRecents(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT cloud_file_id, status, create_date, cloud_recent_file_id FROM recents"
+                                " WHERE qx_id = ? ORDER BY cloud_recent_file_id"),
+              {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next()) {
+        data.append(QJsonObject{{QStringLiteral("cloudFileId"), double(q.value(0).toLongLong())},
+                                {QStringLiteral("status"), q.value(1).toInt()},
+                                {QStringLiteral("createDate"), q.value(2).toString()},
+                                {QStringLiteral("cloudRecentFileId"), double(q.value(3).toLongLong())}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pullRecycle(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT local_folder_id, cloud_file_id, type, status, create_date,"
+                                " cloud_delete_file_id FROM recycle WHERE qx_id = ? ORDER BY cloud_delete_file_id"),
+              {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next()) {
+        data.append(QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                                {QStringLiteral("cloudFileId"), double(q.value(1).toLongLong())},
+                                {QStringLiteral("type"), q.value(2).toInt()},
+                                {QStringLiteral("status"), q.value(3).toInt()},
+                                {QStringLiteral("createDate"), q.value(4).toString()},
+                                {QStringLiteral("cloudDeleteFileId"), double(q.value(5).toLongLong())}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pullSigns(const ApiRequest& r)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT cloud_sign_id, content_token, suffix, status, create_date FROM signs"
+                                " WHERE qx_id = ? ORDER BY cloud_sign_id"),
+              {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        data.append(QJsonObject{
+            {QStringLiteral("cloudSignId"), double(id)},
+            {QStringLiteral("signImagePath"), signUrl(r.baseUrl, id, q.value(1).toString(), q.value(2).toString())},
+            {QStringLiteral("status"), q.value(3).toInt()},
+            {QStringLiteral("createDate"), q.value(4).toString()}});
+    }
+    return Envelope::ok(data);
+}
+
+// ---------------------------------------------------------------- pushes
+
+ApiResponse CloudStore::pushTools(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    QJsonArray data;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        f.number("id");
+        const qint64 sort = f.number("sort");
+        if (!f.ok())
+            return Envelope::refuse(Code::InvalidParameter, f.error());
+        data.append(QJsonObject{{QStringLiteral("sort"), double(sort)}, {QStringLiteral("custom_sort"), double(sort)}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pushFolders(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    QJsonArray data;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const QString deviceId = f.text("deviceId");
+        const QString localId = f.text("localFolderId");
+        const QString name = f.text("folderName");
+        const QString parent = f.text("localParentId");
+        const qint64 status = f.number("status");
+        const QString created = f.text("createDate");
+        if (f.ok() && localId.isEmpty())
+            return rolledBack(Code::InvalidParameter, QStringLiteral("\"localFolderId\" is empty"));
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        if (!exec(q, QStringLiteral("SELECT cloud_folder_id FROM folders WHERE qx_id = ? AND local_folder_id = ?"),
+                  {qxId, localId}))
+            return internalError();
+        qint64 cloudId = 0;
+        bool ok = true;
+        if (q.next()) {
+            cloudId = q.value(0).toLongLong();
+            ok = exec(q, QStringLiteral("UPDATE folders SET folder_name = ?, local_parent_id = ?, status = ?,"
+                                        " create_date = ?, device_id = ? WHERE cloud_folder_id = ?"),
+                      {name, parent, status, created, deviceId, cloudId});
+        } else {
+            cloudId = nextId(QStringLiteral("folder"), &ok);
+            ok = ok
+                 && exec(q, QStringLiteral("INSERT INTO folders (cloud_folder_id, qx_id, device_id, local_folder_id,"
+                                           " folder_name, local_parent_id, status, create_date)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {cloudId, qxId, deviceId, localId, name, parent, status, created});
+        }
+        if (!ok)
+            return internalError();
+        data.append(QJsonObject{{QStringLiteral("localFolderId"), localId},
+                                {QStringLiteral("cloudFolderId"), double(cloudId)}});
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pushFiles(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    double used = usedKb(qxId);
+    const double quota = quotaKb(qxId);
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    // One cloud record per local file: a file linked into several folders
+    // comes as several elements with the same local id and must get one id.
+    QHash<QString, qint64> assigned;
+    QSet<QString> refused;
+    QJsonArray valid;
+    QJsonArray illegal;
+    QSet<qint64> listedValid;
+    QSet<qint64> listedIllegal;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const QString deviceId = f.text("deviceId");
+        qint64 cloudId = f.numberText("cloudFileId", true);
+        const qint64 localId = f.numberText("localFileId", false);
+        const QString folderId = f.text("localFolderId");
+        const QString thumb = f.text("fileThumbBase");
+        const QString name = f.text("fileName");
+        const QString path = f.text("filePath");
+        const QString size = f.text("fileSize");
+        const QString suffix = f.text("fileSuffix");
+        f.text("fileMd5");
+        const qint64 status = f.number("status");
+        const QString created = f.text("createDate");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
+        if (refused.contains(key))
+            continue;
+        bool known = false;
+        if (cloudId > 0) {
+            if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ? AND qx_id = ?"), {cloudId, qxId}))
+                return internalError();
+            known = q.next();
+        }
+        if (!known && assigned.contains(key)) {
+            cloudId = assigned.value(key);
+            known = true;
+        }
+        bool ok = true;
+        if (known) {
+            ok = exec(q, QStringLiteral("UPDATE files SET file_name = ?, file_size = ?, file_suffix = ?, create_date = ?,"
+                                        " file_path = ?, thumb = ? WHERE cloud_file_id = ?"),
+                      {name, size, suffix, created, path, thumb, cloudId});
+        } else {
+            const double need = status == 2 ? 0.0 : qMax(0.0, size.trimmed().toDouble());
+            if (used + need > quota) {
+                refused.insert(key);
+                if (!listedIllegal.contains(localId)) {
+                    listedIllegal.insert(localId);
+                    illegal.append(QJsonObject{{QStringLiteral("localFileId"), double(localId)}});
+                }
+                continue;
+            }
+            used += need;
+            cloudId = nextId(QStringLiteral("file"), &ok);
+            ok = ok
+                 && exec(q, QStringLiteral("INSERT INTO files (cloud_file_id, qx_id, device_id, local_file_id, file_name,"
+                                           " file_size, file_suffix, create_date, file_path, thumb, content_token)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {cloudId, qxId, deviceId, localId, name, size, suffix, created, path, thumb, Random::hex(12)});
+        }
+        ok = ok
+             && exec(q, QStringLiteral("INSERT OR REPLACE INTO file_links (cloud_file_id, local_folder_id, status)"
+                                       " VALUES (?, ?, ?)"),
+                     {cloudId, folderId, status});
+        if (!ok)
+            return internalError();
+        assigned.insert(key, cloudId);
+        if (!listedValid.contains(localId)) {
+            listedValid.insert(localId);
+            valid.append(QJsonObject{{QStringLiteral("localFileId"), double(localId)},
+                                     {QStringLiteral("cloudFileId"), double(cloudId)}});
+        }
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(QJsonObject{{QStringLiteral("illegalList"), illegal}, {QStringLiteral("validList"), valid}});
+}
+
+ApiResponse CloudStore::pushRecents(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    QHash<QString, qint64> assigned;
+    QJsonArray data;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const QString deviceId = f.text("deviceId");
+        qint64 cloudId = f.number("cloudRecentFileId");
+        const qint64 localId = f.number("localRecentFileId");
+        const qint64 fileId = f.number("cloudFileId");
+        const qint64 status = f.number("status");
+        const QString created = f.text("createDate");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
+        bool known = false;
+        if (cloudId > 0) {
+            if (!exec(q, QStringLiteral("SELECT 1 FROM recents WHERE cloud_recent_file_id = ? AND qx_id = ?"),
+                      {cloudId, qxId}))
+                return internalError();
+            known = q.next();
+        }
+        if (!known && assigned.contains(key)) {
+            cloudId = assigned.value(key);
+            known = true;
+        }
+        bool ok = true;
+        if (known) {
+            ok = exec(q, QStringLiteral("UPDATE recents SET cloud_file_id = ?, status = ?, create_date = ?"
+                                        " WHERE cloud_recent_file_id = ?"),
+                      {fileId, status, created, cloudId});
+        } else {
+            cloudId = nextId(QStringLiteral("recent"), &ok);
+            ok = ok
+                 && exec(q, QStringLiteral("INSERT INTO recents (cloud_recent_file_id, qx_id, device_id,"
+                                           " local_recent_file_id, cloud_file_id, status, create_date)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                         {cloudId, qxId, deviceId, localId, fileId, status, created});
+        }
+        if (!ok)
+            return internalError();
+        assigned.insert(key, cloudId);
+        data.append(QJsonObject{{QStringLiteral("localRecentFileId"), double(localId)},
+                                {QStringLiteral("cloudRecentFileId"), double(cloudId)}});
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pushRecycle(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    QHash<QString, qint64> assigned;
+    QJsonArray data;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const QString deviceId = f.text("deviceId");
+        qint64 cloudId = f.number("cloudDeleteFileId");
+        const qint64 localId = f.number("localDeleteFileId");
+        const QString folderId = f.text("localFolderId");
+        const qint64 fileId = f.number("cloudFileId");
+        const qint64 type = f.number("type");
+        const qint64 status = f.number("status");
+        const QString created = f.text("createDate");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
+        bool known = false;
+        if (cloudId > 0) {
+            if (!exec(q, QStringLiteral("SELECT 1 FROM recycle WHERE cloud_delete_file_id = ? AND qx_id = ?"),
+                      {cloudId, qxId}))
+                return internalError();
+            known = q.next();
+        }
+        if (!known && assigned.contains(key)) {
+            cloudId = assigned.value(key);
+            known = true;
+        }
+        bool ok = true;
+        if (known) {
+            ok = exec(q, QStringLiteral("UPDATE recycle SET local_folder_id = ?, cloud_file_id = ?, type = ?, status = ?,"
+                                        " create_date = ? WHERE cloud_delete_file_id = ?"),
+                      {folderId, fileId, type, status, created, cloudId});
+        } else {
+            cloudId = nextId(QStringLiteral("recycle"), &ok);
+            ok = ok
+                 && exec(q, QStringLiteral("INSERT INTO recycle (cloud_delete_file_id, qx_id, device_id,"
+                                           " local_delete_file_id, local_folder_id, cloud_file_id, type, status,"
+                                           " create_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {cloudId, qxId, deviceId, localId, folderId, fileId, type, status, created});
+        }
+        if (!ok)
+            return internalError();
+        assigned.insert(key, cloudId);
+        data.append(QJsonObject{{QStringLiteral("localDeleteFileId"), double(localId)},
+                                {QStringLiteral("cloudDeleteFileId"), double(cloudId)}});
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::deleteSigns(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    QJsonArray data;
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const qint64 id = f.number("cloudSignId");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        // Deleting what is already gone is a success too: the client then
+        // stops asking.
+        if (!exec(q, QStringLiteral("UPDATE signs SET status = 1 WHERE cloud_sign_id = ? AND qx_id = ?"), {id, qxId}))
+            return internalError();
+        data.append(QJsonObject{{QStringLiteral("cloudSignId"), double(id)}});
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::moveFiles(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const qint64 id = f.numberText("cloudFileId", false);
+        const QString folder = f.text("localFolderId");
+        const QString oldFolder = f.text("oldLocalFolderId");
+        const qint64 status = f.number("status");
+        f.text("createDate");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ? AND qx_id = ?"), {id, qxId}))
+            return internalError();
+        if (!q.next())
+            continue;
+        if (!exec(q, QStringLiteral("DELETE FROM file_links WHERE cloud_file_id = ? AND local_folder_id = ?"),
+                  {id, oldFolder})
+            || !exec(q, QStringLiteral("INSERT OR REPLACE INTO file_links (cloud_file_id, local_folder_id, status)"
+                                       " VALUES (?, ?, ?)"),
+                     {id, folder, status}))
+            return internalError();
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(QJsonArray());
+}
+
+ApiResponse CloudStore::deleteFiles(const ApiRequest& r)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    for (const QJsonValue& v : qAsConst(elements)) {
+        JsonFields f(v.toObject());
+        const qint64 id = f.numberText("cloudFileId", false);
+        const QString folder = f.text("localFolderId");
+        const qint64 status = f.number("status");
+        if (!f.ok())
+            return rolledBack(Code::InvalidParameter, f.error());
+        if (!exec(q, QStringLiteral("UPDATE file_links SET status = ? WHERE cloud_file_id = ? AND local_folder_id = ?"
+                                    " AND cloud_file_id IN (SELECT cloud_file_id FROM files WHERE qx_id = ?)"),
+                  {status, id, folder, qxId}))
+            return internalError();
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(QJsonArray());
+}
+
+// ---------------------------------------------------------------- uploads
+
+ApiResponse CloudStore::uploadFile(const ApiRequest& r)
+{
+    if (!r.multipart)
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("a multipart/form-data body is expected"));
+    if (!r.multipartError.isEmpty())
+        return Envelope::refuse(Code::InvalidParameter, r.multipartError);
+    const FormPart* file = partNamed(r.parts, "file");
+    const FormPart* params = partNamed(r.parts, "params");
+    if (!file || !params)
+        return Envelope::refuse(Code::NoParameters, QStringLiteral("the parts \"file\" and \"params\" are needed"));
+    bool isNumber = false;
+    const qint64 id = QString::fromUtf8(params->data).trimmed().toLongLong(&isNumber);
+    if (!isNumber || id <= 0)
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"params\" must hold the cloud file id"));
+    if (file->data.isEmpty())
+        return Envelope::refuse(Code::FileEmpty);
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ?"), {id}))
+        return internalError();
+    if (!q.next())
+        return Envelope::refuse(Code::UploadFailed, QStringLiteral("no file record %1").arg(id));
+    if (!storeContent(fileContentPath(id), file->data))
+        return Envelope::refuse(Code::UploadFailed);
+    if (!exec(q, QStringLiteral("UPDATE files SET content_size = ? WHERE cloud_file_id = ?"), {file->data.size(), id}))
+        return internalError();
+    return Envelope::ok(QJsonObject{{QStringLiteral("cloudFileId"), QString::number(id)}});
+}
+
+ApiResponse CloudStore::pushSign(const ApiRequest& r)
+{
+    if (!r.multipart)
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("a multipart/form-data body is expected"));
+    if (!r.multipartError.isEmpty())
+        return Envelope::refuse(Code::InvalidParameter, r.multipartError);
+    const FormPart* image = partNamed(r.parts, "file");
+    const FormPart* params = partNamed(r.parts, "params");
+    if (!image || !params)
+        return Envelope::refuse(Code::NoParameters, QStringLiteral("the parts \"file\" and \"params\" are needed"));
+    const QJsonDocument doc = QJsonDocument::fromJson(params->data);
+    if (!doc.isObject())
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"params\" must hold a JSON object"));
+    JsonFields f(doc.object());
+    const QString qxId = f.text("qxId");
+    const QString deviceId = f.text("deviceId");
+    const qint64 localId = f.number("localSignId");
+    const QString created = f.text("createDate");
+    if (!f.ok())
+        return Envelope::refuse(Code::InvalidParameter, f.error());
+    if (!userExists(qxId))
+        return Envelope::refuse(Code::UnknownAccount);
+    if (image->data.isEmpty())
+        return Envelope::refuse(Code::FileEmpty);
+    if (!begin())
+        return internalError();
+    // The same signature sent again (its answer got lost) keeps its id.
+    QSqlQuery q(m_db);
+    if (!exec(q, QStringLiteral("SELECT cloud_sign_id, content_token FROM signs WHERE qx_id = ? AND device_id = ?"
+                                " AND local_sign_id = ? AND create_date = ?"),
+              {qxId, deviceId, localId, created}))
+        return internalError();
+    bool ok = true;
+    qint64 id = 0;
+    const QString suffix = imageSuffix(image->filename);
+    if (q.next()) {
+        id = q.value(0).toLongLong();
+        ok = exec(q, QStringLiteral("UPDATE signs SET status = 0, suffix = ?, content_size = ? WHERE cloud_sign_id = ?"),
+                  {suffix, image->data.size(), id});
+    } else {
+        id = nextId(QStringLiteral("sign"), &ok);
+        ok = ok
+             && exec(q, QStringLiteral("INSERT INTO signs (cloud_sign_id, qx_id, device_id, local_sign_id, create_date,"
+                                       " status, suffix, content_token, content_size) VALUES (?, ?, ?, ?, ?, 0, ?, ?, ?)"),
+                     {id, qxId, deviceId, localId, created, suffix, Random::hex(12), image->data.size()});
+    }
+    if (!ok)
+        return internalError();
+    if (!storeContent(signContentPath(id), image->data)) {
+        rollback();
+        return Envelope::refuse(Code::UploadFailed);
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(QJsonObject{{QStringLiteral("localSignId"), QString::number(localId)},
+                                    {QStringLiteral("cloudSignId"), double(id)}});
+}
+
+// ---------------------------------------------------------------- file operations
+
+ApiResponse CloudStore::shareLink(const ApiRequest& r)
+{
+    if (!r.json.isObject())
+        return needsObject();
+    JsonFields f(r.json.toObject());
+    const QString qxId = f.text("qxId");
+    const QString idText = f.text("cloudFileIdStr");
+    f.text("localFolderIdStr");
+    if (!f.ok())
+        return Envelope::refuse(Code::InvalidParameter, f.error());
+    if (!userExists(qxId))
+        return Envelope::refuse(Code::UnknownAccount);
+    if (idText.isEmpty())
+        return Envelope::refuse(Code::NoParameters);
+    QList<qint64> ids;
+    if (!idList(idText, &ids))
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"cloudFileIdStr\" must list decimal ids"));
+    QSqlQuery q(m_db);
+    for (qint64 id : qAsConst(ids)) {
+        if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ? AND qx_id = ?"), {id, qxId}))
+            return internalError();
+        if (!q.next())
+            return Envelope::refuse(Code::InvalidParameter, QStringLiteral("no file %1").arg(id));
+    }
+    const QString token = Random::hex(16);
+    if (!exec(q, QStringLiteral("INSERT INTO shares (token, qx_id, cloud_file_ids, created) VALUES (?, ?, ?, strftime('%s','now'))"),
+              {token, qxId, idText}))
+        return internalError();
+    const QString link = r.baseUrl + QStringLiteral("share/") + token;
+    return Envelope::ok(QJsonObject{
+        {QStringLiteral("fileShareLink"), link},
+        {QStringLiteral("fileShareQrCodeBase64"), QString::fromLatin1(Pictures::codeJpeg(link.toUtf8()).toBase64())}});
+}
+
+ApiResponse CloudStore::fileUrlList(const ApiRequest& r)
+{
+    if (!r.json.isObject())
+        return needsObject();
+    JsonFields f(r.json.toObject());
+    const QString qxId = f.text("qxId");
+    const QString idText = f.text("cloudFileIdStr");
+    if (!f.ok())
+        return Envelope::refuse(Code::InvalidParameter, f.error());
+    if (!userExists(qxId))
+        return Envelope::refuse(Code::UnknownAccount);
+    QList<qint64> ids;
+    if (idText.isEmpty() || !idList(idText, &ids))
+        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"cloudFileIdStr\" must list decimal ids"));
+    QSqlQuery q(m_db);
+    QJsonArray data;
+    for (qint64 id : qAsConst(ids)) {
+        if (!exec(q, QStringLiteral("SELECT content_token FROM files WHERE cloud_file_id = ? AND qx_id = ?"
+                                    " AND content_size >= 0"),
+                  {id, qxId}))
+            return internalError();
+        if (q.next())
+            data.append(QJsonObject{{QStringLiteral("cloudFileId"), double(id)},
+                                    {QStringLiteral("filePath"), fileUrl(r.baseUrl, id, q.value(0).toString())}});
+    }
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::content(const ApiRequest& r)
+{
+    const QStringList segments = r.path.split(QLatin1Char('/'));
+    const ApiResponse missing = ApiResponse::text(404, QStringLiteral("no such content"));
+    QSqlQuery q(m_db);
+    if (segments.size() == 4 && segments.at(1) == QLatin1String("file")) {
+        bool isNumber = false;
+        const qint64 id = segments.at(2).toLongLong(&isNumber);
+        if (!isNumber
+            || !exec(q, QStringLiteral("SELECT content_token, content_size, file_name FROM files WHERE cloud_file_id = ?"),
+                     {id})
+            || !q.next() || q.value(0).toString() != segments.at(3) || q.value(1).toLongLong() < 0)
+            return missing;
+        ApiResponse response;
+        response.contentType = "application/octet-stream";
+        response.filePath = fileContentPath(id);
+        response.headers.append({"Content-Disposition",
+                                 "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(q.value(2).toString())});
+        return QFileInfo::exists(response.filePath) ? response : missing;
+    }
+    if (segments.size() == 4 && segments.at(1) == QLatin1String("sign")) {
+        const QString last = segments.at(3);
+        const int dot = last.indexOf(QLatin1Char('.'));
+        bool isNumber = false;
+        const qint64 id = last.left(dot).toLongLong(&isNumber);
+        if (dot <= 0 || !isNumber
+            || !exec(q, QStringLiteral("SELECT content_token, suffix FROM signs WHERE cloud_sign_id = ?"), {id})
+            || !q.next() || q.value(0).toString() != segments.at(2) || q.value(1).toString() != last.mid(dot + 1))
+            return missing;
+        ApiResponse response;
+        response.contentType = imageType(q.value(1).toString());
+        response.filePath = signContentPath(id);
+        return QFileInfo::exists(response.filePath) ? response : missing;
+    }
+    if (segments.size() == 3 && segments.at(1) == QLatin1String("avatar") && segments.at(2).endsWith(QLatin1String(".png"))) {
+        ApiResponse response;
+        response.contentType = "image/png";
+        response.body = Pictures::avatarPng(segments.at(2).toUtf8());
+        return response;
+    }
+    return missing;
+}

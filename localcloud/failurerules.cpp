@@ -1,0 +1,79 @@
+#include "localcloud/failurerules.h"
+
+#include <QMutexLocker>
+
+bool FailureRules::set(const QJsonObject& o, QString* error)
+{
+    static const QHash<QString, FailureRule::Mode> modes{
+        {QStringLiteral("http"), FailureRule::Http},
+        {QStringLiteral("status_false"), FailureRule::StatusFalse},
+        {QStringLiteral("invalid_json"), FailureRule::InvalidJson},
+        {QStringLiteral("delay"), FailureRule::Delay},
+        {QStringLiteral("hang"), FailureRule::Hang},
+        {QStringLiteral("drop"), FailureRule::Drop},
+        {QStringLiteral("empty"), FailureRule::Empty},
+    };
+    FailureRule rule;
+    rule.path = o.value(QStringLiteral("path")).toString();
+    while (rule.path.startsWith(QLatin1Char('/')))
+        rule.path.remove(0, 1);
+    if (rule.path.isEmpty()) {
+        *error = QStringLiteral("\"path\" is missing");
+        return false;
+    }
+    const QString mode = o.value(QStringLiteral("mode")).toString();
+    if (!modes.contains(mode)) {
+        *error = QStringLiteral("unknown \"mode\": ") + mode;
+        return false;
+    }
+    rule.mode = modes.value(mode);
+    rule.httpStatus = o.value(QStringLiteral("httpStatus")).toInt(500);
+    if (rule.httpStatus < 100 || rule.httpStatus > 599) {
+        *error = QStringLiteral("\"httpStatus\" must lie between 100 and 599");
+        return false;
+    }
+    const QJsonValue code = o.value(QStringLiteral("code"));
+    if (code.isString() || code.isDouble())
+        rule.code = code;
+    rule.msg = o.value(QStringLiteral("msg")).toString(QStringLiteral("injected failure"));
+    rule.delayMs = qBound(0, o.value(QStringLiteral("delayMs")).toInt(0), 600000);
+    rule.count = o.value(QStringLiteral("count")).toInt(1);
+    if (rule.count == 0 || rule.count < -1) {
+        *error = QStringLiteral("\"count\" must be positive or -1");
+        return false;
+    }
+    rule.afterProcessing = o.value(QStringLiteral("afterProcessing")).toBool(false);
+    QMutexLocker lock(&m_mutex);
+    m_rules.insert(rule.path, rule);
+    return true;
+}
+
+void FailureRules::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_rules.clear();
+}
+
+bool FailureRules::take(const QString& path, FailureRule* rule)
+{
+    QMutexLocker lock(&m_mutex);
+    QString key;
+    if (m_rules.contains(path)) {
+        key = path;
+    } else {
+        // The longest prefix rule wins.
+        for (auto it = m_rules.cbegin(); it != m_rules.cend(); ++it) {
+            const QString& p = it.key();
+            if (p.endsWith(QLatin1Char('*')) && path.startsWith(p.left(p.size() - 1))
+                && p.size() > key.size())
+                key = p;
+        }
+    }
+    if (key.isEmpty())
+        return false;
+    FailureRule& stored = m_rules[key];
+    *rule = stored;
+    if (stored.count > 0 && --stored.count == 0)
+        m_rules.remove(key);
+    return true;
+}

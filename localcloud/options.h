@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of quorlix-localcloud.
+struct Options
+{
+    QString dataDir;
+    int port = 18443;
+    QString listen = QStringLiteral("127.0.0.1");
+    bool testApi = false;
+    bool help = false;
+    bool ping = false;
+    bool exitWithParent = false;
+    // Set when the command line is refused; the program then exits with 2.
+    QString error;
+
+    static Options parse(const QStringList& arguments);
+    static QString usage();
+};

@@ -1,0 +1,5 @@
+#pragma once
+
+// Makes the widgets' compiled-in pictures (":/images/...") available. Safe to
+// call any number of times; every widget that shows a picture calls it.
+void qxInitWidgetImages();
