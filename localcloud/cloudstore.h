@@ -10,6 +10,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
+
+class JsonFields;
 class QSqlQuery;
 
 // The service's state and every endpoint that reads or changes it. Accounts,
@@ -75,8 +78,24 @@ private:
                      const QString& baseUrl, QJsonObject* result);
 
     // --- library (cloudstore_sync.cpp)
+    // What became of one element of a push: stored, refused for the member
+    // the fields name, or failed in the database. Either of the last two
+    // undoes the whole batch.
+    enum class Step { Next, Invalid, Failed };
+    using ElementStep = std::function<Step(JsonFields& f, QSqlQuery& q, const QString& qxId)>;
+    using Reply = std::function<QJsonValue()>;
+    using RowReader = std::function<QJsonObject(const QSqlQuery& q)>;
+    struct RecordKind;
+
     bool pullUser(const ApiRequest& r, QString* qxId, ApiResponse* refusal);
     bool pushUser(const ApiRequest& r, QJsonArray* elements, QString* qxId, ApiResponse* refusal);
+    ApiResponse pullRows(const ApiRequest& r, const QString& sql, const RowReader& row);
+    ApiResponse pushBatch(const ApiRequest& r, const ElementStep& step, const Reply& reply);
+    ApiResponse storeBatch(const QJsonArray& elements, const QString& qxId, const ElementStep& step,
+                           const Reply& reply);
+    ApiResponse pushRecords(const ApiRequest& r, const RecordKind& kind);
+    qint64 knownRecord(QSqlQuery& q, const char* table, const char* idColumn, const QString& qxId, qint64 cloudId,
+                       qint64 earlier, bool* ok);
     QString fileContentPath(qint64 cloudFileId) const;
     QString signContentPath(qint64 cloudSignId) const;
     bool storeContent(const QString& path, const QByteArray& bytes);

@@ -70,20 +70,63 @@ bool idList(const QString& text, QList<qint64>* ids)
     return true;
 }
 
-ApiResponse needsObject()
+// The "file" and "params" parts every upload carries; `refusal` when the body
+// is no such upload.
+struct UploadParts
 {
-    return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
+    const FormPart* file = nullptr;
+    const FormPart* params = nullptr;
+    ApiResponse refusal;
+};
+
+UploadParts uploadParts(const ApiRequest& r)
+{
+    UploadParts up;
+    if (!r.multipart) {
+        up.refusal = Envelope::refuse(Code::InvalidParameter, QStringLiteral("a multipart/form-data body is expected"));
+    } else if (!r.multipartError.isEmpty()) {
+        up.refusal = Envelope::refuse(Code::InvalidParameter, r.multipartError);
+    } else {
+        up.file = partNamed(r.parts, "file");
+        up.params = partNamed(r.parts, "params");
+        if (!up.file || !up.params)
+            up.refusal = Envelope::refuse(Code::NoParameters, QStringLiteral("the parts \"file\" and \"params\" are needed"));
+    }
+    return up;
+}
+
+QString deviceKey(const QString& deviceId, qint64 localId)
+{
+    return deviceId + QLatin1Char('/') + QString::number(localId);
 }
 
 } // namespace
 
+// A kind of record each device numbers on its own and the cloud gives ids of
+// its own (recent files, the recycle bin): the members an element carries
+// besides its ids, and the statements that store it. UPDATE binds those
+// members, then the cloud id; INSERT binds the cloud id, qx_id, device_id,
+// the local number, then the members.
+struct CloudStore::RecordKind
+{
+    struct Member
+    {
+        const char* name;
+        bool isText;
+    };
+    const char* sequence;
+    const char* table;
+    const char* idColumn;
+    const char* cloudMember;
+    const char* localMember;
+    QList<Member> members;
+    const char* update;
+    const char* insert;
+};
+
 bool CloudStore::pullUser(const ApiRequest& r, QString* qxId, ApiResponse* refusal)
 {
-    if (!r.json.isObject()) {
-        *refusal = needsObject();
-        return false;
-    }
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     *qxId = f.text("qxId");
     f.text("deviceId");
     if (!f.ok()) {
@@ -130,6 +173,72 @@ bool CloudStore::pushUser(const ApiRequest& r, QJsonArray* elements, QString* qx
     return true;
 }
 
+ApiResponse CloudStore::pullRows(const ApiRequest& r, const QString& sql, const RowReader& row)
+{
+    QString qxId;
+    ApiResponse refusal;
+    if (!pullUser(r, &qxId, &refusal))
+        return refusal;
+    QSqlQuery q(m_db);
+    if (!exec(q, sql, {qxId}))
+        return internalError();
+    QJsonArray data;
+    while (q.next())
+        data.append(row(q));
+    return Envelope::ok(data);
+}
+
+ApiResponse CloudStore::pushBatch(const ApiRequest& r, const ElementStep& step, const Reply& reply)
+{
+    QJsonArray elements;
+    QString qxId;
+    ApiResponse refusal;
+    if (!pushUser(r, &elements, &qxId, &refusal))
+        return refusal;
+    return storeBatch(elements, qxId, step, reply);
+}
+
+// One transaction a batch: a client sends the whole batch again when any
+// element of it is refused, so nothing of a refused batch may stay.
+ApiResponse CloudStore::storeBatch(const QJsonArray& elements, const QString& qxId, const ElementStep& step,
+                                   const Reply& reply)
+{
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    for (const QJsonValue& v : elements) {
+        JsonFields f(v.toObject());
+        switch (step(f, q, qxId)) {
+        case Step::Next:
+            break;
+        case Step::Invalid:
+            return rolledBack(Code::InvalidParameter, f.error());
+        case Step::Failed:
+            return internalError();
+        }
+    }
+    if (!commit())
+        return internalError();
+    return Envelope::ok(reply());
+}
+
+// The record a pushed element stands for: the cloud id it carries when that
+// record is the user's, else the id an earlier element of the batch with the
+// same device and local number was given (`earlier`, 0 for none); 0 when the
+// element is a new record.
+qint64 CloudStore::knownRecord(QSqlQuery& q, const char* table, const char* idColumn, const QString& qxId,
+                               qint64 cloudId, qint64 earlier, bool* ok)
+{
+    if (cloudId > 0) {
+        *ok = exec(q, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND qx_id = ?")
+                          .arg(QLatin1String(table), QLatin1String(idColumn)),
+                   {cloudId, qxId});
+        if (*ok && q.next())
+            return cloudId;
+    }
+    return earlier;
+}
+
 QString CloudStore::fileContentPath(qint64 cloudFileId) const
 {
     return m_dataDir + QStringLiteral("/files/file-%1.bin").arg(cloudFileId);
@@ -166,127 +275,88 @@ ApiResponse CloudStore::pullTools(const ApiRequest& r)
 
 ApiResponse CloudStore::pullFolders(const ApiRequest& r)
 {
-    QString qxId;
-    ApiResponse refusal;
-    if (!pullUser(r, &qxId, &refusal))
-        return refusal;
-    QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("SELECT local_folder_id, folder_name, local_parent_id, status, create_date,"
-                                " cloud_folder_id FROM folders WHERE qx_id = ? ORDER BY cloud_folder_id"),
-              {qxId}))
-        return internalError();
-    QJsonArray data;
-    while (q.next()) {
-        data.append(QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
-                                {QStringLiteral("folderName"), q.value(1).toString()},
-                                {QStringLiteral("localParentId"), q.value(2).toString()},
-                                {QStringLiteral("status"), q.value(3).toInt()},
-                                {QStringLiteral("createDate"), q.value(4).toString()},
-                                {QStringLiteral("cloudFolderId"), double(q.value(5).toLongLong())}});
-    }
-    return Envelope::ok(data);
+    return pullRows(r,
+                    QStringLiteral("SELECT local_folder_id, folder_name, local_parent_id, status, create_date,"
+                                   " cloud_folder_id FROM folders WHERE qx_id = ? ORDER BY cloud_folder_id"),
+                    [](const QSqlQuery& q) {
+                        return QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                                           {QStringLiteral("folderName"), q.value(1).toString()},
+                                           {QStringLiteral("localParentId"), q.value(2).toString()},
+                                           {QStringLiteral("status"), q.value(3).toInt()},
+                                           {QStringLiteral("createDate"), q.value(4).toString()},
+                                           {QStringLiteral("cloudFolderId"), double(q.value(5).toLongLong())}};
+                    });
 }
 
 ApiResponse CloudStore::pullFiles(const ApiRequest& r)
 {
-    QString qxId;
-    ApiResponse refusal;
-    if (!pullUser(r, &qxId, &refusal))
-        return refusal;
-    QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("SELECT f.cloud_file_id, f.local_file_id, l.local_folder_id, f.file_name,"
-                                " f.file_size, f.create_date, f.file_suffix, f.file_path, l.status, f.thumb,"
-                                " f.content_token, f.content_size FROM files f"
-                                " JOIN file_links l ON l.cloud_file_id = f.cloud_file_id"
-                                " WHERE f.qx_id = ? ORDER BY f.cloud_file_id, l.local_folder_id"),
-              {qxId}))
-        return internalError();
-    QJsonArray data;
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        // Once its content is here, other devices see the file as held in
-        // the cloud: its path is the content address.
-        const QString path = q.value(11).toLongLong() >= 0 ? fileUrl(r.baseUrl, id, q.value(10).toString())
-                                                           : q.value(7).toString();
-        data.append(QJsonObject{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
-                                {QStringLiteral("cloudFileId"), double(id)},
-                                {QStringLiteral("localFolderId"), q.value(2).toString()},
-                                {QStringLiteral("fileName"), q.value(3).toString()},
-                                {QStringLiteral("fileSize"), q.value(4).toString()},
-                                {QStringLiteral("createDate"), q.value(5).toString()},
-                                {QStringLiteral("fileSuffix"), q.value(6).toString()},
-                                {QStringLiteral("filePath"), path},
-                                {QStringLiteral("status"), q.value(8).toInt()},
-                                {QStringLiteral("fileThumbBase"), q.value(9).toString()}});
-    }
-    return Envelope::ok(data);
+    return pullRows(r,
+                    QStringLiteral("SELECT f.cloud_file_id, f.local_file_id, l.local_folder_id, f.file_name,"
+                                   " f.file_size, f.create_date, f.file_suffix, f.file_path, l.status, f.thumb,"
+                                   " f.content_token, f.content_size FROM files f"
+                                   " JOIN file_links l ON l.cloud_file_id = f.cloud_file_id"
+                                   " WHERE f.qx_id = ? ORDER BY f.cloud_file_id, l.local_folder_id"),
+                    [&r](const QSqlQuery& q) {
+                        const qint64 id = q.value(0).toLongLong();
+                        // Once its content is here, other devices see the file as
+                        // held in the cloud: its path is the content address.
+                        const QString path = q.value(11).toLongLong() >= 0
+                                                 ? fileUrl(r.baseUrl, id, q.value(10).toString())
+                                                 : q.value(7).toString();
+                        return QJsonObject{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
+                                           {QStringLiteral("cloudFileId"), double(id)},
+                                           {QStringLiteral("localFolderId"), q.value(2).toString()},
+                                           {QStringLiteral("fileName"), q.value(3).toString()},
+                                           {QStringLiteral("fileSize"), q.value(4).toString()},
+                                           {QStringLiteral("createDate"), q.value(5).toString()},
+                                           {QStringLiteral("fileSuffix"), q.value(6).toString()},
+                                           {QStringLiteral("filePath"), path},
+                                           {QStringLiteral("status"), q.value(8).toInt()},
+                                           {QStringLiteral("fileThumbBase"), q.value(9).toString()}};
+                    });
 }
 
 ApiResponse CloudStore::pullRecents(const ApiRequest& r)
 {
-    QString qxId;
-    ApiResponse refusal;
-    if (!pullUser(r, &qxId, &refusal))
-        return refusal;
-    QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("SELECT cloud_file_id, status, create_date, cloud_recent_file_id FROM recents"
-                                " WHERE qx_id = ? ORDER BY cloud_recent_file_id"),
-              {qxId}))
-        return internalError();
-    QJsonArray data;
-    while (q.next()) {
-        data.append(QJsonObject{{QStringLiteral("cloudFileId"), double(q.value(0).toLongLong())},
-                                {QStringLiteral("status"), q.value(1).toInt()},
-                                {QStringLiteral("createDate"), q.value(2).toString()},
-                                {QStringLiteral("cloudRecentFileId"), double(q.value(3).toLongLong())}});
-    }
-    return Envelope::ok(data);
+    return pullRows(r,
+                    QStringLiteral("SELECT cloud_file_id, status, create_date, cloud_recent_file_id FROM recents"
+                                   " WHERE qx_id = ? ORDER BY cloud_recent_file_id"),
+                    [](const QSqlQuery& q) {
+                        return QJsonObject{{QStringLiteral("cloudFileId"), double(q.value(0).toLongLong())},
+                                           {QStringLiteral("status"), q.value(1).toInt()},
+                                           {QStringLiteral("createDate"), q.value(2).toString()},
+                                           {QStringLiteral("cloudRecentFileId"), double(q.value(3).toLongLong())}};
+                    });
 }
 
 ApiResponse CloudStore::pullRecycle(const ApiRequest& r)
 {
-    QString qxId;
-    ApiResponse refusal;
-    if (!pullUser(r, &qxId, &refusal))
-        return refusal;
-    QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("SELECT local_folder_id, cloud_file_id, type, status, create_date,"
-                                " cloud_delete_file_id FROM recycle WHERE qx_id = ? ORDER BY cloud_delete_file_id"),
-              {qxId}))
-        return internalError();
-    QJsonArray data;
-    while (q.next()) {
-        data.append(QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
-                                {QStringLiteral("cloudFileId"), double(q.value(1).toLongLong())},
-                                {QStringLiteral("type"), q.value(2).toInt()},
-                                {QStringLiteral("status"), q.value(3).toInt()},
-                                {QStringLiteral("createDate"), q.value(4).toString()},
-                                {QStringLiteral("cloudDeleteFileId"), double(q.value(5).toLongLong())}});
-    }
-    return Envelope::ok(data);
+    return pullRows(r,
+                    QStringLiteral("SELECT local_folder_id, cloud_file_id, type, status, create_date,"
+                                   " cloud_delete_file_id FROM recycle WHERE qx_id = ? ORDER BY cloud_delete_file_id"),
+                    [](const QSqlQuery& q) {
+                        return QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                                           {QStringLiteral("cloudFileId"), double(q.value(1).toLongLong())},
+                                           {QStringLiteral("type"), q.value(2).toInt()},
+                                           {QStringLiteral("status"), q.value(3).toInt()},
+                                           {QStringLiteral("createDate"), q.value(4).toString()},
+                                           {QStringLiteral("cloudDeleteFileId"), double(q.value(5).toLongLong())}};
+                    });
 }
 
 ApiResponse CloudStore::pullSigns(const ApiRequest& r)
 {
-    QString qxId;
-    ApiResponse refusal;
-    if (!pullUser(r, &qxId, &refusal))
-        return refusal;
-    QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("SELECT cloud_sign_id, content_token, suffix, status, create_date FROM signs"
-                                " WHERE qx_id = ? ORDER BY cloud_sign_id"),
-              {qxId}))
-        return internalError();
-    QJsonArray data;
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        data.append(QJsonObject{
-            {QStringLiteral("cloudSignId"), double(id)},
-            {QStringLiteral("signImagePath"), signUrl(r.baseUrl, id, q.value(1).toString(), q.value(2).toString())},
-            {QStringLiteral("status"), q.value(3).toInt()},
-            {QStringLiteral("createDate"), q.value(4).toString()}});
-    }
-    return Envelope::ok(data);
+    return pullRows(r,
+                    QStringLiteral("SELECT cloud_sign_id, content_token, suffix, status, create_date FROM signs"
+                                   " WHERE qx_id = ? ORDER BY cloud_sign_id"),
+                    [&r](const QSqlQuery& q) {
+                        const qint64 id = q.value(0).toLongLong();
+                        return QJsonObject{{QStringLiteral("cloudSignId"), double(id)},
+                                           {QStringLiteral("signImagePath"),
+                                            signUrl(r.baseUrl, id, q.value(1).toString(), q.value(2).toString())},
+                                           {QStringLiteral("status"), q.value(3).toInt()},
+                                           {QStringLiteral("createDate"), q.value(4).toString()}};
+                    });
 }
 
 // ---------------------------------------------------------------- pushes
@@ -298,6 +368,7 @@ ApiResponse CloudStore::pushTools(const ApiRequest& r)
     ApiResponse refusal;
     if (!pushUser(r, &elements, &qxId, &refusal))
         return refusal;
+    // Nothing of it is stored, so no transaction: the answer echoes the order.
     QJsonArray data;
     for (const QJsonValue& v : qAsConst(elements)) {
         JsonFields f(v.toObject());
@@ -312,30 +383,21 @@ ApiResponse CloudStore::pushTools(const ApiRequest& r)
 
 ApiResponse CloudStore::pushFolders(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
     QJsonArray data;
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
+    const auto step = [&](JsonFields& f, QSqlQuery& q, const QString& qxId) {
         const QString deviceId = f.text("deviceId");
         const QString localId = f.text("localFolderId");
         const QString name = f.text("folderName");
         const QString parent = f.text("localParentId");
         const qint64 status = f.number("status");
         const QString created = f.text("createDate");
-        if (f.ok() && localId.isEmpty())
-            return rolledBack(Code::InvalidParameter, QStringLiteral("\"localFolderId\" is empty"));
+        if (localId.isEmpty())
+            f.fail(QStringLiteral("\"localFolderId\" is empty"));
         if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
+            return Step::Invalid;
         if (!exec(q, QStringLiteral("SELECT cloud_folder_id FROM folders WHERE qx_id = ? AND local_folder_id = ?"),
                   {qxId, localId}))
-            return internalError();
+            return Step::Failed;
         qint64 cloudId = 0;
         bool ok = true;
         if (q.next()) {
@@ -352,13 +414,12 @@ ApiResponse CloudStore::pushFolders(const ApiRequest& r)
                          {cloudId, qxId, deviceId, localId, name, parent, status, created});
         }
         if (!ok)
-            return internalError();
+            return Step::Failed;
         data.append(QJsonObject{{QStringLiteral("localFolderId"), localId},
                                 {QStringLiteral("cloudFolderId"), double(cloudId)}});
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(data);
+        return Step::Next;
+    };
+    return pushBatch(r, step, [&] { return data; });
 }
 
 ApiResponse CloudStore::pushFiles(const ApiRequest& r)
@@ -370,9 +431,6 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
         return refusal;
     double used = usedKb(qxId);
     const double quota = quotaKb(qxId);
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
     // One cloud record per local file: a file linked into several folders
     // comes as several elements with the same local id and must get one id.
     QHash<QString, qint64> assigned;
@@ -381,10 +439,9 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
     QJsonArray illegal;
     QSet<qint64> listedValid;
     QSet<qint64> listedIllegal;
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
+    const auto step = [&](JsonFields& f, QSqlQuery& q, const QString&) {
         const QString deviceId = f.text("deviceId");
-        qint64 cloudId = f.numberText("cloudFileId", true);
+        const qint64 carried = f.numberText("cloudFileId", true);
         const qint64 localId = f.numberText("localFileId", false);
         const QString folderId = f.text("localFolderId");
         const QString thumb = f.text("fileThumbBase");
@@ -396,26 +453,17 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
         const qint64 status = f.number("status");
         const QString created = f.text("createDate");
         if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
-        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
+            return Step::Invalid;
+        const QString key = deviceKey(deviceId, localId);
         if (refused.contains(key))
-            continue;
-        bool known = false;
-        if (cloudId > 0) {
-            if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ? AND qx_id = ?"), {cloudId, qxId}))
-                return internalError();
-            known = q.next();
-        }
-        if (!known && assigned.contains(key)) {
-            cloudId = assigned.value(key);
-            known = true;
-        }
+            return Step::Next;
         bool ok = true;
-        if (known) {
+        qint64 cloudId = knownRecord(q, "files", "cloud_file_id", qxId, carried, assigned.value(key), &ok);
+        if (ok && cloudId > 0) {
             ok = exec(q, QStringLiteral("UPDATE files SET file_name = ?, file_size = ?, file_suffix = ?, create_date = ?,"
                                         " file_path = ?, thumb = ? WHERE cloud_file_id = ?"),
                       {name, size, suffix, created, path, thumb, cloudId});
-        } else {
+        } else if (ok) {
             const double need = status == 2 ? 0.0 : qMax(0.0, size.trimmed().toDouble());
             if (used + need > quota) {
                 refused.insert(key);
@@ -423,7 +471,7 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
                     listedIllegal.insert(localId);
                     illegal.append(QJsonObject{{QStringLiteral("localFileId"), double(localId)}});
                 }
-                continue;
+                return Step::Next;
             }
             used += need;
             cloudId = nextId(QStringLiteral("file"), &ok);
@@ -438,240 +486,146 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
                                        " VALUES (?, ?, ?)"),
                      {cloudId, folderId, status});
         if (!ok)
-            return internalError();
+            return Step::Failed;
         assigned.insert(key, cloudId);
         if (!listedValid.contains(localId)) {
             listedValid.insert(localId);
             valid.append(QJsonObject{{QStringLiteral("localFileId"), double(localId)},
                                      {QStringLiteral("cloudFileId"), double(cloudId)}});
         }
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(QJsonObject{{QStringLiteral("illegalList"), illegal}, {QStringLiteral("validList"), valid}});
+        return Step::Next;
+    };
+    return storeBatch(elements, qxId, step, [&] {
+        return QJsonObject{{QStringLiteral("illegalList"), illegal}, {QStringLiteral("validList"), valid}};
+    });
+}
+
+ApiResponse CloudStore::pushRecords(const ApiRequest& r, const RecordKind& kind)
+{
+    // Elements with the same device and local number in one batch are one
+    // record, as with files.
+    QHash<QString, qint64> assigned;
+    QJsonArray data;
+    const auto step = [&](JsonFields& f, QSqlQuery& q, const QString& qxId) {
+        const QString deviceId = f.text("deviceId");
+        const qint64 carried = f.number(kind.cloudMember);
+        const qint64 localId = f.number(kind.localMember);
+        QVariantList values;
+        for (const RecordKind::Member& m : kind.members)
+            values.append(m.isText ? QVariant(f.text(m.name)) : QVariant(f.number(m.name)));
+        if (!f.ok())
+            return Step::Invalid;
+        const QString key = deviceKey(deviceId, localId);
+        bool ok = true;
+        qint64 cloudId = knownRecord(q, kind.table, kind.idColumn, qxId, carried, assigned.value(key), &ok);
+        if (ok && cloudId > 0) {
+            ok = exec(q, QLatin1String(kind.update), values + QVariantList{cloudId});
+        } else if (ok) {
+            cloudId = nextId(QLatin1String(kind.sequence), &ok);
+            ok = ok && exec(q, QLatin1String(kind.insert), QVariantList{cloudId, qxId, deviceId, localId} + values);
+        }
+        if (!ok)
+            return Step::Failed;
+        assigned.insert(key, cloudId);
+        data.append(QJsonObject{{QLatin1String(kind.localMember), double(localId)},
+                                {QLatin1String(kind.cloudMember), double(cloudId)}});
+        return Step::Next;
+    };
+    return pushBatch(r, step, [&] { return data; });
 }
 
 ApiResponse CloudStore::pushRecents(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
-    QHash<QString, qint64> assigned;
-    QJsonArray data;
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
-        const QString deviceId = f.text("deviceId");
-        qint64 cloudId = f.number("cloudRecentFileId");
-        const qint64 localId = f.number("localRecentFileId");
-        const qint64 fileId = f.number("cloudFileId");
-        const qint64 status = f.number("status");
-        const QString created = f.text("createDate");
-        if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
-        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
-        bool known = false;
-        if (cloudId > 0) {
-            if (!exec(q, QStringLiteral("SELECT 1 FROM recents WHERE cloud_recent_file_id = ? AND qx_id = ?"),
-                      {cloudId, qxId}))
-                return internalError();
-            known = q.next();
-        }
-        if (!known && assigned.contains(key)) {
-            cloudId = assigned.value(key);
-            known = true;
-        }
-        bool ok = true;
-        if (known) {
-            ok = exec(q, QStringLiteral("UPDATE recents SET cloud_file_id = ?, status = ?, create_date = ?"
-                                        " WHERE cloud_recent_file_id = ?"),
-                      {fileId, status, created, cloudId});
-        } else {
-            cloudId = nextId(QStringLiteral("recent"), &ok);
-            ok = ok
-                 && exec(q, QStringLiteral("INSERT INTO recents (cloud_recent_file_id, qx_id, device_id,"
-                                           " local_recent_file_id, cloud_file_id, status, create_date)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                         {cloudId, qxId, deviceId, localId, fileId, status, created});
-        }
-        if (!ok)
-            return internalError();
-        assigned.insert(key, cloudId);
-        data.append(QJsonObject{{QStringLiteral("localRecentFileId"), double(localId)},
-                                {QStringLiteral("cloudRecentFileId"), double(cloudId)}});
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(data);
+    static const RecordKind kind{
+        "recent", "recents", "cloud_recent_file_id", "cloudRecentFileId", "localRecentFileId",
+        {{"cloudFileId", false}, {"status", false}, {"createDate", true}},
+        "UPDATE recents SET cloud_file_id = ?, status = ?, create_date = ? WHERE cloud_recent_file_id = ?",
+        "INSERT INTO recents (cloud_recent_file_id, qx_id, device_id, local_recent_file_id, cloud_file_id, status,"
+        " create_date) VALUES (?, ?, ?, ?, ?, ?, ?)"};
+    return pushRecords(r, kind);
 }
 
 ApiResponse CloudStore::pushRecycle(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
-    QHash<QString, qint64> assigned;
-    QJsonArray data;
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
-        const QString deviceId = f.text("deviceId");
-        qint64 cloudId = f.number("cloudDeleteFileId");
-        const qint64 localId = f.number("localDeleteFileId");
-        const QString folderId = f.text("localFolderId");
-        const qint64 fileId = f.number("cloudFileId");
-        const qint64 type = f.number("type");
-        const qint64 status = f.number("status");
-        const QString created = f.text("createDate");
-        if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
-        const QString key = deviceId + QLatin1Char('/') + QString::number(localId);
-        bool known = false;
-        if (cloudId > 0) {
-            if (!exec(q, QStringLiteral("SELECT 1 FROM recycle WHERE cloud_delete_file_id = ? AND qx_id = ?"),
-                      {cloudId, qxId}))
-                return internalError();
-            known = q.next();
-        }
-        if (!known && assigned.contains(key)) {
-            cloudId = assigned.value(key);
-            known = true;
-        }
-        bool ok = true;
-        if (known) {
-            ok = exec(q, QStringLiteral("UPDATE recycle SET local_folder_id = ?, cloud_file_id = ?, type = ?, status = ?,"
-                                        " create_date = ? WHERE cloud_delete_file_id = ?"),
-                      {folderId, fileId, type, status, created, cloudId});
-        } else {
-            cloudId = nextId(QStringLiteral("recycle"), &ok);
-            ok = ok
-                 && exec(q, QStringLiteral("INSERT INTO recycle (cloud_delete_file_id, qx_id, device_id,"
-                                           " local_delete_file_id, local_folder_id, cloud_file_id, type, status,"
-                                           " create_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {cloudId, qxId, deviceId, localId, folderId, fileId, type, status, created});
-        }
-        if (!ok)
-            return internalError();
-        assigned.insert(key, cloudId);
-        data.append(QJsonObject{{QStringLiteral("localDeleteFileId"), double(localId)},
-                                {QStringLiteral("cloudDeleteFileId"), double(cloudId)}});
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(data);
+    static const RecordKind kind{
+        "recycle", "recycle", "cloud_delete_file_id", "cloudDeleteFileId", "localDeleteFileId",
+        {{"localFolderId", true}, {"cloudFileId", false}, {"type", false}, {"status", false}, {"createDate", true}},
+        "UPDATE recycle SET local_folder_id = ?, cloud_file_id = ?, type = ?, status = ?, create_date = ?"
+        " WHERE cloud_delete_file_id = ?",
+        "INSERT INTO recycle (cloud_delete_file_id, qx_id, device_id, local_delete_file_id, local_folder_id,"
+        " cloud_file_id, type, status, create_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+    return pushRecords(r, kind);
 }
 
 ApiResponse CloudStore::deleteSigns(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
     QJsonArray data;
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
+    const auto step = [&](JsonFields& f, QSqlQuery& q, const QString& qxId) {
         const qint64 id = f.number("cloudSignId");
         if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
+            return Step::Invalid;
         // Deleting what is already gone is a success too: the client then
         // stops asking.
         if (!exec(q, QStringLiteral("UPDATE signs SET status = 1 WHERE cloud_sign_id = ? AND qx_id = ?"), {id, qxId}))
-            return internalError();
+            return Step::Failed;
         data.append(QJsonObject{{QStringLiteral("cloudSignId"), double(id)}});
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(data);
+        return Step::Next;
+    };
+    return pushBatch(r, step, [&] { return data; });
 }
 
 ApiResponse CloudStore::moveFiles(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
+    const auto step = [this](JsonFields& f, QSqlQuery& q, const QString& qxId) {
         const qint64 id = f.numberText("cloudFileId", false);
         const QString folder = f.text("localFolderId");
         const QString oldFolder = f.text("oldLocalFolderId");
         const qint64 status = f.number("status");
         f.text("createDate");
         if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
+            return Step::Invalid;
         if (!exec(q, QStringLiteral("SELECT 1 FROM files WHERE cloud_file_id = ? AND qx_id = ?"), {id, qxId}))
-            return internalError();
+            return Step::Failed;
         if (!q.next())
-            continue;
+            return Step::Next;
         if (!exec(q, QStringLiteral("DELETE FROM file_links WHERE cloud_file_id = ? AND local_folder_id = ?"),
                   {id, oldFolder})
             || !exec(q, QStringLiteral("INSERT OR REPLACE INTO file_links (cloud_file_id, local_folder_id, status)"
                                        " VALUES (?, ?, ?)"),
                      {id, folder, status}))
-            return internalError();
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(QJsonArray());
+            return Step::Failed;
+        return Step::Next;
+    };
+    return pushBatch(r, step, [] { return QJsonArray(); });
 }
 
 ApiResponse CloudStore::deleteFiles(const ApiRequest& r)
 {
-    QJsonArray elements;
-    QString qxId;
-    ApiResponse refusal;
-    if (!pushUser(r, &elements, &qxId, &refusal))
-        return refusal;
-    if (!begin())
-        return internalError();
-    QSqlQuery q(m_db);
-    for (const QJsonValue& v : qAsConst(elements)) {
-        JsonFields f(v.toObject());
+    const auto step = [this](JsonFields& f, QSqlQuery& q, const QString& qxId) {
         const qint64 id = f.numberText("cloudFileId", false);
         const QString folder = f.text("localFolderId");
         const qint64 status = f.number("status");
         if (!f.ok())
-            return rolledBack(Code::InvalidParameter, f.error());
+            return Step::Invalid;
         if (!exec(q, QStringLiteral("UPDATE file_links SET status = ? WHERE cloud_file_id = ? AND local_folder_id = ?"
                                     " AND cloud_file_id IN (SELECT cloud_file_id FROM files WHERE qx_id = ?)"),
                   {status, id, folder, qxId}))
-            return internalError();
-    }
-    if (!commit())
-        return internalError();
-    return Envelope::ok(QJsonArray());
+            return Step::Failed;
+        return Step::Next;
+    };
+    return pushBatch(r, step, [] { return QJsonArray(); });
 }
 
 // ---------------------------------------------------------------- uploads
 
 ApiResponse CloudStore::uploadFile(const ApiRequest& r)
 {
-    if (!r.multipart)
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("a multipart/form-data body is expected"));
-    if (!r.multipartError.isEmpty())
-        return Envelope::refuse(Code::InvalidParameter, r.multipartError);
-    const FormPart* file = partNamed(r.parts, "file");
-    const FormPart* params = partNamed(r.parts, "params");
-    if (!file || !params)
-        return Envelope::refuse(Code::NoParameters, QStringLiteral("the parts \"file\" and \"params\" are needed"));
+    const UploadParts up = uploadParts(r);
+    if (!up.file || !up.params)
+        return up.refusal;
+    const FormPart* file = up.file;
     bool isNumber = false;
-    const qint64 id = QString::fromUtf8(params->data).trimmed().toLongLong(&isNumber);
+    const qint64 id = QString::fromUtf8(up.params->data).trimmed().toLongLong(&isNumber);
     if (!isNumber || id <= 0)
         return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"params\" must hold the cloud file id"));
     if (file->data.isEmpty())
@@ -690,15 +644,11 @@ ApiResponse CloudStore::uploadFile(const ApiRequest& r)
 
 ApiResponse CloudStore::pushSign(const ApiRequest& r)
 {
-    if (!r.multipart)
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("a multipart/form-data body is expected"));
-    if (!r.multipartError.isEmpty())
-        return Envelope::refuse(Code::InvalidParameter, r.multipartError);
-    const FormPart* image = partNamed(r.parts, "file");
-    const FormPart* params = partNamed(r.parts, "params");
-    if (!image || !params)
-        return Envelope::refuse(Code::NoParameters, QStringLiteral("the parts \"file\" and \"params\" are needed"));
-    const QJsonDocument doc = QJsonDocument::fromJson(params->data);
+    const UploadParts up = uploadParts(r);
+    if (!up.file || !up.params)
+        return up.refusal;
+    const FormPart* image = up.file;
+    const QJsonDocument doc = QJsonDocument::fromJson(up.params->data);
     if (!doc.isObject())
         return Envelope::refuse(Code::InvalidParameter, QStringLiteral("\"params\" must hold a JSON object"));
     JsonFields f(doc.object());
@@ -736,10 +686,8 @@ ApiResponse CloudStore::pushSign(const ApiRequest& r)
     }
     if (!ok)
         return internalError();
-    if (!storeContent(signContentPath(id), image->data)) {
-        rollback();
-        return Envelope::refuse(Code::UploadFailed);
-    }
+    if (!storeContent(signContentPath(id), image->data))
+        return rolledBack(Code::UploadFailed);
     if (!commit())
         return internalError();
     return Envelope::ok(QJsonObject{{QStringLiteral("localSignId"), QString::number(localId)},
@@ -750,9 +698,7 @@ ApiResponse CloudStore::pushSign(const ApiRequest& r)
 
 ApiResponse CloudStore::shareLink(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return needsObject();
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString qxId = f.text("qxId");
     const QString idText = f.text("cloudFileIdStr");
     f.text("localFolderIdStr");
@@ -784,9 +730,7 @@ ApiResponse CloudStore::shareLink(const ApiRequest& r)
 
 ApiResponse CloudStore::fileUrlList(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return needsObject();
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString qxId = f.text("qxId");
     const QString idText = f.text("cloudFileIdStr");
     if (!f.ok())

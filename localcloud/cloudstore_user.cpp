@@ -229,9 +229,7 @@ ApiResponse CloudStore::checkCode(const ApiRequest& r)
 
 ApiResponse CloudStore::registerUser(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString account = f.text("account");
     const QString password = f.text("password");
     const QString token = f.text("token");
@@ -264,9 +262,7 @@ ApiResponse CloudStore::registerUser(const ApiRequest& r)
 
 ApiResponse CloudStore::login(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString account = f.text("account");
     const QString password = f.text("password");
     const qint64 loginType = f.number("loginType");
@@ -292,9 +288,7 @@ ApiResponse CloudStore::login(const ApiRequest& r)
 
 ApiResponse CloudStore::bindMobileOrEmail(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString qxId = f.text("qxId");
     const QString mobile = f.text("mobile");
     const QString email = f.text("email");
@@ -316,10 +310,8 @@ ApiResponse CloudStore::bindMobileOrEmail(const ApiRequest& r)
         return Envelope::refuse(phone ? Code::MobileRegistered : Code::EmailRegistered);
     if (!begin())
         return internalError();
-    if (!takeCode(voucher, phone ? BindPhone : BindEmail, code)) {
-        rollback();
-        return Envelope::refuse(Code::VerificationCode);
-    }
+    if (!takeCode(voucher, phone ? BindPhone : BindEmail, code))
+        return rolledBack(Code::VerificationCode);
     QSqlQuery q(m_db);
     const QString sql = phone ? QStringLiteral("UPDATE users SET mobile = ? WHERE qx_id = ?")
                               : QStringLiteral("UPDATE users SET email = ? WHERE qx_id = ?");
@@ -413,9 +405,7 @@ ApiResponse CloudStore::wxBindCheck(const ApiRequest& r)
 
 ApiResponse CloudStore::wxBindMobile(const ApiRequest& r)
 {
-    if (!r.json.isObject())
-        return Envelope::refuse(Code::InvalidParameter, QStringLiteral("the body must be a JSON object"));
-    JsonFields f(r.json.toObject());
+    JsonFields f = JsonFields::body(r.json);
     const QString openid = f.text("openId");
     const QString token = f.text("token");
     const QString mobile = f.text("mobile");
@@ -442,10 +432,8 @@ ApiResponse CloudStore::wxBindMobile(const ApiRequest& r)
     }
     if (!begin())
         return internalError();
-    if (!takeCode(mobile, WeChatPhone, code)) {
-        rollback();
-        return Envelope::refuse(Code::VerificationCode);
-    }
+    if (!takeCode(mobile, WeChatPhone, code))
+        return rolledBack(Code::VerificationCode);
     // One account per WeChat user: an account it was bound to before lets go.
     bool ok = exec(q, QStringLiteral("UPDATE users SET openid = '' WHERE openid = ?"), {openid});
     if (ok && qxId.isEmpty())

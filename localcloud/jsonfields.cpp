@@ -4,6 +4,14 @@
 
 #include <cmath>
 
+JsonFields JsonFields::body(const QJsonValue& json)
+{
+    JsonFields f(json.toObject());
+    if (!json.isObject())
+        f.fail(QStringLiteral("the body must be a JSON object"));
+    return f;
+}
+
 bool JsonFields::present(const char* key)
 {
     if (m_object.contains(QLatin1String(key)))

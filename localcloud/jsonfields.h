@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 // Reads the members of a request object with the JSON types the protocol
@@ -10,6 +11,8 @@ class JsonFields
 {
 public:
     explicit JsonFields(const QJsonObject& object) : m_object(object) {}
+    // A request body: anything but an object is refused before any member.
+    static JsonFields body(const QJsonValue& json);
 
     QString text(const char* key);
     qint64 number(const char* key);
@@ -18,10 +21,11 @@ public:
 
     bool ok() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // Refuses the object for a reason of the caller's; an earlier failure wins.
+    void fail(const QString& error);
 
 private:
     bool present(const char* key);
-    void fail(const QString& error);
 
     QJsonObject m_object;
     QString m_error;

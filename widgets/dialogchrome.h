@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QEvent>
+#include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QObject;
-class QString;
+class QPushButton;
+class QSize;
 class QWidget;
+class VToolButton;
 
-// What the small dialogs share: their pictures, the glow of their action
-// buttons and the row that shows the documents they act on.
+// What the small dialogs share: their pictures, frame, title bar, style
+// sheets and window set-up, the glow of their action buttons and the row
+// that shows the documents they act on.
 namespace DialogChrome {
 
 // Makes the dialogs' pictures available as resources; cheap to call again.
@@ -34,5 +39,50 @@ void watchGlow(QWidget* target, QObject* filter);
 // the names label takes the width of the shown text and the group's height.
 void showDocuments(QLabel* iconLabel, QLabel* namesLabel, const QString& fileName, const QString& names,
                    const QString& iconGroup, const QString& namesGroup);
+
+// The white frame with rounded corners, for the dialog named `objectName`.
+QString frameStyle(const QString& objectName);
+
+// Black text of `pixelSize` (already scaled) in `family`.
+QString labelStyle(int pixelSize, const QString& family);
+
+// The grey, rounded box of a read-only path or link.
+QString lineEditStyle(const QString& family);
+
+// A push button of the dialogs' action row: white with a grey border, or
+// the blue of the highlighted action.
+QString pushButtonStyle(const QString& family, bool highlighted);
+
+// A title bar of `size`: the title on the left and the close button on the
+// right. Object names are `prefix` followed by "TitleWidget", "TitleLabel"
+// and "CloseButton".
+struct TitleBar {
+    QWidget* widget;
+    QLabel* title;
+    VToolButton* closeButton;
+};
+TitleBar addTitleBar(QWidget* dialog, const QString& prefix, const QSize& size, const QString& titleStyle);
+
+// The documents row filled by showDocuments(): a type icon of `iconSide`
+// square and the names beside it. Object names are `prefix` followed by
+// "DocumentsWidget", "IconLabel" and "NameLabel"; the caller sizes the row.
+struct DocumentsRow {
+    QWidget* widget;
+    QLabel* icon;
+    QLabel* names;
+};
+DocumentsRow addDocumentsRow(QWidget* dialog, const QString& prefix, int iconSide, const QString& namesStyle);
+
+// A push button of the fixed `size`.
+QPushButton* addPushButton(QWidget* dialog, const QString& objectName, const QSize& size,
+                           const QString& styleSheet);
+
+// Cancel left of the confirming button, both at the right end of the row.
+// Without a `host` the row is a layout for the caller to add.
+QHBoxLayout* addButtonRow(QWidget* cancel, QWidget* confirm, QWidget* host = nullptr);
+
+// Makes `dialog` a translucent, window-modal window with `flags`, of the
+// fixed `size`, with rounded corners, centred on the screen.
+void setUpModalWindow(QWidget* dialog, Qt::WindowFlags flags, const QSize& size);
 
 } // namespace DialogChrome

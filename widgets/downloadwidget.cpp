@@ -3,7 +3,6 @@
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "widgets/dialogchrome.h"
-#include "widgets/floatingwindow.h"
 #include "widgets/vtoolbutton.h"
 
 #include <QCloseEvent>
@@ -35,13 +34,8 @@ DownLoadWidget::DownLoadWidget(QWidget* parent)
     initConnect();
     initText();
 
-    setWindowModality(Qt::WindowModal);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(s(540), s(268));
-    FloatingWindow::keepRoundedCorners(this, 6);
-    CommonFunc::moveToScreenCenter(this);
+    DialogChrome::setUpModalWindow(this, windowFlags() | Qt::Dialog | Qt::FramelessWindowHint,
+                                   QSize(s(540), s(268)));
     if (!parent)
         setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -49,48 +43,19 @@ DownLoadWidget::DownLoadWidget(QWidget* parent)
 void DownLoadWidget::initUI()
 {
     setObjectName(QStringLiteral("DownLoadWidget"));
-    setStyleSheet(QStringLiteral("#DownLoadWidget{background-color:#FFFFFF;border:1px solid #E4E4E4;"
-                                 "border-radius:6px;}"));
-    const QString textStyle =
-        QStringLiteral("QLabel{color:#000000;font-size:%1px;font-family:'%2';}").arg(s(16)).arg(m_fontFamily);
+    setStyleSheet(DialogChrome::frameStyle(objectName()));
+    const QString textStyle = DialogChrome::labelStyle(s(16), m_fontFamily);
 
-    auto* titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("DownLoadTitleWidget"));
-    titleBar->setFixedSize(s(510), s(45));
-    m_titleLabel = new QLabel(titleBar);
-    m_titleLabel->setObjectName(QStringLiteral("DownLoadTitleLabel"));
-    m_titleLabel->setStyleSheet(QStringLiteral("QLabel{color:#000000;font-size:%1px;font-family:'%2';}")
-                                    .arg(s(18))
-                                    .arg(m_fontFamily));
-    m_closeButton = new VToolButton(titleBar);
-    m_closeButton->setObjectName(QStringLiteral("DownLoadCloseButton"));
-    m_closeButton->setFixedSize(s(18), s(18));
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/Login/Close")));
-    m_closeButton->setIconSize(QSize(s(18), s(18)));
-    m_closeButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->addWidget(m_titleLabel);
-    titleLayout->addStretch();
-    titleLayout->addWidget(m_closeButton);
+    const DialogChrome::TitleBar titleBar = DialogChrome::addTitleBar(
+        this, QStringLiteral("DownLoad"), QSize(s(510), s(45)), DialogChrome::labelStyle(s(18), m_fontFamily));
+    m_titleLabel = titleBar.title;
+    m_closeButton = titleBar.closeButton;
 
-    auto* documents = new QWidget(this);
-    documents->setObjectName(QStringLiteral("DownLoadDocumentsWidget"));
-    documents->setFixedWidth(s(510));
-    m_iconLabel = new QLabel(documents);
-    m_iconLabel->setObjectName(QStringLiteral("DownLoadIconLabel"));
-    m_iconLabel->setFixedSize(s(42), s(42));
-    m_iconLabel->setScaledContents(true);
-    m_namesLabel = new QLabel(documents);
-    m_namesLabel->setObjectName(QStringLiteral("DownLoadNameLabel"));
-    m_namesLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_namesLabel->setStyleSheet(textStyle);
-    auto* documentsLayout = new QHBoxLayout(documents);
-    documentsLayout->setContentsMargins(0, 0, 0, 0);
-    documentsLayout->setSpacing(s(10));
-    documentsLayout->addWidget(m_iconLabel);
-    documentsLayout->addWidget(m_namesLabel);
-    documentsLayout->addStretch();
+    const DialogChrome::DocumentsRow documents =
+        DialogChrome::addDocumentsRow(this, QStringLiteral("DownLoad"), s(42), textStyle);
+    documents.widget->setFixedWidth(s(510));
+    m_iconLabel = documents.icon;
+    m_namesLabel = documents.names;
 
     m_toLabel = new QLabel(this);
     m_toLabel->setObjectName(QStringLiteral("DownLoadToLabel"));
@@ -105,12 +70,7 @@ void DownLoadWidget::initUI()
     m_pathEdit->setFixedSize(s(410), s(38));
     m_pathEdit->setReadOnly(true);
     m_pathEdit->setText(m_downloadPath);
-    m_pathEdit->setStyleSheet(QStringLiteral("QLineEdit{color:#000000;font-size:%1px;font-family:'%2';"
-                                             "border:1px solid #DCDCDC;border-radius:4px;padding:0px %3px;"
-                                             "background:#F7F8FA;}")
-                                  .arg(s(16))
-                                  .arg(m_fontFamily)
-                                  .arg(s(8)));
+    m_pathEdit->setStyleSheet(DialogChrome::lineEditStyle(m_fontFamily));
     m_openButton = new VToolButton(pathRow);
     m_openButton->setObjectName(QStringLiteral("DownLoadOpenButton"));
     m_openButton->setFixedSize(s(83), s(38));
@@ -125,38 +85,21 @@ void DownLoadWidget::initUI()
     pathLayout->addWidget(m_openButton);
     pathLayout->addStretch();
 
-    const QString buttonStyle =
-        QStringLiteral("QPushButton{font-size:%1px;font-family:'%2';border-radius:4px;padding:0px;%3}");
-    m_cancelButton = new QPushButton(this);
-    m_cancelButton->setObjectName(QStringLiteral("DownLoadCancelButton"));
-    m_cancelButton->setFixedSize(s(160), s(40));
-    m_cancelButton->setStyleSheet(
-        buttonStyle.arg(s(16))
-            .arg(m_fontFamily)
-            .arg(QStringLiteral("background-color:#FFFFFF;color:#000000;border:1px solid #DCDCDC;")));
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("DownLoadOKButton"));
-    m_okButton->setFixedSize(s(160), s(40));
+    m_cancelButton = DialogChrome::addPushButton(this, QStringLiteral("DownLoadCancelButton"), QSize(s(160), s(40)),
+                                                 DialogChrome::pushButtonStyle(m_fontFamily, false));
+    m_okButton = DialogChrome::addPushButton(this, QStringLiteral("DownLoadOKButton"), QSize(s(160), s(40)),
+                                             DialogChrome::pushButtonStyle(m_fontFamily, true));
     m_okButton->setDefault(true);
-    m_okButton->setStyleSheet(buttonStyle.arg(s(16))
-                                  .arg(m_fontFamily)
-                                  .arg(QStringLiteral("background-color:#2473F6;color:#FFFFFF;border:none;")));
-    auto* buttonLayout = new QHBoxLayout;
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(s(20));
-    buttonLayout->addStretch();
-    buttonLayout->addWidget(m_cancelButton);
-    buttonLayout->addWidget(m_okButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(s(15), s(2), s(15), s(14));
     layout->setSpacing(s(6));
-    layout->addWidget(titleBar);
-    layout->addWidget(documents);
+    layout->addWidget(titleBar.widget);
+    layout->addWidget(documents.widget);
     layout->addWidget(m_toLabel);
     layout->addWidget(pathRow);
     layout->addStretch();
-    layout->addLayout(buttonLayout);
+    layout->addLayout(DialogChrome::addButtonRow(m_cancelButton, m_okButton));
 
     m_pathEdit->installEventFilter(this);
     DialogChrome::watchGlow(m_openButton, this);

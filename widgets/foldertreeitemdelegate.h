@@ -2,7 +2,6 @@
 
 #include "widgets/treerowpainter.h"
 
-#include <QPixmap>
 #include <QStyledItemDelegate>
 
 class QTreeWidget;
@@ -32,12 +31,6 @@ public:
 
 private:
     QTreeWidget* m_tree = nullptr;
-    QPixmap m_collapsedArrow;
-    QPixmap m_expandedArrow;
-    QPixmap m_folderIcon;
-    int m_iconSize = 0;
-    int m_arrowSize = 0;
-    int m_arrowGap = 0;
-
-    TreeRowPainter::Look look() const;
+    // Pictures, sizes and colours of the rows.
+    TreeRowPainter::Look m_look;
 };

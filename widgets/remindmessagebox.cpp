@@ -3,6 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "core/helper.h"
+#include "widgets/dialogchrome.h"
 #include "widgets/floatingwindow.h"
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
@@ -10,7 +11,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -57,6 +57,20 @@ QString colorFormat(ReMindMessageBox::ReMindColor color)
     default:
         return QStringLiteral("<font color=\"#000000\">%1</font>");
     }
+}
+
+// Cancel and Confirm: `look` colours the button, `states` styles its hover,
+// press and disabled states.
+QToolButton* actionButton(QWidget* box, const QString& text, const QString& family, const QString& look,
+                          const QString& states)
+{
+    auto* button = new QToolButton(box);
+    button->setText(text);
+    button->setFixedSize(s(140), s(40));
+    button->setAttribute(Qt::WA_Hover);
+    button->setStyleSheet(QStringLiteral("QToolButton{%1border-radius:%2px;font-size:%3px;font-family:'%4';}%5")
+                              .arg(look, QString::number(s(4)), QString::number(s(18)), family, states));
+    return button;
 }
 
 QHBoxLayout* rowLayout(int left, int top, int right, int bottom)
@@ -185,32 +199,16 @@ void ReMindMessageBox::initUI()
     m_layout->addItem(m_gapSpacer, 6, 0);
 
     // Row 7: Cancel left of Confirm.
-    m_cancelButton = new QToolButton(this);
-    m_cancelButton->setText(tr("Cancel"));
-    m_cancelButton->setFixedSize(s(140), s(40));
-    m_cancelButton->setAttribute(Qt::WA_Hover);
-    m_cancelButton->setStyleSheet(
-        QStringLiteral("QToolButton{background:#FFFFFF;color:#000000;border:1px solid #C6C6C6;"
-                       "border-radius:%2px;font-size:%1px;font-family:'%3';}"
-                       "QToolButton:hover{border-color:#518DF7;}"
-                       "QToolButton:pressed{border-color:#3A5BBB;}"
-                       "QToolButton:disabled{color:#C6C6C6;border-color:#E2E8F0;}")
-            .arg(s(18))
-            .arg(s(4))
-            .arg(family));
-    m_confirmButton = new QToolButton(this);
-    m_confirmButton->setText(tr("Confirm"));
-    m_confirmButton->setFixedSize(s(140), s(40));
-    m_confirmButton->setAttribute(Qt::WA_Hover);
-    m_confirmButton->setStyleSheet(
-        QStringLiteral("QToolButton{background:#2473F6;color:#FFFFFF;border:0px;"
-                       "border-radius:%2px;font-size:%1px;font-family:'%3';}"
-                       "QToolButton:hover{background:#518DF7;}"
-                       "QToolButton:pressed{background:#3A5BBB;}"
-                       "QToolButton:disabled{background:#C6C6C6;}")
-            .arg(s(18))
-            .arg(s(4))
-            .arg(family));
+    m_cancelButton = actionButton(this, tr("Cancel"), family,
+                                  QStringLiteral("background:#FFFFFF;color:#000000;border:1px solid #C6C6C6;"),
+                                  QStringLiteral("QToolButton:hover{border-color:#518DF7;}"
+                                                 "QToolButton:pressed{border-color:#3A5BBB;}"
+                                                 "QToolButton:disabled{color:#C6C6C6;border-color:#E2E8F0;}"));
+    m_confirmButton = actionButton(this, tr("Confirm"), family,
+                                   QStringLiteral("background:#2473F6;color:#FFFFFF;border:0px;"),
+                                   QStringLiteral("QToolButton:hover{background:#518DF7;}"
+                                                  "QToolButton:pressed{background:#3A5BBB;}"
+                                                  "QToolButton:disabled{background:#C6C6C6;}"));
     m_buttonEndSpacer = new QSpacerItem(s(0), s(7), QSizePolicy::Fixed, QSizePolicy::Fixed);
     QHBoxLayout* buttonRow = rowLayout(s(20), 0, s(20), s(16));
     buttonRow->setSpacing(s(16));
@@ -398,33 +396,9 @@ void ReMindMessageBox::setCancelButtonState(int state)
     }
 }
 
-void ReMindMessageBox::setGlow(QToolButton* button, const char* color)
-{
-    auto* effect = new QGraphicsDropShadowEffect(this);
-    effect->setOffset(0, 0);
-    effect->setColor(QColor(QLatin1String(color)));
-    effect->setBlurRadius(15);
-    button->setGraphicsEffect(effect);
-}
-
 bool ReMindMessageBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_confirmButton || watched == m_cancelButton) {
-        auto* button = static_cast<QToolButton*>(watched);
-        switch (event->type()) {
-        case QEvent::HoverEnter:
-            setGlow(button, "#5193F7");
-            break;
-        case QEvent::HoverLeave:
-        case QEvent::MouseButtonRelease:
-            button->setGraphicsEffect(nullptr);
-            break;
-        case QEvent::MouseButtonPress:
-            setGlow(button, "#3A5BBB");
-            break;
-        default:
-            break;
-        }
-    }
+    if (watched == m_confirmButton || watched == m_cancelButton)
+        DialogChrome::glow(static_cast<QWidget*>(watched), event->type(), this);
     return VMoveWidget::eventFilter(watched, event);
 }

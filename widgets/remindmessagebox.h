@@ -65,7 +65,6 @@ signals:
 private:
     void initUI();
     void initConnect();
-    void setGlow(QToolButton* button, const char* color);
 
     QGridLayout* m_layout = nullptr;
     QLabel* m_titleLabel = nullptr;

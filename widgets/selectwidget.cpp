@@ -138,41 +138,23 @@ SelectWidget::SelectWidget(QString userId, LoginType type, SelectType selectType
     initText();
     InitFolderTree();
 
-    setWindowModality(Qt::WindowModal);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(FloatingWindow::toolFlags() | Qt::FramelessWindowHint);
-    setFixedSize(s(530), s(460));
-    FloatingWindow::keepRoundedCorners(this, 6);
-    CommonFunc::moveToScreenCenter(this);
+    DialogChrome::setUpModalWindow(this, FloatingWindow::toolFlags() | Qt::FramelessWindowHint,
+                                   QSize(s(530), s(460)));
 }
 
 void SelectWidget::initUI()
 {
     setObjectName(QStringLiteral("SelectWidget"));
-    setStyleSheet(QStringLiteral("#SelectWidget{background-color:#FFFFFF;border:1px solid #E4E4E4;"
-                                 "border-radius:6px;}"));
+    setStyleSheet(DialogChrome::frameStyle(objectName()));
 
-    auto* titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("SelectTitleWidget"));
-    titleBar->setFixedSize(s(510), s(46));
-    m_titleLabel = new QLabel(titleBar);
-    m_titleLabel->setObjectName(QStringLiteral("SelectTitleLabel"));
-    m_titleLabel->setStyleSheet(
+    const DialogChrome::TitleBar titleBar = DialogChrome::addTitleBar(
+        this, QStringLiteral("Select"), QSize(s(510), s(46)),
         QStringLiteral("QLabel{color:#000000;font-size:%1px;font-weight:bold;font-family:'%2';}")
             .arg(s(18))
             .arg(m_fontFamily));
-    m_closeButton = new VToolButton(titleBar);
-    m_closeButton->setObjectName(QStringLiteral("SelectCloseButton"));
-    m_closeButton->setFixedSize(s(18), s(18));
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/Login/Close")));
-    m_closeButton->setIconSize(QSize(s(18), s(18)));
-    m_closeButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(s(10), 0, s(4), 0);
-    titleLayout->addWidget(m_titleLabel);
-    titleLayout->addStretch();
-    titleLayout->addWidget(m_closeButton);
+    titleBar.widget->layout()->setContentsMargins(s(10), 0, s(4), 0);
+    m_titleLabel = titleBar.title;
+    m_closeButton = titleBar.closeButton;
 
     m_tree = new SelectTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("SelectTreeWidget"));
@@ -191,37 +173,22 @@ void SelectWidget::initUI()
             .arg(s(40)));
     applySelectionMode();
 
-    const QString buttonStyle =
-        QStringLiteral("QPushButton{font-size:%1px;font-family:'%2';border-radius:4px;padding:0px;%3}"
-                       "QPushButton:disabled{%4}");
-    m_cancelButton = new QPushButton(this);
-    m_cancelButton->setObjectName(QStringLiteral("SelectCancelButton"));
-    m_cancelButton->setFixedSize(s(160), s(40));
-    m_cancelButton->setStyleSheet(buttonStyle.arg(s(16))
-                                      .arg(m_fontFamily)
-                                      .arg(QStringLiteral("background-color:#FFFFFF;color:#000000;"
-                                                          "border:1px solid #DCDCDC;"))
-                                      .arg(QStringLiteral("color:#A0A0A0;")));
-    m_okButton = new QPushButton(this);
-    m_okButton->setObjectName(QStringLiteral("SelectOKButton"));
-    m_okButton->setFixedSize(s(160), s(40));
+    m_cancelButton = DialogChrome::addPushButton(
+        this, QStringLiteral("SelectCancelButton"), QSize(s(160), s(40)),
+        DialogChrome::pushButtonStyle(m_fontFamily, false) + QStringLiteral("QPushButton:disabled{color:#A0A0A0;}"));
+    m_okButton = DialogChrome::addPushButton(
+        this, QStringLiteral("SelectOKButton"), QSize(s(160), s(40)),
+        DialogChrome::pushButtonStyle(m_fontFamily, true)
+            + QStringLiteral("QPushButton:disabled{background-color:#A7C7FB;color:#FFFFFF;}"));
     m_okButton->setDefault(true);
-    m_okButton->setStyleSheet(buttonStyle.arg(s(16))
-                                  .arg(m_fontFamily)
-                                  .arg(QStringLiteral("background-color:#2473F6;color:#FFFFFF;border:none;"))
-                                  .arg(QStringLiteral("background-color:#A7C7FB;color:#FFFFFF;")));
-    auto* buttonLayout = new QHBoxLayout;
+    QHBoxLayout* buttonLayout = DialogChrome::addButtonRow(m_cancelButton, m_okButton);
     buttonLayout->setContentsMargins(0, 0, s(5), 0);
-    buttonLayout->setSpacing(s(20));
-    buttonLayout->addStretch();
-    buttonLayout->addWidget(m_cancelButton);
-    buttonLayout->addWidget(m_okButton);
 
     // 46 + 340 + 40 of the 460 high window are taken; the rest is spacing.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(s(10), s(2), s(10), s(12));
     layout->setSpacing(s(10));
-    layout->addWidget(titleBar, 0, Qt::AlignHCenter);
+    layout->addWidget(titleBar.widget, 0, Qt::AlignHCenter);
     layout->addWidget(m_tree, 0, Qt::AlignHCenter);
     layout->addLayout(buttonLayout);
     layout->addStretch();

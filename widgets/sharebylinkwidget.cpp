@@ -3,14 +3,12 @@
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "widgets/dialogchrome.h"
-#include "widgets/floatingwindow.h"
 #include "widgets/vtoolbutton.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,60 +33,26 @@ ShareByLinkWidget::ShareByLinkWidget(QWidget* parent)
     initConnect();
     initText();
 
-    setWindowModality(Qt::WindowModal);
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(s(460), s(480));
-    FloatingWindow::keepRoundedCorners(this, 6);
-    CommonFunc::moveToScreenCenter(this);
+    DialogChrome::setUpModalWindow(this, windowFlags() | Qt::Dialog | Qt::FramelessWindowHint,
+                                   QSize(s(460), s(480)));
 }
 
 void ShareByLinkWidget::initUI()
 {
     setObjectName(QStringLiteral("ShareByLinkWidget"));
-    setStyleSheet(QStringLiteral("#ShareByLinkWidget{background-color:#FFFFFF;border:1px solid #E4E4E4;"
-                                 "border-radius:6px;}"));
-    const QString textStyle =
-        QStringLiteral("QLabel{color:#000000;font-size:%1px;font-family:'%2';}").arg(s(16)).arg(m_fontFamily);
+    setStyleSheet(DialogChrome::frameStyle(objectName()));
+    const QString textStyle = DialogChrome::labelStyle(s(16), m_fontFamily);
 
-    auto* titleBar = new QWidget(this);
-    titleBar->setObjectName(QStringLiteral("ShareByLinkTitleWidget"));
-    titleBar->setFixedSize(s(440), s(45));
-    m_titleLabel = new QLabel(titleBar);
-    m_titleLabel->setObjectName(QStringLiteral("ShareByLinkTitleLabel"));
-    m_titleLabel->setStyleSheet(QStringLiteral("QLabel{color:#000000;font-size:%1px;font-family:'%2';}")
-                                    .arg(s(18))
-                                    .arg(m_fontFamily));
-    m_closeButton = new VToolButton(titleBar);
-    m_closeButton->setObjectName(QStringLiteral("ShareByLinkCloseButton"));
-    m_closeButton->setFixedSize(s(18), s(18));
-    m_closeButton->setIcon(QIcon(QStringLiteral(":/images/Login/Close")));
-    m_closeButton->setIconSize(QSize(s(18), s(18)));
-    m_closeButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
-    auto* titleLayout = new QHBoxLayout(titleBar);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->addWidget(m_titleLabel);
-    titleLayout->addStretch();
-    titleLayout->addWidget(m_closeButton);
+    const DialogChrome::TitleBar titleBar = DialogChrome::addTitleBar(
+        this, QStringLiteral("ShareByLink"), QSize(s(440), s(45)), DialogChrome::labelStyle(s(18), m_fontFamily));
+    m_titleLabel = titleBar.title;
+    m_closeButton = titleBar.closeButton;
 
-    auto* documents = new QWidget(this);
-    documents->setObjectName(QStringLiteral("ShareByLinkDocumentsWidget"));
-    documents->setFixedSize(s(440), s(50));
-    m_iconLabel = new QLabel(documents);
-    m_iconLabel->setObjectName(QStringLiteral("ShareByLinkIconLabel"));
-    m_iconLabel->setFixedSize(s(40), s(40));
-    m_iconLabel->setScaledContents(true);
-    m_namesLabel = new QLabel(documents);
-    m_namesLabel->setObjectName(QStringLiteral("ShareByLinkNameLabel"));
-    m_namesLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_namesLabel->setStyleSheet(textStyle);
-    auto* documentsLayout = new QHBoxLayout(documents);
-    documentsLayout->setContentsMargins(0, 0, 0, 0);
-    documentsLayout->setSpacing(s(10));
-    documentsLayout->addWidget(m_iconLabel);
-    documentsLayout->addWidget(m_namesLabel);
-    documentsLayout->addStretch();
+    const DialogChrome::DocumentsRow documents =
+        DialogChrome::addDocumentsRow(this, QStringLiteral("ShareByLink"), s(40), textStyle);
+    documents.widget->setFixedSize(s(440), s(50));
+    m_iconLabel = documents.icon;
+    m_namesLabel = documents.names;
 
     m_hintLabel = new QLabel(this);
     m_hintLabel->setObjectName(QStringLiteral("ShareByLinkHintLabel"));
@@ -118,27 +82,17 @@ void ShareByLinkWidget::initUI()
     m_linkEdit->setObjectName(QStringLiteral("ShareByLinkLineEdit"));
     m_linkEdit->setFixedSize(s(410), s(38));
     m_linkEdit->setReadOnly(true);
-    m_linkEdit->setStyleSheet(QStringLiteral("QLineEdit{color:#000000;font-size:%1px;font-family:'%2';"
-                                             "border:1px solid #DCDCDC;border-radius:4px;padding:0px %3px;"
-                                             "background:#F7F8FA;}")
-                                  .arg(s(16))
-                                  .arg(m_fontFamily)
-                                  .arg(s(8)));
+    m_linkEdit->setStyleSheet(DialogChrome::lineEditStyle(m_fontFamily));
 
-    m_copyButton = new QPushButton(this);
-    m_copyButton->setObjectName(QStringLiteral("ShareByLinkCopyButton"));
-    m_copyButton->setFixedSize(s(140), s(40));
+    m_copyButton = DialogChrome::addPushButton(this, QStringLiteral("ShareByLinkCopyButton"), QSize(s(140), s(40)),
+                                               DialogChrome::pushButtonStyle(m_fontFamily, true));
     m_copyButton->setDefault(true);
-    m_copyButton->setStyleSheet(QStringLiteral("QPushButton{font-size:%1px;font-family:'%2';border-radius:4px;"
-                                               "padding:0px;background-color:#2473F6;color:#FFFFFF;border:none;}")
-                                    .arg(s(16))
-                                    .arg(m_fontFamily));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(s(10), s(2), s(10), s(16));
     layout->setSpacing(s(6));
-    layout->addWidget(titleBar, 0, Qt::AlignHCenter);
-    layout->addWidget(documents, 0, Qt::AlignHCenter);
+    layout->addWidget(titleBar.widget, 0, Qt::AlignHCenter);
+    layout->addWidget(documents.widget, 0, Qt::AlignHCenter);
     layout->addWidget(m_hintLabel, 0, Qt::AlignHCenter);
     layout->addLayout(qrRow);
     layout->addWidget(m_urlLabel, 0, Qt::AlignHCenter);

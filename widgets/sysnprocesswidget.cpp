@@ -59,8 +59,7 @@ SysnProcessWidget::SysnProcessWidget(SysnProcess process, QWidget* parent)
 
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(s(500), s(220));
-    setStyleSheet(QStringLiteral("#SysnProcessWidget{background-color:#FFFFFF;"
-                                 "border:1px solid #E4E4E4;border-radius:6px;}"));
+    setStyleSheet(DialogChrome::frameStyle(objectName()));
 
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_QuitOnClose);
@@ -148,12 +147,7 @@ void SysnProcessWidget::initUI()
             .arg(s(16))
             .arg(m_fontFamily));
     m_cancelButton->setText(tr("Cancel"));
-    auto* buttonLayout = new QHBoxLayout(buttonRow);
-    buttonLayout->setContentsMargins(0, 0, 0, 0);
-    buttonLayout->setSpacing(s(20));
-    buttonLayout->addStretch();
-    buttonLayout->addWidget(m_cancelButton);
-    buttonLayout->addWidget(m_confirmButton);
+    DialogChrome::addButtonRow(m_cancelButton, m_confirmButton, buttonRow);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(s(30), s(5), s(30), s(20));

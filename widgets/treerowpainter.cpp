@@ -51,9 +51,8 @@ int centredTop(const QRect& row, int height)
     return row.top() + (row.height() - height) / 2;
 }
 
-void setHints(QPainter* painter)
+void setSmoothHints(QPainter* painter)
 {
-    painter->setOpacity(1.0);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
                             | QPainter::SmoothPixmapTransform);
 }
@@ -83,16 +82,22 @@ void prepareTree(QTreeWidget* tree)
     tree->setRootIsDecorated(false);
 }
 
-int depthOf(const QModelIndex& index)
+int textStartX(const QModelIndex& index)
 {
+    if (!index.isValid())
+        return 0;
     int depth = 0;
     for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
         ++depth;
-    return depth;
+    return s(10) + depth * s(20);
 }
 
-void fillBackground(QPainter* painter, const QStyleOptionViewItem& option, const Look& look)
+void paintBackground(QPainter* painter, const QStyleOptionViewItem& option, const Look& look)
 {
+    if (look.opaqueBackground)
+        painter->setOpacity(1.0);
+    setSmoothHints(painter);
+
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (!(selected || hovered) || !option.showDecorationSelected)
@@ -108,7 +113,8 @@ void paintForeground(QPainter* painter, const QStyleOptionViewItem& option, cons
 {
     if (!index.isValid() || index.column() != 0 || !tree)
         return;
-    setHints(painter);
+    painter->setOpacity(1.0);
+    setSmoothHints(painter);
 
     const QRect& row = option.rect;
     const bool selected = option.state & QStyle::State_Selected;

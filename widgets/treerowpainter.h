@@ -15,10 +15,10 @@ class QTreeWidget;
 namespace TreeRowPainter {
 
 struct Colors {
-    const char* hoverBg;
-    const char* selectedBg;
-    const char* defaultText;
-    const char* selectedText;
+    const char* hoverBg = nullptr;
+    const char* selectedBg = nullptr;
+    const char* defaultText = nullptr;
+    const char* selectedText = nullptr;
 };
 
 struct Look {
@@ -31,6 +31,9 @@ struct Look {
     int arrowGap = 0;
     // Kept free at the right end of every row, after the badge's reserve.
     int rightReserve = 0;
+    // Whether the background, too, is drawn opaque whatever opacity the
+    // painter comes with (the foreground always is).
+    bool opaqueBackground = false;
 };
 
 // The arrows and the fallback icon, loaded and scaled; a picture that does
@@ -40,10 +43,13 @@ void loadPictures(Look& look, const QString& folderIconPath);
 // Leaves the tree's own indentation and branch drawing out of the picture.
 void prepareTree(QTreeWidget* tree);
 
-// Number of ancestors of the index (0 for a top-level row).
-int depthOf(const QModelIndex& index);
+// Where a row's icon, and then its name, start: indented by the number of
+// the row's ancestors; 0 for an invalid index.
+int textStartX(const QModelIndex& index);
 
-void fillBackground(QPainter* painter, const QStyleOptionViewItem& option, const Look& look);
+// Switches the smooth render hints on and fills the background of a hovered
+// or selected row.
+void paintBackground(QPainter* painter, const QStyleOptionViewItem& option, const Look& look);
 
 // Arrow, icon, name and badge of column 0, the text starting at textStartX.
 void paintForeground(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
