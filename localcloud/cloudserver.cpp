@@ -17,6 +17,7 @@
 
 #include <openssl/ssl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -101,6 +102,9 @@ CloudServer::CloudServer(const QString& dataDir, CloudStore* store, bool testApi
     m_server->set_payload_max_length(size_t(kMaxBody));
     m_server->set_read_timeout(30);
     m_server->set_write_timeout(30);
+    // An answer's head and body are two writes; held back by Nagle, the body
+    // would wait for the client's delayed acknowledgement (about 40 ms).
+    m_server->set_tcp_nodelay(true);
     // The library would take multipart bodies apart itself, by rules of its
     // own for boundaries and file names, and hand a plain reader nothing.
     // The service must see such a body as it was sent, so the content type
@@ -338,7 +342,19 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
     bool tooLarge = false;
     bool complete = true;
     if (reader) {
+        // Qt writes a request's head and body apart and holds each small
+        // write back until the one before is acknowledged: acknowledge at
+        // once, here and after every piece of the body, instead of after the
+        // 40 ms delayed-acknowledgement timer.
+        const int fd = req.ssl ? SSL_get_fd(req.ssl) : -1;
+        const auto acknowledge = [fd] {
+            const int on = 1;
+            if (fd >= 0)
+                ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        };
+        acknowledge();
         complete = (*reader)([&](const char* data, size_t length) {
+            acknowledge();
             if (body.size() + qint64(length) > kMaxBody) {
                 tooLarge = true;
                 return false;

@@ -61,6 +61,10 @@ const char* const kSchema[] = {
     " content_size INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS shares (token TEXT PRIMARY KEY, qx_id TEXT NOT NULL,"
     " cloud_file_ids TEXT NOT NULL, created INTEGER NOT NULL)",
+    // A pushed record is looked up by the device and local number it came with.
+    "CREATE INDEX IF NOT EXISTS files_by_device ON files (qx_id, device_id, local_file_id)",
+    "CREATE INDEX IF NOT EXISTS recents_by_device ON recents (qx_id, device_id, local_recent_file_id)",
+    "CREATE INDEX IF NOT EXISTS recycle_by_device ON recycle (qx_id, device_id, local_delete_file_id)",
 };
 
 // Tables /__test/reset empties; the sequences go on, so no id is handed out twice.

@@ -95,7 +95,7 @@ private:
                            const Reply& reply);
     ApiResponse pushRecords(const ApiRequest& r, const RecordKind& kind);
     qint64 knownRecord(QSqlQuery& q, const char* table, const char* idColumn, const QString& qxId, qint64 cloudId,
-                       qint64 earlier, bool* ok);
+                       qint64 earlier, bool* ok, const QString& deviceId = QString(), qint64 localId = 0);
     QString fileContentPath(qint64 cloudFileId) const;
     QString signContentPath(qint64 cloudSignId) const;
     bool storeContent(const QString& path, const QByteArray& bytes);

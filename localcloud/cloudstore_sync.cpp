@@ -224,10 +224,12 @@ ApiResponse CloudStore::storeBatch(const QJsonArray& elements, const QString& qx
 
 // The record a pushed element stands for: the cloud id it carries when that
 // record is the user's, else the id an earlier element of the batch with the
-// same device and local number was given (`earlier`, 0 for none); 0 when the
-// element is a new record.
+// same device and local number was given (`earlier`, 0 for none), else the
+// record an earlier push from that device made for that local number: a
+// client whose answer got lost (it died, or the connection broke after the
+// store) sends the same new record again. 0 when the element is a new record.
 qint64 CloudStore::knownRecord(QSqlQuery& q, const char* table, const char* idColumn, const QString& qxId,
-                               qint64 cloudId, qint64 earlier, bool* ok)
+                               qint64 cloudId, qint64 earlier, bool* ok, const QString& deviceId, qint64 localId)
 {
     if (cloudId > 0) {
         *ok = exec(q, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND qx_id = ?")
@@ -236,7 +238,16 @@ qint64 CloudStore::knownRecord(QSqlQuery& q, const char* table, const char* idCo
         if (*ok && q.next())
             return cloudId;
     }
-    return earlier;
+    if (earlier > 0 || localId <= 0 || !*ok)
+        return earlier;
+    const QString name = QLatin1String(table);
+    const QString localColumn = name == QLatin1String("files")     ? QStringLiteral("local_file_id")
+                                : name == QLatin1String("recents") ? QStringLiteral("local_recent_file_id")
+                                                                   : QStringLiteral("local_delete_file_id");
+    *ok = exec(q, QStringLiteral("SELECT %2 FROM %1 WHERE qx_id = ? AND device_id = ? AND %3 = ?")
+                      .arg(name, QLatin1String(idColumn), localColumn),
+               {qxId, deviceId, localId});
+    return *ok && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 QString CloudStore::fileContentPath(qint64 cloudFileId) const
@@ -458,7 +469,8 @@ ApiResponse CloudStore::pushFiles(const ApiRequest& r)
         if (refused.contains(key))
             return Step::Next;
         bool ok = true;
-        qint64 cloudId = knownRecord(q, "files", "cloud_file_id", qxId, carried, assigned.value(key), &ok);
+        qint64 cloudId =
+            knownRecord(q, "files", "cloud_file_id", qxId, carried, assigned.value(key), &ok, deviceId, localId);
         if (ok && cloudId > 0) {
             ok = exec(q, QStringLiteral("UPDATE files SET file_name = ?, file_size = ?, file_suffix = ?, create_date = ?,"
                                         " file_path = ?, thumb = ? WHERE cloud_file_id = ?"),
@@ -517,7 +529,8 @@ ApiResponse CloudStore::pushRecords(const ApiRequest& r, const RecordKind& kind)
             return Step::Invalid;
         const QString key = deviceKey(deviceId, localId);
         bool ok = true;
-        qint64 cloudId = knownRecord(q, kind.table, kind.idColumn, qxId, carried, assigned.value(key), &ok);
+        qint64 cloudId =
+            knownRecord(q, kind.table, kind.idColumn, qxId, carried, assigned.value(key), &ok, deviceId, localId);
         if (ok && cloudId > 0) {
             ok = exec(q, QLatin1String(kind.update), values + QVariantList{cloudId});
         } else if (ok) {

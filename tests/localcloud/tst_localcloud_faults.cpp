@@ -48,6 +48,20 @@ QByteArray rawExchange(LocalCloud& cloud, const QByteArray& request, qint64 body
         socket.waitForReadyRead(200);
         answer += socket.readAll();
     }
+    // The body may come in a later piece than the head.
+    const int head = answer.indexOf("\r\n\r\n");
+    const QByteArray lengthField = "\r\nContent-Length: ";
+    const int field = answer.indexOf(lengthField);
+    if (head >= 0 && field >= 0 && field < head) {
+        const int start = field + lengthField.size();
+        const qint64 length = answer.mid(start, answer.indexOf("\r\n", start) - start).trimmed().toLongLong();
+        while (answer.size() < head + 4 + length && socket.state() == QAbstractSocket::ConnectedState
+               && clock.elapsed() < 30000) {
+            socket.waitForReadyRead(200);
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+    }
     return answer;
 }
 

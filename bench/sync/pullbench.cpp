@@ -1,0 +1,318 @@
+// Pulls a library that another client pushed to the local stand-in into an
+// empty client, and writes the same rows as an SQL script for the sqlite3
+// shell, so that bench/sync.sh can set the pull writers beside SQLite's own
+// insert rate.
+//
+// Usage: qx_bench_syncpull <stage folder> <work folder> [files] [folders]
+// Prints "<measure> <value>" lines:
+//   rows            file and folder rows the pull writes
+//   seed_ms         pushing the library to the stand-in (not part of the pull)
+//   pass_ms         a whole pull pass into an empty client: requests, replies,
+//                   parsing and writing, stage after stage
+//   writers_ms      the folder and file replies handed to the synchroniser's
+//                   reply handler on another empty client: parsing and writing
+//   repeat_ms       the same pass again on the first client (nothing to write)
+//   database        the client's database (for its schema)
+// and leaves <work>/pull-insert.sql: the same rows as plain INSERTs in one
+// transaction.
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/nethelper.h"
+#include "core/syshelper.h"
+#include "library/libraryimages.h"
+#include "sync/sysnthread.h"
+#include "tests/support/localcloud.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kDate = QStringLiteral("2024-03-01 10:00:00");
+const QString kRoot = QStringLiteral("qx0000000");
+constexpr int kBatch = 500;
+
+// About what a 200 x 150 JPEG thumbnail takes as Base64 text (the library
+// benchmark's thumbnail, so both compare the same rows).
+QString thumbnail()
+{
+    QString text;
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    for (int i = 0; i < 6000; ++i)
+        text.append(alphabet.at((i * 7 + i / 13) % alphabet.size()));
+    return text;
+}
+
+QString folderId(int k)
+{
+    return QStringLiteral("qxbench%1").arg(k, 4, 10, QLatin1Char('0'));
+}
+QString folderName(int k)
+{
+    return QStringLiteral("Folder %1").arg(k);
+}
+QString fileName(int i)
+{
+    return QStringLiteral("doc-%1.pdf").arg(i);
+}
+QString filePath(int i, int folders)
+{
+    return QStringLiteral("/My Folder/") + folderName(i % folders) + QLatin1Char('/') + fileName(i);
+}
+
+bool copyConfiguration(const QString& stage, const QString& install)
+{
+    const QString to = install + QStringLiteral("/configuration");
+    QDir().mkpath(to);
+    QDirIterator it(stage + QStringLiteral("/configuration"), QDir::Files);
+    bool any = false;
+    while (it.hasNext()) {
+        it.next();
+        QFile::remove(to + QLatin1Char('/') + it.fileName());
+        any = QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()) || any;
+        QFile(to + QLatin1Char('/') + it.fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return any;
+}
+
+QString signUp(QxTest::LocalCloud& cloud)
+{
+    const QString email = QStringLiteral("bench@mail.test");
+    const QString voucher = QString::fromLatin1(QUrl::toPercentEncoding(email));
+    cloud.get(QStringLiteral("user/getCode?voucher=%1&type=0").arg(voucher));
+    const QString code = cloud.verificationCode(email);
+    const QString token = cloud.get(QStringLiteral("user/checkCode?voucher=%1&authCode=%2&type=0").arg(voucher, code))
+                              .object().value("data").toObject().value("token").toString();
+    cloud.postJson(QStringLiteral("user/register"), QJsonObject{{"account", email}, {"password", "Secret-123"},
+                                                                {"token", token}, {"nickName", "bench"}});
+    return cloud.postJson(QStringLiteral("user/login"),
+                          QJsonObject{{"account", email}, {"password", "Secret-123"}, {"loginType", 0}})
+        .object().value("data").toObject().value("qxId").toString();
+}
+
+// The library as another client pushes it: the folders, then the file records
+// in batches. Returns false when the stand-in refused any of it.
+bool seed(QxTest::LocalCloud& cloud, const QString& qxId, int files, int folders)
+{
+    const QJsonObject ident{{"qxId", qxId}, {"deviceId", "bench-seed"}};
+    QJsonArray folderItems;
+    for (int k = 0; k < folders; ++k) {
+        QJsonObject o = ident;
+        o.insert("localFolderId", folderId(k));
+        o.insert("folderName", folderName(k));
+        o.insert("localParentId", kRoot);
+        o.insert("status", 0);
+        o.insert("createDate", kDate);
+        folderItems.append(o);
+    }
+    if (!cloud.postJson(QStringLiteral("dataSync/pushFolderInfo"), folderItems).object().value("status").toBool())
+        return false;
+    const QString thumb = thumbnail();
+    for (int start = 0; start < files; start += kBatch) {
+        QJsonArray items;
+        for (int i = start; i < qMin(files, start + kBatch); ++i) {
+            QJsonObject o = ident;
+            o.insert("cloudFileId", "");
+            o.insert("localFileId", QString::number(i + 1));
+            o.insert("localFolderId", folderId(i % folders));
+            o.insert("fileThumbBase", thumb);
+            o.insert("fileName", fileName(i));
+            o.insert("filePath", filePath(i, folders));
+            o.insert("fileSize", "1.5");
+            o.insert("fileSuffix", "PDF");
+            o.insert("fileMd5", "");
+            o.insert("status", 0);
+            o.insert("createDate", kDate);
+            items.append(o);
+        }
+        const QJsonObject reply = cloud.postJson(QStringLiteral("dataSync/pushFileInfo"), items).object();
+        if (!reply.value("status").toBool()
+            || reply.value("data").toObject().value("validList").toArray().size() != items.size())
+            return false;
+    }
+    return true;
+}
+
+// A client of its own: a data root below work, the user signed in there with
+// an empty library.
+bool useClient(const QString& work, const QString& name, const QString& userId)
+{
+    const QString root = work + QStringLiteral("/clients/") + name;
+    QDir().mkpath(root);
+    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), root);
+    if (!Helper::CreateLastSettingConfIni(userId)
+        || !Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), userId))
+        return false;
+    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
+    return Helper::CreateInitTable();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// One pull pass the way the main window chains its stages; milliseconds, or
+// -1 when it did not end.
+double pullPass(SysnThread& sync)
+{
+    bool ended = false;
+    QList<QMetaObject::Connection> links;
+    auto chain = [&](void (SysnThread::*signal)(), void (*next)()) {
+        links << QObject::connect(&sync, signal, &sync, next);
+    };
+    chain(&SysnThread::signalSysnToolManagerEnd, &Helper::GetFoldersInfo);
+    chain(&SysnThread::signalSysnFolderEnd, &Helper::GetFilesInfo);
+    chain(&SysnThread::signalSysnFileEnd, &Helper::GetRecentInfo);
+    chain(&SysnThread::signalSysnRectentEnd, &Helper::GetRecycleInfo);
+    chain(&SysnThread::signalSysnDeleteEnd, &Helper::GetSignInfo);
+    links << QObject::connect(&sync, &SysnThread::signalSysnEnd, &sync, [&] { ended = true; });
+    QElapsedTimer timer;
+    timer.start();
+    sync.setStart();
+    Helper::GetToolsInfo();
+    const bool ok = waitFor([&] { return ended; }, 600000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    for (const auto& link : qAsConst(links))
+        QObject::disconnect(link);
+    return ok ? ms : -1;
+}
+
+// The same rows as the pull writes them, as plain statements for the shell.
+bool writeInsertScript(const QString& path, int files, int folders)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    const QString icon = LibraryImages::pngBase64Text(LibraryImages::builtInFolderIcon());
+    const QString thumb = thumbnail();
+    out << "BEGIN IMMEDIATE;\n";
+    for (int k = 0; k < folders; ++k) {
+        out << "INSERT INTO folder_info (id, folder_name, parent_id, status, sync_flag, create_date, update_date, "
+               "folder_icon, cloud_folder_id, updatestatus) VALUES ('"
+            << folderId(k) << "', '" << folderName(k) << "', '" << kRoot << "', 0, 0, '" << kDate << "', '', '"
+            << icon << "', '" << (100001 + k) << "', 0);\n";
+    }
+    for (int i = 0; i < files; ++i) {
+        out << "INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
+               "cloud_file_id, updatestatus) VALUES ('"
+            << filePath(i, folders) << "', '" << thumb << "', '" << fileName(i) << "', '1.5', 'PDF', '" << kDate
+            << "', " << (200001 + i) << ", 0);\n";
+        out << "INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
+               "VALUES ('"
+            << folderId(i % folders) << "', last_insert_rowid(), 0, 0, '" << kDate << "', 0);\n";
+    }
+    out << "COMMIT;\n";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <stage folder> <work folder> [files] [folders]\n", argv[0]);
+        return 2;
+    }
+    const QString stage = QString::fromLocal8Bit(argv[1]);
+    const QString work = QString::fromLocal8Bit(argv[2]);
+    const int files = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10000;
+    const int folders = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : 200;
+    qputenv("QX_STAGE", stage.toLocal8Bit());
+
+    const QString install = work + QStringLiteral("/install");
+    if (!copyConfiguration(stage, install)) {
+        std::fprintf(stderr, "no configuration in %s\n", qPrintable(stage));
+        return 1;
+    }
+    CommonFunc::setTheSoftPathOverride(install);
+    LogHelper::setLogPath(work + QStringLiteral("/logs"));
+    if (!Helper::InitConf())
+        return 1;
+
+    QxTest::LocalCloud cloud;
+    if (!cloud.start()) {
+        std::fprintf(stderr, "stand-in: %s\n", qPrintable(cloud.lastError()));
+        return 1;
+    }
+    if (!cloud.configureInstall(install) || !Helper::ReadNetConfIni())
+        return 1;
+    const QString user = signUp(cloud);
+    if (user.isEmpty()) {
+        std::fprintf(stderr, "no account on the stand-in\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    if (!seed(cloud, user, files, folders)) {
+        std::fprintf(stderr, "the stand-in refused the library\n");
+        return 1;
+    }
+    const double seedMs = timer.nsecsElapsed() / 1e6;
+
+    // A whole pass into an empty client, and the same pass once more.
+    if (!useClient(work, QStringLiteral("pass"), user))
+        return 1;
+    double passMs = -1;
+    double repeatMs = -1;
+    {
+        SysnThread sync;
+        sync.start();
+        passMs = pullPass(sync);
+        repeatMs = pullPass(sync);
+        sync.stop();
+        sync.wait();
+    }
+    const QString database = Helper::getCurrectDataBaseInfo()->databaseName;
+
+    // The writers alone: the folder and file replies, fetched once, handed to
+    // the reply handler of a synchroniser on another empty client.
+    const QJsonObject ident{{"qxId", user}, {"deviceId", Helper::buildClientDeviceId()}};
+    const QByteArray folderReply = cloud.postJson(QStringLiteral("dataSync/pullFolderInfo"), ident).body;
+    const QByteArray fileReply = cloud.postJson(QStringLiteral("dataSync/pullFileInfo"), ident).body;
+    if (!useClient(work, QStringLiteral("writers"), user))
+        return 1;
+    double writersMs = 0;
+    {
+        SysnThread sync;
+        const QString base = cloud.baseUrl() + QStringLiteral("dataSync/");
+        const QString folderText = QString::fromUtf8(folderReply);
+        const QString fileText = QString::fromUtf8(fileReply);
+        timer.restart();
+        sync.slotExternalHttp(base + QStringLiteral("pullFolderInfo"), 200, folderText);
+        sync.slotExternalHttp(base + QStringLiteral("pullFileInfo"), 200, fileText);
+        writersMs = timer.nsecsElapsed() / 1e6;
+    }
+
+    if (!writeInsertScript(work + QStringLiteral("/pull-insert.sql"), files, folders))
+        return 1;
+    std::printf("rows %d\n", files + folders);
+    std::printf("seed_ms %.1f\n", seedMs);
+    std::printf("pass_ms %.1f\n", passMs);
+    std::printf("writers_ms %.1f\n", writersMs);
+    std::printf("repeat_ms %.1f\n", repeatMs);
+    std::printf("database %s\n", qPrintable(database));
+    std::fflush(stdout);
+    return passMs < 0 || repeatMs < 0 ? 1 : 0;
+}

@@ -1,0 +1,186 @@
+#include "sync/downloadfilethread.h"
+
+#include "core/commonfunc.h"
+#include "core/loghelper.h"
+#include "core/nethelper.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+
+namespace {
+
+// How long an idle loop sleeps before it looks at its flags again; a new task
+// or a stop wakes it at once.
+constexpr std::chrono::milliseconds kIdleWait{100};
+// How often a running transfer looks whether it was given up.
+constexpr int kAbortPollMs = 25;
+
+// A GET of url into file on a manager of this thread's own, with verified
+// TLS and the common transfer time-out. False on a network or HTTP error, on
+// a write error and when abort was raised meanwhile.
+bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abort)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
+    request.setSslConfiguration(NetHelper::tlsConfiguration());
+    request.setTransferTimeout(NetHelper::transferTimeout());
+
+    QNetworkReply* reply = manager.get(request);
+    bool writeFailed = false;
+    auto drain = [&] {
+        const QByteArray chunk = reply->readAll();
+        if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
+            writeFailed = true;
+    };
+
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer abortWatch;
+    abortWatch.setInterval(kAbortPollMs);
+    QObject::connect(&abortWatch, &QTimer::timeout, &loop, [&] {
+        if (abort.load())
+            reply->abort();
+    });
+    abortWatch.start();
+    if (!reply->isFinished() && !abort.load())
+        loop.exec();
+    abortWatch.stop();
+    // Given up, or the loop was ended from outside before the answer was in.
+    if (!reply->isFinished())
+        reply->abort();
+
+    const bool ok = reply->error() == QNetworkReply::NoError && !abort.load();
+    if (ok) {
+        drain();
+    } else {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QXLOG_INFO("loadNetFile reply error:%s", reply->errorString().toUtf8().constData());
+        QXLOG_INFO("loadNetFile reply status_code:%d", status);
+    }
+    // Deleted now: this thread runs no event loop that could carry out a
+    // deferred delete later.
+    delete reply;
+    return ok && !writeFailed;
+}
+
+} // namespace
+
+DownloadFileThread::DownloadFileThread()
+{
+    start();
+}
+
+DownloadFileThread::~DownloadFileThread()
+{
+    stop();
+    abortDownload();
+    wait();
+    // Taking the lock once more also orders everything the finished loop
+    // did before the queue goes.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taskList.clear();
+}
+
+void DownloadFileThread::addFile(const FileData& fileData, const QString& fileURLPath,
+                                 const QString& fileLocalPath, const QString& triggerType)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_taskList.append(DownloadTask{fileData, fileURLPath, fileLocalPath, triggerType});
+    m_queueChanged.notify_all();
+}
+
+void DownloadFileThread::stop()
+{
+    m_isRunning.store(false);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queueChanged.notify_all();
+}
+
+void DownloadFileThread::abortDownload()
+{
+    m_abort.store(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queueChanged.notify_all();
+}
+
+void DownloadFileThread::releaseWhenDone()
+{
+    m_isRunning.store(false);
+    m_abort.store(true);
+    bool deleteNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_deleteWhenDone = true;
+        deleteNow = m_loopEnded || !isRunning();
+        m_queueChanged.notify_all();
+    }
+    if (deleteNow)
+        deleteLater();
+}
+
+void DownloadFileThread::run()
+{
+    while (m_isRunning.load()) {
+        DownloadTask task;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_taskList.isEmpty()) {
+                if (m_isRunning.load())
+                    m_queueChanged.wait_for(lock, kIdleWait);
+                continue;
+            }
+            task = m_taskList.takeFirst();
+        }
+        downloadFileByURL(task.fileData, task.fileURLPath, task.fileLocalPath, task.triggerType);
+    }
+    // The last touch of the object from this thread, under the lock that
+    // the destructor takes after wait(): it sees all of the above.
+    bool deleteNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loopEnded = true;
+        deleteNow = m_deleteWhenDone;
+    }
+    if (deleteNow)
+        deleteLater();
+}
+
+bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QString& url,
+                                           const QString& localPath, const QString& triggerType)
+{
+    if (m_abort.load())
+        return false;
+    const QFileInfo target(localPath);
+    if (!CommonFunc::createDir(target.absolutePath()))
+        return false;
+    // A link at the target would send the body wherever it points; the link
+    // itself is what gets replaced.
+    if (target.isSymLink())
+        QFile::remove(localPath);
+
+    QSaveFile file(localPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!fetchInto(file, url, m_abort) || file.size() <= 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+
+    const QFileInfo written(localPath);
+    if (!written.exists() || written.size() <= 0)
+        return false;
+    emit signalDownloaded(fileData.fileId, fileData.cloudFileId, localPath, fileData.folderId, triggerType);
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "library/records.h"
+
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+// Why a cloud-only file is fetched. The file pane picks one with the request
+// and gets it back unchanged with the finished download.
+namespace DownloadTrigger {
+inline const char* const DoubleClick = "double_click"; // open it like a local file
+inline const char* const RightClick = "right_click";   // copy it to a chosen folder
+inline const char* const External = "external";        // hand it to a tool or an e-mail
+} // namespace DownloadTrigger
+
+// One queued download.
+struct DownloadTask {
+    FileData fileData; // fileId, fileName, folderId, cloudFileId; the rest stays empty
+    QString fileURLPath;
+    QString fileLocalPath;
+    QString triggerType;
+};
+
+// Fetches cloud-only files one at a time, oldest request first, on a thread
+// of its own that starts with the object.
+class DownloadFileThread : public QThread
+{
+    Q_OBJECT
+public:
+    DownloadFileThread();
+    // Ends the download under way at once (nothing of it is kept or
+    // reported) and waits for the thread; queued tasks are dropped.
+    ~DownloadFileThread() override;
+
+    void addFile(const FileData& fileData, const QString& fileURLPath, const QString& fileLocalPath,
+                 const QString& triggerType);
+    // Ends the loop after the download under way; queued tasks stay behind.
+    void stop();
+    // Gives up the download under way: its reply is aborted, the target is
+    // left as it was before, and no signal follows. Any thread may call it.
+    void abortDownload();
+    // For an owner that cannot wait any longer: stops, gives up the download
+    // and hands the object over; it deletes itself once its loop is over.
+    void releaseWhenDone();
+
+    // One download into localPath. The body goes to a temporary file that
+    // replaces the target only once it is complete and not empty, so a
+    // failed transfer never costs the file that was there.
+    bool downloadFileByURL(const FileData& fileData, const QString& url, const QString& localPath,
+                           const QString& triggerType);
+
+signals:
+    void signalDownloaded(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
+                          QString triggerType);
+
+protected:
+    void run() override;
+
+private:
+    // Standard primitives rather than Qt's: their hand-over between threads
+    // is visible to the thread sanitizer, which Qt's built-in one is not.
+    QList<DownloadTask> m_taskList;
+    std::mutex m_mutex;
+    std::condition_variable m_queueChanged;
+    // Set before the thread starts, so that a stop() that comes before the
+    // loop has begun is never lost.
+    std::atomic<bool> m_isRunning{true};
+    std::atomic<bool> m_abort{false};
+    // Under m_mutex: the object was handed over, and the loop has ended.
+    bool m_deleteWhenDone = false;
+    bool m_loopEnded = false;
+};

@@ -1,0 +1,860 @@
+#include "sync/filedatebasethread.h"
+
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/pictures.h"
+#include "library/libraryconnection.h"
+#include "library/safename.h"
+#include "sync/downloadfilethread.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStandardItem>
+#include <QUuid>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const QString kRootFolderId = QStringLiteral("qx0000000");
+const QString kMyFolder = QStringLiteral("/My Folder/");
+const QString kFolderPicture = QStringLiteral(":/images/FileType/folder.png");
+
+// How long stop() lets a running download finish before it gives it up,
+// and how long it then waits for the worker to notice.
+constexpr unsigned long kDownloadGraceMs = 2000;
+constexpr unsigned long kDownloadAbortMs = 2000;
+// Parent chains come from the cloud; a chain longer than this is a cycle.
+constexpr int kMaxFolderDepth = 256;
+
+// The suffixes the type icons tell apart; every other file shares one icon.
+const char* const kIconSuffixes[] = {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "pdf",
+                                     "txt", "xls", "xlsx", "doc", "docx", "ppt", "pptx"};
+
+QString lowerSuffix(const QString& fileName)
+{
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+}
+
+// The loader's pictures, made once per icon size on the GUI thread. Items
+// made on the loading thread share these icons; that thread never builds a
+// QPixmap of its own.
+struct IconSet {
+    int side = 0;
+    QIcon folder;
+    QHash<QString, QIcon> types;
+};
+
+const IconSet& iconSet()
+{
+    static IconSet set;
+    const int side = CommonFunc::sizeScale(192);
+    if (set.side == side)
+        return set;
+    set = IconSet();
+    set.side = side;
+    const QSize box(side, side);
+    for (const char* suffix : kIconSuffixes) {
+        const QString key = QLatin1String(suffix);
+        set.types.insert(key, QIcon(QPixmap::fromImage(
+                                  CommonFunc::picIconScaleImage(QStringLiteral("icon.") + key, box))));
+    }
+    set.types.insert(QString(), QIcon(QPixmap::fromImage(CommonFunc::picIconScaleImage(QStringLiteral("icon"), box))));
+    // The folder picture (its resource is registered by the type icons
+    // above) fits a fixed box, whatever the screen.
+    QImage folder(kFolderPicture);
+    if (!folder.isNull()) {
+        const QSize fitted = Pictures::fittedSize(folder.size(), QSize(200, 200));
+        folder = folder.scaled(fitted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        set.folder = QIcon(QPixmap::fromImage(folder));
+    }
+    return set;
+}
+
+bool onGuiThread()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Column positions of a result, looked up by name once per statement.
+class Columns
+{
+public:
+    explicit Columns(const QSqlQuery& query)
+        : m_record(query.record())
+    {
+    }
+    int operator()(const char* name) const { return m_record.indexOf(QLatin1String(name)); }
+
+private:
+    QSqlRecord m_record;
+};
+
+QVariant at(const QSqlQuery& query, int column)
+{
+    return column < 0 ? QVariant() : query.value(column);
+}
+
+QString textAt(const QSqlQuery& query, int column)
+{
+    return LibraryConnection::toText(at(query, column));
+}
+
+int intAt(const QSqlQuery& query, int column)
+{
+    return LibraryConnection::toInt(at(query, column));
+}
+
+QString connectionName(const DataBaseInfo& info, const QString& suffix)
+{
+    return info.connectName + suffix;
+}
+
+bool openConnection(SQLHelper& sql, const DataBaseInfo& info, const QString& name)
+{
+    // Settings that cannot make a connection are not tried at all: the
+    // attempt would register a nameless one.
+    if (!sql.init(name, info.databaseName, info.hostName, info.port, info.userName, info.password,
+                  info.driverType))
+        return false;
+    if (sql.open())
+        return true;
+    sql.close();
+    return false;
+}
+
+void logSqlError(const SQLHelper& sql)
+{
+    QXLOG_ERROR("sqlError:%s", sql.errorMessage().toUtf8().constData());
+}
+
+QString currentUserFolder()
+{
+    const QString userId = Helper::ReadLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"));
+    if (!LibraryNames::isSafeComponent(userId))
+        return QString();
+    return Helper::baseSoftwareDataPath() + userId;
+}
+
+bool isAtOrBelow(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Whether target lies strictly inside folder, also once the links among
+// the parts that already exist are followed.
+bool liesInside(const QString& folder, const QString& target)
+{
+    const QString base = QDir::cleanPath(folder);
+    const QString path = QDir::cleanPath(target);
+    if (!path.startsWith(base + QLatin1Char('/')))
+        return false;
+    const QString realBase = QFileInfo(base).canonicalFilePath();
+    if (realBase.isEmpty())
+        return true; // nothing of it exists yet, so nothing in it can point away
+    QString existing = QFileInfo(path).absolutePath();
+    while (!QFileInfo::exists(existing) && isAtOrBelow(existing, base) && existing != base)
+        existing = QFileInfo(existing).absolutePath();
+    if (!isAtOrBelow(existing, base))
+        return true;
+    return isAtOrBelow(QFileInfo(existing).canonicalFilePath(), realBase);
+}
+
+enum class Walk { Done, Failed, Unsafe };
+
+// The folder path of folderId: the names of it and its ancestors below the
+// root, top first, each followed by "/". A missing row or a folder met twice
+// ends the walk with what was found; a name that is no single path
+// component makes the whole path unusable.
+Walk folderPathOf(SQLHelper& sql, const QString& folderId, QString& folderPath)
+{
+    folderPath.clear();
+    QSet<QString> seen;
+    QString current = folderId;
+    while (current != kRootFolderId) {
+        if (seen.contains(current) || seen.size() >= kMaxFolderDepth)
+            break;
+        seen.insert(current);
+        if (!sql.exec(QStringLiteral("select folder_name,parent_id from folder_info where id = ?"), {current}))
+            return Walk::Failed;
+        QSqlQuery* query = sql.getSqlQuery();
+        if (!query->next())
+            break;
+        const QString name = LibraryConnection::toText(query->value(0));
+        const QString parent = LibraryConnection::toText(query->value(1));
+        if (!LibraryNames::isSafeComponent(name))
+            return Walk::Unsafe;
+        folderPath.prepend(name + QLatin1Char('/'));
+        current = parent;
+    }
+    return Walk::Done;
+}
+
+// Whether a file_info row other than this file owns the relative path.
+bool ownedByAnother(SQLHelper& sql, const QString& relativePath, const QString& fileId,
+                    const QString& cloudFileId, bool& failed)
+{
+    failed = false;
+    if (!sql.exec(QStringLiteral("select id,cloud_file_id from file_info where file_path = ?"), {relativePath})) {
+        failed = true;
+        return false;
+    }
+    QSqlQuery* query = sql.getSqlQuery();
+    while (query->next()) {
+        const QString id = LibraryConnection::toText(query->value(0));
+        const QString cloudId = LibraryConnection::toText(query->value(1));
+        const bool sameFile = id == fileId || (!cloudFileId.isEmpty() && cloudId == cloudFileId);
+        if (!sameFile)
+            return true;
+    }
+    return false;
+}
+
+// "report-1.pdf", "report-2.pdf", ... : the first name in the folder that no
+// other row owns and nothing on disk holds. The same numbering as the
+// library's clash names.
+QString freeName(SQLHelper& sql, const QString& folderAbsolute, const QString& folderRelative,
+                 const QString& fileName, const QString& fileId, const QString& cloudFileId)
+{
+    const int firstDot = fileName.indexOf(QLatin1Char('.'));
+    const int lastDot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = firstDot >= 0 ? fileName.left(firstDot) : fileName;
+    const QString suffix = lastDot >= 0 ? fileName.mid(lastDot) : QString();
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
+        bool failed = false;
+        if (QFileInfo::exists(folderAbsolute + candidate)
+            || ownedByAnother(sql, folderRelative + candidate, fileId, cloudFileId, failed))
+            continue;
+        if (failed)
+            return QString();
+        return candidate;
+    }
+    return QString();
+}
+
+} // namespace
+
+// The connection a query runs on: the pass's own on the loading thread, a
+// short-lived one of the calling thread anywhere else.
+class FileDatebaseThread::Connection
+{
+public:
+    explicit Connection(FileDatebaseThread* owner)
+    {
+        if (owner->m_loadingThread.load() == QThread::currentThread()) {
+            m_sql = &owner->m_sqlHelper;
+            m_ok = true;
+            return;
+        }
+        const QString name = connectionName(
+            owner->m_dbInfo, QStringLiteral("_file_%1_%2")
+                                 .arg(quintptr(QThread::currentThreadId()))
+                                 .arg(SQLHelper::uniqueSuffix()));
+        m_ok = openConnection(m_own, owner->m_dbInfo, name);
+        m_sql = &m_own;
+        m_temporary = true;
+    }
+    ~Connection()
+    {
+        if (m_temporary)
+            m_own.close();
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs the statement; logs a failure the way every loader query does.
+    bool exec(const QString& sql, const QVariantList& values = {})
+    {
+        if (m_ok && m_sql->exec(sql, values))
+            return true;
+        logSqlError(*m_sql);
+        return false;
+    }
+    QSqlQuery* query() { return m_sql->getSqlQuery(); }
+
+private:
+    SQLHelper* m_sql = nullptr;
+    SQLHelper m_own;
+    bool m_ok = false;
+    bool m_temporary = false;
+};
+
+FileDatebaseThread::FileDatebaseThread()
+{
+    qRegisterMetaType<QStandardItem*>("QStandardItem*");
+    qRegisterMetaType<ToolBarType>("ToolBarType");
+    if (DataBaseInfo* info = Helper::getCurrectDataBaseInfo())
+        m_dbInfo = *info;
+    if (onGuiThread()) {
+        const IconSet& icons = iconSet();
+        m_folderIcon = icons.folder;
+        m_typeIcons = icons.types;
+    }
+    ensureDownloadWorker(false);
+}
+
+FileDatebaseThread::~FileDatebaseThread()
+{
+    releaseDownloadWorker();
+    // The owner waits for the pass before it lets the loader go; should it
+    // not, the pass is ended here rather than cut off under its own feet.
+    if (isRunning()) {
+        m_isStop.store(1);
+        wait();
+    }
+    (void)m_runEnded.load(std::memory_order_acquire);
+}
+
+void FileDatebaseThread::stop()
+{
+    m_isStop.store(1);
+    releaseDownloadWorker();
+}
+
+void FileDatebaseThread::run()
+{
+    slotLoading();
+    m_runEnded.store(true, std::memory_order_release);
+}
+
+void FileDatebaseThread::slotSetFolderId(QString folderId)
+{
+    m_folderId = folderId;
+}
+
+void FileDatebaseThread::slotSetFolderType(ToolBarType type)
+{
+    m_folderType = type;
+}
+
+void FileDatebaseThread::ensureDownloadWorker(bool announce)
+{
+    if (m_downloadThread)
+        return;
+    if (announce)
+        QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
+    m_downloadThread = new DownloadFileThread();
+    connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::slotUpdateThumbnail,
+            Qt::UniqueConnection);
+}
+
+void FileDatebaseThread::releaseDownloadWorker()
+{
+    DownloadFileThread* worker = m_downloadThread;
+    m_downloadThread = nullptr;
+    if (!worker)
+        return;
+    // No quit(): the worker runs no event loop of its own, and quitting its
+    // thread would end the local loop a download waits in.
+    worker->stop();
+    if (!worker->wait(kDownloadGraceMs)) {
+        worker->abortDownload();
+        if (!worker->wait(kDownloadAbortMs)) {
+            // Still inside a call that does not return soon: it deletes
+            // itself once its thread is done, and reports nothing here.
+            QXLOG_WARN("FileDatebaseThread: download worker still busy, left to finish on its own");
+            disconnect(worker, nullptr, this, nullptr);
+            worker->releaseWhenDone();
+            return;
+        }
+    }
+    delete worker;
+}
+
+void FileDatebaseThread::slotLoading()
+{
+    // The worker belongs to the GUI thread like the loader. A pass on the
+    // loading thread leaves it to slotDownLoadFile, which makes one there
+    // when a download is asked for.
+    if (QThread::currentThread() == thread())
+        ensureDownloadWorker(false);
+
+    const QString name = connectionName(m_dbInfo, QStringLiteral("_file_%1").arg(quintptr(QThread::currentThreadId())));
+    if (!openConnection(m_sqlHelper, m_dbInfo, name)) {
+        QXLOG_ERROR("FileDatebaseThread: open database failed");
+        return;
+    }
+    m_loadingThread.store(QThread::currentThread());
+
+    QList<FolderData> folders;
+    QList<FileData> files;
+    if (!m_isStop.load()) {
+        switch (m_folderType) {
+        case TOOLBAR_RECENT:
+            Select_Recent_files(files);
+            break;
+        case TOOLBAR_MYFOLDER:
+            if (m_folderId.isEmpty()) {
+                Select_Folder_ChildernFolders(kRootFolderId, folders);
+            } else {
+                Select_Folder_ChildernFolders(m_folderId, folders);
+                Select_Folder_files(m_folderId, files);
+            }
+            break;
+        case TOOLBAR_DELETED:
+            Select_Deleted_files(files);
+            Select_Deleted_folders(folders);
+            break;
+        default:
+            break;
+        }
+    }
+
+    for (const FolderData& folder : qAsConst(folders)) {
+        if (m_isStop.load())
+            break;
+        emit signalAddItem(folderItem(folder), m_folderId);
+        QThread::usleep(5);
+    }
+    for (FileData& file : files) {
+        if (m_isStop.load())
+            break;
+        if (file.filePath.startsWith(QLatin1String("https://"), Qt::CaseSensitive))
+            file.syncFlag = 3;
+        emit signalAddItem(fileItem(file), m_folderId);
+        // A plain yield: a zero-length sleep still waits out the timer slack
+        // (some 50 us a row), which for a large folder adds up to most of the
+        // time the view takes to fill.
+        QThread::yieldCurrentThread();
+    }
+
+    m_loadingThread.store(nullptr);
+    m_sqlHelper.close();
+    emit signalFinish();
+    quit();
+}
+
+QStandardItem* FileDatebaseThread::folderItem(const FolderData& folder) const
+{
+    auto* item = new QStandardItem();
+    if (!m_folderIcon.isNull())
+        item->setData(m_folderIcon, Qt::DecorationRole);
+    item->setData(folder.id, ROLE_ID);
+    item->setData(folder.cloudFolderId, ROLE_CLOUD_ID);
+    item->setData(folder.parentId, ROLE_PARENT_ID);
+    item->setData(folder.folderName, ROLE_NAME);
+    item->setData(folder.createDate, ROLE_CREATE_DATE);
+    item->setData(folder.updateDate, ROLE_UPDATE_DATE);
+    item->setData(QString(), ROLE_SIZE_TEXT);
+    item->setData(QStringLiteral("Folder"), ROLE_KIND);
+    item->setData(folder.status, ROLE_STATUS);
+    item->setData(folder.syncFlag, ROLE_SYNC_STATE);
+    item->setData(1, ROLE_THUMB_PENDING);
+    item->setData(0, ROLE_THUMB_LOADED);
+    return item;
+}
+
+QStandardItem* FileDatebaseThread::fileItem(const FileData& file) const
+{
+    auto* item = new QStandardItem();
+    const QIcon icon = typeIcon(file.fileName);
+    if (!icon.isNull())
+        item->setData(icon, Qt::DecorationRole);
+    item->setData(file.fileId, ROLE_ID);
+    item->setData(file.cloudFileId, ROLE_CLOUD_ID);
+    item->setData(file.folderId, ROLE_PARENT_ID);
+    item->setData(file.fileName, ROLE_NAME);
+    item->setData(file.createDate, ROLE_CREATE_DATE);
+    item->setData(file.updateDate, ROLE_UPDATE_DATE);
+    item->setData(file.fileSize, ROLE_SIZE_TEXT);
+    item->setData(file.fileSuffix, ROLE_KIND);
+    item->setData(file.filePath, ROLE_PATH);
+    item->setData(file.status, ROLE_STATUS);
+    item->setData(file.syncFlag, ROLE_SYNC_STATE);
+    item->setData(1, ROLE_THUMB_PENDING);
+    item->setData(0, ROLE_THUMB_LOADED);
+    return item;
+}
+
+QIcon FileDatebaseThread::typeIcon(const QString& fileName) const
+{
+    const auto found = m_typeIcons.constFind(lowerSuffix(fileName));
+    return found != m_typeIcons.constEnd() ? *found : m_typeIcons.value(QString());
+}
+
+// file_size holds kilobytes as text; the size text is of whole bytes.
+QString FileDatebaseThread::sizeText(const QVariant& kilobytes) const
+{
+    bool ok = false;
+    const double kb = LibraryConnection::toText(kilobytes).toDouble(&ok);
+    double bytes = ok && std::isfinite(kb) && kb > 0 ? std::trunc(kb * 1024.0) : 0.0;
+    if (bytes > 1.8e19)
+        bytes = 1.8e19;
+    return CommonFunc::readableFilesize(static_cast<unsigned long long>(bytes));
+}
+
+bool FileDatebaseThread::Select_Recent_files(QList<FileData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral(
+            "select a.file_id,b.cloud_file_id,b.file_name,c.folder_id,c.status,c.sync_flag,b.update_date,"
+            "a.create_date,b.file_size,b.file_suffix,b.file_path,a.updatestatus from recent_file_view a left "
+            "join file_info b on a.file_id = b.id left join folder_2_file c on a.file_id = c.file_id where "
+            "a.status=0 order by a.create_date desc LIMIT 10")))
+        return false;
+    QSqlQuery* q = db.query();
+    const Columns c(*q);
+    const int fileId = c("file_id"), cloudId = c("cloud_file_id"), name = c("file_name"),
+              folderId = c("folder_id"), status = c("status"), sync = c("sync_flag"),
+              updated = c("update_date"), created = c("create_date"), size = c("file_size"),
+              suffix = c("file_suffix"), path = c("file_path"), updateStatus = c("updatestatus");
+    while (q->next()) {
+        FileData f;
+        f.fileId = textAt(*q, fileId);
+        f.cloudFileId = textAt(*q, cloudId);
+        f.folderId = textAt(*q, folderId);
+        f.fileName = textAt(*q, name);
+        f.fileSize = sizeText(at(*q, size));
+        f.createDate = textAt(*q, created);
+        f.updateDate = textAt(*q, updated);
+        f.fileSuffix = textAt(*q, suffix);
+        f.filePath = textAt(*q, path);
+        f.status = intAt(*q, status);
+        f.syncFlag = intAt(*q, sync);
+        f.updateStatus = intAt(*q, updateStatus);
+        out.append(f);
+    }
+    return true;
+}
+
+namespace {
+
+void readFolders(QSqlQuery& q, QList<FolderData>& out)
+{
+    const Columns c(q);
+    const int id = c("id"), name = c("folder_name"), parent = c("parent_id"), status = c("status"),
+              created = c("create_date"), sync = c("sync_flag"), updated = c("update_date"),
+              icon = c("folder_icon"), cloudId = c("cloud_folder_id"), updateStatus = c("updatestatus");
+    while (q.next()) {
+        FolderData f;
+        f.id = textAt(q, id);
+        f.folderName = textAt(q, name);
+        f.parentId = textAt(q, parent);
+        f.status = intAt(q, status);
+        f.createDate = textAt(q, created);
+        f.syncFlag = intAt(q, sync);
+        f.updateDate = textAt(q, updated);
+        f.folderIcon = textAt(q, icon).toUtf8();
+        f.cloudFolderId = textAt(q, cloudId);
+        f.updateStatus = intAt(q, updateStatus);
+        out.append(f);
+    }
+}
+
+const QString kFolderColumns = QStringLiteral(
+    "id,folder_name,parent_id,status,create_date,sync_flag,update_date,folder_icon,cloud_folder_id,updatestatus");
+const QString kFolderFileColumns = QStringLiteral(
+    "a.folder_id,a.file_id,a.status,a.sync_flag,b.file_name,b.file_size,b.cloud_file_id,b.file_suffix,"
+    "b.file_path,b.create_date,b.update_date,b.updatestatus");
+
+} // namespace
+
+bool FileDatebaseThread::Select_Folder_ChildernFolders(const QString& parentId, QList<FolderData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral("select %1 from folder_info where parent_id = ? and status = 0 "
+                                "order by create_date asc")
+                     .arg(kFolderColumns),
+                 {parentId}))
+        return false;
+    readFolders(*db.query(), out);
+    return true;
+}
+
+namespace {
+
+// Rows of kFolderFileColumns; `keep` may refuse a record.
+template<typename Keep>
+void readFolderFiles(QSqlQuery& q, const std::function<QString(const QVariant&)>& size, QList<FileData>& out,
+                     Keep keep)
+{
+    const Columns c(q);
+    const int folderId = c("folder_id"), fileId = c("file_id"), status = c("status"), sync = c("sync_flag"),
+              name = c("file_name"), fileSize = c("file_size"), cloudId = c("cloud_file_id"),
+              suffix = c("file_suffix"), path = c("file_path"), created = c("create_date"),
+              updated = c("update_date"), updateStatus = c("updatestatus");
+    while (q.next()) {
+        FileData f;
+        f.folderId = textAt(q, folderId);
+        f.fileId = textAt(q, fileId);
+        f.status = intAt(q, status);
+        f.syncFlag = intAt(q, sync);
+        f.fileName = textAt(q, name);
+        f.fileSize = size(at(q, fileSize));
+        f.cloudFileId = textAt(q, cloudId);
+        f.fileSuffix = textAt(q, suffix);
+        f.filePath = textAt(q, path);
+        f.createDate = textAt(q, created);
+        f.updateDate = textAt(q, updated);
+        f.updateStatus = intAt(q, updateStatus);
+        if (keep(f))
+            out.append(f);
+    }
+}
+
+} // namespace
+
+bool FileDatebaseThread::Select_Folder_files(const QString& folderId, QList<FileData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral("select %1 from folder_2_file a left join file_info b on a.file_id = b.id "
+                                "where a.folder_id = ? and a.status = 0 order by b.create_date asc")
+                     .arg(kFolderFileColumns),
+                 {folderId}))
+        return false;
+    readFolderFiles(*db.query(), [this](const QVariant& v) { return sizeText(v); }, out,
+                    [](const FileData&) { return true; });
+    return true;
+}
+
+bool FileDatebaseThread::Select_Folder_Allfiles(QList<FileData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral("select %1 from folder_2_file a left join file_info b on a.file_id = b.id "
+                                "where a.status = 0 order by b.create_date")
+                     .arg(kFolderFileColumns)))
+        return false;
+    const QString userFolder = currentUserFolder();
+    readFolderFiles(*db.query(), [this](const QVariant& v) { return sizeText(v); }, out,
+                    [&userFolder](const FileData& f) {
+                        if (f.filePath.isEmpty())
+                            return false;
+                        const QString absolute = userFolder + f.filePath;
+                        if (QFileInfo::exists(absolute))
+                            return true;
+                        QXLOG_ERROR("Select_Folder_Allfiles file :%s not exist", absolute.toUtf8().constData());
+                        return false;
+                    });
+    return true;
+}
+
+bool FileDatebaseThread::Select_Deleted_files(QList<FileData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral(
+            "select a.id,a.file_id,a.folder_id,b.id localFileId,b.file_name,b.file_size,b.cloud_file_id,"
+            "b.file_suffix,b.file_path,a.create_date,b.update_date,a.updatestatus from delete_file_view a left "
+            "join file_info b on a.file_id = b.id where a.status=0 and a.type=1 order by b.create_date")))
+        return false;
+    QSqlQuery* q = db.query();
+    const Columns c(*q);
+    const int fileId = c("localFileId"), cloudId = c("cloud_file_id"), folderId = c("folder_id"),
+              name = c("file_name"), size = c("file_size"), suffix = c("file_suffix"), path = c("file_path"),
+              created = c("create_date"), updated = c("update_date"), updateStatus = c("updatestatus");
+    while (q->next()) {
+        FileData f;
+        f.fileId = textAt(*q, fileId);
+        f.cloudFileId = textAt(*q, cloudId);
+        f.folderId = textAt(*q, folderId);
+        f.fileName = textAt(*q, name);
+        f.fileSize = sizeText(at(*q, size));
+        f.fileSuffix = textAt(*q, suffix);
+        f.filePath = textAt(*q, path);
+        f.createDate = textAt(*q, created);
+        f.updateDate = textAt(*q, updated);
+        f.updateStatus = intAt(*q, updateStatus);
+        // The bin's statement names neither: a file in the bin is in the
+        // bin, and whether it ever reached the cloud shows in its cloud id.
+        f.status = 1;
+        f.syncFlag = f.cloudFileId.isEmpty() ? 1 : 0;
+        out.append(f);
+    }
+    return true;
+}
+
+bool FileDatebaseThread::Select_Deleted_folders(QList<FolderData>& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral(
+            "select a.id,a.folder_id,b.folder_icon,b.folder_name,b.create_date,b.sync_flag,b.parent_id,"
+            "b.status,b.update_date,b.cloud_folder_id,a.updatestatus from delete_file_view a left join "
+            "folder_info b on a.folder_id = b.id where a.status=0 and a.type=0 order by b.create_date")))
+        return false;
+    QSqlQuery* q = db.query();
+    const Columns c(*q);
+    const int id = c("folder_id"), icon = c("folder_icon"), name = c("folder_name"), created = c("create_date"),
+              sync = c("sync_flag"), parent = c("parent_id"), status = c("status"), updated = c("update_date"),
+              cloudId = c("cloud_folder_id"), updateStatus = c("updatestatus");
+    while (q->next()) {
+        FolderData f;
+        f.id = textAt(*q, id);
+        f.folderIcon = textAt(*q, icon).toUtf8();
+        f.folderName = textAt(*q, name);
+        f.createDate = textAt(*q, created);
+        f.syncFlag = intAt(*q, sync);
+        f.parentId = textAt(*q, parent);
+        f.status = intAt(*q, status);
+        f.updateDate = textAt(*q, updated);
+        f.cloudFolderId = textAt(*q, cloudId);
+        f.updateStatus = intAt(*q, updateStatus);
+        out.append(f);
+    }
+    return true;
+}
+
+bool FileDatebaseThread::Select_FolderData(const QString& folderId, FolderData& out)
+{
+    Connection db(this);
+    if (!db.exec(QStringLiteral("select %1 from folder_info where id = ?").arg(kFolderColumns), {folderId}))
+        return false;
+    QList<FolderData> found;
+    readFolders(*db.query(), found);
+    if (found.isEmpty())
+        return false;
+    out = found.first();
+    return true;
+}
+
+bool FileDatebaseThread::SelectFolderRelativePath(const QString& folderId, QString& path)
+{
+    path.clear();
+    Connection db(this);
+    QSet<QString> seen;
+    QString current = folderId;
+    while (current != kRootFolderId && !seen.contains(current) && seen.size() < kMaxFolderDepth) {
+        seen.insert(current);
+        if (!db.exec(QStringLiteral("select %1 from folder_info where id = ?").arg(kFolderColumns), {current}))
+            return false;
+        QList<FolderData> found;
+        readFolders(*db.query(), found);
+        if (found.isEmpty())
+            break;
+        path.prepend(QLatin1Char('/') + found.first().folderName);
+        current = found.first().parentId;
+    }
+    return true;
+}
+
+void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
+                                          QString fileURLPath, QString triggerType)
+{
+    SQLHelper db;
+    if (!openConnection(db, m_dbInfo,
+                        connectionName(m_dbInfo, QStringLiteral("_down_")
+                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
+        QXLOG_ERROR("slotDownLoadFile open database failed");
+        return;
+    }
+
+    QString folderPath;
+    const Walk walk = folderPathOf(db, folderId, folderPath);
+    if (walk == Walk::Failed) {
+        QXLOG_ERROR("slotDownLoadFile query folder failed: %s", db.errorMessage().toUtf8().constData());
+        db.close();
+        return;
+    }
+    const QString userFolder = currentUserFolder();
+    const QString myFolder = userFolder + QStringLiteral("/My Folder");
+    QString target = userFolder + kMyFolder + folderPath + fileName;
+    if (walk == Walk::Unsafe || userFolder.isEmpty() || !LibraryNames::isSafeComponent(fileName)
+        || !liesInside(myFolder, target)) {
+        db.close();
+        return;
+    }
+
+    // Another file's content may sit at that name (a file in the bin keeps
+    // its path): the download then takes a free name beside it.
+    bool failed = false;
+    if (ownedByAnother(db, kMyFolder + folderPath + fileName, fileId, cloudFileId, failed)) {
+        const QString other = freeName(db, userFolder + kMyFolder + folderPath, kMyFolder + folderPath, fileName,
+                                       fileId, cloudFileId);
+        if (other.isEmpty()) {
+            db.close();
+            return;
+        }
+        target = userFolder + kMyFolder + folderPath + other;
+    } else if (failed) {
+        logSqlError(db);
+        db.close();
+        return;
+    }
+    db.close();
+
+    ensureDownloadWorker(true);
+    FileData file;
+    file.fileId = fileId;
+    file.fileName = fileName;
+    file.folderId = folderId;
+    file.cloudFileId = cloudFileId;
+    m_downloadThread->addFile(file, fileURLPath, target, triggerType);
+}
+
+bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId, QString fileLocalPath,
+                                             QString folderId, QString triggerType)
+{
+    if (!QFileInfo::exists(fileLocalPath))
+        return false;
+
+    // The stored path is where the file really is, relative to the user's
+    // folder; a file anywhere else is never recorded.
+    const QString userFolder = currentUserFolder();
+    const QString cleanLocal = QDir::cleanPath(fileLocalPath);
+    if (userFolder.isEmpty() || !liesInside(userFolder + QStringLiteral("/My Folder"), cleanLocal))
+        return false;
+    const QString relativePath = cleanLocal.mid(QDir::cleanPath(userFolder).size());
+
+    const QSize box(Helper::ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("width")).toInt(),
+                    Helper::ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("height")).toInt());
+    QPixmap pixmap;
+    CommonFunc::picScale(pixmap, fileLocalPath, box, false);
+    QString format = QFileInfo(fileLocalPath).suffix().toLower();
+    if (format == QLatin1String("pdf"))
+        format = QStringLiteral("jpg");
+    const QByteArray thumbnail = pixmap.isNull() ? QByteArray() : CommonFunc::pixtoBase64(pixmap, format);
+
+    SQLHelper db;
+    if (!openConnection(db, m_dbInfo,
+                        connectionName(m_dbInfo, QStringLiteral("_thumb_")
+                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
+        QXLOG_ERROR("slotUpdateThumbnail open database failed");
+        return false;
+    }
+
+    // The file's own row always; other rows of the same cloud file too. A
+    // file without a cloud id must not match every other such file.
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString which = QStringLiteral(" where id = ? or (? <> '' and cloud_file_id = ?)");
+    bool ok = db.transaction();
+    if (ok) {
+        if (!thumbnail.isEmpty())
+            ok = db.exec(QStringLiteral("update file_info set file_thumb_base = ?, update_date = ?, file_path = ?")
+                             + which,
+                         {QString::fromLatin1(thumbnail), now, relativePath, fileId, cloudFileId, cloudFileId});
+        else
+            ok = db.exec(QStringLiteral("update file_info set update_date = ?, file_path = ?") + which,
+                         {now, relativePath, fileId, cloudFileId, cloudFileId});
+    }
+    if (!ok) {
+        QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());
+        db.rollback();
+        db.close();
+        return false;
+    }
+    if (!db.exec(QStringLiteral("update folder_2_file set sync_flag = 0 where file_id = ?"), {fileId})) {
+        QXLOG_ERROR("slotUpdateThumbnail update folder_2_file failed: %s", db.errorMessage().toUtf8().constData());
+        db.rollback();
+        db.close();
+        return false;
+    }
+    if (!db.commit()) {
+        QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());
+        db.rollback();
+        db.close();
+        return false;
+    }
+    db.close();
+    emit signalFileDownloaded(fileId, fileLocalPath, folderId, cloudFileId, triggerType);
+    return true;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/sqlhelper.h"
+#include "library/records.h"
+#include "sync/fileitemrole.h"
+#include "sync/toolbartype.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <atomic>
+
+class DownloadFileThread;
+class QStandardItem;
+
+// Loads the rows of one view of the file pane (recent files, a level of
+// "My Folder", the recycle bin) into ready-made items on a thread of its
+// own, and fetches the view's cloud-only files on demand through its
+// download worker. The object itself lives on the GUI thread; only the
+// loading pass runs on its thread.
+class FileDatebaseThread : public QThread
+{
+    Q_OBJECT
+public:
+    FileDatebaseThread();
+    ~FileDatebaseThread() override;
+
+    // Ends the loading pass at the next row and shuts the download worker
+    // down. Never blocks without bound: a download still running after a
+    // short grace time is given up.
+    void stop();
+
+    // The loader's queries. Each appends to its output, logs "sqlError:%s"
+    // and returns false when its statement fails. On the loading thread
+    // they use the pass's connection; elsewhere a short-lived one.
+    bool Select_Recent_files(QList<FileData>& out);
+    bool Select_Folder_ChildernFolders(const QString& parentId, QList<FolderData>& out);
+    bool Select_Folder_files(const QString& folderId, QList<FileData>& out);
+    bool Select_Deleted_files(QList<FileData>& out);
+    bool Select_Deleted_folders(QList<FolderData>& out);
+    bool Select_Folder_Allfiles(QList<FileData>& out);
+    // True when the statement ran, with or without a row.
+    bool Select_FolderData(const QString& folderId, FolderData& out);
+    // "/top/child" for a folder two levels below the root; the walk ends at
+    // a missing row, a failed statement or a folder met twice.
+    bool SelectFolderRelativePath(const QString& folderId, QString& path);
+
+public slots:
+    void slotLoading();
+    void slotSetFolderId(QString folderId);
+    void slotSetFolderType(ToolBarType type);
+    bool slotUpdateThumbnail(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
+                             QString triggerType);
+    void slotDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
+                          QString fileURLPath, QString triggerType = QStringLiteral("double_click"));
+
+signals:
+    void signalAddItem(QStandardItem* item, QString folderId);
+    void signalFinish();
+    void signalCloudFileIdListLose(QStringList cloudFileIdList);
+    void signalFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
+                              QString triggerType);
+
+protected:
+    void run() override;
+
+private:
+    class Connection;
+    friend class Connection;
+
+    void ensureDownloadWorker(bool announce);
+    void releaseDownloadWorker();
+    QStandardItem* folderItem(const FolderData& folder) const;
+    QStandardItem* fileItem(const FileData& file) const;
+    QIcon typeIcon(const QString& fileName) const;
+    QString sizeText(const QVariant& kilobytes) const;
+
+    QString m_folderId;
+    ToolBarType m_folderType = TOOLBAR_RECENT;
+    std::atomic<int> m_isStop{0};
+    SQLHelper m_sqlHelper;
+    DownloadFileThread* m_downloadThread = nullptr;
+
+    // Taken on the GUI thread when the loader is made, so that the loading
+    // thread never touches the screen, the settings or a QPixmap.
+    DataBaseInfo m_dbInfo;
+    QIcon m_folderIcon;
+    QHash<QString, QIcon> m_typeIcons; // by lower-case suffix; "" is every other file
+    // The thread whose pass holds m_sqlHelper open, or null.
+    std::atomic<QThread*> m_loadingThread{nullptr};
+    // Written last by the thread: reading it after wait() orders all the
+    // pass did before the loader is taken apart.
+    std::atomic<bool> m_runEnded{false};
+};

@@ -1,0 +1,199 @@
+#include "sync/picdatebasethread.h"
+
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/pictures.h"
+
+#include <QSqlQuery>
+
+#include <chrono>
+
+namespace {
+
+// An idle loader sleeps until a request or a stop wakes it; the bound only
+// keeps a lost wake-up from costing more than this.
+constexpr std::chrono::milliseconds kIdleWait{500};
+
+// Only these names have a stored picture worth showing (the test is on the
+// name's end, letter case as stored).
+bool hasPictureSuffix(const QString& name)
+{
+    static const char* const endings[] = {"gif", "jpg", "png", "tif", "tiff", "bmp", "jpeg", "pdf"};
+    for (const char* ending : endings) {
+        if (name.endsWith(QLatin1String(ending), Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+QImage fitted(const QImage& image, int side)
+{
+    if (image.isNull() || side < 1)
+        return {};
+    const QSize size = Pictures::fittedSize(image.size(), QSize(side, side));
+    if (size.isEmpty())
+        return {};
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
+PicDateBaseThread::PicDateBaseThread()
+{
+    qRegisterMetaType<QList<QString>>("QList<QString>");
+    qRegisterMetaType<QList<int>>("QList<int>");
+    m_thumbSide = CommonFunc::sizeScale(192);
+    loadDB();
+}
+
+PicDateBaseThread::~PicDateBaseThread()
+{
+    m_isStop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queueChanged.notify_all();
+    }
+    wait();
+    // Orders everything the finished loop did before the members go.
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+}
+
+void PicDateBaseThread::loadDB()
+{
+    if (m_sqlHelper.getSqlDatabase()->isOpen())
+        m_sqlHelper.close();
+    DataBaseInfo info;
+    if (DataBaseInfo* current = Helper::getCurrectDataBaseInfo())
+        info = *current;
+    m_sqlHelper.init(info.connectName + QStringLiteral("_pic_") + QString::number(quintptr(this)),
+                     info.databaseName, info.hostName, info.port, info.userName, info.password, info.driverType);
+}
+
+void PicDateBaseThread::stop()
+{
+    m_isStop.store(true);
+    bool deleteNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_deleteWhenDone = true;
+        // Never started, or its loop is over already: nobody else will.
+        deleteNow = m_loopEnded || !isRunning();
+        m_queueChanged.notify_all();
+    }
+    if (deleteNow)
+        deleteLater();
+}
+
+void PicDateBaseThread::SlotAddPic(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_rangeStart = start;
+    m_rangeEnd = qMin(end, sum);
+    m_idQueue = fileIdList;
+    m_stateQueue = stateList;
+    ++m_generation;
+    m_queueChanged.notify_all();
+}
+
+bool PicDateBaseThread::Select_FileImage(QString fileId, QByteArray& thumbnail, QString& fileName)
+{
+    // Only the loader's thread uses its connection; a call from anywhere
+    // else gets one of its own for the one statement.
+    SQLHelper other;
+    SQLHelper* sql = &m_sqlHelper;
+    if (QThread::currentThread() != this) {
+        DataBaseInfo info;
+        if (DataBaseInfo* current = Helper::getCurrectDataBaseInfo())
+            info = *current;
+        other.init(info.connectName + QStringLiteral("_pic_") + SQLHelper::uniqueSuffix(), info.databaseName,
+                   info.hostName, info.port, info.userName, info.password, info.driverType);
+        sql = &other;
+    }
+    const bool ok = sql->exec(QStringLiteral("select file_thumb_base,file_name from file_info where id = ?"), {fileId});
+    if (!ok) {
+        QXLOG_ERROR("sqlError:%s", sql->errorMessage().toUtf8().constData());
+    } else {
+        QSqlQuery* query = sql->getSqlQuery();
+        while (query->next()) {
+            thumbnail = query->value(0).toByteArray();
+            fileName = query->value(1).toString();
+        }
+    }
+    if (sql == &other)
+        other.close();
+    return ok;
+}
+
+void PicDateBaseThread::run()
+{
+    while (!m_isStop.load()) {
+        QString fileId;
+        int state = 0;
+        quint64 generation = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            if (m_rangeStart >= m_rangeEnd || m_idQueue.isEmpty()) {
+                if (!m_isStop.load())
+                    m_queueChanged.wait_for(lock, kIdleWait);
+                continue;
+            }
+            fileId = m_idQueue.first();
+            state = m_stateQueue.value(0, 0);
+            generation = m_generation;
+        }
+
+        bool pause = true;
+        if (state != 1) {
+            QByteArray thumbnail;
+            QString fileName;
+            if (Select_FileImage(fileId, thumbnail, fileName)) {
+                if (fileName.size() <= 3) {
+                    pause = false;
+                } else if (hasPictureSuffix(fileName)) {
+                    const QString format = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1);
+                    const QImage image = fitted(CommonFunc::base64toImage(thumbnail, format), m_thumbSide);
+                    if (image.isNull())
+                        pause = false;
+                    else
+                        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection, Q_ARG(QImage, image),
+                                                  Q_ARG(QString, fileId));
+                }
+            }
+        }
+
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            // A request that came meanwhile replaced the queues: the item
+            // just finished is not among them.
+            if (generation == m_generation && !m_idQueue.isEmpty()) {
+                m_idQueue.removeFirst();
+                if (!m_stateQueue.isEmpty())
+                    m_stateQueue.removeFirst();
+                ++m_rangeStart;
+            }
+        }
+        if (pause)
+            QThread::usleep(5);
+    }
+    m_sqlHelper.close();
+    // The last touch of the object from this thread, under the lock that
+    // the destructor takes after wait(): it sees all of the above.
+    bool deleteNow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_loopEnded = true;
+        deleteNow = m_deleteWhenDone;
+    }
+    if (deleteNow)
+        deleteLater();
+}
+
+void PicDateBaseThread::deliver(QImage image, QString fileId)
+{
+    // Once stopped, nothing more reaches the pane, not even the item that
+    // was under way.
+    if (m_isStop.load())
+        return;
+    emit SignalSetPic(QPixmap::fromImage(image), fileId);
+}

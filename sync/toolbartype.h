@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QMetaType>
+
+// Which view the folder panel selected, and so what the file pane shows.
+enum ToolBarType {
+    TOOLBAR_RECENT = 0,
+    TOOLBAR_MYFOLDER = 1,
+    TOOLBAR_TOOLS = 2,
+    TOOLBAR_DELETED = 3,
+};
+
+Q_DECLARE_METATYPE(ToolBarType)

@@ -1,0 +1,598 @@
+#include "tests/sync/rounddriver.h"
+
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/sqlhelper.h"
+#include "core/syshelper.h"
+#include "sync/sysnthread.h"
+#include "sync/uploadthread.h"
+#include "tests/support/localcloud.h"
+#include "tests/support/testsupport.h"
+
+#include <QColor>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <atomic>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+namespace {
+
+const QString kStorageText =
+    QStringLiteral("Your cloud storage space is insufficient. Please consider purchasing additional space promptly.");
+// The push-first round's text has two blanks after the first full stop.
+const QString kStorageTextPushFirst =
+    QStringLiteral("Your cloud storage space is insufficient.  Please consider purchasing additional space promptly.");
+
+} // namespace
+
+RoundDriver::RoundDriver(QObject* parent)
+    : QObject(parent)
+    , m_sysn(new SysnThread())
+    , m_upload(new UploadThread())
+{
+    Helper* helper = Helper::getInstance();
+
+    // The pull chain: each stage's end sends the next stage's request.
+    connect(m_sysn, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnFolderEnd, this, [] { Helper::GetFilesInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnFileEnd, this, [] { Helper::GetRecentInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnRectentEnd, this, [] { Helper::GetRecycleInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnDeleteEnd, this, [] { Helper::GetSignInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnSignEnd, this, [] { Helper::GetUserInfo(); });
+
+    // The push hand-over, each list passed on as a copy.
+    connect(m_upload, &UploadThread::signalUploadpushToolInfo, this,
+            [](QList<VToolItemData> list) { Helper::pushToolInfo(list); });
+    connect(m_upload, &UploadThread::signalUploadpushFolderInfo, this,
+            [](QList<FolderData> list) { Helper::pushFolderInfo(list); });
+    connect(m_upload, &UploadThread::signalUploadpushFileInfo, this,
+            [](QList<FileData> list, QList<QByteArray> thumbnails) { Helper::pushFileInfo(list, thumbnails); });
+    connect(m_upload, &UploadThread::signalUploaduploadFile, this,
+            [](QList<FileData> list) { Helper::uploadFile(list); });
+    connect(m_upload, &UploadThread::signalUploadpushRecentInfo, this,
+            [](QList<RencentInfo> list) { Helper::pushRecentInfo(list); });
+    connect(m_upload, &UploadThread::signalUploadpushRecycleInfo, this,
+            [](QList<DeleteInfo> list) { Helper::pushRecycleInfo(list); });
+    connect(m_upload, &UploadThread::signalUploadpushSignInfo, this,
+            [](QList<SignInfo> list) { Helper::pushSignInfo(list); });
+    connect(m_upload, &UploadThread::signalUploaddeleteSignInfo, this,
+            [](QList<SignInfo> list) { Helper::deleteSignInfo(list); });
+    connect(m_upload, &UploadThread::signalStorgeFull, this, &RoundDriver::onStorageFull);
+
+    // After the synchronisers' own handlers, as in the window.
+    connect(helper, &Helper::signalExternalHttpConnect, this, &RoundDriver::slotExternalHttpConnect);
+    connect(helper, &Helper::signalExternalHttp, this, &RoundDriver::onReply);
+
+    m_sysn->start();
+}
+
+RoundDriver::~RoundDriver()
+{
+    for (QThread* thread : {static_cast<QThread*>(m_sysn), static_cast<QThread*>(m_upload)}) {
+        thread->disconnect(this);
+        if (thread == m_sysn)
+            m_sysn->stop();
+        else
+            m_upload->stop();
+        thread->wait(3000);
+    }
+    delete m_sysn;
+    delete m_upload;
+}
+
+void RoundDriver::slotSysn(bool updateFirst)
+{
+    emit roundStarted(updateFirst);
+    if (!SysHelper::SysHostNet(QString())) {
+        slotExternalHttpConnect(false);
+        return;
+    }
+    m_storageFull = false;
+    dropContinuations();
+    m_roundRunning = true;
+    m_roundPushFirst = updateFirst;
+    if (updateFirst) {
+        connect(m_upload, &UploadThread::signalUploadEnd, this, &RoundDriver::pushFirstMiddle, Qt::UniqueConnection);
+        connect(m_sysn, &SysnThread::signalSysnEnd, this, &RoundDriver::roundEndPushFirst, Qt::UniqueConnection);
+        startPushPass();
+    } else {
+        connect(m_sysn, &SysnThread::signalSysnEnd, this, &RoundDriver::pullFirstMiddle, Qt::UniqueConnection);
+        connect(m_upload, &UploadThread::signalUploadEnd, this, &RoundDriver::roundEndPullFirst, Qt::UniqueConnection);
+        startPullPass();
+    }
+}
+
+bool RoundDriver::runRound(bool updateFirst, int timeoutMs)
+{
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection done = connect(this, &RoundDriver::roundEnded, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    slotSysn(updateFirst);
+    if (!ended && m_roundRunning)
+        loop.exec();
+    disconnect(done);
+    // A round that could not start (no network) ended at once.
+    return ended || !m_roundRunning;
+}
+
+void RoundDriver::startPushPass()
+{
+    m_upload->setStart();
+    m_upload->Upload_ToolManager();
+    m_upload->Upload_Folder();
+    m_upload->Upload_File();
+    m_upload->Upload_Sign();
+    m_upload->start();
+}
+
+void RoundDriver::startPullPass()
+{
+    m_sysn->setStart();
+    Helper::GetToolsInfo();
+}
+
+void RoundDriver::pushFirstMiddle()
+{
+    emit middleStep(true);
+    startPullPass();
+}
+
+void RoundDriver::pullFirstMiddle()
+{
+    emit middleStep(false);
+    startPushPass();
+}
+
+void RoundDriver::roundEndPushFirst()
+{
+    roundEnd(true);
+}
+
+void RoundDriver::roundEndPullFirst()
+{
+    roundEnd(false);
+}
+
+void RoundDriver::roundEnd(bool updateFirst)
+{
+    dropContinuations();
+    m_roundRunning = false;
+    // No user info yet is no warning.
+    if (m_storageFull || (m_accountSpace > 0 && m_usedSpace >= m_accountSpace))
+        emit notice(updateFirst ? kStorageTextPushFirst : kStorageText);
+    emit roundEnded(updateFirst);
+}
+
+void RoundDriver::dropContinuations()
+{
+    disconnect(m_upload, &UploadThread::signalUploadEnd, this, nullptr);
+    disconnect(m_sysn, &SysnThread::signalSysnEnd, this, nullptr);
+}
+
+// The round's continuations go with the network: kept, the next failed
+// request would start the round's next half again, for as long as the
+// network stays away. A round still running ends here.
+void RoundDriver::slotExternalHttpConnect(bool state)
+{
+    if (state)
+        return;
+    QXLOG_WARN("No Internet ......\n");
+    emit notice(QStringLiteral("No Internet ..."));
+    m_sysn->setDefault();
+    m_upload->setDefault();
+    if (m_roundRunning)
+        roundEnd(m_roundPushFirst);
+    else
+        dropContinuations();
+}
+
+void RoundDriver::onStorageFull()
+{
+    m_storageFull = true;
+    if (!m_upload->getUpdateState())
+        emit notice(kStorageText);
+}
+
+void RoundDriver::onReply(const QString& url, int code, const QString& reply)
+{
+    if (code != 200 || !url.contains(QLatin1String("user/queryUserInfo")))
+        return;
+    const QJsonObject envelope = QJsonDocument::fromJson(reply.toUtf8()).object();
+    if (!envelope.value(QStringLiteral("status")).toBool())
+        return;
+    const QJsonObject data = envelope.value(QStringLiteral("data")).toObject();
+    m_usedSpace = data.value(QStringLiteral("usedSpace")).toString().toDouble();
+    m_accountSpace = data.value(QStringLiteral("accountSpace")).toString().toDouble();
+}
+
+// ---------------------------------------------------------------------------
+
+SyncClient::SyncClient(const QString& name, const QString& dataRoot)
+    : m_name(name)
+    , m_dataRoot(dataRoot)
+{
+}
+
+SyncClient::~SyncClient()
+{
+    deactivate();
+}
+
+bool SyncClient::activate(const QString& userId, bool withDriver)
+{
+    deactivate();
+    m_userId = userId;
+    if (!Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), m_dataRoot)
+        || !Helper::CreateLastSettingConfIni(userId)
+        || !Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), userId))
+        return false;
+    m_userFolder = Helper::baseSoftwareDataPath() + userId;
+    Helper::ReadDatabaseConfIni(m_userFolder);
+    if (!Helper::CreateInitTable())
+        return false;
+    m_databasePath = Helper::getCurrectDataBaseInfo()->databaseName;
+    if (withDriver)
+        m_driver = std::make_unique<RoundDriver>();
+    return true;
+}
+
+void SyncClient::deactivate()
+{
+    m_driver.reset();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace SyncTest {
+
+namespace {
+
+QStringList& notices()
+{
+    static QStringList list;
+    return list;
+}
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+QString digest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(12));
+}
+
+bool writePicture(const QString& path, int seed)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(48, 36, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((seed * 47) % 360, 160, 220));
+    for (int x = 0; x < 48; ++x)
+        picture.setPixel(x, (x * seed) % 36, qRgb(seed % 256, x * 5, 40));
+    return picture.save(path, "PNG");
+}
+
+QString relativeOf(const SyncClient& client, const QString& path)
+{
+    return path.mid(client.userFolder().size());
+}
+
+} // namespace
+
+Environment::Environment() = default;
+Environment::~Environment()
+{
+    Helper::setReplyFailureNotifier({});
+}
+
+bool Environment::setUp(QxTest::LocalCloud* cloud)
+{
+    m_cloud = cloud;
+    m_root = std::make_unique<QTemporaryDir>();
+    if (!m_root->isValid())
+        return false;
+    QxTest::makeInstallFolder(installFolder());
+    LogHelper::setLogPath(m_root->filePath(QStringLiteral("logs")));
+    LogHelper::LogConfig config;
+    config.isRecord2File = true;
+    config.logLevel = 0;
+    if (!LogHelper::init(config) || !Helper::InitConf() || !cloud->configureInstall(installFolder())
+        || !Helper::ReadNetConfIni())
+        return false;
+    SysHelper::setProbeTimeout(500);
+    m_probe = std::make_unique<QTcpServer>();
+    if (!m_probe->listen(QHostAddress::LocalHost, 0))
+        return false;
+    QObject::connect(m_probe.get(), &QTcpServer::newConnection, m_probe.get(), [this] {
+        while (QTcpSocket* socket = m_probe->nextPendingConnection())
+            socket->deleteLater();
+    });
+    setReachable(true);
+    Helper::setReplyFailureNotifier([](const QString& text) { notices() << text; });
+    return true;
+}
+
+QString Environment::root() const
+{
+    return m_root->path();
+}
+
+QString Environment::installFolder() const
+{
+    return m_root->filePath(QStringLiteral("install"));
+}
+
+void Environment::setReachable(bool reachable)
+{
+    SysHelper::setProbeTable({{QStringLiteral("127.0.0.1"), reachable ? m_probe->serverPort() : closedPort()}});
+}
+
+quint16 Environment::probePort() const
+{
+    return m_probe->serverPort();
+}
+
+QString Environment::signUp(const QString& email)
+{
+    const QString voucher = QString::fromLatin1(QUrl::toPercentEncoding(email));
+    m_cloud->get(QStringLiteral("user/getCode?voucher=%1&type=0").arg(voucher));
+    const QString code = m_cloud->verificationCode(email);
+    const QString token =
+        m_cloud->get(QStringLiteral("user/checkCode?voucher=%1&authCode=%2&type=0").arg(voucher, code))
+            .object().value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString();
+    m_cloud->postJson(QStringLiteral("user/register"),
+                      QJsonObject{{"account", email}, {"password", "Secret-123"}, {"token", token},
+                                  {"nickName", "tester"}});
+    return m_cloud
+        ->postJson(QStringLiteral("user/login"),
+                   QJsonObject{{"account", email}, {"password", "Secret-123"}, {"loginType", 0}})
+        .object().value(QStringLiteral("data")).toObject().value(QStringLiteral("qxId")).toString();
+}
+
+std::unique_ptr<SyncClient> Environment::newClient(const QString& name) const
+{
+    return std::make_unique<SyncClient>(name, m_root->filePath(name));
+}
+
+QStringList Environment::takeNotices()
+{
+    const QStringList out = notices();
+    notices().clear();
+    return out;
+}
+
+QString addFolder(const QString& name, const QString& parentId)
+{
+    FolderData folder;
+    folder.folderName = name;
+    folder.parentId = parentId;
+    folder.status = 0;
+    folder.syncFlag = 1;
+    folder.updateStatus = 1;
+    folder.createDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QString id;
+    return Helper::Insert_Folder(folder, id) ? id : QString();
+}
+
+QString importFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
+                   const QString& name, int seed)
+{
+    const QString path = client.userFolder() + folderPath + QLatin1Char('/') + name;
+    if (!writePicture(path, seed))
+        return QString();
+    Helper::initDBFiles({path}, folderId);
+    return scalar(client.databasePath(), QStringLiteral("SELECT max(id) FROM file_info WHERE file_path = ?;"),
+                  {relativeOf(client, path)})
+        .toString();
+}
+
+bool renameFile(const SyncClient& client, const QString& fileId, const QString& newName)
+{
+    const QString oldPath =
+        scalar(client.databasePath(), QStringLiteral("SELECT file_path FROM file_info WHERE id = ?;"), {fileId})
+            .toString();
+    if (oldPath.startsWith(QLatin1String("https://")))
+        return Helper::Update_FileName(fileId, newName, oldPath);
+    const QString newPath = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')) + 1) + newName;
+    if (!QFile::rename(client.userFolder() + oldPath, client.userFolder() + newPath))
+        return false;
+    return Helper::Update_FileName(fileId, newName, newPath);
+}
+
+bool trashFile(const QString& fileId, const QString& folderId)
+{
+    return Helper::Delete_Files({fileId}, {folderId}, 1);
+}
+
+bool openRecent(const QString& fileId)
+{
+    RencentInfo recent;
+    recent.fileId = fileId.toInt();
+    recent.status = 0;
+    recent.updateStatus = 1;
+    return Helper::Insert_Recent_files({recent});
+}
+
+int addSignature(const SyncClient& client, const QString& name, int seed)
+{
+    if (!writePicture(client.userFolder() + QStringLiteral("/Sign/") + name, seed))
+        return 0;
+    SignInfo sign;
+    sign.signImagePath = QStringLiteral("/Sign/") + name;
+    sign.status = 0;
+    sign.createDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    sign.updateStatus = 1;
+    return Helper::InsertSign(sign) ? sign.id : 0;
+}
+
+bool deleteSignature(int signId)
+{
+    return Helper::Delete_SignInfo(signId);
+}
+
+QList<QVariantList> rows(const QString& databasePath, const QString& sql, const QVariantList& values)
+{
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("synctest_probe_%1").arg(counter++);
+    QList<QVariantList> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databasePath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            bool ok = query.prepare(sql);
+            for (int i = 0; ok && i < values.size(); ++i)
+                query.bindValue(i, values.at(i));
+            ok = ok && query.exec();
+            if (!ok)
+                qWarning().noquote() << "test statement failed:" << sql << query.lastError().text();
+            while (ok && query.next()) {
+                QVariantList row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row << query.value(i);
+                out << row;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QVariant scalar(const QString& databasePath, const QString& sql, const QVariantList& values)
+{
+    const QList<QVariantList> found = rows(databasePath, sql, values);
+    return found.isEmpty() ? QVariant() : found.first().value(0);
+}
+
+QStringList snapshot(const QString& databasePath)
+{
+    QStringList out;
+    auto add = [&](const QString& kind, const QString& sql, int digestColumn = -1) {
+        for (const QVariantList& row : rows(databasePath, sql)) {
+            QStringList fields;
+            for (int i = 0; i < row.size(); ++i)
+                fields << (i == digestColumn ? digest(row.at(i).toString().toUtf8()) : row.at(i).toString());
+            out << kind + QLatin1Char(' ') + fields.join(QLatin1Char('|'));
+        }
+    };
+    add(QStringLiteral("folder"),
+        QStringLiteral("SELECT id, folder_name, parent_id, status, IFNULL(cloud_folder_id, '') FROM folder_info;"));
+    add(QStringLiteral("file"),
+        QStringLiteral("SELECT IFNULL(b.cloud_file_id, ''), a.folder_id, b.file_name, b.file_size, b.file_suffix, "
+                       "b.create_date, a.status, b.file_thumb_base FROM folder_2_file a "
+                       "JOIN file_info b ON a.file_id = b.id;"),
+        7);
+    add(QStringLiteral("recent"),
+        QStringLiteral("SELECT IFNULL(a.cloud_recent_file_id, ''), IFNULL(b.cloud_file_id, ''), a.status "
+                       "FROM recent_file_view a LEFT JOIN file_info b ON a.file_id = b.id;"));
+    add(QStringLiteral("recycle"),
+        QStringLiteral("SELECT IFNULL(a.cloud_delete_file_id, ''), a.folder_id, IFNULL(b.cloud_file_id, ''), "
+                       "a.type, a.status FROM delete_file_view a LEFT JOIN file_info b ON a.file_id = b.id;"));
+    add(QStringLiteral("sign"),
+        QStringLiteral("SELECT IFNULL(cloud_sign_id, ''), status FROM sign_info WHERE NOT (status = 1 AND "
+                       "(IFNULL(cloud_sign_id, '') = '' OR cloud_sign_id <= 0));"));
+    out.sort();
+    return out;
+}
+
+QStringList pending(const QString& databasePath)
+{
+    QStringList out;
+    auto add = [&](const QString& kind, const QString& sql) {
+        for (const QVariantList& row : rows(databasePath, sql)) {
+            QStringList fields;
+            for (const QVariant& v : row)
+                fields << v.toString();
+            out << kind + QLatin1Char(' ') + fields.join(QLatin1Char('|'));
+        }
+    };
+    add(QStringLiteral("folder"),
+        QStringLiteral("SELECT id, folder_name, updatestatus FROM folder_info WHERE IFNULL(cloud_folder_id, '') = '' "
+                       "OR updatestatus != 0;"));
+    add(QStringLiteral("file"),
+        QStringLiteral("SELECT id, file_name, updatestatus FROM file_info WHERE IFNULL(cloud_file_id, '') IN ('', 0) "
+                       "OR updatestatus != 0;"));
+    add(QStringLiteral("link"),
+        QStringLiteral("SELECT file_id, folder_id, updatestatus FROM folder_2_file WHERE updatestatus != 0;"));
+    add(QStringLiteral("recent"),
+        QStringLiteral("SELECT id, updatestatus FROM recent_file_view WHERE IFNULL(cloud_recent_file_id, '') = '' "
+                       "OR updatestatus != 0;"));
+    add(QStringLiteral("recycle"),
+        QStringLiteral("SELECT id, updatestatus FROM delete_file_view WHERE (status = 0 AND "
+                       "IFNULL(cloud_delete_file_id, '') = '') OR updatestatus != 0;"));
+    add(QStringLiteral("sign"),
+        QStringLiteral("SELECT id, updatestatus FROM sign_info WHERE (status != 1 AND IFNULL(cloud_sign_id, '') = '') "
+                       "OR (updatestatus != 0 AND NOT (status = 1 AND (IFNULL(cloud_sign_id, '') = '' "
+                       "OR cloud_sign_id <= 0)));"));
+    return out;
+}
+
+bool integrityOk(const QString& databasePath)
+{
+    return scalar(databasePath, QStringLiteral("PRAGMA integrity_check;")).toString() == QLatin1String("ok");
+}
+
+QStringList diskFiles(const QString& userFolder)
+{
+    QStringList out;
+    for (const QString& top : {QStringLiteral("/My Folder"), QStringLiteral("/Sign")}) {
+        QDirIterator it(userFolder + top, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            out << path.mid(userFolder.size()) + QLatin1Char(' ') + digest(QxTest::readFile(path));
+        }
+    }
+    out.sort();
+    return out;
+}
+
+QJsonArray requestsSince(QxTest::LocalCloud* cloud, int seq, const QStringList& prefixes)
+{
+    QJsonArray out;
+    const QJsonArray all = cloud->requests(seq);
+    for (const QJsonValue& entry : all) {
+        const QString path = entry.toObject().value(QStringLiteral("path")).toString();
+        bool wanted = prefixes.isEmpty();
+        for (const QString& prefix : prefixes)
+            wanted = wanted || path.startsWith(prefix);
+        if (wanted)
+            out << entry;
+    }
+    return out;
+}
+
+QStringList pushPaths()
+{
+    return {QStringLiteral("dataSync/push"), QStringLiteral("dataSync/uploadFile"),
+            QStringLiteral("dataSync/deleteSignInfo")};
+}
+
+} // namespace SyncTest

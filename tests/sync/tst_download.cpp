@@ -1,0 +1,400 @@
+// Downloads of cloud-only files from the stand-in through the view loader:
+// where they land, what their rows become, what failures leave behind, names
+// that would leave the user's folder, other files at the target, and
+// stopping the loader while a download runs.
+#include "core/helper.h"
+#include "core/nethelper.h"
+#include "sync/downloadfilethread.h"
+#include "sync/filedatebasethread.h"
+#include "tests/library/userlibrary.h"
+#include "tests/localcloud/cloudcalls.h"
+#include "tests/support/localcloud.h"
+#include "tests/sync/loaderrows.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+using LoaderRows::File;
+using LoaderRows::Folder;
+
+namespace {
+
+constexpr int kWait = 30000;
+const QString kRoot = QStringLiteral("qx0000000");
+const QString kUnchangedDate = QStringLiteral("2024-01-01 00:00:00");
+
+QByteArray pngBytes()
+{
+    QImage image(64, 40, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString str(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class TestDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void downloads_data();
+    void downloads();
+    void failures_data();
+    void failures();
+    void hostileNames_data();
+    void hostileNames();
+    void otherFileAtTarget_data();
+    void otherFileAtTarget();
+    void stopDuringDownload_data();
+    void stopDuringDownload();
+
+private:
+    struct CloudFile {
+        int id = 0; // local file id
+        QString cloudId;
+        QString url;
+        QByteArray content;
+    };
+    // A file whose content is in the stand-in and which is known locally
+    // only by its address (sync state 3, unchanged since kUnchangedDate).
+    CloudFile cloudOnly(const QString& name, const QString& folderId, const QByteArray& content);
+    QString userFolder() const { return m_lib.userFolder(); }
+    QString contentPath(const CloudFile& f) const { return QUrl(f.url).path().mid(1); }
+    int contentRequests(const CloudFile& f);
+    // What a row holds: path, sync state of its link, thumbnail, update
+    // date and update status.
+    QVariantList rowOf(int id) const;
+    QString signUp(const QString& email);
+
+    UserLibrary m_lib;
+    QxTest::LocalCloud m_cloud;
+    QString m_user;
+    int m_nextId = 100;
+};
+
+QString TestDownload::signUp(const QString& email)
+{
+    const QJsonObject data = CloudCalls::registerAndLogin(m_cloud, email, str("Secret-123"), str("tester"));
+    return data.value(QStringLiteral("qxId")).toString();
+}
+
+void TestDownload::initTestCase()
+{
+    QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
+    m_user = signUp(str("downloads@mail.test"));
+    QVERIFY(!m_user.isEmpty());
+    QVERIFY(m_lib.setUp(m_user));
+    QVERIFY(m_cloud.configureInstall(m_lib.installFolder()));
+    QVERIFY(Helper::ReadNetConfIni());
+    NetHelper::setTransferTimeout(kWait);
+    m_lib.clearRows();
+
+    const QList<QStringList> folders = {
+        {"dA", "Alpha", kRoot}, {"dB", "Beta", "dA"}, {"dK", "Keep", kRoot}, {"c1", "C1", "c2"},
+        {"c2", "C2", "c1"},     {"h1", "..", kRoot},  {"h2", "a/b", kRoot},  {"h3", "ok", "h1"},
+    };
+    for (const QStringList& f : folders) {
+        Folder folder;
+        folder.id = f.at(0);
+        folder.name = f.at(1);
+        folder.parent = f.at(2);
+        QVERIFY(LoaderRows::addFolder(m_lib, folder));
+    }
+}
+
+void TestDownload::cleanup()
+{
+    m_cloud.clearFailures();
+}
+
+TestDownload::CloudFile TestDownload::cloudOnly(const QString& name, const QString& folderId,
+                                               const QByteArray& content)
+{
+    CloudFile f;
+    f.id = ++m_nextId;
+    f.content = content;
+    const auto pushed = m_cloud.postJson(
+        str("dataSync/pushFileInfo"),
+        QJsonArray{CloudCalls::fileElement(m_user, QString(), QString::number(f.id), folderId, name, str("1"))});
+    const QJsonArray valid = pushed.object().value("data").toObject().value("validList").toArray();
+    if (valid.isEmpty())
+        return {};
+    f.cloudId = QString::number(qint64(valid.first().toObject().value("cloudFileId").toDouble()));
+    if (!CloudCalls::succeeded(CloudCalls::upload(m_cloud, str("dataSync/uploadFile"), name.toUtf8(), content,
+                                                   f.cloudId.toUtf8())))
+        return {};
+    for (const QJsonValue& v : CloudCalls::pullData(m_cloud, str("pullFileInfo"), m_user)) {
+        const QJsonObject o = v.toObject();
+        if (QString::number(qint64(o.value("cloudFileId").toDouble())) == f.cloudId)
+            f.url = o.value("filePath").toString();
+    }
+    if (!f.url.startsWith(QLatin1String("https://127.0.0.1:")))
+        return {};
+
+    File row;
+    row.id = f.id;
+    row.name = name;
+    row.folderId = folderId;
+    row.path = f.url;
+    row.cloudId = f.cloudId;
+    row.sync = 3;
+    row.created = row.updated = kUnchangedDate;
+    if (!LoaderRows::addFile(m_lib, row))
+        return {};
+    return f;
+}
+
+int TestDownload::contentRequests(const CloudFile& f)
+{
+    int n = 0;
+    for (const QJsonValue& v : m_cloud.requests(0))
+        n += v.toObject().value("path").toString() == contentPath(f) ? 1 : 0;
+    return n;
+}
+
+QVariantList TestDownload::rowOf(int id) const
+{
+    const QList<QVariantList> rows = m_lib.rows(
+        str("SELECT b.file_path, a.sync_flag, b.file_thumb_base, b.update_date, b.updatestatus "
+            "FROM file_info b LEFT JOIN folder_2_file a ON a.file_id = b.id WHERE b.id = ?"),
+        {id});
+    return rows.value(0);
+}
+
+void TestDownload::downloads_data()
+{
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("trigger"); // null: left to the default
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("thumbnail");
+
+    QTest::newRow("nested folder, default trigger")
+        << "dB" << "pic.png" << QString() << "/My Folder/Alpha/Beta/pic.png" << true;
+    QTest::newRow("root folder, right click")
+        << "qx0000000" << "root.txt" << "right_click" << "/My Folder/root.txt" << false;
+    QTest::newRow("folder without a row, external")
+        << "gone" << "lost.png" << "external" << "/My Folder/lost.png" << true;
+    QTest::newRow("cyclic parents end the walk")
+        << "c1" << "cyc.txt" << "double_click" << "/My Folder/C2/C1/cyc.txt" << false;
+}
+
+void TestDownload::downloads()
+{
+    QFETCH(QString, folderId);
+    QFETCH(QString, name);
+    QFETCH(QString, trigger);
+    QFETCH(QString, stored);
+    QFETCH(bool, thumbnail);
+
+    const CloudFile f = cloudOnly(name, folderId, thumbnail ? pngBytes() : QByteArray("plain text\n"));
+    QVERIFY(f.id);
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    const QString fileId = QString::number(f.id);
+    if (trigger.isNull())
+        loader.slotDownLoadFile(folderId, f.cloudId, fileId, name, f.url);
+    else
+        loader.slotDownLoadFile(folderId, f.cloudId, fileId, name, f.url, trigger);
+    QVERIFY(done.wait(kWait));
+
+    const QString target = userFolder() + stored;
+    QCOMPARE(done.first(), (QVariantList{fileId, target, folderId, f.cloudId,
+                                         trigger.isNull() ? str("double_click") : trigger}));
+    QCOMPARE(QxTest::readFile(target), f.content);
+
+    const QVariantList row = rowOf(f.id);
+    QCOMPARE(row.value(0).toString(), stored);
+    QCOMPARE(row.value(1).toInt(), 0);
+    if (thumbnail) {
+        QImage picture;
+        QVERIFY(picture.loadFromData(QByteArray::fromBase64(row.value(2).toByteArray()), "PNG"));
+        QVERIFY(picture.width() <= 200 && picture.height() <= 200);
+    } else {
+        QCOMPARE(row.value(2).toString(), QString());
+    }
+    QVERIFY(row.value(3).toString() != kUnchangedDate);
+    QCOMPARE(row.value(4).toInt(), 0);
+}
+
+void TestDownload::failures_data()
+{
+    QTest::addColumn<QJsonObject>("rule");
+    QTest::newRow("empty body") << QJsonObject{{"mode", "empty"}};
+    QTest::newRow("HTTP 500") << QJsonObject{{"mode", "http"}, {"httpStatus", 500}};
+    QTest::newRow("HTTP 404") << QJsonObject{{"mode", "http"}, {"httpStatus", 404}};
+    QTest::newRow("connection dropped") << QJsonObject{{"mode", "drop"}, {"count", -1}};
+}
+
+void TestDownload::failures()
+{
+    QFETCH(QJsonObject, rule);
+    const CloudFile bad = cloudOnly(str("bad.png"), str("dA"), pngBytes());
+    const CloudFile good = cloudOnly(str("good.txt"), str("dA"), "fine\n");
+    QVERIFY(bad.id && good.id);
+    const QVariantList before = rowOf(bad.id);
+    rule.insert("path", contentPath(bad));
+    QVERIFY(m_cloud.fail(rule));
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(str("dA"), bad.cloudId, QString::number(bad.id), str("bad.png"), bad.url);
+    // Downloads run in order: once the second is in, the first is over.
+    loader.slotDownLoadFile(str("dA"), good.cloudId, QString::number(good.id), str("good.txt"), good.url);
+    QVERIFY(done.wait(kWait));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().value(0).toString(), QString::number(good.id));
+    QVERIFY(contentRequests(bad) >= 1);
+    QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/bad.png")));
+    QCOMPARE(rowOf(bad.id), before);
+}
+
+void TestDownload::hostileNames_data()
+{
+    QTest::addColumn<QString>("folderId");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file name climbs up") << "qx0000000" << "../../evil.txt";
+    QTest::newRow("file name is ..") << "qx0000000" << "..";
+    QTest::newRow("file name holds a slash") << "dA" << "sub/evil.txt";
+    QTest::newRow("file name holds a backslash") << "dA" << "back\\evil.txt";
+    QTest::newRow("folder named ..") << "h1" << "evil.txt";
+    QTest::newRow("folder name holds a slash") << "h2" << "evil.txt";
+    QTest::newRow("parent folder named ..") << "h3" << "evil.txt";
+}
+
+void TestDownload::hostileNames()
+{
+    QFETCH(QString, folderId);
+    QFETCH(QString, name);
+    const CloudFile hostile = cloudOnly(str("evil.txt"), folderId, "payload\n");
+    const CloudFile good = cloudOnly(str("control.txt"), str("dA"), "fine\n");
+    QVERIFY(hostile.id && good.id);
+    const QVariantList before = rowOf(hostile.id);
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(folderId, hostile.cloudId, QString::number(hostile.id), name, hostile.url);
+    loader.slotDownLoadFile(str("dA"), good.cloudId, QString::number(good.id), str("control.txt"), good.url);
+    QVERIFY(done.wait(kWait));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(contentRequests(hostile), 0);
+    QCOMPARE(rowOf(hostile.id), before);
+    QDirIterator it(m_lib.root(), {str("evil.txt")}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+}
+
+void TestDownload::otherFileAtTarget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ownedByRow");
+    QTest::addColumn<QString>("storedName");
+    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf";
+    QTest::newRow("a file no row owns is replaced") << "stray.txt" << false << "stray.txt";
+}
+
+void TestDownload::otherFileAtTarget()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ownedByRow);
+    QFETCH(QString, storedName);
+
+    const QString existing = userFolder() + str("/My Folder/Keep/") + name;
+    QVERIFY(QxTest::writeFile(existing, "local content\n"));
+    if (ownedByRow) {
+        File trashed;
+        trashed.id = ++m_nextId;
+        trashed.name = name;
+        trashed.folderId = str("dK");
+        trashed.path = str("/My Folder/Keep/") + name;
+        trashed.linkStatus = 1;
+        QVERIFY(LoaderRows::addFile(m_lib, trashed));
+    }
+    const CloudFile f = cloudOnly(name, str("dK"), "cloud content\n");
+    QVERIFY(f.id);
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(str("dK"), f.cloudId, QString::number(f.id), name, f.url);
+    QVERIFY(done.wait(kWait));
+
+    const QString stored = str("/My Folder/Keep/") + storedName;
+    QCOMPARE(done.first().value(1).toString(), userFolder() + stored);
+    QCOMPARE(rowOf(f.id).value(0).toString(), stored);
+    QCOMPARE(QxTest::readFile(userFolder() + stored), f.content);
+    if (ownedByRow)
+        QCOMPARE(QxTest::readFile(existing), QByteArray("local content\n"));
+}
+
+void TestDownload::stopDuringDownload_data()
+{
+    QTest::addColumn<QJsonObject>("rule");
+    QTest::addColumn<bool>("finishes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a slow answer is finished")
+        << QJsonObject{{"mode", "delay"}, {"delayMs", 300}} << true << "slow.txt";
+    QTest::newRow("an answer that never comes is given up")
+        << QJsonObject{{"mode", "hang"}} << false << "hung.txt";
+}
+
+void TestDownload::stopDuringDownload()
+{
+    QFETCH(QJsonObject, rule);
+    QFETCH(bool, finishes);
+    QFETCH(QString, name);
+    const CloudFile slow = cloudOnly(name, str("dA"), "slow\n");
+    const CloudFile queued = cloudOnly(str("queued.txt"), str("dA"), "queued\n");
+    QVERIFY(slow.id && queued.id);
+    const QVariantList before = rowOf(slow.id);
+    rule.insert("path", contentPath(slow));
+    QVERIFY(m_cloud.fail(rule));
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(str("dA"), slow.cloudId, QString::number(slow.id), name, slow.url);
+    loader.slotDownLoadFile(str("dA"), queued.cloudId, QString::number(queued.id), str("queued.txt"), queued.url);
+    QTRY_VERIFY_WITH_TIMEOUT(contentRequests(slow) == 1, kWait);
+
+    QElapsedTimer clock;
+    clock.start();
+    loader.stop();
+    // A bound against a frozen GUI thread, not a speed requirement.
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+
+    if (finishes) {
+        QVERIFY(done.wait(kWait));
+        QCOMPARE(done.first().value(0).toString(), QString::number(slow.id));
+        QCOMPARE(rowOf(slow.id).value(0).toString(), str("/My Folder/Alpha/") + name);
+    } else {
+        QVERIFY(!done.wait(300));
+        QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/") + name));
+        QCOMPARE(rowOf(slow.id), before);
+    }
+    // The task behind it went with the worker.
+    QCOMPARE(contentRequests(queued), 0);
+    QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/queued.txt")));
+}
+
+QTEST_MAIN(TestDownload)
+#include "tst_download.moc"

@@ -1,0 +1,491 @@
+// The pull synchroniser on crafted replies and records: the reply envelope
+// and the life of a pass, the folder merge, known files against the cloud's
+// records, and recent and recycle-bin entries made on this client.
+#include "tests/sync/tst_pull_support.h"
+
+#include <QSignalSpy>
+
+using namespace PullTest;
+
+namespace {
+
+QString envelope(const QString& data, const QString& status = QStringLiteral("true"))
+{
+    return QStringLiteral("{\"status\": %1, \"code\": \"0\", \"msg\": \"boom\", \"data\": %2}").arg(status, data);
+}
+
+QString folderJson(const QString& id, const QString& name)
+{
+    return QStringLiteral("{\"localFolderId\": \"%1\", \"folderName\": \"%2\", \"localParentId\": \"qx0000000\", "
+                          "\"status\": 0, \"createDate\": \"2024-01-01 00:00:00\", \"cloudFolderId\": 100%3}")
+        .arg(id, name)
+        .arg(id.size() * 7);
+}
+
+// "id|name|parent|status|cloudId"
+FolderData folder(const QString& line)
+{
+    const QStringList p = line.split('|');
+    FolderData f;
+    f.id = p.value(0);
+    f.folderName = p.value(1);
+    f.parentId = p.value(2);
+    f.status = p.value(3).toInt();
+    f.createDate = kDate;
+    f.cloudFolderId = p.value(4);
+    return f;
+}
+
+// "cloudId|folder|name|path|status"
+FileData fileRecord(const QString& line)
+{
+    const QStringList p = line.split('|');
+    FileData f;
+    f.cloudFileId = p.value(0);
+    f.folderId = p.value(1);
+    f.fileName = p.value(2);
+    f.fileSize = QStringLiteral("2.5");
+    f.fileSuffix = QStringLiteral("PDF");
+    f.createDate = kDate;
+    f.filePath = p.value(3);
+    f.status = p.value(4).toInt();
+    f.syncFlag = f.filePath.startsWith(QLatin1String("https://")) ? 3 : 0;
+    return f;
+}
+
+QStringList lines(const QList<QVariantList>& rows)
+{
+    QStringList out;
+    for (const QVariantList& row : rows) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << v.toString();
+        out << cells.join('|');
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+class TestPullWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void envelopeTest_data();
+    void envelopeTest();
+    void passLifecycle();
+    void writersStayOnTheirThread();
+    void folderMerge_data();
+    void folderMerge();
+    void knownFiles_data();
+    void knownFiles();
+    void entriesMadeHere_data();
+    void entriesMadeHere();
+
+private:
+    void resetLibrary();
+    UserLibrary m_lib;
+};
+
+void TestPullWriters::initTestCase()
+{
+    QVERIFY(m_lib.setUp(QStringLiteral("writer_user")));
+}
+
+void TestPullWriters::init()
+{
+    resetLibrary();
+}
+
+void TestPullWriters::resetLibrary()
+{
+    m_lib.clearRows();
+    m_lib.exec("DELETE FROM folder_info");
+    QVERIFY(Helper::Initfolder_infoBaseData());
+    QDir(m_lib.userFolder() + "/My Folder").removeRecursively();
+}
+
+void TestPullWriters::envelopeTest_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("written");
+    QTest::addColumn<bool>("logged");
+
+    const QString two = QStringLiteral("[%1, %2]").arg(folderJson("qxA", "A"), folderJson("qxBB", "B"));
+    QTest::newRow("two folders") << 200 << envelope(two) << 2 << false;
+    QTest::newRow("elements that are no objects are skipped")
+        << 200 << envelope(QStringLiteral("[\"x\", 5, %1, %2]").arg(folderJson("qxA", "A"), folderJson("qxBB", "B")))
+        << 2 << false;
+    QTest::newRow("empty data") << 200 << envelope("[]") << 0 << false;
+    QTest::newRow("refused") << 200 << envelope(two, "false") << 0 << true;
+    QTest::newRow("status as a number") << 200 << envelope(two, "1") << 0 << false;
+    QTest::newRow("data not an array") << 200 << envelope(folderJson("qxA", "A")) << 0 << false;
+    QTest::newRow("not JSON") << 200 << QStringLiteral("<html>") << 0 << false;
+    QTest::newRow("HTTP error") << 500 << envelope(two) << 0 << false;
+}
+
+// Whatever the reply, a running pass counts the stage as done and moves on.
+void TestPullWriters::envelopeTest()
+{
+    QFETCH(int, code);
+    QFETCH(QString, body);
+    QFETCH(int, written);
+    QFETCH(bool, logged);
+
+    SysnThread sync;
+    QSignalSpy stageEnds(&sync, &SysnThread::signalSysnFolderEnd);
+    const int logSize = m_lib.logText().size();
+    sync.setStart();
+    sync.slotExternalHttp("https://127.0.0.1:1/dataSync/pullFolderInfo", code, body);
+    QCOMPARE(stageEnds.count(), 1);
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id LIKE 'qxA%' OR id LIKE 'qxB%'").toInt(), written);
+    QCOMPARE(m_lib.logText().mid(logSize).contains("pullFolderInfo ServerError:boom"), logged);
+}
+
+void TestPullWriters::passLifecycle()
+{
+    SysnThread sync;
+    sync.start();
+    QSignalSpy ends(&sync, &SysnThread::signalSysnEnd);
+    QSignalSpy folderEnds(&sync, &SysnThread::signalSysnFolderEnd);
+    const QString base = QStringLiteral("https://127.0.0.1:1/dataSync/");
+    const QStringList stages = {"pullToolInfo",   "pullFolderInfo",  "pullFileInfo",
+                                "pullRecentInfo", "pullRecycleInfo", "pullSignInfo"};
+
+    // Idle: a reply is written, but no stage ends and no pass ends.
+    sync.slotExternalHttp(base + "pullFolderInfo", 200, envelope(QStringLiteral("[%1]").arg(folderJson("qxA", "A"))));
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxA'").toInt(), 1);
+    QCOMPARE(folderEnds.count(), 0);
+
+    // A pass ends once all six stages are in, and only then.
+    sync.setStart();
+    QCOMPARE(sync.getSysnState(), 1);
+    for (int i = 0; i < 5; ++i)
+        sync.slotExternalHttp(base + stages.at(i), 200, envelope("[]"));
+    QTest::qWait(200);
+    QCOMPARE(ends.count(), 0);
+    sync.slotExternalHttp(base + "user/queryUserInfo", 200, envelope("{}"));
+    sync.slotExternalHttp(base + stages.at(5), 200, envelope("[]"));
+    QVERIFY(ends.wait(2000));
+    QCOMPARE(sync.getSysnState(), 0);
+    QTest::qWait(200);
+    QCOMPARE(ends.count(), 1);
+
+    // Idled in the middle of a pass: the late reply is still written, silently.
+    sync.setStart();
+    sync.setDefault();
+    sync.slotExternalHttp(base + "pullFolderInfo", 200, envelope(QStringLiteral("[%1]").arg(folderJson("qxBB", "B"))));
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxBB'").toInt(), 1);
+    QCOMPARE(folderEnds.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(ends.count(), 1);
+
+    // Stopped in the middle of a pass: the loop ends without an end.
+    sync.setStart();
+    sync.stop();
+    QVERIFY(sync.wait(1000));
+    QCOMPARE(ends.count(), 1);
+}
+
+// The connection belongs to the thread that owns the synchroniser.
+void TestPullWriters::writersStayOnTheirThread()
+{
+    SysnThread sync;
+    bool result = true;
+    std::unique_ptr<QThread> other(QThread::create([&] { result = sync.Insert_Folder({folder("qxT|T|qx0000000|0|100900")}); }));
+    other->start();
+    QVERIFY(other->wait(5000));
+    QVERIFY(!result);
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxT'").toInt(), 0);
+    QVERIFY(m_lib.logText().contains("outside the thread that owns the connection"));
+}
+
+void TestPullWriters::folderMerge_data()
+{
+    QTest::addColumn<QStringList>("local");
+    QTest::addColumn<QStringList>("cloud");
+    QTest::addColumn<QStringList>("expected"); // every folder but the built-in ones
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("checkValue");
+
+    const QString insert = QStringLiteral(
+        "INSERT INTO folder_info (id, folder_name, parent_id, status, sync_flag, create_date, cloud_folder_id, "
+        "updatestatus) VALUES ('%1', '%2', '%3', 0, 1, '2024-01-01 00:00:00', '%4', %5)");
+    auto local = [&](const char* id, const char* name, const char* parent, const char* cloudId, int update) {
+        return insert.arg(QLatin1String(id), QLatin1String(name), QLatin1String(parent), QLatin1String(cloudId))
+            .arg(update);
+    };
+
+    QTest::newRow("new folder") << QStringList() << QStringList{"qxN|New|qx0000000|0|100001"}
+                                << QStringList{"qxN|New|qx0000000|0|100001|0"} << "" << "";
+    QTest::newRow("renamed in the cloud") << QStringList{local("qxA", "Old", "qx0000000", "100002", 0)}
+                                          << QStringList{"qxA|New|qx0000000|0|100002"}
+                                          << QStringList{"qxA|New|qx0000000|0|100002|0"} << "" << "";
+    QTest::newRow("renamed here, not pushed yet") << QStringList{local("qxA", "Mine", "qx0000000", "100002", 2)}
+                                                  << QStringList{"qxA|Theirs|qx0000000|1|100002"}
+                                                  << QStringList{"qxA|Mine|qx0000000|0|100002|2"} << "" << "";
+    QTest::newRow("never-pushed folder adopted with files, bin entries and children")
+        << QStringList{local("qxL", "Work", "qx0000000", "", 1), local("qxLc", "Sub", "qxL", "", 1),
+                       "INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, updatestatus) "
+                       "VALUES ('qxL', 7, 0, 1, 1)",
+                       "INSERT INTO delete_file_view (folder_id, file_id, type, status, create_date, updatestatus) "
+                       "VALUES ('qxL', 7, 1, 0, 'x', 3)"}
+        << QStringList{"qxC|Work|qx0000000|0|100003"}
+        << QStringList{"qxC|Work|qx0000000|0|100003|1", "qxLc|Sub|qxC|0||1"}
+        << "SELECT (SELECT folder_id FROM folder_2_file) || '|' || (SELECT folder_id FROM delete_file_view)"
+        << "qxC|qxC";
+    QTest::newRow("nested folders made on both sides join up")
+        << QStringList{local("qxL", "Work", "qx0000000", "", 1), local("qxLs", "Sub", "qxL", "", 1)}
+        << QStringList{"qxCs|Sub|qxC|0|100005", "qxC|Work|qx0000000|0|100004"}
+        << QStringList{"qxC|Work|qx0000000|0|100004|1", "qxCs|Sub|qxC|0|100005|1"} << "" << "";
+    QTest::newRow("own folder whose cloud id never arrived") << QStringList{local("qxA", "Renamed", "qx0000000", "", 2)}
+                                                             << QStringList{"qxA|Original|qx0000000|0|100006"}
+                                                             << QStringList{"qxA|Renamed|qx0000000|0|100006|2"} << ""
+                                                             << "";
+    QTest::newRow("id held by another folder: skipped, the rest written")
+        << QStringList{local("qxX", "A", "qx0000000", "100007", 0)}
+        << QStringList{"qxX|B|qx0000000|0|100008", "qxY|Y|qx0000000|0|100009"}
+        << QStringList{"qxX|A|qx0000000|0|100007|0", "qxY|Y|qx0000000|0|100009|0"} << "" << "";
+    QTest::newRow("two never-pushed folders of one name: one adopted")
+        << QStringList{local("qxL1", "Dup", "qx0000000", "", 1), local("qxL2", "Dup", "qx0000000", "", 1)}
+        << QStringList{"qxC|Dup|qx0000000|0|100010"}
+        << QStringList{"qxC|Dup|qx0000000|0|100010|1", "qxL2|Dup|qx0000000|0||1"} << "" << "";
+    QTest::newRow("built-in folder keeps its id") << QStringList() << QStringList{"qxZ|My Documents|qx0000000|0|100011"}
+                                                  << QStringList{"qxZ|My Documents|qx0000000|0|100011|0"}
+                                                  << "SELECT cloud_folder_id FROM folder_info WHERE id = 'qx0000001'"
+                                                  << "qx0000001";
+    QTest::newRow("built-in folder takes its cloud id") << QStringList()
+                                                        << QStringList{"qx0000001|My Documents|qx0000000|0|100012"}
+                                                        << QStringList()
+                                                        << "SELECT cloud_folder_id || '|' || updatestatus FROM "
+                                                           "folder_info WHERE id = 'qx0000001'"
+                                                        << "100012|0";
+    QTest::newRow("hostile and incomplete folders refused")
+        << QStringList()
+        << QStringList{"qxB1|..|qx0000000|0|100013", "qxB2|a/b|qx0000000|0|100014", QStringLiteral("qxB3|a") + QChar(0) + "b|qx0000000|0|100015",
+                       "qxB4||qx0000000|0|100016", "qxB5|x||0|100017", "qx0000000|Root|qx0000001|0|100018",
+                       "qxOk|Fine|qx0000000|0|100019"}
+        << QStringList{"qxOk|Fine|qx0000000|0|100019|0"} << "" << "";
+}
+
+void TestPullWriters::folderMerge()
+{
+    QFETCH(QStringList, local);
+    QFETCH(QStringList, cloud);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, check);
+    QFETCH(QString, checkValue);
+
+    for (const QString& sql : local)
+        QVERIFY(m_lib.exec(sql));
+    QList<FolderData> records;
+    for (const QString& line : cloud)
+        records << folder(line);
+    SysnThread sync;
+    QVERIFY(sync.Insert_Folder(records));
+
+    expected.sort();
+    QCOMPARE(lines(m_lib.rows("SELECT id, folder_name, parent_id, status, cloud_folder_id, updatestatus "
+                              "FROM folder_info WHERE id NOT IN ('qx0000001', 'qx0000002', 'qx0000003', 'qx0000004')")),
+             expected);
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id IN ('qx0000001', 'qx0000002', 'qx0000003', "
+                          "'qx0000004')").toInt(),
+             4);
+    if (!check.isEmpty())
+        QCOMPARE(m_lib.scalar(check).toString(), checkValue);
+}
+
+void TestPullWriters::knownFiles_data()
+{
+    QTest::addColumn<bool>("onDisk");
+    QTest::addColumn<int>("fileUpdate");
+    QTest::addColumn<QString>("linkFolder");
+    QTest::addColumn<int>("linkUpdate");
+    QTest::addColumn<QStringList>("cloud");
+    QTest::addColumn<QString>("expectFile");   // name|path|updatestatus of the file with cloud id 500
+    QTest::addColumn<QStringList>("expectLinks"); // folder|status|sync_flag
+    QTest::addColumn<QStringList>("expectDisk");
+
+    const QString path = QStringLiteral("/My Folder/P/a.pdf");
+    const QString url = QStringLiteral("https://127.0.0.1:1/content/file/500/t");
+    QTest::newRow("unchanged") << true << 0 << "qxF1" << 0 << QStringList{"500|qxF1|a.pdf|" + url + "|0"}
+                               << "a.pdf|" + path + "|0" << QStringList{"qxF1|0|0"} << QStringList{path};
+    QTest::newRow("renamed in the cloud, content here: renamed on disk too")
+        << true << 0 << "qxF1" << 0 << QStringList{"500|qxF1|b.pdf|" + url + "|0"}
+        << "b.pdf|/My Folder/P/b.pdf|0" << QStringList{"qxF1|0|0"} << QStringList{"/My Folder/P/b.pdf"};
+    QTest::newRow("renamed in the cloud, no content here: the cloud's address")
+        << false << 0 << "qxF1" << 0 << QStringList{"500|qxF1|b.pdf|" + url + "|0"} << "b.pdf|" + url + "|0"
+        << QStringList{"qxF1|0|3"} << QStringList();
+    QTest::newRow("content reached the cloud since") << false << 0 << "qxF1" << 0
+                                                     << QStringList{"500|qxF1|a.pdf|" + url + "|0"}
+                                                     << "a.pdf|" + url + "|0" << QStringList{"qxF1|0|3"}
+                                                     << QStringList();
+    QTest::newRow("renamed here, not pushed yet") << true << 2 << "qxF1" << 0
+                                                  << QStringList{"500|qxF1|b.pdf|" + url + "|0"}
+                                                  << "a.pdf|" + path + "|2" << QStringList{"qxF1|0|0"}
+                                                  << QStringList{path};
+    QTest::newRow("moved in the cloud: the file stays on disk") << true << 0 << "qxF1" << 0
+                                                                << QStringList{"500|qxF2|a.pdf|" + url + "|0"}
+                                                                << "a.pdf|" + path + "|0" << QStringList{"qxF2|0|0"}
+                                                                << QStringList{path};
+    QTest::newRow("binned in the cloud: nothing deleted") << true << 0 << "qxF1" << 0
+                                                          << QStringList{"500|qxF1|a.pdf|" + url + "|1"}
+                                                          << "a.pdf|" + path + "|0" << QStringList{"qxF1|1|0"}
+                                                          << QStringList{path};
+    QTest::newRow("moved here, not pushed yet") << true << 0 << "qxF3" << 2
+                                                << QStringList{"500|qxF1|a.pdf|" + url + "|0"}
+                                                << "a.pdf|" + path + "|0" << QStringList{"qxF3|0|0"}
+                                                << QStringList{path};
+    QTest::newRow("linked into a second folder") << true << 0 << "qxF1" << 0
+                                                 << QStringList{"500|qxF1|a.pdf|" + url + "|0",
+                                                                "500|qxF2|a.pdf|" + url + "|0"}
+                                                 << "a.pdf|" + path + "|0"
+                                                 << QStringList{"qxF1|0|0", "qxF2|0|0"} << QStringList{path};
+    QTest::newRow("renamed to a name a local file holds") << true << 0 << "qxF1" << 0
+                                                          << QStringList{"500|qxF1|c.pdf|" + url + "|0"}
+                                                          << "c.pdf|/My Folder/P/c.pdf|0" << QStringList{"qxF1|0|0"}
+                                                          << QStringList{"/My Folder/P/c.pdf", "/My Folder/P/c-1.pdf"};
+}
+
+void TestPullWriters::knownFiles()
+{
+    QFETCH(bool, onDisk);
+    QFETCH(int, fileUpdate);
+    QFETCH(QString, linkFolder);
+    QFETCH(int, linkUpdate);
+    QFETCH(QStringList, cloud);
+    QFETCH(QString, expectFile);
+    QFETCH(QStringList, expectLinks);
+    QFETCH(QStringList, expectDisk);
+
+    auto add = [&](int cloudId, const QString& name, int update, const QString& folderId, int linkUpd) {
+        const QString path = QStringLiteral("/My Folder/P/") + name;
+        m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
+                   "cloud_file_id, updatestatus) VALUES (?, '', ?, '2.5', 'PDF', ?, ?, ?)",
+                   {path, name, kDate, cloudId, update});
+        m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
+                   "VALUES (?, (SELECT max(id) FROM file_info), 0, 0, ?, ?)",
+                   {folderId, kDate, linkUpd});
+        return path;
+    };
+    const QString path = add(500, "a.pdf", fileUpdate, linkFolder, linkUpdate);
+    // A file of this client that holds the name "c.pdf" in the folder.
+    const QString otherPath = add(501, "c.pdf", 0, "qxF1", 0);
+    QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
+    if (onDisk)
+        QxTest::writeFile(m_lib.userFolder() + path, "content a");
+    QxTest::writeFile(m_lib.userFolder() + otherPath, "content c");
+
+    QList<FileData> records;
+    QList<QByteArray> thumbnails;
+    for (const QString& line : cloud) {
+        records << fileRecord(line);
+        thumbnails << QByteArray("dGh1bWI=");
+    }
+    SysnThread sync;
+    QVERIFY(sync.Insert_File(records, thumbnails));
+
+    QCOMPARE(m_lib.rows("SELECT file_name, file_path, updatestatus FROM file_info WHERE cloud_file_id = 500").size(), 1);
+    QCOMPARE(lines(m_lib.rows("SELECT file_name, file_path, updatestatus FROM file_info WHERE cloud_file_id = 500")),
+             QStringList{expectFile});
+    QCOMPARE(lines(m_lib.rows("SELECT a.folder_id, a.status, a.sync_flag FROM folder_2_file a "
+                              "JOIN file_info b ON b.id = a.file_id WHERE b.cloud_file_id = 500")),
+             expectLinks);
+    // The content of a is wherever its row says, and c has its content too.
+    QStringList disk;
+    QDirIterator it(m_lib.userFolder() + "/My Folder", QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        disk << it.next().mid(m_lib.userFolder().size());
+    disk.removeAll(otherPath);
+    disk.sort();
+    expectDisk.removeAll(otherPath);
+    expectDisk.sort();
+    QCOMPARE(disk, expectDisk);
+    const QString cPath = m_lib.scalar("SELECT file_path FROM file_info WHERE cloud_file_id = 501").toString();
+    QCOMPARE(QxTest::readFile(m_lib.userFolder() + cPath), QByteArray("content c"));
+    const QString aPath = m_lib.scalar("SELECT file_path FROM file_info WHERE cloud_file_id = 500").toString();
+    if (onDisk)
+        QCOMPARE(QxTest::readFile(m_lib.userFolder() + aPath), QByteArray("content a"));
+}
+
+void TestPullWriters::entriesMadeHere_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("local");   // the entry this client made, or empty
+    QTest::addColumn<QString>("record");  // the cloud's record, "|"-separated
+    QTest::addColumn<QStringList>("expected");
+
+    // Recent: cloudFileId|status|cloudRecentFileId. Rows: file_id|status|cloud id|updatestatus.
+    QTest::newRow("recent entry of this client adopted")
+        << "recent" << "INSERT INTO recent_file_view (file_id, status, create_date, updatestatus) VALUES (1, 0, 'x', 0)"
+        << "500|0|300001" << QStringList{"1|0|300001|0"};
+    QTest::newRow("recent entry removed here keeps its status")
+        << "recent" << "INSERT INTO recent_file_view (file_id, status, create_date, updatestatus) VALUES (1, 1, 'x', 1)"
+        << "500|0|300001" << QStringList{"1|1|300001|1"};
+    QTest::newRow("recent entry of another cloud entry stands")
+        << "recent"
+        << "INSERT INTO recent_file_view (file_id, status, create_date, cloud_recent_file_id, updatestatus) "
+           "VALUES (1, 0, 'x', 300009, 0)"
+        << "500|0|300001" << QStringList{"1|0|300009|0"};
+    QTest::newRow("recent entry of a file not here") << "recent" << "" << "999|0|300001" << QStringList();
+    // Recycle bin: folder|cloudFileId|type|status|cloudDeleteFileId. Rows: folder|file_id|type|status|cloud id|updatestatus.
+    QTest::newRow("folder entry of this client adopted")
+        << "recycle"
+        << "INSERT INTO delete_file_view (folder_id, type, status, create_date, updatestatus) VALUES ('qxF1', 0, 0, 'x', 0)"
+        << "qxF1|0|0|0|400001" << QStringList{"qxF1|0|0|0|400001|0"};
+    QTest::newRow("file entry left here keeps its status")
+        << "recycle"
+        << "INSERT INTO delete_file_view (folder_id, file_id, type, status, create_date, cloud_delete_file_id, "
+           "updatestatus) VALUES ('qxF1', 1, 1, 1, 'x', 400002, 4)"
+        << "qxF1|500|1|0|400002" << QStringList{"qxF1|1|1|1|400002|4"};
+    QTest::newRow("new folder entry") << "recycle" << "" << "qxF9|0|0|0|400003" << QStringList{"qxF9|0|0|0|400003|0"};
+}
+
+void TestPullWriters::entriesMadeHere()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, local);
+    QFETCH(QString, record);
+    QFETCH(QStringList, expected);
+
+    m_lib.exec("INSERT INTO file_info (id, file_path, file_thumb_base, file_name, file_size, file_suffix, "
+               "create_date, cloud_file_id, updatestatus) VALUES (1, '/My Folder/a.pdf', '', 'a.pdf', '1', 'PDF', "
+               "'x', 500, 0)");
+    if (!local.isEmpty())
+        QVERIFY(m_lib.exec(local));
+    const QStringList p = record.split('|');
+    SysnThread sync;
+    if (table == "recent") {
+        RencentInfo e;
+        e.cloudFileId = p.at(0).toInt();
+        e.status = p.at(1).toInt();
+        e.createDate = kDate;
+        e.cloudRecentFileId = p.at(2).toInt();
+        QVERIFY(sync.Insert_Rectent({e}));
+        QVERIFY(sync.Insert_Rectent({e})); // the same reply again adds nothing
+        QCOMPARE(lines(m_lib.rows("SELECT file_id, status, cloud_recent_file_id, updatestatus FROM recent_file_view")),
+                 expected);
+    } else {
+        DeleteInfo d;
+        d.folderId = p.at(0);
+        d.cloudFileId = p.at(1).toInt();
+        d.type = p.at(2).toInt();
+        d.status = p.at(3).toInt();
+        d.createDate = kDate;
+        d.cloudDeleteFileId = p.at(4).toInt();
+        QVERIFY(sync.Insert_Delete({d}));
+        QVERIFY(sync.Insert_Delete({d}));
+        QCOMPARE(lines(m_lib.rows("SELECT folder_id, file_id, type, status, cloud_delete_file_id, updatestatus "
+                                  "FROM delete_file_view")),
+                 expected);
+    }
+}
+
+QTEST_MAIN(TestPullWriters)
+#include "tst_pullwriters.moc"

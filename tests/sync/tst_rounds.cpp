@@ -1,0 +1,466 @@
+// Whole synchronisation rounds against the stand-in: two devices of one user
+// converge, every pull stage's failure ends the round and the next round
+// completes it, no round while offline, and a client killed in the middle of
+// a round recovers.
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/nethelper.h"
+#include "library/librarycodes.h"
+#include "sync/sysnthread.h"
+#include "sync/uploadthread.h"
+#include "tests/support/localcloud.h"
+#include "tests/support/testsupport.h"
+#include "tests/sync/rounddriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace SyncTest;
+
+namespace {
+
+constexpr int kTransferTimeout = 500;
+constexpr int kUploadWait = 500;
+
+QString str(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+class TestRounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void twoClientsConverge();
+    void pullStageFailures_data();
+    void pullStageFailures();
+    void offlineStartsNoRound();
+    void networkLostMidRound_data();
+    void networkLostMidRound();
+    void killedClientRecovers_data();
+    void killedClientRecovers();
+
+private:
+    // A device with a small library that has been pushed: two folders, files
+    // in them and in a built-in folder, one renamed, one in the recycle bin,
+    // a recent file and a signature.
+    bool makeLibrary(SyncClient& client);
+    // B's view must be A's, with B's files only in the cloud until opened.
+    void compareDevices(const SyncClient& a, const SyncClient& b);
+
+    QxTest::LocalCloud m_cloud;
+    Environment m_env;
+    QString m_user;          // the account of the shared library
+    QStringList m_reference; // its snapshot on the device that made it
+    std::unique_ptr<SyncClient> m_maker;
+    int m_clients = 0;
+};
+
+void TestRounds::initTestCase()
+{
+    QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
+    QVERIFY(m_env.setUp(&m_cloud));
+    NetHelper::setTransferTimeout(kTransferTimeout);
+    Helper::setUploadWaitTimeout(kUploadWait);
+
+    // The library most cases pull.
+    m_user = m_env.signUp(QStringLiteral("rounds@mail.test"));
+    QVERIFY(!m_user.isEmpty());
+    m_maker = m_env.newClient(QStringLiteral("maker"));
+    QVERIFY(m_maker->activate(m_user));
+    QVERIFY(makeLibrary(*m_maker));
+    m_reference = snapshot(m_maker->databasePath());
+    m_maker->deactivate();
+}
+
+void TestRounds::init()
+{
+    m_env.takeNotices();
+    m_env.setReachable(true);
+}
+
+void TestRounds::cleanup()
+{
+    m_cloud.clearFailures();
+    m_env.setReachable(true);
+}
+
+bool TestRounds::makeLibrary(SyncClient& client)
+{
+    const QString trips = addFolder(QStringLiteral("Trips"));
+    const QString paris = addFolder(str("Paris é"), trips);
+    const QString beach = importFile(client, trips, QStringLiteral("/My Folder/Trips"), QStringLiteral("beach.png"), 1);
+    const QString tower = importFile(client, paris, str("/My Folder/Trips/Paris é"), QStringLiteral("tower.png"), 2);
+    const QString scan = importFile(client, QStringLiteral("qx0000001"), QStringLiteral("/My Folder/My Documents"),
+                                    QStringLiteral("scan.png"), 3);
+    const QString old = importFile(client, trips, QStringLiteral("/My Folder/Trips"), QStringLiteral("old.png"), 4);
+    if (trips.isEmpty() || paris.isEmpty() || beach.isEmpty() || tower.isEmpty() || scan.isEmpty() || old.isEmpty())
+        return false;
+    if (!renameFile(client, beach, QStringLiteral("sunny beach.png")) || !trashFile(old, trips) || !openRecent(tower)
+        || addSignature(client, QStringLiteral("me.png"), 5) == 0)
+        return false;
+    if (!client.driver()->runRound(true))
+        return false;
+    const QStringList left = pending(client.databasePath());
+    if (!left.isEmpty()) {
+        qWarning() << "still pending:" << left;
+        return false;
+    }
+    return true;
+}
+
+void TestRounds::compareDevices(const SyncClient& a, const SyncClient& b)
+{
+    QCOMPARE(snapshot(b.databasePath()), snapshot(a.databasePath()));
+    QCOMPARE(pending(b.databasePath()), QStringList());
+    // Files arrive as cloud-only rows with their thumbnails; nothing of them
+    // is on B's disk until opened.
+    const QList<QVariantList> files =
+        rows(b.databasePath(), QStringLiteral("SELECT b.file_path, a.sync_flag, length(b.file_thumb_base) "
+                                              "FROM folder_2_file a JOIN file_info b ON a.file_id = b.id;"));
+    QVERIFY(!files.isEmpty());
+    for (const QVariantList& row : files) {
+        QVERIFY2(row.at(0).toString().startsWith(QLatin1String("https://127.0.0.1:")), qPrintable(row.at(0).toString()));
+        QCOMPARE(row.at(1).toInt(), int(SyncState::CloudOnly));
+        QVERIFY(row.at(2).toInt() > 0);
+    }
+    // Signature images are fetched.
+    const QList<QVariantList> signs =
+        rows(b.databasePath(), QStringLiteral("SELECT sign_image_path FROM sign_info WHERE status = 0;"));
+    const QList<QVariantList> own =
+        rows(a.databasePath(), QStringLiteral("SELECT sign_image_path FROM sign_info WHERE status = 0;"));
+    QCOMPARE(signs.size(), own.size());
+    for (int i = 0; i < signs.size(); ++i) {
+        QCOMPARE(QxTest::readFile(b.userFolder() + signs.at(i).at(0).toString()),
+                 QxTest::readFile(a.userFolder() + own.at(i).at(0).toString()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void TestRounds::twoClientsConverge()
+{
+    const QString user = m_env.signUp(QStringLiteral("converge@mail.test"));
+    auto a = m_env.newClient(QStringLiteral("conv-a"));
+    QVERIFY(a->activate(user));
+    QVERIFY(makeLibrary(*a));
+    const QStringList diskA = diskFiles(a->userFolder());
+    a->deactivate();
+
+    // B starts empty and pulls first, as the first round of a session does.
+    auto b = m_env.newClient(QStringLiteral("conv-b"));
+    QVERIFY(b->activate(user));
+    QVERIFY(b->driver()->runRound(false));
+    compareDevices(*a, *b);
+
+    // B renames a file it has only in the cloud and syncs; A syncs and sees it.
+    const QString scanOnB =
+        scalar(b->databasePath(), QStringLiteral("SELECT id FROM file_info WHERE file_name = 'scan.png';")).toString();
+    QVERIFY(!scanOnB.isEmpty());
+    QVERIFY(renameFile(*b, scanOnB, QStringLiteral("scan renamed.png")));
+    QVERIFY(b->driver()->runRound(true));
+    QCOMPARE(pending(b->databasePath()), QStringList());
+    const QStringList viewB = snapshot(b->databasePath());
+    QVERIFY(viewB.join(QLatin1Char('\n')).contains(QStringLiteral("scan renamed.png")));
+    b->deactivate();
+
+    QVERIFY(a->activate(user));
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(snapshot(a->databasePath()), viewB);
+    QCOMPARE(pending(a->databasePath()), QStringList());
+    // A's own copy follows the new name; nothing else on its disk changed.
+    QStringList expectedDisk = diskA;
+    for (QString& line : expectedDisk)
+        line.replace(QStringLiteral("/My Documents/scan.png "), QStringLiteral("/My Documents/scan renamed.png "));
+    expectedDisk.sort();
+    QCOMPARE(diskFiles(a->userFolder()), expectedDisk);
+
+    // A round without changes pushes nothing, on either device.
+    int seq = m_cloud.lastRequestSeq();
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
+    QVERIFY(!requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/pull")}).isEmpty());
+    a->deactivate();
+    QVERIFY(b->activate(user));
+    seq = m_cloud.lastRequestSeq();
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
+    QCOMPARE(snapshot(b->databasePath()), viewB);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestRounds::pullStageFailures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mode");
+
+    for (const char* path : {"dataSync/pullToolInfo", "dataSync/pullFolderInfo", "dataSync/pullFileInfo",
+                             "dataSync/pullRecentInfo", "dataSync/pullRecycleInfo", "dataSync/pullSignInfo",
+                             "user/queryUserInfo"}) {
+        for (const char* mode : {"http", "status_false", "invalid_json", "hang", "drop"})
+            QTest::addRow("%s, %s", path + QByteArray(path).indexOf('/') + 1, mode) << path << mode;
+    }
+    // The signature images, fetched by the signature stage.
+    for (const char* mode : {"http", "empty", "hang", "drop"})
+        QTest::addRow("signature image, %s", mode) << "content/sign/*" << mode;
+}
+
+// A fresh device pulls the shared library while one stage fails: the round
+// still ends once, and the next round brings exactly the library.
+void TestRounds::pullStageFailures()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, mode);
+
+    auto b = m_env.newClient(QStringLiteral("pull%1").arg(++m_clients));
+    QVERIFY(b->activate(m_user));
+    QSignalSpy uploadEnds(b->driver()->uploadThread(), &UploadThread::signalUploadEnd);
+    QSignalSpy pullEnds(b->driver()->sysnThread(), &SysnThread::signalSysnEnd);
+    QSignalSpy roundEnds(b->driver(), &RoundDriver::roundEnded);
+
+    QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", mode}, {"count", -1}, {"httpStatus", 503}}));
+    const int seq = m_cloud.lastRequestSeq();
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(roundEnds.size(), 1);
+    QCOMPARE(pullEnds.size(), 1);
+    QCOMPARE(uploadEnds.size(), 1);
+    // Every stage was still asked for, and nothing of the shared library
+    // was pushed back.
+    // (A request left hanging is logged once the client gives up on it.)
+    QTRY_VERIFY(requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/pull"), QStringLiteral("user/queryUserInfo")})
+                    .size()
+                >= 7);
+    QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
+
+    if (mode == QLatin1String("hang"))
+        QTest::qWait(kTransferTimeout + 300);
+    m_cloud.clearFailures();
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(snapshot(b->databasePath()), m_reference);
+    QCOMPARE(pending(b->databasePath()), QStringList());
+    const QString image = scalar(b->databasePath(), QStringLiteral("SELECT sign_image_path FROM sign_info;")).toString();
+    QVERIFY2(image.startsWith(QLatin1String("/Sign/")) && QFileInfo(b->userFolder() + image).size() > 0,
+             qPrintable(image));
+}
+
+void TestRounds::offlineStartsNoRound()
+{
+    auto b = m_env.newClient(QStringLiteral("offline"));
+    QVERIFY(b->activate(m_user));
+    QSignalSpy roundEnds(b->driver(), &RoundDriver::roundEnded);
+    QSignalSpy notices(b->driver(), &RoundDriver::notice);
+    m_env.setReachable(false);
+    const int seq = m_cloud.lastRequestSeq();
+    for (bool pushFirst : {true, false})
+        QVERIFY(b->driver()->runRound(pushFirst));
+    QTest::qWait(300);
+    QCOMPARE(requestsSince(&m_cloud, seq), QJsonArray());
+    QCOMPARE(roundEnds.size(), 0);
+    QCOMPARE(notices.size(), 2);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("No Internet ..."));
+    QCOMPARE(b->driver()->sysnThread()->getSysnState(), 0);
+    QVERIFY(!b->driver()->uploadThread()->getUpdateState());
+}
+
+void TestRounds::networkLostMidRound_data()
+{
+    QTest::addColumn<bool>("pushFirst");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("pull first, pull fails") << false << "dataSync/pullFileInfo";
+    QTest::newRow("pull first, push fails") << false << "dataSync/pushFileInfo";
+    QTest::newRow("push first, push fails") << true << "dataSync/pushFileInfo";
+    QTest::newRow("push first, pull fails") << true << "dataSync/pullFolderInfo";
+}
+
+// A failed request finds the network gone: the round ends once, and nothing
+// keeps sending requests while the network stays away.
+void TestRounds::networkLostMidRound()
+{
+    QFETCH(bool, pushFirst);
+    QFETCH(QString, path);
+
+    const QString user = m_env.signUp(QStringLiteral("lost%1@mail.test").arg(++m_clients));
+    auto a = m_env.newClient(QStringLiteral("lost%1").arg(m_clients));
+    QVERIFY(a->activate(user));
+    const QString folder = addFolder(QStringLiteral("Lost"));
+    QVERIFY(!importFile(*a, folder, QStringLiteral("/My Folder/Lost"), QStringLiteral("l.png"), 7).isEmpty());
+
+    QSignalSpy roundEnds(a->driver(), &RoundDriver::roundEnded);
+    QSignalSpy notices(a->driver(), &RoundDriver::notice);
+    // The failure leaves the probe unanswered: the network is gone.
+    QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", "http"}, {"count", -1}}));
+    connect(Helper::getInstance(), &Helper::signalExternalHttp, a->driver(), [this](QString, int code) {
+        if (code != 200)
+            m_env.setReachable(false);
+    });
+    QVERIFY(a->driver()->runRound(pushFirst));
+    QCOMPARE(roundEnds.size(), 1);
+
+    const int seq = m_cloud.lastRequestSeq();
+    QTest::qWait(1500);
+    QVERIFY2(requestsSince(&m_cloud, seq).size() <= 6, "requests go on after the round ended");
+    QCOMPARE(roundEnds.size(), 1);
+    QVERIFY(notices.size() >= 1);
+    QCOMPARE(a->driver()->sysnThread()->getSysnState(), 0);
+    QVERIFY(!a->driver()->uploadThread()->getUpdateState());
+
+    // Back online, the next round completes the work.
+    disconnect(Helper::getInstance(), &Helper::signalExternalHttp, a->driver(), nullptr);
+    m_cloud.clearFailures();
+    m_env.setReachable(true);
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(pending(a->databasePath()), QStringList());
+    const QStringList view = snapshot(a->databasePath());
+    a->deactivate();
+    auto b = m_env.newClient(QStringLiteral("lostb%1").arg(m_clients));
+    QVERIFY(b->activate(user));
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(snapshot(b->databasePath()), view);
+}
+
+void TestRounds::killedClientRecovers_data()
+{
+    QTest::addColumn<bool>("push");
+    QTest::addColumn<QString>("killAfter"); // the request whose arrival ends the client
+    QTest::addColumn<int>("extraDelay");    // ms between that request and the kill
+    QTest::addColumn<QString>("delayPath"); // held back so the kill finds the round there
+
+    QTest::newRow("pull, files written") << false << "dataSync/pullRecycleInfo" << 0 << "dataSync/pullRecycleInfo";
+    QTest::newRow("pull, while writing files") << false << "dataSync/pullFileInfo" << 15 << QString();
+    QTest::newRow("push, records written, uploading") << true << "dataSync/uploadFile" << 0 << "dataSync/uploadFile";
+    QTest::newRow("push, while writing records") << true << "dataSync/pushFileInfo" << 10 << QString();
+}
+
+// A client killed with SIGKILL in the middle of a round: the database stays
+// sound, and the next round converges with what the cloud has.
+void TestRounds::killedClientRecovers()
+{
+    QFETCH(bool, push);
+    QFETCH(QString, killAfter);
+    QFETCH(int, extraDelay);
+    QFETCH(QString, delayPath);
+
+    const int n = ++m_clients;
+    QString user = m_user;
+    QStringList expected = m_reference;
+    auto client = m_env.newClient(QStringLiteral("killed%1").arg(n));
+    if (push) {
+        // A library of its own with new files waiting for their push.
+        user = m_env.signUp(QStringLiteral("killed%1@mail.test").arg(n));
+        QVERIFY(client->activate(user));
+        const QString folder = addFolder(QStringLiteral("Crash"));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(!importFile(*client, folder, QStringLiteral("/My Folder/Crash"), QStringLiteral("c%1.png").arg(i), i)
+                         .isEmpty());
+        }
+        QVERIFY(openRecent(scalar(client->databasePath(), QStringLiteral("SELECT min(id) FROM file_info;")).toString()));
+        client->deactivate();
+    }
+
+    // The child gets an install folder of its own: it writes its data root
+    // into the configuration.
+    const QString install = m_env.root() + QStringLiteral("/install-killed%1").arg(n);
+    QDir().mkpath(install + QStringLiteral("/configuration"));
+    for (const QString& name : QDir(m_env.installFolder() + QStringLiteral("/configuration")).entryList(QDir::Files)) {
+        QVERIFY(QFile::copy(m_env.installFolder() + QStringLiteral("/configuration/") + name,
+                            install + QStringLiteral("/configuration/") + name));
+    }
+
+    if (!delayPath.isEmpty())
+        QVERIFY(m_cloud.fail(QJsonObject{{"path", delayPath}, {"mode", "delay"}, {"delayMs", 3000}, {"count", -1}}));
+    const int seq = m_cloud.lastRequestSeq();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--client-round"), install, client->dataRoot(), user,
+                 push ? QStringLiteral("push") : QStringLiteral("pull")});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return !requestsSince(&m_cloud, seq, {killAfter}).isEmpty(); }, 20000));
+    if (extraDelay > 0)
+        QTest::qWait(extraDelay);
+    child.kill();
+    QVERIFY(child.waitForFinished(5000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    m_cloud.clearFailures();
+
+    // Started again: the database checks out and the next round converges.
+    QVERIFY(client->activate(user));
+    QVERIFY(integrityOk(client->databasePath()));
+    // A push cut short goes on with a push: the records it sent may have
+    // reached the cloud without their answer, and only sending them again
+    // pairs them with their cloud records.
+    QVERIFY(client->driver()->runRound(push));
+    QCOMPARE(pending(client->databasePath()), QStringList());
+    if (push) {
+        expected = snapshot(client->databasePath());
+        QCOMPARE(rows(client->databasePath(), QStringLiteral("SELECT id FROM file_info;")).size(), 12);
+    }
+    QCOMPARE(snapshot(client->databasePath()), expected);
+    client->deactivate();
+
+    // A device that starts empty sees the same, every content in the cloud.
+    auto other = m_env.newClient(QStringLiteral("killed-other%1").arg(n));
+    QVERIFY(other->activate(user));
+    QVERIFY(other->driver()->runRound(false));
+    QCOMPARE(snapshot(other->databasePath()), expected);
+    for (const QVariantList& row : rows(other->databasePath(), QStringLiteral("SELECT file_path FROM file_info;")))
+        QVERIFY2(row.at(0).toString().startsWith(QLatin1String("https://")), qPrintable(row.at(0).toString()));
+}
+
+namespace {
+
+// The child of killedClientRecovers: one device running one round.
+int clientRound(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 6)
+        return 2;
+    const QString install = QString::fromLocal8Bit(argv[2]);
+    const QString dataRoot = QString::fromLocal8Bit(argv[3]);
+    const QString user = QString::fromLocal8Bit(argv[4]);
+    const bool push = qstrcmp(argv[5], "push") == 0;
+
+    CommonFunc::setTheSoftPathOverride(install);
+    LogHelper::setLogPath(dataRoot + QStringLiteral("/logs"));
+    LogHelper::LogConfig config;
+    config.isRecord2File = true;
+    if (!LogHelper::init(config) || !Helper::InitConf() || !Helper::ReadNetConfIni())
+        return 3;
+    NetHelper::setTransferTimeout(kTransferTimeout);
+    Helper::setUploadWaitTimeout(kUploadWait);
+    SyncClient client(QStringLiteral("child"), dataRoot);
+    if (!client.activate(user))
+        return 4;
+    return client.driver()->runRound(push) ? 0 : 5;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--client-round") == 0)
+        return clientRound(argc, argv);
+    QApplication app(argc, argv);
+    TestRounds test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_rounds.moc"

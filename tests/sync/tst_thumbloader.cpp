@@ -1,0 +1,268 @@
+// The thumbnail loader on a real library: exactly the requested rows get
+// their stored thumbnails, which names and data give one, a request that
+// replaces another while an item is being loaded, stopping, and an idle
+// loader that costs no processor time.
+#include "core/commonfunc.h"
+#include "sync/picdatebasethread.h"
+#include "tests/library/userlibrary.h"
+#include "tests/sync/loaderrows.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <ctime>
+
+using LoaderRows::File;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes.toBase64();
+}
+
+QByteArray thumbnail(const char* format, QSize size = QSize(300, 150))
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return encoded(image, format);
+}
+
+// A picture that takes a while to decode and scale.
+QByteArray slowThumbnail()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = random.generate() | 0xff000000u;
+    }
+    return encoded(image, "JPEG", 95);
+}
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+QList<int> zeros(int n)
+{
+    return QVector<int>(n, 0).toList();
+}
+
+QStringList idsOf(const QSignalSpy& spy)
+{
+    QStringList ids;
+    for (const QList<QVariant>& args : spy)
+        ids << args.value(1).toString();
+    return ids;
+}
+
+} // namespace
+
+class TestThumbLoader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void exactRange();
+    void whichRows_data();
+    void whichRows();
+    void requestReplacedMidItem();
+    void stopEndsTheLoop();
+    void idleCostsNoCore();
+
+private:
+    // A loader started the way the file pane starts it; it deletes itself
+    // after stop().
+    QPointer<PicDateBaseThread> startLoader();
+    QString add(const QString& name, const QByteArray& thumb);
+
+    UserLibrary m_lib;
+    int m_nextId = 1000;
+    QString m_sentinel;
+};
+
+void TestThumbLoader::initTestCase()
+{
+    QVERIFY(m_lib.setUp());
+    m_lib.clearRows();
+    QVERIFY(LoaderRows::addManyFiles(m_lib, QStringLiteral("qx0000001"), 1, 50, QStringLiteral("png"),
+                                     thumbnail("PNG")));
+    m_sentinel = add(QStringLiteral("sentinel.png"), thumbnail("PNG", QSize(10, 10)));
+}
+
+QString TestThumbLoader::add(const QString& name, const QByteArray& thumb)
+{
+    File f;
+    f.id = ++m_nextId;
+    f.name = name;
+    f.folderId = QStringLiteral("qx0000001");
+    f.path = QStringLiteral("/My Folder/My Documents/") + name;
+    f.thumbnail = thumb;
+    return LoaderRows::addFile(m_lib, f) ? QString::number(f.id) : QString();
+}
+
+QPointer<PicDateBaseThread> TestThumbLoader::startLoader()
+{
+    auto* loader = new PicDateBaseThread();
+    loader->start();
+    return loader;
+}
+
+void TestThumbLoader::exactRange()
+{
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+
+    // Rows 40 .. 59 asked for, 50 rows in the view: rows 40 .. 49 (ids 41 .. 50).
+    QStringList ids;
+    for (int id = 41; id <= 50; ++id)
+        ids << QString::number(id);
+    QMetaObject::invokeMethod(loader.data(), "SlotAddPic", Qt::QueuedConnection, Q_ARG(QList<QString>, ids),
+                              Q_ARG(int, 40), Q_ARG(int, 60), Q_ARG(int, 50), Q_ARG(QList<int>, zeros(10)));
+    QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), 10, kWait);
+    QTest::qWait(200);
+
+    QCOMPARE(idsOf(pictures), ids);
+    const int side = CommonFunc::sizeScale(192);
+    for (const QList<QVariant>& args : qAsConst(pictures)) {
+        const QPixmap pix = args.value(0).value<QPixmap>();
+        QVERIFY(!pix.isNull());
+        QVERIFY(pix.width() <= side && pix.height() <= side);
+        QCOMPARE(qMax(pix.width(), pix.height()), side);
+    }
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+}
+
+void TestThumbLoader::whichRows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("thumb");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("shown");
+
+    const QByteArray png = thumbnail("PNG");
+    const QByteArray jpeg = thumbnail("JPEG");
+    QTest::newRow("upper-case suffix") << "photo.JPG" << jpeg << 0 << false;
+    QTest::newRow("tiff") << "scan.tiff" << thumbnail("TIFF") << 0 << true;
+    QTest::newRow("jpeg") << "page.jpeg" << jpeg << 0 << true;
+    QTest::newRow("pdf with a JPEG thumbnail") << "doc.pdf" << jpeg << 0 << true;
+    QTest::newRow("dots in the name") << "my.holiday.png" << png << 0 << true;
+    QTest::newRow("no stored thumbnail") << "empty.png" << QByteArray() << 0 << false;
+    QTest::newRow("data that is no picture") << "broken.png" << QByteArray("bm90IGFuIGltYWdl") << 0 << false;
+    QTest::newRow("already shown") << "shown.png" << png << 1 << false;
+    QTest::newRow("document") << "report.docx" << png << 0 << false;
+    QTest::newRow("name of three characters") << "png" << png << 0 << false;
+}
+
+void TestThumbLoader::whichRows()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, thumb);
+    QFETCH(int, state);
+    QFETCH(bool, shown);
+
+    const QString id = add(name, thumb);
+    QVERIFY(!id.isEmpty());
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+    // Rows are handled in order: once the sentinel is in, the row before it
+    // is done.
+    loader->SlotAddPic({id, m_sentinel}, 0, 2, 2, {state, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(m_sentinel), kWait);
+
+    const QStringList expected = shown ? QStringList{id, m_sentinel} : QStringList{m_sentinel};
+    QCOMPARE(idsOf(pictures), expected);
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+}
+
+void TestThumbLoader::requestReplacedMidItem()
+{
+    const QString slow = add(QStringLiteral("slow.jpg"), slowThumbnail());
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+
+    loader->SlotAddPic({slow, QStringLiteral("1"), QStringLiteral("2")}, 0, 3, 3, {0, 0, 0});
+    // The slow picture is being decoded now; the view scrolls meanwhile.
+    QTest::qWait(30);
+    const QStringList next = {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")};
+    loader->SlotAddPic(next, 10, 13, 50, {0, 0, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(QStringLiteral("13")), kWait);
+    QTest::qWait(200);
+
+    // Every row of the new request once, in order; the one under way may
+    // have come too.
+    QStringList got = idsOf(pictures);
+    got.removeAll(slow);
+    got.removeAll(QStringLiteral("1"));
+    got.removeAll(QStringLiteral("2"));
+    QCOMPARE(got, next);
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+}
+
+void TestThumbLoader::stopEndsTheLoop()
+{
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+    QStringList ids;
+    for (int id = 1; id <= 50; ++id)
+        ids << QString::number(id);
+    loader->SlotAddPic(ids, 0, 50, 50, zeros(50));
+    QTRY_VERIFY_WITH_TIMEOUT(pictures.size() >= 1, kWait);
+
+    loader->stop();
+    const int atStop = pictures.size();
+    // It goes once its thread is done (its destructor waits for that).
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+    QTest::qWait(100);
+    QCOMPARE(pictures.size(), atStop);
+
+    // A loader stopped while it waits for its first request goes as well.
+    QPointer<PicDateBaseThread> idle = startLoader();
+    idle->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(idle.isNull(), kWait);
+    // And one that never ran.
+    QPointer<PicDateBaseThread> never = new PicDateBaseThread();
+    never->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(never.isNull(), kWait);
+}
+
+void TestThumbLoader::idleCostsNoCore()
+{
+    QPointer<PicDateBaseThread> loader = startLoader();
+    loader->SlotAddPic({QStringLiteral("1")}, 0, 1, 1, {0});
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+    QVERIFY(pictures.wait(kWait));
+
+    // Idle with its request done and with an empty one: a loop that polls
+    // would burn most of a core here.
+    const double before = processSeconds();
+    QTest::qWait(500);
+    loader->SlotAddPic({}, 0, 0, 0, {});
+    QTest::qWait(500);
+    const double spent = processSeconds() - before;
+    QVERIFY2(spent < 0.3, qPrintable(QString::number(spent)));
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+}
+
+QTEST_MAIN(TestThumbLoader)
+#include "tst_thumbloader.moc"
