@@ -495,6 +495,40 @@ QString FileDatebaseThread::sizeText(const QVariant& kilobytes) const
     return CommonFunc::readableFilesize(static_cast<unsigned long long>(bytes));
 }
 
+namespace {
+
+// File rows, whichever statement chose the columns: the file's own id is
+// read from `fileIdColumn`; `keep` may amend a record or refuse it.
+template<typename Keep>
+void readFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QString(const QVariant&)>& size,
+                  QList<FileData>& out, Keep keep)
+{
+    const Columns c(q);
+    const int folderId = c("folder_id"), fileId = c(fileIdColumn), status = c("status"), sync = c("sync_flag"),
+              name = c("file_name"), fileSize = c("file_size"), cloudId = c("cloud_file_id"),
+              suffix = c("file_suffix"), path = c("file_path"), created = c("create_date"),
+              updated = c("update_date"), updateStatus = c("updatestatus");
+    while (q.next()) {
+        FileData f;
+        f.folderId = textAt(q, folderId);
+        f.fileId = textAt(q, fileId);
+        f.status = intAt(q, status);
+        f.syncFlag = intAt(q, sync);
+        f.fileName = textAt(q, name);
+        f.fileSize = size(at(q, fileSize));
+        f.cloudFileId = textAt(q, cloudId);
+        f.fileSuffix = textAt(q, suffix);
+        f.filePath = textAt(q, path);
+        f.createDate = textAt(q, created);
+        f.updateDate = textAt(q, updated);
+        f.updateStatus = intAt(q, updateStatus);
+        if (keep(f))
+            out.append(f);
+    }
+}
+
+} // namespace
+
 bool FileDatebaseThread::Select_Recent_files(QList<FileData>& out)
 {
     Connection db(this);
@@ -504,28 +538,8 @@ bool FileDatebaseThread::Select_Recent_files(QList<FileData>& out)
             "join file_info b on a.file_id = b.id left join folder_2_file c on a.file_id = c.file_id where "
             "a.status=0 order by a.create_date desc LIMIT 10")))
         return false;
-    QSqlQuery* q = db.query();
-    const Columns c(*q);
-    const int fileId = c("file_id"), cloudId = c("cloud_file_id"), name = c("file_name"),
-              folderId = c("folder_id"), status = c("status"), sync = c("sync_flag"),
-              updated = c("update_date"), created = c("create_date"), size = c("file_size"),
-              suffix = c("file_suffix"), path = c("file_path"), updateStatus = c("updatestatus");
-    while (q->next()) {
-        FileData f;
-        f.fileId = textAt(*q, fileId);
-        f.cloudFileId = textAt(*q, cloudId);
-        f.folderId = textAt(*q, folderId);
-        f.fileName = textAt(*q, name);
-        f.fileSize = sizeText(at(*q, size));
-        f.createDate = textAt(*q, created);
-        f.updateDate = textAt(*q, updated);
-        f.fileSuffix = textAt(*q, suffix);
-        f.filePath = textAt(*q, path);
-        f.status = intAt(*q, status);
-        f.syncFlag = intAt(*q, sync);
-        f.updateStatus = intAt(*q, updateStatus);
-        out.append(f);
-    }
+    readFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, out,
+                 [](const FileData&) { return true; });
     return true;
 }
 
@@ -573,39 +587,6 @@ bool FileDatebaseThread::Select_Folder_ChildernFolders(const QString& parentId, 
     return true;
 }
 
-namespace {
-
-// Rows of kFolderFileColumns; `keep` may refuse a record.
-template<typename Keep>
-void readFolderFiles(QSqlQuery& q, const std::function<QString(const QVariant&)>& size, QList<FileData>& out,
-                     Keep keep)
-{
-    const Columns c(q);
-    const int folderId = c("folder_id"), fileId = c("file_id"), status = c("status"), sync = c("sync_flag"),
-              name = c("file_name"), fileSize = c("file_size"), cloudId = c("cloud_file_id"),
-              suffix = c("file_suffix"), path = c("file_path"), created = c("create_date"),
-              updated = c("update_date"), updateStatus = c("updatestatus");
-    while (q.next()) {
-        FileData f;
-        f.folderId = textAt(q, folderId);
-        f.fileId = textAt(q, fileId);
-        f.status = intAt(q, status);
-        f.syncFlag = intAt(q, sync);
-        f.fileName = textAt(q, name);
-        f.fileSize = size(at(q, fileSize));
-        f.cloudFileId = textAt(q, cloudId);
-        f.fileSuffix = textAt(q, suffix);
-        f.filePath = textAt(q, path);
-        f.createDate = textAt(q, created);
-        f.updateDate = textAt(q, updated);
-        f.updateStatus = intAt(q, updateStatus);
-        if (keep(f))
-            out.append(f);
-    }
-}
-
-} // namespace
-
 bool FileDatebaseThread::Select_Folder_files(const QString& folderId, QList<FileData>& out)
 {
     Connection db(this);
@@ -614,8 +595,8 @@ bool FileDatebaseThread::Select_Folder_files(const QString& folderId, QList<File
                      .arg(kFolderFileColumns),
                  {folderId}))
         return false;
-    readFolderFiles(*db.query(), [this](const QVariant& v) { return sizeText(v); }, out,
-                    [](const FileData&) { return true; });
+    readFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, out,
+                 [](const FileData&) { return true; });
     return true;
 }
 
@@ -627,16 +608,16 @@ bool FileDatebaseThread::Select_Folder_Allfiles(QList<FileData>& out)
                      .arg(kFolderFileColumns)))
         return false;
     const QString userFolder = currentUserFolder();
-    readFolderFiles(*db.query(), [this](const QVariant& v) { return sizeText(v); }, out,
-                    [&userFolder](const FileData& f) {
-                        if (f.filePath.isEmpty())
-                            return false;
-                        const QString absolute = userFolder + f.filePath;
-                        if (QFileInfo::exists(absolute))
-                            return true;
-                        QXLOG_ERROR("Select_Folder_Allfiles file :%s not exist", absolute.toUtf8().constData());
-                        return false;
-                    });
+    readFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, out,
+                 [&userFolder](const FileData& f) {
+                     if (f.filePath.isEmpty())
+                         return false;
+                     const QString absolute = userFolder + f.filePath;
+                     if (QFileInfo::exists(absolute))
+                         return true;
+                     QXLOG_ERROR("Select_Folder_Allfiles file :%s not exist", absolute.toUtf8().constData());
+                     return false;
+                 });
     return true;
 }
 
@@ -648,29 +629,14 @@ bool FileDatebaseThread::Select_Deleted_files(QList<FileData>& out)
             "b.file_suffix,b.file_path,a.create_date,b.update_date,a.updatestatus from delete_file_view a left "
             "join file_info b on a.file_id = b.id where a.status=0 and a.type=1 order by b.create_date")))
         return false;
-    QSqlQuery* q = db.query();
-    const Columns c(*q);
-    const int fileId = c("localFileId"), cloudId = c("cloud_file_id"), folderId = c("folder_id"),
-              name = c("file_name"), size = c("file_size"), suffix = c("file_suffix"), path = c("file_path"),
-              created = c("create_date"), updated = c("update_date"), updateStatus = c("updatestatus");
-    while (q->next()) {
-        FileData f;
-        f.fileId = textAt(*q, fileId);
-        f.cloudFileId = textAt(*q, cloudId);
-        f.folderId = textAt(*q, folderId);
-        f.fileName = textAt(*q, name);
-        f.fileSize = sizeText(at(*q, size));
-        f.fileSuffix = textAt(*q, suffix);
-        f.filePath = textAt(*q, path);
-        f.createDate = textAt(*q, created);
-        f.updateDate = textAt(*q, updated);
-        f.updateStatus = intAt(*q, updateStatus);
-        // The bin's statement names neither: a file in the bin is in the
-        // bin, and whether it ever reached the cloud shows in its cloud id.
-        f.status = 1;
-        f.syncFlag = f.cloudFileId.isEmpty() ? 1 : 0;
-        out.append(f);
-    }
+    readFileRows(*db.query(), "localFileId", [this](const QVariant& v) { return sizeText(v); }, out,
+                 [](FileData& f) {
+                     // The bin's statement names neither: a file in the bin is in the
+                     // bin, and whether it ever reached the cloud shows in its cloud id.
+                     f.status = 1;
+                     f.syncFlag = f.cloudFileId.isEmpty() ? 1 : 0;
+                     return true;
+                 });
     return true;
 }
 

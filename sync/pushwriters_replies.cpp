@@ -60,6 +60,24 @@ QString dataText(const QJsonValue& value)
     return value.toVariant().toString();
 }
 
+// Pairs of local and cloud ids from an array of objects; elements the cloud
+// gave no id to are left out, so their rows stay pending.
+void idPairs(const QJsonValue& data, const char* cloudKey, const char* localKey, QList<int>& localIds,
+             QList<int>& cloudIds)
+{
+    const QJsonArray elements = data.toArray();
+    for (const QJsonValue& element : elements) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject item = element.toObject();
+        const qint64 cloudId = idOf(item.value(QLatin1String(cloudKey)));
+        if (cloudId <= 0)
+            continue;
+        localIds << static_cast<int>(idOf(item.value(QLatin1String(localKey))));
+        cloudIds << static_cast<int>(cloudId);
+    }
+}
+
 } // namespace
 
 void UploadThread::slotExternalHttp(QString url, int code, QString reply)
@@ -293,17 +311,7 @@ void UploadThread::handleRecentReply(const QJsonValue& data)
 {
     QList<int> localIds;
     QList<int> cloudIds;
-    const QJsonArray elements = data.toArray();
-    for (const QJsonValue& element : elements) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject item = element.toObject();
-        const qint64 cloudId = idOf(item.value(QStringLiteral("cloudRecentFileId")));
-        if (cloudId <= 0)
-            continue;
-        localIds << static_cast<int>(idOf(item.value(QStringLiteral("localRecentFileId"))));
-        cloudIds << static_cast<int>(cloudId);
-    }
+    idPairs(data, "cloudRecentFileId", "localRecentFileId", localIds, cloudIds);
     Refresh_Rectent(localIds, cloudIds);
 }
 
@@ -311,17 +319,7 @@ void UploadThread::handleRecycleReply(const QJsonValue& data)
 {
     QList<int> localIds;
     QList<int> cloudIds;
-    const QJsonArray elements = data.toArray();
-    for (const QJsonValue& element : elements) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject item = element.toObject();
-        const qint64 cloudId = idOf(item.value(QStringLiteral("cloudDeleteFileId")));
-        if (cloudId <= 0)
-            continue;
-        localIds << static_cast<int>(idOf(item.value(QStringLiteral("localDeleteFileId"))));
-        cloudIds << static_cast<int>(cloudId);
-    }
+    idPairs(data, "cloudDeleteFileId", "localDeleteFileId", localIds, cloudIds);
     Refresh_Delete(localIds, cloudIds);
 }
 
