@@ -5,6 +5,7 @@
 // Usage: qx_bench_library <stage folder> <work folder> [files] [clashes]
 // Prints "<operation> <milliseconds>" per operation and leaves in the work
 // folder: schema.sql, insert.sql, list.sql, clash.sql, completer.sql.
+#include "bench/benchsupport.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/sqlhelper.h"
@@ -107,21 +108,6 @@ bool writeScripts(const QString& dir, int files, int clashes, const QByteArray& 
     return ok;
 }
 
-bool copyConfiguration(const QString& stage, const QString& install)
-{
-    const QString to = install + QStringLiteral("/configuration");
-    QDir().mkpath(to);
-    QDirIterator it(stage + QStringLiteral("/configuration"), QDir::Files);
-    bool any = false;
-    while (it.hasNext()) {
-        it.next();
-        QFile::remove(to + QLatin1Char('/') + it.fileName());
-        any = QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()) || any;
-        QFile(to + QLatin1Char('/') + it.fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return any;
-}
-
 double timed(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -145,19 +131,8 @@ int main(int argc, char** argv)
     const int clashes = argc > 4 ? QString::fromLocal8Bit(argv[4]).toInt() : 1000;
 
     const QString install = work + QStringLiteral("/install");
-    if (!copyConfiguration(stage, install)) {
-        std::fprintf(stderr, "no configuration in %s\n", qPrintable(stage));
-        return 1;
-    }
-    CommonFunc::setTheSoftPathOverride(install);
     const QString userId = QStringLiteral("bench");
-    if (!Helper::InitConf())
-        return 1;
-    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), work + QStringLiteral("/data"));
-    Helper::CreateLastSettingConfIni(userId);
-    Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), userId);
-    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
-    if (!Helper::CreateInitTable())
+    if (!BenchSupport::useInstallFolder(stage, install) || !BenchSupport::openUserLibrary(work, userId))
         return 1;
 
     const QByteArray thumb = thumbnail();

@@ -15,6 +15,7 @@
 //   database        the client's database (for its schema)
 // and leaves <work>/pull-insert.sql: the same rows as plain INSERTs in one
 // transaction.
+#include "bench/benchsupport.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
@@ -71,21 +72,6 @@ QString fileName(int i)
 QString filePath(int i, int folders)
 {
     return QStringLiteral("/My Folder/") + folderName(i % folders) + QLatin1Char('/') + fileName(i);
-}
-
-bool copyConfiguration(const QString& stage, const QString& install)
-{
-    const QString to = install + QStringLiteral("/configuration");
-    QDir().mkpath(to);
-    QDirIterator it(stage + QStringLiteral("/configuration"), QDir::Files);
-    bool any = false;
-    while (it.hasNext()) {
-        it.next();
-        QFile::remove(to + QLatin1Char('/') + it.fileName());
-        any = QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()) || any;
-        QFile(to + QLatin1Char('/') + it.fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return any;
 }
 
 QString signUp(QxTest::LocalCloud& cloud)
@@ -241,11 +227,8 @@ int main(int argc, char** argv)
     qputenv("QX_STAGE", stage.toLocal8Bit());
 
     const QString install = work + QStringLiteral("/install");
-    if (!copyConfiguration(stage, install)) {
-        std::fprintf(stderr, "no configuration in %s\n", qPrintable(stage));
+    if (!BenchSupport::useInstallFolder(stage, install))
         return 1;
-    }
-    CommonFunc::setTheSoftPathOverride(install);
     LogHelper::setLogPath(work + QStringLiteral("/logs"));
     if (!Helper::InitConf())
         return 1;

@@ -5,6 +5,7 @@
 // Usage: qx_bench_viewloader <stage folder> <work folder> [files] [visible rows] [runs]
 // Prints "<measure> <value>" lines: first50_ms, last_ms (one per run),
 // thumbs_ms, thumbs_per_s, idle_cpu_percent.
+#include "bench/benchsupport.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "library/records.h"
@@ -31,21 +32,6 @@ namespace {
 
 const QString kFolder = QStringLiteral("qxbench01");
 const QString kDate = QStringLiteral("2024-03-01 10:00:00");
-
-bool copyConfiguration(const QString& stage, const QString& install)
-{
-    const QString to = install + QStringLiteral("/configuration");
-    QDir().mkpath(to);
-    QDirIterator it(stage + QStringLiteral("/configuration"), QDir::Files);
-    bool any = false;
-    while (it.hasNext()) {
-        it.next();
-        QFile::remove(to + QLatin1Char('/') + it.fileName());
-        any = QFile::copy(it.filePath(), to + QLatin1Char('/') + it.fileName()) || any;
-        QFile(to + QLatin1Char('/') + it.fileName()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return any;
-}
 
 // A 200 x 150 JPEG, the size the import stores, as Base64 text.
 QByteArray thumbnail()
@@ -101,19 +87,8 @@ int main(int argc, char** argv)
     const int runs = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 3;
 
     const QString install = work + QStringLiteral("/install");
-    if (!copyConfiguration(stage, install)) {
-        std::fprintf(stderr, "no configuration in %s\n", qPrintable(stage));
-        return 1;
-    }
-    CommonFunc::setTheSoftPathOverride(install);
     const QString userId = QStringLiteral("bench");
-    if (!Helper::InitConf())
-        return 1;
-    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), work + QStringLiteral("/data"));
-    Helper::CreateLastSettingConfIni(userId);
-    Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), userId);
-    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
-    if (!Helper::CreateInitTable())
+    if (!BenchSupport::useInstallFolder(stage, install) || !BenchSupport::openUserLibrary(work, userId))
         return 1;
 
     // One folder of `files` pictures, each with a stored thumbnail.
