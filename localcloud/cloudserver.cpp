@@ -9,6 +9,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QMetaObject>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <condition_variable>
@@ -402,7 +403,11 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
         return;
     }
 
-    m_log.add(request);
+    // Counted out when the handler returns, before the answer is written:
+    // a client that waits for one answer before it sends the next request
+    // never finds its earlier request still counted.
+    m_log.add(request, QString(), m_log.enter(request.path));
+    const auto leave = qScopeGuard([&] { m_log.leave(request.path); });
     FailureRule rule;
     const bool failing = m_rules.take(request.path, &rule);
     if (failing && !rule.afterProcessing && applyFailure(rule, req, res))

@@ -36,7 +36,21 @@ QJsonObject headerObject(const QList<QPair<QByteArray, QByteArray>>& headers)
 
 } // namespace
 
-qint64 RequestLog::add(const ApiRequest& request, const QString& note)
+int RequestLog::enter(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    return m_handling[path]++;
+}
+
+void RequestLog::leave(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    auto it = m_handling.find(path);
+    if (it != m_handling.end() && --it.value() <= 0)
+        m_handling.erase(it);
+}
+
+qint64 RequestLog::add(const ApiRequest& request, const QString& note, int concurrent)
 {
     QJsonObject entry;
     entry.insert(QStringLiteral("method"), QString::fromLatin1(request.method));
@@ -72,6 +86,7 @@ qint64 RequestLog::add(const ApiRequest& request, const QString& note)
     entry.insert(QStringLiteral("parts"), parts);
     if (!note.isEmpty())
         entry.insert(QStringLiteral("note"), note);
+    entry.insert(QStringLiteral("concurrent"), concurrent);
 
     const qint64 weight = 1024 + (isJson ? request.body.size() : qMin<qint64>(request.body.size(), kBodyCut))
                           + request.parts.size() * kPartTextCut;

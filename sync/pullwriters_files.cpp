@@ -81,6 +81,7 @@ struct SysnThread::FileMerge {
 
     QVector<LocalFile> files;
     QHash<QString, int> byCloudId;
+    QHash<qint64, int> unpushed; // files the cloud has not named yet, by local id
     QHash<QString, QHash<QString, QList<int>>> names;
 
     const QString insertFileSql = QStringLiteral(
@@ -150,6 +151,35 @@ struct SysnThread::FileMerge {
         link.status = status;
         if (holdsName(link.status))
             addName(link.folderId, name, index);
+    }
+    // A push of this device's whose answer never arrived (lost on the way,
+    // or the program ended first) leaves the cloud holding records that
+    // this library knows under no cloud id. Such a record still carries the
+    // local id, path, size and date it was pushed with; a file here that
+    // matches it in all of them is that file, and takes the cloud id instead
+    // of coming back as a second copy. Its row keeps its pending state, so
+    // the next push still sends its content and any later change.
+    int adopt(const FileData& r)
+    {
+        bool isNumber = false;
+        const qint64 localId = r.fileId.toLongLong(&isNumber);
+        const int index = isNumber ? unpushed.value(localId, -1) : -1;
+        if (index < 0)
+            return -1;
+        LocalFile& f = files[index];
+        bool inFolder = false;
+        for (const Link& link : qAsConst(f.links))
+            inFolder = inFolder || link.folderId == r.folderId;
+        if (!inFolder || isAddress(r.filePath) || f.path != r.filePath || f.size != r.fileSize
+            || f.created != r.createDate)
+            return -1;
+        if (!runSql(statement, QStringLiteral("UPDATE file_info SET cloud_file_id = ? WHERE id = ?;"),
+                 {r.cloudFileId.toLongLong(), f.id}, kFileSqlError))
+            return -1;
+        f.cloudId = r.cloudFileId;
+        byCloudId.insert(f.cloudId, index);
+        unpushed.remove(localId);
+        return index;
     }
     bool addLink(int index, const FileData& r, int syncFlag)
     {
@@ -347,6 +377,8 @@ bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails
                     byId.insert(id, index);
                     if (isCloudId(f.cloudId))
                         merge.byCloudId.insert(f.cloudId, index);
+                    else
+                        merge.unpushed.insert(id, index);
                 }
                 if (q.value(8).isNull())
                     continue;
@@ -387,7 +419,9 @@ bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails
     for (int i = 0; i < files.size(); ++i) {
         const FileData& r = files.at(i);
         if (accepted.at(i)) {
-            const int known = merge.byCloudId.value(r.cloudFileId, -1);
+            int known = merge.byCloudId.value(r.cloudFileId, -1);
+            if (known < 0)
+                known = merge.adopt(r);
             if (known >= 0) {
                 mergeKnownFile(merge, known, r, replyFolders.value(r.cloudFileId));
             } else {

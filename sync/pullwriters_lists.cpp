@@ -8,6 +8,7 @@
 #include "library/librarycodes.h"
 #include "sync/pullwriters_support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
@@ -301,10 +302,79 @@ void SysnThread::fetchSignImages(const QList<int>& cloudSignIds)
             continue;
         }
         if (fetchInto(target, entry.second, "fileopenFileError3:%s")) {
-            runSql(q, QStringLiteral("UPDATE sign_info SET sign_image_path = ? WHERE id = ?;"),
-                {QStringLiteral("/Sign/") + name, entry.first}, kSqlError);
+            if (!adoptOwnSign(entry.first, target))
+                runSql(q, QStringLiteral("UPDATE sign_info SET sign_image_path = ? WHERE id = ?;"),
+                    {QStringLiteral("/Sign/") + name, entry.first}, kSqlError);
         } else if (!existsOnDisk(target)) {
             QXLOG_ERROR("file Error :%s not exist", target.toUtf8().constData());
         }
     }
+}
+
+// A signature this device pushed without hearing back (the answer lost, or
+// the program ended first) comes back from the cloud under an id the local
+// row never learnt. The pulled row is then the same signature twice: one
+// made the same second with the very same image. The local row takes the
+// cloud id, the pulled row and the copy just fetched for it go again.
+bool SysnThread::adoptOwnSign(int pulledRowId, const QString& fetchedImage)
+{
+    QSqlDatabase& db = *m_sql.getSqlDatabase();
+    QSqlQuery q(db);
+    if (!runSql(q, QStringLiteral("SELECT cloud_sign_id, status, create_date FROM sign_info WHERE id = ?;"),
+             {pulledRowId}, kSqlError)
+        || !q.next())
+        return false;
+    const int cloudId = toInt(q.value(0));
+    const int status = toInt(q.value(1));
+    const QString created = toText(q.value(2));
+    q.finish();
+    if (cloudId <= 0 || !runSql(q,
+                                QStringLiteral("SELECT id, sign_image_path FROM sign_info WHERE create_date = ? AND "
+                                               "(cloud_sign_id IS NULL OR cloud_sign_id = '') ORDER BY id;"),
+                                {created}, kSqlError))
+        return false;
+    QList<QPair<int, QString>> candidates;
+    while (q.next())
+        candidates.append({toInt(q.value(0)), toText(q.value(1))});
+    q.finish();
+    if (candidates.isEmpty())
+        return false;
+
+    QFile fetched(fetchedImage);
+    if (!fetched.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray image = fetched.readAll();
+    fetched.close();
+    int own = 0;
+    for (const auto& candidate : qAsConst(candidates)) {
+        const QString path = localPath(candidate.second);
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly) && file.readAll() == image) {
+            own = candidate.first;
+            break;
+        }
+    }
+    if (own == 0 || !begin(db))
+        return false;
+    // A local deletion not yet pushed stays pending; otherwise the row is in
+    // step with the cloud now.
+    const bool written =
+        runSql(q,
+            QStringLiteral("UPDATE sign_info SET cloud_sign_id = ?, updatestatus = CASE WHEN status = ? THEN 0 "
+                           "ELSE updatestatus END WHERE id = ? AND (cloud_sign_id IS NULL OR cloud_sign_id = '');"),
+            {cloudId, status, own}, kSqlError)
+        && q.numRowsAffected() == 1
+        && runSql(q, QStringLiteral("DELETE FROM sign_info WHERE id = ?;"), {pulledRowId}, kSqlError);
+    if (!written) {
+        m_sql.rollback();
+        return false;
+    }
+    if (!m_sql.commit()) {
+        QXLOG_ERROR(kSqlError, m_sql.errorMessage().toUtf8().constData());
+        m_sql.rollback();
+        return false;
+    }
+    // Made by this pass a moment ago and named by no row: not the user's.
+    QFile::remove(fetchedImage);
+    return true;
 }

@@ -100,6 +100,7 @@ private:
     void mergeKnownFile(FileMerge& merge, int index, const FileData& record, const QSet<QString>& replyFolders);
     // Signature images (pullwriters_lists.cpp).
     void fetchSignImages(const QList<int>& cloudSignIds);
+    bool adoptOwnSign(int pulledRowId, const QString& fetchedImage);
 
     std::atomic<bool> m_stopRequest{false};
     SQLHelper m_sql;

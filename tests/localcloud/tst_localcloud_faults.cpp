@@ -177,6 +177,22 @@ void TstLocalCloudFaults::delayAnswersLater()
     clock.start();
     QVERIFY(succeeded(m_cloud.get(m_userInfoPath)));
     QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+
+    // Two at once: the log tells that the second arrived while the first was
+    // still being handled, and a later one that nothing was.
+    QVERIFY(m_cloud.fail({{"path", "user/queryUserInfo"}, {"mode", "delay"}, {"delayMs", 800}, {"count", 2}}));
+    const int seq = m_cloud.lastRequestSeq();
+    QNetworkAccessManager network;
+    QNetworkReply* first = network.get(m_cloud.request(m_userInfoPath));
+    QNetworkReply* second = network.get(m_cloud.request(m_userInfoPath));
+    QTRY_VERIFY_WITH_TIMEOUT(first->isFinished() && second->isFinished(), 20000);
+    delete first;
+    delete second;
+    QVERIFY(succeeded(m_cloud.get(m_userInfoPath)));
+    QList<int> concurrent;
+    for (const QJsonValue& entry : m_cloud.requests(seq))
+        concurrent << entry.toObject().value(QStringLiteral("concurrent")).toInt(-1);
+    QCOMPARE(concurrent, (QList<int>{0, 1, 0}));
 }
 
 void TstLocalCloudFaults::hangLastsUntilTheClientGivesUp()

@@ -17,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 using namespace SyncTest;
@@ -149,28 +148,14 @@ void TestPush::pushPass()
     QSignalSpy toLocal(upload, &UploadThread::signalClouldToLocal);
     QSignalSpy states(upload, &UploadThread::signalUploadState);
 
-    // Uploads are answered slowly; at no moment may a second one be on the way.
+    // Uploads are answered slowly; none may arrive while another is on its way.
     QVERIFY(m_cloud.fail(QJsonObject{{"path", "dataSync/uploadFile"}, {"mode", "delay"}, {"delayMs", 150}, {"count", -1}}));
     const int seq = m_cloud.lastRequestSeq();
-    int answered = 0;
-    int mostOnTheWay = 0;
-    bool sampling = false;
-    connect(Helper::getInstance(), &Helper::signalExternalHttp, c.driver(), [&](QString url) {
-        answered += url.contains(QLatin1String("dataSync/uploadFile")) ? 1 : 0;
-    });
-    QTimer sampler;
-    connect(&sampler, &QTimer::timeout, [&] {
-        if (sampling)
-            return;
-        sampling = true;
-        const int sent = requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/uploadFile")}).size();
-        mostOnTheWay = qMax(mostOnTheWay, sent - answered);
-        sampling = false;
-    });
-    sampler.start(40);
     QVERIFY(c.driver()->runRound(true));
-    sampler.stop();
-    QCOMPARE(mostOnTheWay, 1);
+    const QJsonArray uploads = requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/uploadFile")});
+    QVERIFY(uploads.size() > 1);
+    for (const QJsonValue& entry : uploads)
+        QCOMPARE(entry.toObject().value(QStringLiteral("concurrent")).toInt(-1), 0);
 
     const QJsonArray log = requestsSince(&m_cloud, seq, pushPaths());
     QMap<QString, QList<QJsonObject>> byPath;

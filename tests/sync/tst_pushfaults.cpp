@@ -123,14 +123,16 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes_data()
                 << QString::fromLatin1(step.path) << QString::fromLatin1(mode) << QString::fromLatin1(step.pendingSql);
         }
     }
-    // Carried out by the cloud, the answer lost on its way: sent again, the
-    // same records must not arrive twice.
+    // Carried out by the cloud, the answer lost on its way: the pull of the
+    // same round and the next round (pull-first, as after a restart) must
+    // pair the records with what the cloud holds, never bring them twice. A
+    // signature is whole once the cloud has it, so nothing of it is left
+    // pending.
     for (const Step& step : steps) {
-        const QByteArray path(step.path);
-        if (path.endsWith("pushFileInfo") || path.endsWith("pushSignInfo"))
-            continue;
+        const bool whole = QByteArray(step.path).endsWith("pushSignInfo");
         QTest::addRow("%s, lost answer", step.name)
-            << QString::fromLatin1(step.path) << "lost answer" << QString::fromLatin1(step.pendingSql);
+            << QString::fromLatin1(step.path) << "lost answer"
+            << (whole ? QString() : QString::fromLatin1(step.pendingSql));
     }
     QTest::newRow("file records, storage full")
         << "dataSync/pushFileInfo" << "quota"
@@ -192,7 +194,11 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     QCOMPARE(roundEnds.size(), 1);
     QCOMPARE(uploadEnds.size(), 1);
     QCOMPARE(pullEnds.size(), 1);
-    QVERIFY2(countOf(a.databasePath(), stillPending) > 0, qPrintable(pending(a.databasePath()).join('\n')));
+    if (!stillPending.isEmpty())
+        QVERIFY2(countOf(a.databasePath(), stillPending) > 0, qPrintable(pending(a.databasePath()).join('\n')));
+    // Nothing came back from the cloud as a second copy.
+    QCOMPARE(countOf(a.databasePath(), QStringLiteral("SELECT count(*) FROM file_info")), 2 + 2 * n);
+    QCOMPARE(countOf(a.databasePath(), QStringLiteral("SELECT count(*) FROM sign_info")), 1 + n);
 
     // Requests left hanging end before the next round starts.
     if (mode == QLatin1String("hang"))
@@ -231,7 +237,7 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     m_cloud.clearFailures();
     if (mode == QLatin1String("quota"))
         QVERIFY(m_cloud.setQuota(m_user, qint64(204800) * 1024));
-    QVERIFY(a.driver()->runRound(true));
+    QVERIFY(a.driver()->runRound(mode != QLatin1String("lost answer")));
     QCOMPARE(pending(a.databasePath()), QStringList());
     QCOMPARE(diskFiles(a.userFolder()), disk);
     const QStringList view = snapshot(a.databasePath());

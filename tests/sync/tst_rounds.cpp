@@ -342,11 +342,19 @@ void TestRounds::killedClientRecovers_data()
     QTest::addColumn<QString>("killAfter"); // the request whose arrival ends the client
     QTest::addColumn<int>("extraDelay");    // ms between that request and the kill
     QTest::addColumn<QString>("delayPath"); // held back so the kill finds the round there
+    QTest::addColumn<bool>("stored");       // the cloud carries the request out before holding its answer
 
-    QTest::newRow("pull, files written") << false << "dataSync/pullRecycleInfo" << 0 << "dataSync/pullRecycleInfo";
-    QTest::newRow("pull, while writing files") << false << "dataSync/pullFileInfo" << 15 << QString();
-    QTest::newRow("push, records written, uploading") << true << "dataSync/uploadFile" << 0 << "dataSync/uploadFile";
-    QTest::newRow("push, while writing records") << true << "dataSync/pushFileInfo" << 10 << QString();
+    QTest::newRow("pull, files written") << false << "dataSync/pullRecycleInfo" << 0 << "dataSync/pullRecycleInfo"
+                                         << false;
+    QTest::newRow("pull, while writing files") << false << "dataSync/pullFileInfo" << 15 << QString() << false;
+    QTest::newRow("push, records written, uploading")
+        << true << "dataSync/uploadFile" << 0 << "dataSync/uploadFile" << false;
+    QTest::newRow("push, while writing records") << true << "dataSync/pushFileInfo" << 10 << QString() << false;
+    // The cloud has the records; the ids it gave them never reached the device.
+    QTest::newRow("push, file records stored, answer not back")
+        << true << "dataSync/pushFileInfo" << 300 << "dataSync/pushFileInfo" << true;
+    QTest::newRow("push, signature stored, answer not back")
+        << true << "dataSync/pushSignInfo" << 300 << "dataSync/pushSignInfo" << true;
 }
 
 // A client killed with SIGKILL in the middle of a round: the database stays
@@ -357,6 +365,7 @@ void TestRounds::killedClientRecovers()
     QFETCH(QString, killAfter);
     QFETCH(int, extraDelay);
     QFETCH(QString, delayPath);
+    QFETCH(bool, stored);
 
     const int n = ++m_clients;
     QString user = m_user;
@@ -372,6 +381,7 @@ void TestRounds::killedClientRecovers()
                          .isEmpty());
         }
         QVERIFY(openRecent(scalar(client->databasePath(), QStringLiteral("SELECT min(id) FROM file_info;")).toString()));
+        QVERIFY(addSignature(*client, QStringLiteral("crash.png"), 40) > 0);
         client->deactivate();
     }
 
@@ -385,7 +395,8 @@ void TestRounds::killedClientRecovers()
     }
 
     if (!delayPath.isEmpty())
-        QVERIFY(m_cloud.fail(QJsonObject{{"path", delayPath}, {"mode", "delay"}, {"delayMs", 3000}, {"count", -1}}));
+        QVERIFY(m_cloud.fail(QJsonObject{
+            {"path", delayPath}, {"mode", "delay"}, {"delayMs", 3000}, {"count", -1}, {"afterProcessing", stored}}));
     const int seq = m_cloud.lastRequestSeq();
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -404,14 +415,15 @@ void TestRounds::killedClientRecovers()
     // Started again: the database checks out and the next round converges.
     QVERIFY(client->activate(user));
     QVERIFY(integrityOk(client->databasePath()));
-    // A push cut short goes on with a push: the records it sent may have
-    // reached the cloud without their answer, and only sending them again
-    // pairs them with their cloud records.
-    QVERIFY(client->driver()->runRound(push));
+    // The first round of a restarted program pulls first: records a push
+    // cut short sent may be in the cloud without this device having heard
+    // their ids, and the pull must pair them rather than bring them twice.
+    QVERIFY(client->driver()->runRound(false));
     QCOMPARE(pending(client->databasePath()), QStringList());
     if (push) {
         expected = snapshot(client->databasePath());
         QCOMPARE(rows(client->databasePath(), QStringLiteral("SELECT id FROM file_info;")).size(), 12);
+        QCOMPARE(rows(client->databasePath(), QStringLiteral("SELECT id FROM sign_info;")).size(), 1);
     }
     QCOMPARE(snapshot(client->databasePath()), expected);
     client->deactivate();
