@@ -369,11 +369,8 @@ bool SysnThread::adoptOwnSign(int pulledRowId, const QString& fetchedImage)
         m_sql.rollback();
         return false;
     }
-    if (!m_sql.commit()) {
-        QXLOG_ERROR(kSqlError, m_sql.errorMessage().toUtf8().constData());
-        m_sql.rollback();
+    if (!endWrite(kSqlError))
         return false;
-    }
     // Made by this pass a moment ago and named by no row: not the user's.
     QFile::remove(fetchedImage);
     return true;

@@ -399,10 +399,11 @@ bool SysnThread::ready(const char* writer)
     return true;
 }
 
-void SysnThread::endWrite(const char* format)
+bool SysnThread::endWrite(const char* format)
 {
     if (m_sql.commit())
-        return;
+        return true;
     LogHelper::log(LogHelper::RERROR, "", "", __LINE__, format, m_sql.errorMessage().toUtf8().constData());
     m_sql.rollback();
+    return false;
 }

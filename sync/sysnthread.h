@@ -89,7 +89,8 @@ private:
     bool ready(const char* writer);
     // Commits the writer's transaction; one that cannot be committed is
     // rolled back, so that it never holds the database for the next writer.
-    void endWrite(const char* format);
+    // True when the commit went through.
+    bool endWrite(const char* format);
 
     // Folder merge helpers.
     bool applyFolderUpdate(const QString& localId, const FolderData& cloud);
