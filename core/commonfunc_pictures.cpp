@@ -261,7 +261,9 @@ QImage CommonFunc::picScaleImage(const QString& path, QSize size, bool byType)
             qDebug() << "pix isNull..............";
     }
 
-    if (!path.contains(QLatin1Char('.'))) {
+    // Only the last name counts: a dot in a parent folder ("/home/first.last")
+    // says nothing about what the path names.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
         if (!path.isEmpty() && QFileInfo(path).isDir())
             image = QImage(kFolderIcon);
     } else if (byType && image.isNull()) {

@@ -1,16 +1,15 @@
 #include "core/runguard.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 
 #include <unistd.h>
 
 namespace {
 
-// The system's names for segments and semaphores are shared by every account
-// of the machine (they live in the common temporary folder), so the user id
-// goes into them: one user's copy never blocks or frees another's.
+// The user id goes into the names as well: a runtime folder of our own below
+// a shared temporary folder is per user anyway, but the names then also say
+// whose they are.
 QString perUserName(const QString& hash)
 {
     return hash + QStringLiteral("_u") + QString::number(::getuid());
@@ -19,12 +18,14 @@ QString perUserName(const QString& hash)
 // The segment is addressed by a key file of our own naming. A segment under
 // a toolkit key would bring a hidden lock semaphore of its own, taken inside
 // ours; when the system hands both the same number (key files get removed
-// and their inodes reused), a guard waits on itself for ever. Our semaphore
+// and their inodes reused), a guard waits on itself for ever. Our lock
 // already serialises every look at the segment, so the inner lock is not
-// needed.
+// needed. Without a private folder the key stays empty and no segment is
+// made: the guard then never claims to be the running copy.
 QString segmentKeyFile(const QString& hash)
 {
-    return QDir::tempPath() + QStringLiteral("/qx-runguard-") + perUserName(hash);
+    const QString folder = RuntimeFolder::path();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/qx-runguard-") + perUserName(hash);
 }
 
 // The segment only marks a running copy; its content is never used.
@@ -36,9 +37,12 @@ RunGuard::RunGuard(const QString& key)
     : guardKey(key)
     , lockKeyHash(generateKeyHash(key, QStringLiteral("_memLockKey")))
     , memoryKeyHash(generateKeyHash(key, QStringLiteral("_sharedmemKey")))
-    , lockSemaphore(perUserName(lockKeyHash), 1, QSystemSemaphore::Open)
+    , lockSemaphore(QStringLiteral("qx-runguard-") + perUserName(lockKeyHash))
 {
-    sharedMemory.setNativeKey(segmentKeyFile(memoryKeyHash));
+    const QString keyFile = segmentKeyFile(memoryKeyHash);
+    if (keyFile.isEmpty())
+        return;
+    sharedMemory.setNativeKey(keyFile);
 
     // A copy that was killed leaves its segment behind. Attaching a handle
     // of our own and dropping it again makes us the last one to detach, so
@@ -48,7 +52,6 @@ RunGuard::RunGuard(const QString& key)
     // fail on a segment nobody could find.
     lockSemaphore.acquire();
     {
-        const QString keyFile = segmentKeyFile(memoryKeyHash);
         // New only: never truncate, nor follow a link someone put there.
         QFile file(keyFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/runtimefolder.h"
+
 #include <QSharedMemory>
 #include <QString>
-#include <QSystemSemaphore>
 
 // Refuses a second copy of a program for the same user: a small shared-memory
-// segment marks the running copy, and a system semaphore makes every look at
-// that segment one step at a time across processes. Needs no application
-// object, so it can be the first thing main() does.
+// segment marks the running copy, and a lock makes every look at that segment
+// one step at a time across processes. Both are named by files in the user's
+// private runtime folder. Needs no application object, so it can be the first
+// thing main() does.
 class RunGuard
 {
 public:
@@ -31,5 +33,8 @@ private:
     const QString memoryKeyHash;
 
     QSharedMemory sharedMemory;
-    QSystemSemaphore lockSemaphore;
+    // Serialises every look at the segment; a file lock rather than a system
+    // semaphore, whose key file the toolkit would put in the shared temporary
+    // folder.
+    RuntimeLock lockSemaphore;
 };

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <unistd.h>
 
 namespace {
 
@@ -34,13 +33,18 @@ bool activateExistingInstance()
     const QString ownName = getCurrentProcessName();
     if (ownName.isEmpty())
         return false;
-    const qint64 ownPid = ::getpid();
+    const ProcessList::Entry own = ProcessList::self();
     const QVector<ProcessList::Entry> processes = ProcessList::currentUserProcesses();
     for (const ProcessList::Entry& process : processes) {
-        if (process.pid == ownPid)
+        if (process.pid == own.pid)
             continue;
         const QString name = lastComponent(process.executable);
         if (name.compare(ownName, Qt::CaseInsensitive) != 0)
+            continue;
+        // Only an older copy counts: of two copies started at the same moment
+        // each sees the other, and without an order both would give way (or
+        // the later one would find the other already gone).
+        if (!ProcessList::startedBefore(process, own))
             continue;
         // Bring that copy forward: its listener raises its first window when
         // anyone connects. Whether it answers is not ours to judge.

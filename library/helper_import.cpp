@@ -24,10 +24,13 @@ QString sizeText(qint64 bytes)
     return QString::number(static_cast<double>(bytes) / 1024.0, 'g', 6);
 }
 
+// The text after the last "." of the file's own name (the whole name when it
+// has none); a dot in a parent folder never makes a suffix.
 QString suffixOf(const QString& path)
 {
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? path.mid(dot + 1) : path;
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot + 1) : name;
 }
 
 // The file's own birth time where the file system keeps one, else the time

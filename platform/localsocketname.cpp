@@ -1,5 +1,7 @@
 #include "platform/localsocketname.h"
 
+#include "platform/runtimefolder.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -17,16 +19,20 @@ QString forProgram(const QString& programName)
 {
     // A full path: QLocalServer and QLocalSocket then use it as it is. The
     // name is folded to lower case because copies are matched by executable
-    // name without regard to case.
-    return QDir::tempPath() + QLatin1Char('/') + programName.toLower() + QLatin1Char('-')
-        + QString::number(::getuid()) + QStringLiteral(".sock");
+    // name without regard to case. Without a private folder there is no safe
+    // place for it, and an empty name makes listening and knocking fail.
+    const QString folder = RuntimeFolder::path();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + programName.toLower() + QLatin1Char('-') + QString::number(::getuid())
+        + QStringLiteral(".sock");
 }
 
 bool knock(const QString& serverName, int timeoutMs)
 {
     const QByteArray path = QFile::encodeName(serverName);
     sockaddr_un address {};
-    if (path.size() >= int(sizeof address.sun_path))
+    if (path.isEmpty() || path.size() >= int(sizeof address.sun_path))
         return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Local socket names are per user: the temporary folder is shared by every
-// account of the machine, and one user's copy must never answer another's.
+// Local sockets live in the user's private runtime folder: one user's copy
+// must never answer, or be blocked by, another's.
 namespace LocalSocketName {
 
 // The name a program listens under, built from its executable name.

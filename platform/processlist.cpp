@@ -24,7 +24,36 @@ QString readExeLink(const QByteArray& linkPath)
     return path;
 }
 
+// Field 22 of /proc/<pid>/stat. The command name (field 2) sits in
+// parentheses and may itself hold blanks and parentheses, so counting starts
+// after the last ')'.
+quint64 readStartTicks(const QByteArray& statPath)
+{
+    QFile file(QFile::decodeName(statPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.read(4096);
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    constexpr int kStartTimeAfterName = 22 - 3;
+    return fields.size() > kStartTimeAfterName ? fields.at(kStartTimeAfterName).toULongLong() : 0;
+}
+
 } // namespace
+
+bool startedBefore(const Entry& a, const Entry& b)
+{
+    if (a.startTicks != b.startTicks)
+        return a.startTicks < b.startTicks;
+    return a.pid < b.pid;
+}
+
+Entry self()
+{
+    return {qint64(::getpid()), ownExecutable(), readStartTicks("/proc/self/stat")};
+}
 
 QVector<Entry> currentUserProcesses()
 {
@@ -43,7 +72,7 @@ QVector<Entry> currentUserProcesses()
         const QString exe = readExeLink(dir + "/exe");
         if (exe.isEmpty())
             continue;
-        result.append({pid, exe});
+        result.append({pid, exe, readStartTicks(dir + "/stat")});
     }
     return result;
 }

@@ -222,14 +222,13 @@ bool ownedByAnother(SQLHelper& sql, const QString& relativePath, const QString& 
 }
 
 // "report-1.pdf", "report-2.pdf", ... : the first name in the folder that no
-// other row owns and nothing on disk holds. The same numbering as the
-// library's clash names.
+// other row owns and nothing on disk holds. The number goes before the last
+// dot only, so "my.holiday.png" becomes "my.holiday-1.png".
 QString freeName(SQLHelper& sql, const QString& folderAbsolute, const QString& folderRelative,
                  const QString& fileName, const QString& fileId, const QString& cloudFileId)
 {
-    const int firstDot = fileName.indexOf(QLatin1Char('.'));
     const int lastDot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = firstDot >= 0 ? fileName.left(firstDot) : fileName;
+    const QString base = lastDot >= 0 ? fileName.left(lastDot) : fileName;
     const QString suffix = lastDot >= 0 ? fileName.mid(lastDot) : QString();
     for (int n = 1; n < 10000; ++n) {
         const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
@@ -791,16 +790,23 @@ bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId
     // The file's own row always; other rows of the same cloud file too. A
     // file without a cloud id must not match every other such file.
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // The row takes the name the file really got (a download into an occupied
+    // name lands under a free one); like a clash rename of the pull, a new
+    // name is a change the cloud must hear of.
+    const QString name = QFileInfo(cleanLocal).fileName();
+    const QString renamed = QStringLiteral("updatestatus = case when updatestatus = 0 and file_name <> ? then 2 "
+                                           "else updatestatus end, file_name = ?, file_path = ?");
     const QString which = QStringLiteral(" where id = ? or (? <> '' and cloud_file_id = ?)");
     bool ok = db.transaction();
     if (ok) {
         if (!thumbnail.isEmpty())
-            ok = db.exec(QStringLiteral("update file_info set file_thumb_base = ?, update_date = ?, file_path = ?")
+            ok = db.exec(QStringLiteral("update file_info set file_thumb_base = ?, update_date = ?, ") + renamed
                              + which,
-                         {QString::fromLatin1(thumbnail), now, relativePath, fileId, cloudFileId, cloudFileId});
+                         {QString::fromLatin1(thumbnail), now, name, name, relativePath, fileId, cloudFileId,
+                          cloudFileId});
         else
-            ok = db.exec(QStringLiteral("update file_info set update_date = ?, file_path = ?") + which,
-                         {now, relativePath, fileId, cloudFileId, cloudFileId});
+            ok = db.exec(QStringLiteral("update file_info set update_date = ?, ") + renamed + which,
+                         {now, name, name, relativePath, fileId, cloudFileId, cloudFileId});
     }
     if (!ok) {
         QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());

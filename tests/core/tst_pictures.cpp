@@ -151,7 +151,6 @@ private:
 void TestPictures::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(!m_dir.path().contains(QLatin1Char('.'))); // the folder rows depend on it
     QVERIFY(solid({4000, 3000}, Qt::darkGreen).save(file("photo.jpg")));
     QVERIFY(solid({100, 400}, Qt::blue).save(file("tall.png")));
     QVERIFY(solid({10, 10}, Qt::red).save(file("tiny.bmp")));
@@ -166,6 +165,7 @@ void TestPictures::initTestCase()
     QVERIFY(QxTest::writeFile(file("large.bmp"), hugeBmp(16000)));
     QVERIFY(QDir().mkpath(file("Folder")));
     QVERIFY(QDir().mkpath(file("my.folder")));
+    QVERIFY(QDir().mkpath(file("first.last/Folder")));
     m_pdf = file("page.pdf");
     QVERIFY(writePdf(m_pdf, Qt::red));
     QVERIFY(QFile::exists(QxTest::stageDir() + QStringLiteral("/Papyrant/Papyrant")));
@@ -240,6 +240,8 @@ void TestPictures::fallbacks_data()
     QTest::newRow("folder, wide request") << "Folder" << false << QSize(80, 40) << "folder.png"
                                           << QSize(40, 40);
     QTest::newRow("folder with a dot") << "my.folder" << false << s64 << "" << QSize();
+    QTest::newRow("folder below a dotted folder") << "first.last/Folder" << false << s64 << "folder.png"
+                                                  << s64;
     QTest::newRow("missing folder") << "Gone" << false << s64 << "" << QSize();
     QTest::newRow("missing file") << "gone.png" << false << s64 << "" << QSize();
     QTest::newRow("zero bytes") << "empty.png" << false << s64 << "" << QSize();

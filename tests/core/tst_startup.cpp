@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <signal.h>
 
 namespace {
@@ -113,6 +115,7 @@ private slots:
     void secondStartActivatesFirstAndExits();
     void staleSocketIsTakenOver();
     void executableNameMatchesWithoutCase();
+    void copiesStartedTogetherLeaveOneRunning();
     void languageChoiceOnFirstStart_data();
     void languageChoiceOnFirstStart();
     void newerVersion_data();
@@ -179,10 +182,10 @@ void TestStartup::executableNameMatchesWithoutCase()
     QVERIFY(QFile::copy(stagedProgram(), other));
 
     {
-        // Same name in another case: a copy of ours.
+        // Same name in another case: a copy of ours. It started first, so
+        // ours gives way however far the other has come.
         Copy running(upper, m_home.path());
         QVERIFY(running.process.waitForStarted());
-        QTest::qWait(300);
         Copy mine(stagedProgram(), m_home.path());
         QVERIFY(mine.process.waitForFinished(20000));
         QCOMPARE(mine.process.exitCode(), 0);
@@ -193,11 +196,38 @@ void TestStartup::executableNameMatchesWithoutCase()
         // Another name: not a copy, so ours keeps running.
         Copy running(other, m_home.path());
         QVERIFY(running.process.waitForStarted());
-        QTest::qWait(300);
         Copy mine(stagedProgram(), m_home.path());
-        QVERIFY(!mine.process.waitForFinished(2000));
+        QVERIFY2(waitFor(listenerUp), "ours never listened");
+        QCOMPARE(mine.process.state(), QProcess::Running);
         QVERIFY(!mine.stderrText().contains(kSecondCopyLine));
+        QCOMPARE(running.process.state(), QProcess::Running);
     }
+}
+
+void TestStartup::copiesStartedTogetherLeaveOneRunning()
+{
+    // Started one right after another, long before any of them has looked
+    // for the others: each copy sees the rest, the oldest keeps running and
+    // every later one gives way to it.
+    std::vector<std::unique_ptr<Copy>> copies;
+    for (int i = 0; i < 3; ++i) {
+        copies.push_back(std::make_unique<Copy>(stagedProgram(), m_home.path()));
+        QVERIFY(copies.back()->process.waitForStarted());
+    }
+
+    const auto finished = [&] {
+        return std::count_if(copies.begin(), copies.end(),
+                             [](const auto& c) { return c->process.state() == QProcess::NotRunning; });
+    };
+    QVERIFY2(waitFor([&] { return finished() == 2; }, 30000), "the later copies did not give way");
+    QVERIFY2(waitFor(listenerUp), "the remaining copy never listened");
+    for (auto& copy : copies) {
+        if (copy->process.state() == QProcess::NotRunning) {
+            QCOMPARE(copy->process.exitCode(), 0);
+            QVERIFY(copy->stderrText().contains(kSecondCopyLine));
+        }
+    }
+    QCOMPARE(finished(), 2);
 }
 
 void TestStartup::languageChoiceOnFirstStart_data()

@@ -118,7 +118,7 @@ private slots:
         QTest::newRow("gif has no encoder") << QStringLiteral("anim.gif") << kGif << QStringLiteral("GIF")
                                             << QStringLiteral("fileData isEmpty.....");
         QTest::newRow("no dot in the name") << QStringLiteral("a.b/noext") << QByteArray("x")
-                                            << QStringLiteral("B/NOEXT") << QStringLiteral("pix not support.....");
+                                            << QStringLiteral("NOEXT") << QStringLiteral("pix not support.....");
     }
     void filesWithoutThumbnail()
     {

@@ -311,6 +311,7 @@ void TestDownload::otherFileAtTarget_data()
     QTest::addColumn<bool>("ownedByRow");
     QTest::addColumn<QString>("storedName");
     QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf";
+    QTest::newRow("the number goes before the last dot") << "my.holiday.png" << true << "my.holiday-1.png";
     QTest::newRow("a file no row owns is replaced") << "stray.txt" << false << "stray.txt";
 }
 
@@ -343,6 +344,11 @@ void TestDownload::otherFileAtTarget()
     QCOMPARE(done.first().value(1).toString(), userFolder() + stored);
     QCOMPARE(rowOf(f.id).value(0).toString(), stored);
     QCOMPARE(QxTest::readFile(userFolder() + stored), f.content);
+    // The row is named after the file it points to; a new name waits for the push.
+    const QVariantList named = m_lib.rows(str("SELECT file_name, updatestatus FROM file_info WHERE id = ?"), {f.id})
+                                   .value(0);
+    QCOMPARE(named.value(0).toString(), storedName);
+    QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
     if (ownedByRow)
         QCOMPARE(QxTest::readFile(existing), QByteArray("local content\n"));
 }
