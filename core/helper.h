@@ -153,6 +153,10 @@ public:
     // sync/: the endpoint operations). Paths are relative to conf.ini
     // [NetSet] Com, read at every request. None of the operations waits for
     // or reads its reply: every reply comes back once as signalExternalHttp.
+    // Whether an address the cloud handed us may be fetched: "https://" on
+    // the configured cloud host and port, with no credentials in it. Any
+    // other address is refused, and the refusal logged.
+    static bool acceptCloudAddress(const QString& url);
     static QNetworkReply* NetHttpGet(const QString& path);
     static QNetworkReply* NetHttpPost(const QString& path, const QString& body);
     // The multipart becomes a child of the reply (deleted here when nothing

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QHttpMultiPart>
 #include <QNetworkReply>
+#include <QUrl>
 #include <QPointer>
 #include <QQueue>
 
@@ -59,7 +60,7 @@ void handleReply(QNetworkReply* reply)
     handlingReply = true;
     Helper* helper = Helper::getInstance();
     const QString url = reply->url().toString();
-    const QByteArray urlText = url.toUtf8();
+    const QByteArray urlText = NetHelper::redactedUrls(url).toUtf8();
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code == 0 && reply->errorString() == kCanceledText)
         QXLOG_INFO("reply url:%s , timeout.........", urlText.constData());
@@ -69,7 +70,7 @@ void handleReply(QNetworkReply* reply)
         // the error text, and act on status 200 only anyway.
         const QString error = reply->errorString();
         QXLOG_INFO("reply url:%s , error:%s ,status_code:%d ", urlText.constData(),
-                   error.toUtf8().constData(), code);
+                   NetHelper::redactedUrls(error).toUtf8().constData(), code);
         if (failureNotifier())
             failureNotifier()(Helper::tr("Networkreply Error ..."));
         emit helper->signalInsideHttp(url, code, error);
@@ -118,7 +119,7 @@ void Helper::NetHttpReceiveReply(QNetworkReply* reply)
         // Dropping it would leave its sender waiting for good; it is handled
         // as soon as the reply in hand is done.
         QXLOG_INFO("NetHttpReceiveReply reentrant call, queued. url=%s",
-                   reply->url().toString().toUtf8().constData());
+                   NetHelper::redactedUrls(reply->url().toString()).toUtf8().constData());
         waitingReplies.enqueue(reply);
         return;
     }
@@ -128,6 +129,19 @@ void Helper::NetHttpReceiveReply(QNetworkReply* reply)
         if (next)
             handleReply(next);
     }
+}
+
+bool Helper::acceptCloudAddress(const QString& url)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    const QUrl cloud(ReadConfIni(QStringLiteral("NetSet"), QStringLiteral("Com")), QUrl::StrictMode);
+    const bool accepted = address.isValid() && cloud.isValid() && address.scheme() == QLatin1String("https")
+        && address.userInfo().isEmpty() && !cloud.host().isEmpty() && address.host() == cloud.host()
+        && address.port(443) == cloud.port(443);
+    if (!accepted)
+        QXLOG_WARN("refused to fetch an address outside the cloud:%s",
+                   NetHelper::redactedUrls(url).toUtf8().constData());
+    return accepted;
 }
 
 QNetworkReply* Helper::NetHttpGet(const QString& path)

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSslCertificate>
 #include <QUrl>
@@ -180,7 +181,7 @@ void NetHelper::applyRequestSettings(QNetworkRequest& request)
 QNetworkReply* NetHelper::HttpGet(const QString& url)
 {
     if (!m_manager) {
-        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
     m_request.setUrl(QUrl(url, QUrl::TolerantMode));
@@ -191,7 +192,7 @@ QNetworkReply* NetHelper::HttpGet(const QString& url)
 QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
 {
     if (!m_manager) {
-        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
     m_request.setUrl(QUrl(url, QUrl::TolerantMode));
@@ -206,7 +207,7 @@ QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
 QNetworkReply* NetHelper::HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart)
 {
     if (!m_manager) {
-        QXLOG_ERROR("NetHelper used before init:%s", url.toUtf8().constData());
+        QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
@@ -290,18 +291,28 @@ void NetHelper::setTransferTimeout(int ms)
     transferTimeoutMs.store(ms > 0 ? ms : kDefaultTransferTimeout);
 }
 
+QString NetHelper::redactedUrls(const QString& text)
+{
+    // scheme://[user[:password]@]rest, where rest ends at a blank, a quote
+    // or the end; everything from "?" or "#" on goes.
+    static const QRegularExpression address(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)(?:[^\\s/?#@\"']*@)?([^\\s?#\"']*)(?:[?#][^\\s\"']*)?"));
+    QString result = text;
+    return result.replace(address, QStringLiteral("\\1\\2"));
+}
+
 void NetHelper::receiveReply(QNetworkReply* reply)
 {
     if (!reply)
         return;
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     qDebug() << "operation:" << int(reply->operation());
-    qDebug().noquote() << "url:" << reply->url().toString();
+    qDebug().noquote() << "url:" << redactedUrls(reply->url().toString());
     qDebug() << "status code:" << code;
     if (code == 0 && reply->errorString() == QLatin1String("Operation canceled"))
         qDebug() << "timeout";
     if (reply->error() != QNetworkReply::NoError)
-        qDebug().noquote() << "reply error:" << reply->errorString();
+        qDebug().noquote() << "reply error:" << redactedUrls(reply->errorString());
     else
         qDebug().noquote() << "read all:" << QString::fromUtf8(reply->readAll());
     reply->deleteLater();

@@ -38,6 +38,11 @@ public:
     // a file that changes is read again.
     static int addTrustedCaFiles(const QStringList& paths);
     static void clearTrustedCaFiles();
+
+    // The text with every web address cut before its query and fragment, and
+    // without user names or passwords: what may go into a log. Queries carry
+    // codes, vouchers and session keys.
+    static QString redactedUrls(const QString& text);
     // Upper bound for a request that stops making progress (milliseconds);
     // applies to this class's requests, to NetUtils and to requests sent
     // directly on the manager.

@@ -55,7 +55,7 @@ void NetUtils::loadNetPic(QPixmap& pixmap, const QString& url)
 {
     const Download d = fetch(url);
     if (!d.ok) {
-        QXLOG_ERROR("loadNetPic reply error:%s", d.errorText.toUtf8().constData());
+        QXLOG_ERROR("loadNetPic reply error:%s", NetHelper::redactedUrls(d.errorText).toUtf8().constData());
         QXLOG_ERROR("loadNetPic reply status_code:%d", d.statusCode);
         return;
     }
@@ -70,7 +70,7 @@ void NetUtils::loadNetFile(QFile& file, const QString& url)
 {
     const Download d = fetch(url);
     if (!d.ok) {
-        QXLOG_INFO("loadNetFile reply error:%s", d.errorText.toUtf8().constData());
+        QXLOG_INFO("loadNetFile reply error:%s", NetHelper::redactedUrls(d.errorText).toUtf8().constData());
         QXLOG_INFO("loadNetFile reply status_code:%d", d.statusCode);
         return;
     }

@@ -1,6 +1,7 @@
 #include "sync/downloadfilethread.h"
 
 #include "core/commonfunc.h"
+#include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/nethelper.h"
 
@@ -64,7 +65,7 @@ bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abo
         drain();
     } else {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        QXLOG_INFO("loadNetFile reply error:%s", reply->errorString().toUtf8().constData());
+        QXLOG_INFO("loadNetFile reply error:%s", NetHelper::redactedUrls(reply->errorString()).toUtf8().constData());
         QXLOG_INFO("loadNetFile reply status_code:%d", status);
     }
     // Deleted now: this thread runs no event loop that could carry out a
@@ -158,7 +159,7 @@ void DownloadFileThread::run()
 bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QString& url,
                                            const QString& localPath, const QString& triggerType)
 {
-    if (m_abort.load())
+    if (m_abort.load() || !Helper::acceptCloudAddress(url))
         return false;
     const QFileInfo target(localPath);
     if (!CommonFunc::createDir(target.absolutePath()))

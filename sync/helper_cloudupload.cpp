@@ -3,6 +3,7 @@
 #include "core/helper.h"
 
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "core/syshelper.h"
 #include "library/records.h"
 #include "sync/cloudrequestparts.h"
@@ -66,7 +67,7 @@ WaitEnd awaitUpload(QNetworkReply* reply, UploadKind kind)
                 emit helper->signalInsideHttpConnect(false);
             return;
         }
-        qCDebug(lcCloud).noquote() << "-----" << reply->url().toString();
+        qCDebug(lcCloud).noquote() << "-----" << NetHelper::redactedUrls(reply->url().toString());
         end = WaitEnd::Answered;
         timer.stop();
         loop.quit();

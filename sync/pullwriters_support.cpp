@@ -1,5 +1,6 @@
 #include "sync/pullwriters_support.h"
 
+#include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/netutils.h"
 #include "library/safename.h"
@@ -137,6 +138,8 @@ bool existsOnDisk(const QString& path)
 
 bool fetchInto(const QString& target, const QString& url, const char* openErrorFormat)
 {
+    if (!Helper::acceptCloudAddress(url))
+        return false;
     QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
     if (!part.open()) {
         LogHelper::log(LogHelper::RERROR, "", "", __LINE__, openErrorFormat, target.toUtf8().constData());

@@ -4,6 +4,7 @@
 
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "sync/cloudrequestparts.h"
 
 #include <QJsonArray>
@@ -93,7 +94,7 @@ void UploadThread::slotExternalHttp(QString url, int code, QString reply)
         return;
     const Endpoint endpoint = match->endpoint;
     if (endpoint == Endpoint::Recent || endpoint == Endpoint::DeleteSign)
-        qCInfo(lcCloud).noquote() << url << reply;
+        qCInfo(lcCloud).noquote() << NetHelper::redactedUrls(url) << reply;
 
     const bool inPass = m_pushState.load();
     if (code != 200) {

@@ -126,8 +126,9 @@ private:
                       + "\r\nConnection: keep-alive\r\n\r\n" + body);
     }
 
-    void answer(QSslSocket* socket, const QByteArray& path)
+    void answer(QSslSocket* socket, const QByteArray& target)
     {
+        const QByteArray path = target.split('?').first(); // routes ignore the query
         if (path == "/never")
             return;
         if (path == "/slow") {
@@ -215,6 +216,9 @@ private slots:
     void loadNetPic_data();
     void loadNetPic();
     void transferTimeoutEndsSilentServer();
+    void redactedUrls_data();
+    void redactedUrls();
+    void logsKeepQueriesOut();
 
 private:
     QString logSinceStart() const;
@@ -679,6 +683,48 @@ void TestNetHelper::transferTimeoutEndsSilentServer()
     file.close();
     QCOMPARE(file.size(), qint64(0));
     QVERIFY(logSinceStart().contains("loadNetFile reply status_code:0"));
+}
+
+
+void TestNetHelper::redactedUrls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("query") << "https://127.0.0.1:1/user/login?code=1234&voucher=abc"
+                           << "https://127.0.0.1:1/user/login";
+    QTest::newRow("fragment") << "https://h/p#token=x" << "https://h/p";
+    QTest::newRow("credentials") << "https://me:secret@h/p?k=1" << "https://h/p";
+    QTest::newRow("inside an error text")
+        << "Error transferring https://h/a?sessionKey=s1 - server replied: Not Found"
+        << "Error transferring https://h/a - server replied: Not Found";
+    QTest::newRow("two addresses") << "https://a/x?t=1 and http://b/y?t=2" << "https://a/x and http://b/y";
+    QTest::newRow("no address") << "plain text? yes#1" << "plain text? yes#1";
+    QTest::newRow("nothing to cut") << "https://h/p/q.png" << "https://h/p/q.png";
+}
+
+void TestNetHelper::redactedUrls()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, logged);
+    QCOMPARE(NetHelper::redactedUrls(text), logged);
+}
+
+// A failed request and a failed download: the log names the address, never
+// what its query carried.
+void TestNetHelper::logsKeepQueriesOut()
+{
+    QSignalSpy inside(Helper::getInstance(), &Helper::signalInsideHttp);
+    const QString url = m_server->url("/missing") + QStringLiteral("?voucher=V-77&code=913355");
+    m_NetHelper.HttpGet(url);
+    QVERIFY(QTest::qWaitFor([&] { return inside.size() > 0; }, kWait));
+    QFile file(m_dir.path() + "/secret.bin");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    NetUtils::loadNetFile(file, url);
+
+    const QString log = logSinceStart();
+    QVERIFY2(log.contains(QStringLiteral("/missing")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("loadNetFile reply error")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("V-77")) && !log.contains(QStringLiteral("913355")), qPrintable(log));
 }
 
 QTEST_MAIN(TestNetHelper)

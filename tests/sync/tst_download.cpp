@@ -62,6 +62,8 @@ private slots:
     void hostileNames();
     void otherFileAtTarget_data();
     void otherFileAtTarget();
+    void onlyCloudAddressesFetched_data();
+    void onlyCloudAddressesFetched();
     void stopDuringDownload_data();
     void stopDuringDownload();
 
@@ -351,6 +353,51 @@ void TestDownload::otherFileAtTarget()
     QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
     if (ownedByRow)
         QCOMPARE(QxTest::readFile(existing), QByteArray("local content\n"));
+}
+
+void TestDownload::onlyCloudAddressesFetched_data()
+{
+    // How the file's real address is bent; the cloud is https://127.0.0.1:<port>.
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("portShift");
+    QTest::addColumn<QString>("userInfo");
+    QTest::newRow("plain http") << "http" << "127.0.0.1" << 0 << "";
+    QTest::newRow("another host") << "https" << "localhost" << 0 << "";
+    QTest::newRow("another port") << "https" << "127.0.0.1" << 1 << "";
+    QTest::newRow("credentials in the address") << "https" << "127.0.0.1" << 0 << "user:pw";
+    QTest::newRow("a local file") << "file" << "" << 0 << "";
+}
+
+void TestDownload::onlyCloudAddressesFetched()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, host);
+    QFETCH(int, portShift);
+    QFETCH(QString, userInfo);
+    const CloudFile foreign = cloudOnly(str("foreign.txt"), str("dA"), "elsewhere\n");
+    const CloudFile good = cloudOnly(str("fetched.txt"), str("dA"), "fine\n");
+    QVERIFY(foreign.id && good.id);
+    QUrl bent(foreign.url);
+    bent.setScheme(scheme);
+    bent.setHost(host);
+    bent.setPort(host.isEmpty() ? -1 : bent.port() + portShift);
+    bent.setUserInfo(userInfo);
+    const QVariantList before = rowOf(foreign.id);
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(str("dA"), foreign.cloudId, QString::number(foreign.id), str("foreign.txt"),
+                            bent.toString());
+    loader.slotDownLoadFile(str("dA"), good.cloudId, QString::number(good.id), str("fetched.txt"), good.url);
+    QVERIFY(done.wait(kWait));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first().value(0).toString(), QString::number(good.id));
+    QCOMPARE(contentRequests(foreign), 0);
+    QCOMPARE(rowOf(foreign.id), before);
+    QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/foreign.txt")));
 }
 
 void TestDownload::stopDuringDownload_data()
