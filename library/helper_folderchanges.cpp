@@ -154,9 +154,11 @@ bool Helper::Update_FolderName(const QString& folderId, const QString& name)
         return false;
     }
 
+    QString newPrefix = QLatin1String(""); // bound as text, never NULL
     if (havePath) {
         const QString newPath = oldPath.left(oldPath.lastIndexOf(QLatin1Char('/')) + 1) + name;
         const QString prefix = oldPath + QLatin1Char('/');
+        newPrefix = newPath + QLatin1Char('/');
         // The engine counts characters, not UTF-16 units.
         const int prefixLength = prefix.toUcs4().size();
         if (!connection.exec(QStringLiteral("UPDATE file_info SET file_path = ? || substr(file_path, ?) "
@@ -165,9 +167,29 @@ bool Helper::Update_FolderName(const QString& folderId, const QString& name)
             connection.rollback();
             return false;
         }
-    } else {
-        QXLOG_WARN("Folder %s renamed without a path; its files keep their stored paths",
-                   utf8(folderId).constData());
+    }
+
+    // Every file kept on disk below the folder, at any depth, must now be
+    // stored under the new name; one that is not (or a folder whose path
+    // cannot be worked out, with files below it) would be lost to the
+    // library once the folder is renamed on disk.
+    if (!connection.exec(QStringLiteral("WITH RECURSIVE tree(id) AS (SELECT ? UNION "
+                                        "SELECT f.id FROM folder_info f JOIN tree t ON f.parent_id = t.id) "
+                                        "SELECT count(*) FROM folder_2_file l JOIN file_info b ON b.id = l.file_id "
+                                        "WHERE l.folder_id IN tree AND l.status <> ? "
+                                        "AND substr(b.file_path, 1, 8) <> 'https://' "
+                                        "AND NOT (? <> '' AND substr(b.file_path, 1, ?) = ?)"),
+                         {folderId, int(RecordStatus::Deleted), newPrefix, newPrefix.toUcs4().size(), newPrefix})
+        || !connection.query()->next()) {
+        connection.rollback();
+        return false;
+    }
+    const int stale = LibraryConnection::toInt(connection.query()->value(0));
+    if (stale > 0) {
+        QXLOG_ERROR("Folder %s not renamed: %d files below it would keep their old paths",
+                    utf8(folderId).constData(), stale);
+        connection.rollback();
+        return false;
     }
 
     if (!connection.commit()) {

@@ -104,7 +104,7 @@ bool Helper::Select_Deleted_Info(const QString& folderId, const QString& fileId,
 
 bool Helper::InsertSign(SignInfo& sign)
 {
-    if (!LibraryWrites::isSafeStoredPath(sign.signImagePath)) {
+    if (!LibraryWrites::isSafeStoredPath(sign.signImagePath, QLatin1String("/Sign/"))) {
         QXLOG_ERROR("Refused signature image path:%s", sign.signImagePath.toUtf8().constData());
         return false;
     }

@@ -11,16 +11,19 @@
 // stored values, and the way a batch takes the write lock.
 namespace LibraryWrites {
 
-// A stored path is either a cloud address or a path relative to the user's
-// folder whose components never step up or sideways: callers join it to that
-// folder and open, copy or delete what it names.
-inline bool isSafeStoredPath(const QString& path)
+// A stored path is either a cloud address or a path below one of the user's
+// own folders ("/My Folder/" for files, "/Sign/" for signature images) whose
+// components never step up or sideways: callers join it to the user's
+// folder and open, copy or delete what it names. A path that does not start
+// at that folder could, joined to the user's folder, name another user's
+// ("/1234" + "5/My Folder/x" is user 12345's).
+inline bool isSafeStoredPath(const QString& path, QLatin1String root = QLatin1String("/My Folder/"))
 {
     if (path.contains(QChar(0)))
         return false;
     if (path.startsWith(QLatin1String("https://")))
         return true;
-    if (path.contains(QLatin1Char('\\')))
+    if (!path.startsWith(root) || path.contains(QLatin1Char('\\')))
         return false;
     const QStringList parts = path.split(QLatin1Char('/'));
     for (const QString& part : parts) {

@@ -190,6 +190,14 @@ private slots:
         QTest::newRow("path climbs") << QStringLiteral("x.pdf") << QStringLiteral("/My Folder/../../x.pdf");
         QTest::newRow("path with dot")
             << QStringLiteral("x.pdf") << QStringLiteral("/My Folder/./My Documents/x.pdf");
+        // Joined to ".../1234", these would name user 12345's folder or one
+        // beside "My Folder".
+        QTest::newRow("path without a leading slash")
+            << QStringLiteral("x.pdf") << QStringLiteral("5/My Folder/x.pdf");
+        QTest::newRow("path outside My Folder") << QStringLiteral("x.pdf") << QStringLiteral("/Sign/x.pdf");
+        QTest::newRow("path that only begins like My Folder")
+            << QStringLiteral("x.pdf") << QStringLiteral("/My Folder2/x.pdf");
+        QTest::newRow("plain http address") << QStringLiteral("x.pdf") << QStringLiteral("http://127.0.0.1/x.pdf");
     }
     void refusesNamesThatLeaveTheFolder()
     {
@@ -390,7 +398,7 @@ private slots:
 
     void renameUnknownFile()
     {
-        QVERIFY(Helper::Update_FileName(QStringLiteral("4711"), QStringLiteral("x.pdf"), QStringLiteral("/x.pdf")));
+        QVERIFY(Helper::Update_FileName(QStringLiteral("4711"), QStringLiteral("x.pdf"), QStringLiteral("/My Folder/x.pdf")));
         QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM file_info;")).toInt(), 0);
     }
 

@@ -347,6 +347,52 @@ private slots:
         QCOMPARE(paths(), QStringList({"/My Folder/My Documents/Old/a.pdf"}));
     }
 
+    // The rename stands only when every file kept below the folder follows
+    // the new name; otherwise nothing changes.
+    void renameOnlyWhenEveryFileFollows_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("linkedTo");  // empty: no file linked below
+        QTest::addColumn<QString>("filePath");
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("file below a folder of unknown path")
+            << "loop1" << "loop1" << "/My Folder/One/a.pdf" << false;
+        QTest::newRow("unknown path, nothing below") << "loop1" << "" << "" << true;
+        QTest::newRow("file stored outside the folder's path")
+            << "top" << "sub" << "/My Folder/My Documents/Elsewhere/a.pdf" << false;
+        QTest::newRow("cloud-only file below") << "top" << "sub" << "https://127.0.0.1/x/a.pdf" << true;
+        QTest::newRow("file stored below") << "top" << "sub" << "/My Folder/My Documents/Top/Sub/a.pdf" << true;
+    }
+    void renameOnlyWhenEveryFileFollows()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, linkedTo);
+        QFETCH(QString, filePath);
+        QFETCH(bool, renamed);
+        QVERIFY(freshUser());
+        rawFolder(QStringLiteral("loop1"), QStringLiteral("One"), QStringLiteral("loop2"));
+        rawFolder(QStringLiteral("loop2"), QStringLiteral("Two"), QStringLiteral("loop1"));
+        rawFolder(QStringLiteral("top"), QStringLiteral("Top"), QStringLiteral("qx0000001"));
+        rawFolder(QStringLiteral("sub"), QStringLiteral("Sub"), QStringLiteral("top"));
+        if (!linkedTo.isEmpty()) {
+            rawFile(filePath);
+            QVERIFY(m_lib.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, "
+                                              "create_date, updatestatus) VALUES (?, (SELECT max(id) FROM file_info), 0, 0, "
+                                              "'2024-01-01 00:00:00', 0)"),
+                               {linkedTo}));
+        }
+        const QStringList before = paths();
+
+        QCOMPARE(Helper::Update_FolderName(folder, QStringLiteral("Renamed")), renamed);
+        QCOMPARE(folderRow(folder).at(0).toString(),
+                 renamed ? QStringLiteral("Renamed") : (folder == QLatin1String("top") ? QStringLiteral("Top")
+                                                                                       : QStringLiteral("One")));
+        if (!renamed)
+            QCOMPARE(paths(), before);
+        else if (filePath.startsWith(QLatin1String("/My Folder/My Documents/Top/")))
+            QCOMPARE(paths(), QStringList({"/My Folder/My Documents/Renamed/Sub/a.pdf"}));
+    }
+
     void binRoundTrip()
     {
         QVERIFY(freshUser());

@@ -158,6 +158,11 @@ private slots:
         SignInfo climbing;
         climbing.signImagePath = QStringLiteral("/Sign/../../x.png");
         QVERIFY(!Helper::InsertSign(climbing));
+        for (const char* outside : {"/My Folder/x.png", "5/Sign/x.png", ""}) {
+            SignInfo elsewhere;
+            elsewhere.signImagePath = QString::fromUtf8(outside);
+            QVERIFY2(!Helper::InsertSign(elsewhere), outside);
+        }
         QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM sign_info;")).toInt(), 2);
     }
 };
