@@ -10,6 +10,8 @@ packages=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
   libqt5svg5-dev qt5-image-formats-plugins
+  # the WeChat sign-in page's web view
+  qtwebengine5-dev
   # credential store (Secret Service) and a session bus for its test
   qtkeychain-qt5-dev gnome-keyring dbus libsecret-tools
   # fonts: the CJK face the windows load, extracted at build time
