@@ -270,6 +270,14 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
         res.status = 200;
         res.set_content("", "application/octet-stream");
         return true;
+    case FailureRule::Hold: {
+        // Answered as usual once the test clears the failures: lets a test
+        // decide exactly when an answer may arrive.
+        const quint64 held = m_rules.generation();
+        while (!m_stopping && m_rules.generation() == held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return false;
+    }
     case FailureRule::Hang:
         waitForClientOrStop(req);
         [[fallthrough]];

@@ -12,6 +12,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         {QStringLiteral("hang"), FailureRule::Hang},
         {QStringLiteral("drop"), FailureRule::Drop},
         {QStringLiteral("empty"), FailureRule::Empty},
+        {QStringLiteral("hold"), FailureRule::Hold},
     };
     FailureRule rule;
     rule.path = o.value(QStringLiteral("path")).toString();
@@ -52,6 +53,7 @@ void FailureRules::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_rules.clear();
+    ++m_generation;
 }
 
 bool FailureRules::take(const QString& path, FailureRule* rule)

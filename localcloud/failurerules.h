@@ -6,10 +6,12 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
+
 // One injected failure, set by a test for one request path.
 struct FailureRule
 {
-    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty };
+    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold };
     QString path; // request path without query; a trailing "*" matches a prefix
     Mode mode = Http;
     int httpStatus = 500;
@@ -30,10 +32,13 @@ class FailureRules
 public:
     bool set(const QJsonObject& rule, QString* error);
     void clear();
+    // Counts the clears: a held request waits until it changes.
+    quint64 generation() const { return m_generation.load(); }
     // The rule that applies to this request, its count lowered; false when none.
     bool take(const QString& path, FailureRule* rule);
 
 private:
     QMutex m_mutex;
     QHash<QString, FailureRule> m_rules;
+    std::atomic<quint64> m_generation{0};
 };

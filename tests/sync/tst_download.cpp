@@ -64,8 +64,8 @@ private slots:
     void otherFileAtTarget();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
-    void stopDuringDownload_data();
-    void stopDuringDownload();
+    void stopGivesUpHungDownload();
+    void stopFinishesDownloadInFlight();
 
 private:
     struct CloudFile {
@@ -400,53 +400,70 @@ void TestDownload::onlyCloudAddressesFetched()
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/foreign.txt")));
 }
 
-void TestDownload::stopDuringDownload_data()
+// Stopped while its download hangs, the loader gives that download up after
+// its grace time and drops the task queued behind it.
+void TestDownload::stopGivesUpHungDownload()
 {
-    QTest::addColumn<QJsonObject>("rule");
-    QTest::addColumn<bool>("finishes");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("a slow answer is finished")
-        << QJsonObject{{"mode", "delay"}, {"delayMs", 300}} << true << "slow.txt";
-    QTest::newRow("an answer that never comes is given up")
-        << QJsonObject{{"mode", "hang"}} << false << "hung.txt";
-}
-
-void TestDownload::stopDuringDownload()
-{
-    QFETCH(QJsonObject, rule);
-    QFETCH(bool, finishes);
-    QFETCH(QString, name);
-    const CloudFile slow = cloudOnly(name, str("dA"), "slow\n");
+    const CloudFile hung = cloudOnly(str("hung.txt"), str("dA"), "slow\n");
     const CloudFile queued = cloudOnly(str("queued.txt"), str("dA"), "queued\n");
-    QVERIFY(slow.id && queued.id);
-    const QVariantList before = rowOf(slow.id);
-    rule.insert("path", contentPath(slow));
-    QVERIFY(m_cloud.fail(rule));
+    QVERIFY(hung.id && queued.id);
+    const QVariantList before = rowOf(hung.id);
+    QVERIFY(m_cloud.fail(QJsonObject{{"mode", "hang"}, {"path", contentPath(hung)}}));
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
-    loader.slotDownLoadFile(str("dA"), slow.cloudId, QString::number(slow.id), name, slow.url);
+    loader.slotDownLoadFile(str("dA"), hung.cloudId, QString::number(hung.id), str("hung.txt"), hung.url);
     loader.slotDownLoadFile(str("dA"), queued.cloudId, QString::number(queued.id), str("queued.txt"), queued.url);
-    QTRY_VERIFY_WITH_TIMEOUT(contentRequests(slow) == 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(contentRequests(hung) == 1, kWait);
 
     QElapsedTimer clock;
     clock.start();
     loader.stop();
     // A bound against a frozen GUI thread, not a speed requirement.
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QCoreApplication::processEvents();
 
-    if (finishes) {
-        QVERIFY(done.wait(kWait));
-        QCOMPARE(done.first().value(0).toString(), QString::number(slow.id));
-        QCOMPARE(rowOf(slow.id).value(0).toString(), str("/My Folder/Alpha/") + name);
-    } else {
-        QVERIFY(!done.wait(300));
-        QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/") + name));
-        QCOMPARE(rowOf(slow.id), before);
-    }
-    // The task behind it went with the worker.
+    QCOMPARE(done.size(), 0);
+    QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/hung.txt")));
+    QCOMPARE(rowOf(hung.id), before);
     QCOMPARE(contentRequests(queued), 0);
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/queued.txt")));
+}
+
+// A download under way when the worker is told to stop is carried to its
+// end; the task queued behind it is dropped. The stand-in holds the answer
+// until the stop has been given, so the order never depends on timing.
+void TestDownload::stopFinishesDownloadInFlight()
+{
+    const CloudFile slow = cloudOnly(str("slow.txt"), str("dA"), "slow\n");
+    const CloudFile queued = cloudOnly(str("later.txt"), str("dA"), "queued\n");
+    QVERIFY(slow.id && queued.id);
+    QVERIFY(m_cloud.fail(QJsonObject{{"mode", "hold"}, {"path", contentPath(slow)}}));
+    const QString slowTarget = userFolder() + str("/My Folder/Alpha/slow.txt");
+    const QString queuedTarget = userFolder() + str("/My Folder/Alpha/later.txt");
+
+    auto* worker = new DownloadFileThread;
+    QSignalSpy downloaded(worker, &DownloadFileThread::signalDownloaded);
+    FileData first;
+    first.fileId = QString::number(slow.id);
+    first.cloudFileId = slow.cloudId;
+    FileData second;
+    second.fileId = QString::number(queued.id);
+    second.cloudFileId = queued.cloudId;
+    worker->addFile(first, slow.url, slowTarget, str("double_click"));
+    worker->addFile(second, queued.url, queuedTarget, str("double_click"));
+    QTRY_VERIFY_WITH_TIMEOUT(contentRequests(slow) == 1, kWait);
+
+    worker->stop();
+    QVERIFY(m_cloud.clearFailures()); // the held answer goes out now
+    QVERIFY(worker->wait(kWait));
+
+    QCOMPARE(downloaded.size(), 1);
+    QCOMPARE(downloaded.first().value(0).toString(), QString::number(slow.id));
+    QCOMPARE(QxTest::readFile(slowTarget), slow.content);
+    QCOMPARE(contentRequests(queued), 0);
+    QVERIFY(!QFileInfo::exists(queuedTarget));
+    delete worker;
 }
 
 QTEST_MAIN(TestDownload)
