@@ -3,7 +3,8 @@
 # Insert_Files, listing the folder, resolving name clashes and building the
 # search completer, each timed beside the same SQL run by the sqlite3 shell
 # in one transaction on a database of the same schema. Prints both times and
-# their ratio (goal: within 3x of the shell for the insert and the listing).
+# their ratio (goal: within 3x of the shell for the insert and the listing;
+# a name clash under 2 ms in a folder of 10,000 files).
 # The shell's figures include starting the shell (a few ms).
 # Usage: bench/library.sh [build-folder] [files] [clashes]
 set -euo pipefail
@@ -50,5 +51,5 @@ row() {
 }
 row "insert into one folder" "$(qt insert)" "$(shell_ms insert)" "   (goal: at most 3)"
 row "list the folder" "$(qt list)" "$(shell_ms list)" "   (goal: at most 3)"
-row "resolve $clashes name clashes" "$(qt clash)" "$(shell_ms clash)" ""
+row "resolve $clashes name clashes" "$(qt clash)" "$(shell_ms clash)" "   (goal: under 2 ms each)"
 row "build the search completer" "$(qt completer)" "$(shell_ms completer)" ""

@@ -29,6 +29,19 @@ const QString kSignInfoSql =
 const QString kDeleteFileViewSql =
     QStringLiteral("CREATE TABLE delete_file_view (`id`\tINTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,`folder_id`\tVARCHAR(64) NOT NULL,`file_id`\tINT(10),`type`\tINT(2) NOT NULL,`status`\tINT(2) NOT NULL,`last_operate_device_id`\tVARCHAR(32),`create_date`\tVARCHAR(32) NOT NULL,`cloud_delete_file_id`\tINT(10),`updatestatus`    INT (2)      NOT NULL);");
 
+// A file row holds its thumbnail in front of its name, so any lookup by name
+// that scans file_info reads the whole thumbnail store: the clash lookup of
+// a folder of 10,000 files cost about 40 ms that way. The name index is NOCASE
+// because LIKE ignores the case of ASCII letters, and only an index of that
+// collation lets SQLite narrow "base%.suffix" to the names that begin with
+// the base (the LIKE still decides on every candidate). folder_2_file has no
+// index on folder_id on purpose: lacking statistics, SQLite would prefer it to
+// the name index and walk the thumbnails of the whole folder again.
+const QStringList kIndexSql = {
+    QStringLiteral("CREATE INDEX IF NOT EXISTS file_info_file_name ON file_info (file_name COLLATE NOCASE);"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS folder_2_file_file_id ON folder_2_file (file_id);"),
+};
+
 const QString kFolderInfo = QStringLiteral("folder_info");
 const QString kFileInfo = QStringLiteral("file_info");
 const QString kFolder2File = QStringLiteral("folder_2_file");
@@ -170,6 +183,11 @@ bool Helper::CreateInitTable()
         }
         upgradeMissingTools();
     }
+
+    // Made here rather than with the tables, so that a database from before
+    // the indexes, or one whose table was re-created, gets them at sign-in.
+    for (const QString& statement : kIndexSql)
+        connection.exec(statement);
 
     SyncToolManagerStatus();
     SyncToolManagerBackColorAndIcon();

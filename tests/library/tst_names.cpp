@@ -110,6 +110,67 @@ private slots:
         }
     }
 
+    // Which stored names the lookup lists: LIKE folds the case of ASCII
+    // letters only, "_" and "%" in the wanted name match any character, and
+    // a name matches whatever the database may use to find it quicker.
+    void listedNames_data()
+    {
+        QTest::addColumn<QString>("wanted");
+        QTest::addColumn<QStringList>("listed");
+        auto row = [](const char* name, const QString& wanted, const QStringList& listed) {
+            QTest::newRow(name) << wanted << listed;
+        };
+        row("accents keep their case", QStringLiteral("été.pdf"),
+            {QStringLiteral("été.pdf"), QStringLiteral("éTé-2.PDF")});
+        row("capital accent", QStringLiteral("ÉTÉ.pdf"), {QStringLiteral("ÉTÉ-1.pdf")});
+        row("chinese", QStringLiteral("报告.pdf"), {QStringLiteral("报告-1.pdf"), QStringLiteral("报告书.pdf")});
+        row("underscore is any character", QStringLiteral("a_c.pdf"),
+            {QStringLiteral("ABC-2.pdf"), QStringLiteral("a_c.pdf"), QStringLiteral("aXc-1.pdf"),
+             QStringLiteral("abc.pdf")});
+        row("percent is any text", QStringLiteral("a%c.pdf"),
+            {QStringLiteral("ABC-2.pdf"), QStringLiteral("a_c.pdf"), QStringLiteral("aXc-1.pdf"),
+             QStringLiteral("abc.pdf"), QStringLiteral("ac.pdf")});
+        row("wildcard first", QStringLiteral("_c.pdf"), {QStringLiteral("ac.pdf")});
+        row("no base", QStringLiteral(".cfg"),
+            {QStringLiteral(".cfg"), QStringLiteral("a.b.cfg"), QStringLiteral("x.CFG")});
+        row("last letter of the alphabet", QStringLiteral("z.txt"),
+            {QStringLiteral("Z-1.TXT"), QStringLiteral("z.txt"), QStringLiteral("z{.txt")});
+        row("at sign before the capitals", QStringLiteral("a@.txt"), {QStringLiteral("A@-1.txt")});
+        row("digits", QStringLiteral("2024.txt"), {QStringLiteral("2024-1.txt"), QStringLiteral("20245.txt")});
+        row("deleted and elsewhere only", QStringLiteral("gone.pdf"), {});
+    }
+    void listedNames()
+    {
+        QFETCH(QString, wanted);
+        QFETCH(QStringList, listed);
+        const QStringList names = {
+            QStringLiteral("été.pdf"), QStringLiteral("ÉTÉ-1.pdf"), QStringLiteral("éTé-2.PDF"),
+            QStringLiteral("报告-1.pdf"), QStringLiteral("报告书.pdf"), QStringLiteral("报.pdf"),
+            QStringLiteral("abc.pdf"), QStringLiteral("aXc-1.pdf"), QStringLiteral("a_c.pdf"),
+            QStringLiteral("ABC-2.pdf"), QStringLiteral("ac.pdf"), QStringLiteral(".cfg"),
+            QStringLiteral("x.CFG"), QStringLiteral("a.b.cfg"), QStringLiteral("z.txt"),
+            QStringLiteral("Z-1.TXT"), QStringLiteral("z{.txt"), QStringLiteral("[z].txt"),
+            QStringLiteral("A@-1.txt"), QStringLiteral("AA.txt"), QStringLiteral("2024-1.txt"),
+            QStringLiteral("20245.txt"), QStringLiteral("2025.txt")};
+        for (const QString& name : names) {
+            QVERIFY(!m_lib.add(UserLibrary::file(name, kDocs)).isEmpty());
+            // The same names in another folder must never be listed.
+            QVERIFY(!m_lib.add(UserLibrary::file(name, QStringLiteral("qx0000002"))).isEmpty());
+        }
+        const QString gone = m_lib.add(UserLibrary::file(QStringLiteral("gone.pdf"), kDocs));
+        QVERIFY(Helper::Delete_Files({gone}, {kDocs}, 2));
+        m_lib.add(UserLibrary::file(QStringLiteral("gone-1.pdf"), QStringLiteral("qx0000002")));
+
+        QStringList found;
+        for (const FileData& f : Helper::Select_LikeFileNameByFolderID(kDocs, wanted)) {
+            QCOMPARE(f.folderId, kDocs);
+            found << f.fileName;
+        }
+        found.sort();
+        listed.sort();
+        QCOMPARE(found, listed);
+    }
+
     // One item per live link, with the roles the file browser reads.
     void completerModel()
     {

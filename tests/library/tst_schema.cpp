@@ -10,6 +10,11 @@
 
 // The database every user gets at sign-in: its tables to the character, the
 // built-in folders, and what a later sign-in leaves alone.
+namespace {
+const QStringList kIndexes = {QStringLiteral("file_info_file_name on file_info"),
+                              QStringLiteral("folder_2_file_file_id on folder_2_file")};
+} // namespace
+
 class TestSchema : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,17 @@ private:
         QStringList names;
         for (const QVariantList& row : m_lib.rows(QStringLiteral(
                  "SELECT name FROM sqlite_master WHERE type='table' AND name <> 'sqlite_sequence' ORDER BY name")))
+            names << row.value(0).toString();
+        return names;
+    }
+
+    // The lookups the library adds to its tables, as "index on table".
+    QStringList indexes() const
+    {
+        QStringList names;
+        for (const QVariantList& row : m_lib.rows(QStringLiteral(
+                 "SELECT name || ' on ' || tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
+                 "ORDER BY name")))
             names << row.value(0).toString();
         return names;
     }
@@ -84,9 +100,8 @@ private slots:
         QVERIFY(freshUser());
         QCOMPARE(tables(), QStringList({"delete_file_view", "file_info", "folder_2_file", "folder_info",
                                         "recent_file_view", "sign_info", "tool_manager"}));
-        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('index','trigger')"))
-                     .toInt(),
-                 0);
+        QCOMPARE(indexes(), kIndexes);
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 0);
         for (const char* table : {"file_info", "folder_2_file", "recent_file_view", "sign_info", "delete_file_view"})
             QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
         QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM tool_manager")).toInt(), 25);
@@ -184,9 +199,30 @@ private slots:
         QVERIFY(m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id IN ('qx0000001','qx0000003')")));
         QVERIFY(Helper::CreateInitTable());
         QVERIFY(tables().contains(QStringLiteral("file_info")));
+        QCOMPARE(indexes(), kIndexes);
         QCOMPARE(m_lib.scalar(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM folder_info ORDER BY id)"))
                      .toString(),
                  QStringLiteral("qx0000002,qx0000004"));
+    }
+
+    // A database made before the indexes existed gets them at the next
+    // sign-in, with its rows untouched.
+    void indexesAddedAtSignIn()
+    {
+        QVERIFY(freshUser());
+        QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX file_info_file_name")));
+        QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX folder_2_file_file_id")));
+        QVERIFY(!m_lib.add(UserLibrary::file(QStringLiteral("a.pdf"), QStringLiteral("qx0000001"))).isEmpty());
+        QVERIFY(indexes().isEmpty());
+        const int mark = m_lib.logText().size();
+        QVERIFY(Helper::CreateInitTable());
+        QCOMPARE(indexes(), kIndexes);
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM file_info")).toInt(), 1);
+        // A second sign-in finds them there and says nothing.
+        QVERIFY(Helper::CreateInitTable());
+        QCOMPARE(indexes(), kIndexes);
+        const QString added = logSince(mark);
+        QVERIFY2(!added.contains(QLatin1String("sqlError")), qPrintable(added));
     }
 
     void unopenableDatabase()
