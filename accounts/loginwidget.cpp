@@ -229,6 +229,7 @@ void LoginWidget::initUI()
     forgetLabel = new VLabel(this);
     forgetLabel->setObjectName(QStringLiteral("LoginForgetLabel"));
     forgetLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    forgetLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     forgetLabel->setCursor(Qt::PointingHandCursor);
 
     loginButton = new QPushButton(this);
@@ -267,9 +268,9 @@ void LoginWidget::initUI()
 
     auto* rememberRow = new QHBoxLayout;
     rememberRow->setContentsMargins(0, 0, 0, 0);
+    rememberRow->setSpacing(0);
     rememberRow->addWidget(rememberBox);
-    rememberRow->addStretch();
-    rememberRow->addWidget(forgetLabel);
+    rememberRow->addWidget(forgetLabel, 1);
 
     auto* form = new QVBoxLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -294,9 +295,10 @@ void LoginWidget::initUI()
     otherRow->addWidget(googleButton);
     otherRow->addStretch();
 
-    // One column as wide as the form; every row lines up on it.
+    // One column as wide as the fields with their borders; every row lines
+    // up on it, and the link beside "Remember me" takes what is left.
     auto* column = new QWidget(this);
-    column->setFixedWidth(CommonFunc::sizeScale(338));
+    column->setFixedWidth(CommonFunc::sizeScale(338) + 2);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(CommonFunc::sizeScale(16));
