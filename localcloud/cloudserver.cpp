@@ -278,6 +278,10 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return false;
     }
+    case FailureRule::Reply:
+        res.status = 200;
+        res.set_content(rule.body.toStdString(), "application/json;charset=UTF-8");
+        return true;
     case FailureRule::Hang:
         waitForClientOrStop(req);
         [[fallthrough]];

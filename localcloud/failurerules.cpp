@@ -13,6 +13,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         {QStringLiteral("drop"), FailureRule::Drop},
         {QStringLiteral("empty"), FailureRule::Empty},
         {QStringLiteral("hold"), FailureRule::Hold},
+        {QStringLiteral("reply"), FailureRule::Reply},
     };
     FailureRule rule;
     rule.path = o.value(QStringLiteral("path")).toString();
@@ -44,6 +45,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         return false;
     }
     rule.afterProcessing = o.value(QStringLiteral("afterProcessing")).toBool(false);
+    rule.body = o.value(QStringLiteral("body")).toString().toUtf8();
     QMutexLocker lock(&m_mutex);
     m_rules.insert(rule.path, rule);
     return true;

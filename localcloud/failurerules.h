@@ -11,7 +11,7 @@
 // One injected failure, set by a test for one request path.
 struct FailureRule
 {
-    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold };
+    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold, Reply };
     QString path; // request path without query; a trailing "*" matches a prefix
     Mode mode = Http;
     int httpStatus = 500;
@@ -23,6 +23,9 @@ struct FailureRule
     int count = 1; // requests left; -1: until cleared
     // Carry the request out first and fail only its answer (a lost reply).
     bool afterProcessing = false;
+    // Mode Reply: this body is the whole answer (HTTP 200, JSON content type),
+    // for answers no endpoint would give, such as a success without its data.
+    QByteArray body;
 };
 
 // The failures tests have asked for, consumed as matching requests come in.
