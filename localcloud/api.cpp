@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 ApiResponse ApiResponse::json(const QJsonValue& value, int status)
 {
     ApiResponse r;
@@ -33,6 +36,70 @@ ApiResponse ApiResponse::text(int status, const QString& text)
     return r;
 }
 
+namespace {
+
+// Numbers QJsonDocument writes as plain integers.
+constexpr double kExactIntegers = 9007199254740992.0; // 2^53
+
+bool plainText(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || u > 0x7e || u == '"' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+// Anything but the common cases is written by QJsonDocument itself.
+void appendAsQtDoes(QByteArray& out, const QJsonValue& value)
+{
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    out.append(text.constData() + 1, text.size() - 2); // without the brackets
+}
+
+void appendValue(QByteArray& out, const QJsonValue& value)
+{
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (plainText(text)) {
+            out += '"';
+            out += text.toLatin1();
+            out += '"';
+            return;
+        }
+    } else if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < kExactIntegers) {
+            out += QByteArray::number(qint64(d));
+            return;
+        }
+    }
+    appendAsQtDoes(out, value);
+}
+
+} // namespace
+
+JsonRow::JsonRow(std::initializer_list<QPair<QString, QJsonValue>> members)
+    : m_members(members)
+{
+    std::sort(m_members.begin(), m_members.end(),
+              [](const QPair<QString, QJsonValue>& a, const QPair<QString, QJsonValue>& b) { return a.first < b.first; });
+}
+
+void JsonRow::appendTo(QByteArray& out) const
+{
+    out += '{';
+    for (int i = 0; i < m_members.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendValue(out, m_members.at(i).first);
+        out += ':';
+        appendValue(out, m_members.at(i).second);
+    }
+    out += '}';
+}
+
 namespace Envelope {
 
 ApiResponse ok(const QJsonValue& data)
@@ -41,6 +108,14 @@ ApiResponse ok(const QJsonValue& data)
                                          {QStringLiteral("code"), QStringLiteral("0")},
                                          {QStringLiteral("msg"), QStringLiteral("success")},
                                          {QStringLiteral("data"), data}});
+}
+
+ApiResponse okArrayText(const QByteArray& data)
+{
+    ApiResponse r = ok(QJsonArray());
+    const QByteArray empty = "\"data\":[]";
+    r.body.replace(r.body.indexOf(empty) + empty.size() - 2, 2, data);
+    return r;
 }
 
 ApiResponse refuse(int code, const QString& detail)

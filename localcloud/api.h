@@ -7,6 +7,8 @@
 #include <QPair>
 #include <QString>
 
+#include <initializer_list>
+
 // One part of a multipart/form-data body.
 struct FormPart
 {
@@ -50,10 +52,26 @@ struct ApiResponse
     static ApiResponse text(int status, const QString& text);
 };
 
+// One element of a long reply array, written straight as JSON text: a whole
+// library built as a QJsonArray first, then written out, costs several times
+// the time. The text is what QJsonDocument writes for the same object
+// (members in key order, the same escapes and number forms).
+class JsonRow
+{
+public:
+    JsonRow(std::initializer_list<QPair<QString, QJsonValue>> members);
+    void appendTo(QByteArray& out) const;
+
+private:
+    QList<QPair<QString, QJsonValue>> m_members;
+};
+
 // The reply envelope every API endpoint answers with: HTTP 200, a boolean
 // "status", "code" as a string of digits, "msg" and "data".
 namespace Envelope {
 ApiResponse ok(const QJsonValue& data = QJsonValue(QJsonValue::Null));
+// The same with "data" given as the JSON text of an array.
+ApiResponse okArrayText(const QByteArray& data);
 ApiResponse refuse(int code, const QString& detail = QString());
 // The service's text for an error code ("unknown error" for any other).
 QString message(int code);

@@ -64,7 +64,7 @@ void writeResponse(const ApiResponse& out, httplib::Response& res)
     const std::string type = out.contentType.isEmpty() ? std::string("application/octet-stream")
                                                        : toStd(out.contentType);
     if (out.filePath.isEmpty()) {
-        res.set_content(toStd(out.body), type);
+        res.set_content(out.body.constData(), size_t(out.body.size()), type);
         return;
     }
     // Streamed from the file as it was when the request came: a new upload

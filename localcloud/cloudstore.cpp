@@ -63,6 +63,7 @@ const char* const kSchema[] = {
     " cloud_file_ids TEXT NOT NULL, created INTEGER NOT NULL)",
     // A pushed record is looked up by the device and local number it came with.
     "CREATE INDEX IF NOT EXISTS files_by_device ON files (qx_id, device_id, local_file_id)",
+    "CREATE INDEX IF NOT EXISTS files_by_user ON files (qx_id, cloud_file_id)",
     "CREATE INDEX IF NOT EXISTS recents_by_device ON recents (qx_id, device_id, local_recent_file_id)",
     "CREATE INDEX IF NOT EXISTS recycle_by_device ON recycle (qx_id, device_id, local_delete_file_id)",
 };

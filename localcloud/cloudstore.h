@@ -84,7 +84,7 @@ private:
     enum class Step { Next, Invalid, Failed };
     using ElementStep = std::function<Step(JsonFields& f, QSqlQuery& q, const QString& qxId)>;
     using Reply = std::function<QJsonValue()>;
-    using RowReader = std::function<QJsonObject(const QSqlQuery& q)>;
+    using RowReader = std::function<JsonRow(const QSqlQuery& q)>;
     struct RecordKind;
 
     bool pullUser(const ApiRequest& r, QString* qxId, ApiResponse* refusal);

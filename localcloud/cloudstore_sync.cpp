@@ -182,10 +182,14 @@ ApiResponse CloudStore::pullRows(const ApiRequest& r, const QString& sql, const 
     QSqlQuery q(m_db);
     if (!exec(q, sql, {qxId}))
         return internalError();
-    QJsonArray data;
-    while (q.next())
-        data.append(row(q));
-    return Envelope::ok(data);
+    QByteArray data = "[";
+    while (q.next()) {
+        if (data.size() > 1)
+            data += ',';
+        row(q).appendTo(data);
+    }
+    data += ']';
+    return Envelope::okArrayText(data);
 }
 
 ApiResponse CloudStore::pushBatch(const ApiRequest& r, const ElementStep& step, const Reply& reply)
@@ -290,7 +294,7 @@ ApiResponse CloudStore::pullFolders(const ApiRequest& r)
                     QStringLiteral("SELECT local_folder_id, folder_name, local_parent_id, status, create_date,"
                                    " cloud_folder_id FROM folders WHERE qx_id = ? ORDER BY cloud_folder_id"),
                     [](const QSqlQuery& q) {
-                        return QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                        return JsonRow{{QStringLiteral("localFolderId"), q.value(0).toString()},
                                            {QStringLiteral("folderName"), q.value(1).toString()},
                                            {QStringLiteral("localParentId"), q.value(2).toString()},
                                            {QStringLiteral("status"), q.value(3).toInt()},
@@ -314,7 +318,7 @@ ApiResponse CloudStore::pullFiles(const ApiRequest& r)
                         const QString path = q.value(11).toLongLong() >= 0
                                                  ? fileUrl(r.baseUrl, id, q.value(10).toString())
                                                  : q.value(7).toString();
-                        return QJsonObject{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
+                        return JsonRow{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
                                            {QStringLiteral("cloudFileId"), double(id)},
                                            {QStringLiteral("localFolderId"), q.value(2).toString()},
                                            {QStringLiteral("fileName"), q.value(3).toString()},
@@ -333,7 +337,7 @@ ApiResponse CloudStore::pullRecents(const ApiRequest& r)
                     QStringLiteral("SELECT cloud_file_id, status, create_date, cloud_recent_file_id FROM recents"
                                    " WHERE qx_id = ? ORDER BY cloud_recent_file_id"),
                     [](const QSqlQuery& q) {
-                        return QJsonObject{{QStringLiteral("cloudFileId"), double(q.value(0).toLongLong())},
+                        return JsonRow{{QStringLiteral("cloudFileId"), double(q.value(0).toLongLong())},
                                            {QStringLiteral("status"), q.value(1).toInt()},
                                            {QStringLiteral("createDate"), q.value(2).toString()},
                                            {QStringLiteral("cloudRecentFileId"), double(q.value(3).toLongLong())}};
@@ -346,7 +350,7 @@ ApiResponse CloudStore::pullRecycle(const ApiRequest& r)
                     QStringLiteral("SELECT local_folder_id, cloud_file_id, type, status, create_date,"
                                    " cloud_delete_file_id FROM recycle WHERE qx_id = ? ORDER BY cloud_delete_file_id"),
                     [](const QSqlQuery& q) {
-                        return QJsonObject{{QStringLiteral("localFolderId"), q.value(0).toString()},
+                        return JsonRow{{QStringLiteral("localFolderId"), q.value(0).toString()},
                                            {QStringLiteral("cloudFileId"), double(q.value(1).toLongLong())},
                                            {QStringLiteral("type"), q.value(2).toInt()},
                                            {QStringLiteral("status"), q.value(3).toInt()},
@@ -362,7 +366,7 @@ ApiResponse CloudStore::pullSigns(const ApiRequest& r)
                                    " WHERE qx_id = ? ORDER BY cloud_sign_id"),
                     [&r](const QSqlQuery& q) {
                         const qint64 id = q.value(0).toLongLong();
-                        return QJsonObject{{QStringLiteral("cloudSignId"), double(id)},
+                        return JsonRow{{QStringLiteral("cloudSignId"), double(id)},
                                            {QStringLiteral("signImagePath"),
                                             signUrl(r.baseUrl, id, q.value(1).toString(), q.value(2).toString())},
                                            {QStringLiteral("status"), q.value(3).toInt()},

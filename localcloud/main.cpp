@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -56,6 +57,13 @@ bool ping(const Options& o, const QString& dataDir)
 
 int main(int argc, char* argv[])
 {
+    // A library's pull answer is tens of megabytes, built, copied and sent
+    // over again for every pull. Left to its defaults, the allocator hands
+    // such blocks back to the system when they are freed and asks for fresh
+    // pages the next time, and first touching each page costs more than
+    // writing the answer itself. The service keeps its heap instead.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     // A client that vanishes mid-answer must not take the service with it.
     std::signal(SIGPIPE, SIG_IGN);

@@ -71,7 +71,8 @@ struct SysnThread::FileMerge {
     };
 
     explicit FileMerge(QSqlDatabase& db)
-        : insertFile(db)
+        : paths(PathCheck::forUser())
+        , insertFile(db)
         , insertLink(db)
         , statement(db)
     {
@@ -79,6 +80,7 @@ struct SysnThread::FileMerge {
         insertLink.prepare(insertLinkSql);
     }
 
+    PathCheck paths;
     QVector<LocalFile> files;
     QHash<QString, int> byCloudId;
     QHash<qint64, int> unpushed; // files the cloud has not named yet, by local id
@@ -207,7 +209,7 @@ bool SysnThread::makeRoom(FileMerge& merge, const QString& folderId, const QStri
         if (f.updateStatus != UpdateStatus::InStep)
             return false;
         const bool onDisk = !isAddress(f.path);
-        const QString oldAbsolute = onDisk ? localPath(f.path) : QString();
+        const QString oldAbsolute = onDisk ? merge.paths.localPath(f.path) : QString();
         if (onDisk && oldAbsolute.isEmpty())
             return false;
         const QString dir = onDisk ? QFileInfo(oldAbsolute).path() + QLatin1Char('/') : QString();
@@ -218,7 +220,7 @@ bool SysnThread::makeRoom(FileMerge& merge, const QString& folderId, const QStri
         const QString newPath = onDisk ? folderOf(f.path) + candidate : f.path;
         QString newAbsolute;
         if (onDisk && existsOnDisk(oldAbsolute)) {
-            newAbsolute = localPath(newPath);
+            newAbsolute = merge.paths.localPath(newPath);
             if (newAbsolute.isEmpty() || existsOnDisk(newAbsolute) || !QFile::rename(oldAbsolute, newAbsolute)) {
                 QXLOG_ERROR("Insert_File: cannot rename %s to make room", oldAbsolute.toUtf8().constData());
                 return false;
@@ -248,21 +250,32 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
     // The file row: the cloud's values, unless a local change of the row still
     // waits for the push. Where the content is here, the row keeps pointing
     // at it (renamed along on disk when its name changed); where it is not,
-    // the row takes the cloud's address.
-    if (f.updateStatus == UpdateStatus::InStep) {
-        const bool differs = f.name != r.fileName || f.size != r.fileSize || f.suffix != r.fileSuffix
-            || f.created != r.createDate;
-        const QString absolute = isAddress(f.path) ? QString() : localPath(f.path);
+    // the row takes the cloud's address. New content (another size or date)
+    // comes from the cloud: the row takes its address, and the local copy,
+    // no longer the row's, stays on disk as it is. Until the cloud holds that
+    // content (no address yet) the row waits for a later pull.
+    const bool contentChanged = f.size != r.fileSize || f.created != r.createDate;
+    const bool differs = contentChanged || f.name != r.fileName || f.suffix != r.fileSuffix;
+    const bool newAddress = isAddress(r.filePath) && r.filePath != f.path;
+    if (f.updateStatus == UpdateStatus::InStep && (differs || newAddress)) {
+        const QString absolute = isAddress(f.path) ? QString() : merge.paths.localPath(f.path);
         const bool contentHere = !absolute.isEmpty() && existsOnDisk(absolute);
         QString newName = f.name;
         QString newPath = f.path;
         QString movedFrom;
         QString movedTo;
-        if (differs) {
+        bool due = true;
+        if (!contentHere) {
+            // Also when only the address is new: the content reached the cloud since.
             newName = r.fileName;
-            if (!contentHere) {
-                newPath = r.filePath;
-            } else if (newName != f.name) {
+            newPath = r.filePath;
+        } else if (contentChanged) {
+            newName = r.fileName;
+            newPath = r.filePath;
+            due = isAddress(r.filePath);
+        } else if (differs) {
+            newName = r.fileName;
+            if (newName != f.name) {
                 bool free = true;
                 for (const FileMerge::Link& link : qAsConst(f.links)) {
                     if (FileMerge::holdsName(link.status) && merge.taken(link.folderId, newName, index))
@@ -272,7 +285,7 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
                     newName = f.name; // tried again by the next pull
                 } else {
                     const QString relative = folderOf(f.path) + newName;
-                    const QString target = localPath(relative);
+                    const QString target = merge.paths.localPath(relative);
                     if (!target.isEmpty() && !existsOnDisk(target) && QFile::rename(absolute, target)) {
                         newPath = relative;
                         movedFrom = absolute;
@@ -280,10 +293,10 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
                     }
                 }
             }
-        } else if (!contentHere && isAddress(r.filePath) && r.filePath != f.path) {
-            newPath = r.filePath; // the content reached the cloud since
+        } else {
+            due = false; // the content is here: the row keeps pointing at it
         }
-        if (differs || newPath != f.path) {
+        if (due) {
             const bool written = runSql(merge.statement,
                                      QStringLiteral("UPDATE file_info SET file_name = ?, file_size = ?, "
                                                     "file_suffix = ?, create_date = ?, file_path = ?, "
@@ -406,7 +419,7 @@ bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails
         if (r.filePath.isEmpty())
             continue;
         const bool ok = isCloudId(r.cloudFileId) && !r.folderId.isEmpty() && isSafeName(r.fileName)
-            && (isAddress(r.filePath) || !localPath(r.filePath).isEmpty());
+            && (isAddress(r.filePath) || !merge.paths.localPath(r.filePath).isEmpty());
         if (!ok) {
             QXLOG_ERROR("pullFileInfo: file refused, cloud id:%s name:%s", r.cloudFileId.toUtf8().constData(),
                         r.fileName.toUtf8().constData());
@@ -431,7 +444,7 @@ bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails
                 QString name = r.fileName;
                 int updateStatus = UpdateStatus::InStep;
                 if (merge.taken(r.folderId, name) && !makeRoom(merge, r.folderId, name, -1)) {
-                    const QString local = isAddress(r.filePath) ? QString() : localPath(r.filePath);
+                    const QString local = isAddress(r.filePath) ? QString() : merge.paths.localPath(r.filePath);
                     name = merge.freeName(r.folderId, name,
                                           local.isEmpty() ? QString() : QFileInfo(local).path() + QLatin1Char('/'));
                     updateStatus = UpdateStatus::Changed;

@@ -94,40 +94,74 @@ bool isSafeName(const QString& name)
     return LibraryNames::isSafeComponent(name);
 }
 
+PathCheck::PathCheck(const QString& folder)
+    : m_folder(folder)
+    , m_base(folder.isEmpty() ? QString() : QDir::cleanPath(folder))
+    , m_canonicalBase(folder.isEmpty() ? QString() : QFileInfo(m_base).canonicalFilePath())
+{
+}
+
+PathCheck PathCheck::forUser()
+{
+    return PathCheck(userFolder());
+}
+
+bool PathCheck::liesBelow(const QString& path)
+{
+    if (path.contains(QChar(0)) || m_base.isEmpty())
+        return false;
+    const QString cleaned = QDir::cleanPath(path);
+    if (!cleaned.startsWith(m_base + QLatin1Char('/')))
+        return false;
+    return resolvesInside(cleaned, true);
+}
+
+// A link anywhere on the way may point elsewhere: the nearest part of the
+// path that exists must still resolve to a place inside the folder. Folders
+// on the way are looked at once per check object; the path itself every time.
+bool PathCheck::resolvesInside(const QString& part, bool isPath)
+{
+    if (part.size() <= m_base.size())
+        return true; // nothing below the folder exists yet (or the folder itself is missing)
+    if (!isPath) {
+        const auto known = m_folders.constFind(part);
+        if (known != m_folders.constEnd())
+            return *known;
+    }
+    bool inside = false;
+    const QFileInfo info(part);
+    if (!info.isSymLink() && !info.exists()) {
+        inside = resolvesInside(info.path(), false);
+    } else if (!m_canonicalBase.isEmpty()) {
+        const QString resolved = info.canonicalFilePath();
+        if (resolved.isEmpty())
+            inside = false; // a dangling link
+        else if (resolved == m_canonicalBase)
+            inside = !isPath; // only the path itself may not be the folder
+        else
+            inside = resolved.startsWith(m_canonicalBase + QLatin1Char('/'));
+    }
+    if (!isPath)
+        m_folders.insert(part, inside);
+    return inside;
+}
+
+QString PathCheck::localPath(const QString& relative)
+{
+    if (!relative.startsWith(QLatin1Char('/')))
+        return QString();
+    const QString path = m_folder + relative;
+    return liesBelow(path) ? QDir::cleanPath(path) : QString();
+}
+
 bool liesBelow(const QString& path, const QString& folder)
 {
-    if (path.contains(QChar(0)) || folder.isEmpty())
-        return false;
-    const QString base = QDir::cleanPath(folder);
-    const QString cleaned = QDir::cleanPath(path);
-    if (!cleaned.startsWith(base + QLatin1Char('/')))
-        return false;
-    // A link anywhere on the way may point elsewhere: the nearest part of the
-    // path that exists must still resolve to a place inside the folder.
-    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
-    QString existing = cleaned;
-    while (existing.size() > base.size() && !QFileInfo(existing).exists()
-           && !QFileInfo(existing).isSymLink())
-        existing = QFileInfo(existing).path();
-    if (existing.size() <= base.size())
-        return true; // nothing below the folder exists yet (or the folder itself is missing)
-    if (canonicalBase.isEmpty())
-        return false;
-    const QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty())
-        return false; // a dangling link
-    if (resolved == canonicalBase)
-        return existing != cleaned; // only the path itself may not be the folder
-    return resolved.startsWith(canonicalBase + QLatin1Char('/'));
+    return PathCheck(folder).liesBelow(path);
 }
 
 QString localPath(const QString& relative)
 {
-    if (!relative.startsWith(QLatin1Char('/')))
-        return QString();
-    const QString folder = userFolder();
-    const QString path = folder + relative;
-    return liesBelow(path, folder) ? QDir::cleanPath(path) : QString();
+    return PathCheck::forUser().localPath(relative);
 }
 
 bool existsOnDisk(const QString& path)

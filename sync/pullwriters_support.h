@@ -4,6 +4,7 @@
 // logging its failure, and keeping paths built from cloud names inside the
 // user's folder.
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -46,6 +47,27 @@ bool liesBelow(const QString& path, const QString& folder);
 // an absolute one below the user's folder; empty when it is not relative or
 // would leave the folder.
 QString localPath(const QString& relative);
+
+// The same checks for the many paths of one writer call: the user's folder is
+// read from the settings once, and each folder on the way is resolved once
+// (the writers move files, never folders). Short-lived: made for one call.
+class PathCheck
+{
+public:
+    explicit PathCheck(const QString& folder);
+    static PathCheck forUser();
+
+    bool liesBelow(const QString& path);
+    QString localPath(const QString& relative);
+
+private:
+    bool resolvesInside(const QString& part, bool isPath);
+
+    QString m_folder;
+    QString m_base;
+    QString m_canonicalBase;
+    QHash<QString, bool> m_folders;
+};
 
 // Whether anything (a dangling link included) is at path.
 bool existsOnDisk(const QString& path);

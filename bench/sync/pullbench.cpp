@@ -155,12 +155,38 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return done();
 }
 
+// Where a pass spends its time: for each stage, from its request to its
+// reply's arrival (the stand-in answering and the transfer), and from there
+// to the stage's end signal (parsing and writing).
+struct StageTimes {
+    QVector<double> waiting;
+    QVector<double> handling;
+};
+
 // One pull pass the way the main window chains its stages; milliseconds, or
 // -1 when it did not end.
-double pullPass(SysnThread& sync)
+double pullPass(SysnThread& sync, StageTimes* stages = nullptr)
 {
     bool ended = false;
     QList<QMetaObject::Connection> links;
+    QElapsedTimer clock;
+    double mark = 0;
+    auto lap = [&](QVector<double>* into) {
+        const double at = clock.nsecsElapsed() / 1e6;
+        if (stages)
+            into->append(at - mark);
+        mark = at;
+    };
+    // Direct: the reply's announcement itself, before the queued delivery.
+    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttp, &sync,
+                              [&](const QString& url) {
+                                  if (url.contains(QLatin1String("dataSync/pull")))
+                                      lap(stages ? &stages->waiting : nullptr);
+                              }, Qt::DirectConnection);
+    for (auto signal : {&SysnThread::signalSysnToolManagerEnd, &SysnThread::signalSysnFolderEnd,
+                        &SysnThread::signalSysnFileEnd, &SysnThread::signalSysnRectentEnd,
+                        &SysnThread::signalSysnDeleteEnd, &SysnThread::signalSysnSignEnd})
+        links << QObject::connect(&sync, signal, &sync, [&] { lap(stages ? &stages->handling : nullptr); });
     auto chain = [&](void (SysnThread::*signal)(), void (*next)()) {
         links << QObject::connect(&sync, signal, &sync, next);
     };
@@ -172,6 +198,7 @@ double pullPass(SysnThread& sync)
     links << QObject::connect(&sync, &SysnThread::signalSysnEnd, &sync, [&] { ended = true; });
     QElapsedTimer timer;
     timer.start();
+    clock.start();
     sync.setStart();
     Helper::GetToolsInfo();
     const bool ok = waitFor([&] { return ended; }, 600000);
@@ -259,11 +286,13 @@ int main(int argc, char** argv)
         return 1;
     double passMs = -1;
     double repeatMs = -1;
+    StageTimes passStages;
+    StageTimes repeatStages;
     {
         SysnThread sync;
         sync.start();
-        passMs = pullPass(sync);
-        repeatMs = pullPass(sync);
+        passMs = pullPass(sync, &passStages);
+        repeatMs = pullPass(sync, &repeatStages);
         sync.stop();
         sync.wait();
     }
@@ -296,6 +325,14 @@ int main(int argc, char** argv)
     std::printf("writers_ms %.1f\n", writersMs);
     std::printf("repeat_ms %.1f\n", repeatMs);
     std::printf("database %s\n", qPrintable(database));
+    auto printStages = [](const char* name, const StageTimes& t) {
+        std::printf("%s", name);
+        for (int i = 0; i < t.waiting.size(); ++i)
+            std::printf(" %.0f+%.0f", t.waiting.at(i), t.handling.value(i, -1));
+        std::printf("\n");
+    };
+    printStages("pass_stages", passStages);
+    printStages("repeat_stages", repeatStages);
     std::fflush(stdout);
     return passMs < 0 || repeatMs < 0 ? 1 : 0;
 }

@@ -77,6 +77,8 @@ private slots:
     void refusals_data();
     void refusals();
     void foldersAndFileRecords();
+    void pulledTextIsExact_data();
+    void pulledTextIsExact();
     void uploadsAndContent();
     void recentRecycleAndSignatures();
     void sharing();
@@ -382,6 +384,38 @@ void TstLocalCloud::foldersAndFileRecords()
     QCOMPARE(named, 2); // one record, seen through both of its links
     QCOMPARE(pullData(m_cloud, "pullFileInfo", m_qxB), QJsonArray());
     QCOMPARE(pullData(m_cloud, "pullToolInfo", m_qxA), QJsonArray());
+}
+
+void TstLocalCloud::pulledTextIsExact_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("plain") << QStringLiteral("report 1.pdf");
+    QTest::newRow("quote and backslash") << QStringLiteral("say \"hi\" \\ bye.pdf");
+    QTest::newRow("control characters") << QStringLiteral("tab\there\nline\x01\x1f.pdf");
+    QTest::newRow("delete and slash") << QStringLiteral("a\x7f/b.pdf");
+    QTest::newRow("CJK") << QStringLiteral("合同 年报.pdf");
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("smile \xF0\x9F\x98\x80.pdf");
+}
+
+// Long pull replies are written as text directly; what a client reads is
+// the same, to the byte, as the JSON writer of the toolkit would have sent.
+void TstLocalCloud::pulledTextIsExact()
+{
+    QFETCH(QString, name);
+
+    const QString qx = registerAndLogin(m_cloud, QStringLiteral("text%1@mail.test").arg(QTest::currentDataTag()).remove(' '),
+                                        "Secret-123", "text").value("qxId").toString();
+    QVERIFY(!qx.isEmpty());
+    QVERIFY(succeeded(m_cloud.postJson("dataSync/pushFileInfo",
+                                       QJsonArray{fileElement(qx, "", "9007199254740", "qx0000001", name, "2")})));
+    const auto pulled = m_cloud.postJson("dataSync/pullFileInfo", QJsonObject{{"qxId", qx}, {"deviceId", "d"}});
+    QCOMPARE(envelopeProblem(pulled), QString());
+    QCOMPARE(QJsonDocument(pulled.object()).toJson(QJsonDocument::Compact), pulled.body);
+    const QJsonObject element = pulled.object().value("data").toArray().at(0).toObject();
+    QCOMPARE(element.value("fileName").toString(), name);
+    QCOMPARE(element.value("filePath").toString(), "/My Folder/" + name);
+    QCOMPARE(element.value("localFileId").toDouble(), 9007199254740.0);
 }
 
 void TstLocalCloud::uploadsAndContent()

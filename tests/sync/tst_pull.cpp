@@ -4,6 +4,8 @@
 // every failure of every stage ends the pass and is made good by the next.
 #include "tests/sync/tst_pull_support.h"
 
+#include "sync/filedatebasethread.h"
+
 #include <QFile>
 #include <QSignalSpy>
 
@@ -39,12 +41,18 @@ private slots:
     void nameClashes();
     void pendingChangesSurvive_data();
     void pendingChangesSurvive();
+    void contentChangedElsewhere_data();
+    void contentChangedElsewhere();
     void hostileNames();
 
 private:
     // A new, empty client of user below the test's root; false when it cannot be made.
     bool freshClient(const QString& name, const QString& user);
     int fileIdOf(qint64 cloudId) const;
+    // Opens a cloud file the way the file view does: its content is fetched
+    // from address into its folder. The stored path afterwards, empty when
+    // nothing arrived.
+    QString download(const QString& folderId, qint64 cloudId, const QString& name, const QString& address);
 
     QxTest::LocalCloud m_cloud;
     UserLibrary m_lib;
@@ -65,6 +73,17 @@ bool TestPull::freshClient(const QString& name, const QString& user)
 int TestPull::fileIdOf(qint64 cloudId) const
 {
     return m_lib.scalar("SELECT id FROM file_info WHERE cloud_file_id = ?", {cloudId}).toInt();
+}
+
+QString TestPull::download(const QString& folderId, qint64 cloudId, const QString& name, const QString& address)
+{
+    const int id = fileIdOf(cloudId);
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    loader.slotDownLoadFile(folderId, QString::number(cloudId), QString::number(id), name, address);
+    if (!done.wait(kWait))
+        return QString();
+    return m_lib.scalar("SELECT file_path FROM file_info WHERE id = ?", {id}).toString();
 }
 
 void TestPull::initTestCase()
@@ -433,6 +452,74 @@ void TestPull::pendingChangesSurvive()
     QVERIFY(driver.pull());
     QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
     QCOMPARE(m_lib.scalar(probe).toString(), local);
+}
+
+void TestPull::contentChangedElsewhere_data()
+{
+    QTest::addColumn<int>("localUpdate"); // update status of this device's row before the pull
+    QTest::addColumn<QString>("account");
+
+    QTest::newRow("row in step") << 0 << "instep@mail.test";
+    QTest::newRow("row renamed here, not pushed") << 2 << "renamed@mail.test";
+    QTest::newRow("row with new data here, not pushed") << 6 << "newdata@mail.test";
+}
+
+// Another device changed a file's content and pushed it. A row in step takes
+// the cloud's address and size, so opening the file fetches the new content;
+// the old copy is not deleted. A row with a change of its own waiting for the
+// push keeps its path, its values and its content.
+void TestPull::contentChangedElsewhere()
+{
+    QFETCH(int, localUpdate);
+    QFETCH(QString, account);
+
+    const QString user = signUp(m_cloud, account);
+    CloudLibrary other(m_cloud, user, QStringLiteral("other-device"));
+    const QString folder = QStringLiteral("qx0000001");
+    const QString path = QStringLiteral("/My Folder/My Documents/notes.txt");
+    const qint64 id = other.file("notes.txt", {folder}, path);
+    QVERIFY(id && other.upload(id, "first version", "notes.txt"));
+
+    // This device pulls the file and opens it once: its content is here.
+    QVERIFY(freshClient(account, user));
+    PullDriver driver;
+    QVERIFY(driver.pull());
+    const QString firstAddress = m_lib.scalar("SELECT file_path FROM file_info WHERE cloud_file_id = ?", {id}).toString();
+    QVERIFY(firstAddress.startsWith(m_cloud.baseUrl()));
+    QCOMPARE(download(folder, id, "notes.txt", firstAddress), path);
+    const QString local = m_lib.userFolder() + path;
+    QCOMPARE(QxTest::readFile(local), QByteArray("first version"));
+    if (localUpdate != 0) {
+        QxTest::writeFile(local, "edited here");
+        QVERIFY(m_lib.exec("UPDATE file_info SET updatestatus = ? WHERE cloud_file_id = ?", {localUpdate, id}));
+    }
+
+    QVERIFY(other.change(id, "notes.txt", folder, path, "3.5"));
+    QVERIFY(other.upload(id, "second version", "notes.txt"));
+    QVERIFY(driver.pull());
+    QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
+
+    const QVariantList row =
+        m_lib.rows("SELECT b.file_path, b.file_size, b.updatestatus, a.sync_flag FROM file_info b "
+                   "JOIN folder_2_file a ON a.file_id = b.id WHERE b.cloud_file_id = ?",
+                   {id}).value(0);
+    if (localUpdate != 0) {
+        QCOMPARE(row, (QVariantList{path, "2.5", localUpdate, 0}));
+        QCOMPARE(QxTest::readFile(local), QByteArray("edited here"));
+        return;
+    }
+    const QString address = row.value(0).toString();
+    QVERIFY2(address.startsWith(m_cloud.baseUrl()), qPrintable(address));
+    QCOMPARE(row.mid(1), (QVariantList{"3.5", 0, 3}));
+    QCOMPARE(QxTest::readFile(local), QByteArray("first version"));
+    // Opening it now brings the new content to the same place.
+    QCOMPARE(download(folder, id, "notes.txt", address), path);
+    QCOMPARE(QxTest::readFile(local), QByteArray("second version"));
+
+    // And once more: nothing left to change.
+    QVERIFY(countWrites(m_lib));
+    QVERIFY(driver.pull());
+    QCOMPARE(writesCounted(m_lib), 0);
 }
 
 // Names and addresses from the cloud never lead out of the user's folder.

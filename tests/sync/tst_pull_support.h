@@ -79,18 +79,16 @@ public:
     qint64 file(const QString& name, const QStringList& folders, const QString& path, int status = 0,
                 const QString& thumbnail = QStringLiteral("dGh1bWI="))
     {
-        const QString localId = QString::number(++m_localIds);
-        QJsonArray items;
-        for (const QString& folder : folders) {
-            items.append(ident({{"cloudFileId", ""}, {"localFileId", localId}, {"localFolderId", folder},
-                                {"fileThumbBase", thumbnail}, {"fileName", name}, {"filePath", path},
-                                {"fileSize", "2.5"}, {"fileSuffix", name.section('.', -1).toUpper()},
-                                {"fileMd5", ""}, {"status", status}, {"createDate", kDate}}));
-        }
-        const QJsonObject data =
-            m_cloud.postJson(QStringLiteral("dataSync/pushFileInfo"), items).object().value("data").toObject();
-        const QJsonArray valid = data.value("validList").toArray();
-        return valid.isEmpty() ? 0 : qint64(valid.first().toObject().value("cloudFileId").toDouble());
+        return pushFile(QString(), QString::number(++m_localIds), name, folders, path, status, thumbnail, "2.5");
+    }
+
+    // The record of a file pushed before, sent again the way its device sends
+    // a change: the same cloud id with the values given.
+    bool change(qint64 cloudId, const QString& name, const QString& folder, const QString& path,
+                const QString& size)
+    {
+        return pushFile(QString::number(cloudId), QString::number(++m_localIds), name, {folder}, path, 0,
+                        QStringLiteral("dGh1bWI="), size) == cloudId;
     }
 
     bool upload(qint64 cloudId, const QByteArray& bytes, const QString& name)
@@ -131,6 +129,21 @@ public:
     }
 
 private:
+    qint64 pushFile(const QString& cloudId, const QString& localId, const QString& name, const QStringList& folders,
+                    const QString& path, int status, const QString& thumbnail, const QString& size)
+    {
+        QJsonArray items;
+        for (const QString& folder : folders) {
+            items.append(ident({{"cloudFileId", cloudId}, {"localFileId", localId}, {"localFolderId", folder},
+                                {"fileThumbBase", thumbnail}, {"fileName", name}, {"filePath", path},
+                                {"fileSize", size}, {"fileSuffix", name.section('.', -1).toUpper()},
+                                {"fileMd5", ""}, {"status", status}, {"createDate", kDate}}));
+        }
+        const QJsonObject data =
+            m_cloud.postJson(QStringLiteral("dataSync/pushFileInfo"), items).object().value("data").toObject();
+        const QJsonArray valid = data.value("validList").toArray();
+        return valid.isEmpty() ? 0 : qint64(valid.first().toObject().value("cloudFileId").toDouble());
+    }
     QJsonObject ident(QJsonObject o) const
     {
         o.insert("qxId", m_qxId);
