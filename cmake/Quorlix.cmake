@@ -61,6 +61,8 @@ endfunction()
 # A QtTest program registered with CTest. Every test gets a home folder of
 # its own (so Documents, settings and logs never touch the real user's), the
 # offscreen platform, and QX_STAGE pointing at the installed layout.
+# A program whose initTestCase skips ran nothing, yet exits 0: CTest counts it
+# as skipped, not passed. A skip of single cases leaves the program passed.
 function(qx_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;DEPENDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -77,7 +79,8 @@ function(qx_test name)
     TIMEOUT ${A_TIMEOUT}
     LABELS "${A_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;QX_STAGE=${QX_STAGE};QX_TEST_HOME=${home};LC_ALL=C.UTF-8;LANG=C.UTF-8"
-    FIXTURES_REQUIRED qx_testhome)
+    FIXTURES_REQUIRED qx_testhome
+    SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")
   if(A_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_RESOURCE_LOCK}")
   endif()

@@ -76,14 +76,17 @@ UploadThread::UploadThread()
 // here, after the watch loop has ended.
 UploadThread::~UploadThread()
 {
-    m_stop.store(true);
+    stop();
     if (isRunning() && !wait(3000))
         QXLOG_ERROR("UploadThread: watch loop did not end");
     m_sql.close();
 }
 
+// Under the lock the watch loop decides on an end with: once stop returns, no
+// end is decided any more.
 void UploadThread::stop()
 {
+    QMutexLocker lock(&m_stateLock);
     m_stop.store(true);
 }
 
@@ -121,10 +124,13 @@ void UploadThread::lowerCounter(Step step)
     }
 }
 
-// Signature uploads and deletions do not hold the pass.
+// Signature uploads do not hold the pass. A signature deletion does: it is
+// one request that is always answered (or fails), and a pass that ended
+// before its answer would leave the deletion pending after the round, to be
+// sent again by the next pass, or lost with the synchroniser.
 bool UploadThread::passComplete() const
 {
-    for (Step step : {ToolStep, FolderStep, FileStep, UploadStep, RecentStep, RecycleStep}) {
+    for (Step step : {ToolStep, FolderStep, FileStep, UploadStep, RecentStep, RecycleStep, SignDeleteStep}) {
         if (!m_done[step].load() || m_counters[step].load() != 0)
             return false;
     }
@@ -155,7 +161,7 @@ void UploadThread::run()
         bool ended = false;
         {
             QMutexLocker lock(&m_stateLock);
-            if (m_pushState.load() && passComplete()) {
+            if (!m_stop.load() && m_pushState.load() && passComplete()) {
                 m_pushState.store(false);
                 ended = true;
             }

@@ -114,7 +114,7 @@ private:
     std::atomic<int> m_counters[StepCount];
     std::atomic<bool> m_done[StepCount];
     // Guards the moves between idle and running, so the watch loop never
-    // ends a pass that setStart has just begun.
+    // ends a pass that setStart has just begun, nor one after stop().
     mutable QMutex m_stateLock;
     QStringList m_uploadList;
     // Cloud id -> local id of the contents handed to the upload and not yet

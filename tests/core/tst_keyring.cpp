@@ -46,11 +46,8 @@ private:
 
 void TestKeyring::initTestCase()
 {
-    const QByteArray unavailable = qgetenv("QX_KEYRING_UNAVAILABLE");
-    if (!unavailable.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("no Secret Service for this test: %1").arg(QString::fromLocal8Bit(unavailable))));
-    if (qgetenv("QX_KEYRING_SESSION") != "1")
-        QSKIP("not inside a keyring session: run the test through tests/core/run-under-keyring.sh");
+    QX_REQUIRE_LAUNCHER("QX_KEYRING", qgetenv("QX_KEYRING_SESSION") == "1",
+                        "Secret Service of tests/core/run-under-keyring.sh");
 }
 
 void TestKeyring::init()

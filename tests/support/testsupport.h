@@ -53,3 +53,21 @@ private:
 };
 
 } // namespace QxTest
+
+// For an initTestCase whose program runs under a launcher script of tests/
+// (run-under-keyring.sh, run-under-xvfb.sh). The launcher names a tool that
+// is not installed in <PREFIX>_UNAVAILABLE: the test skips, since there is
+// nothing to test against. It names a tool that is installed and did not come
+// up in <PREFIX>_FAILED: the test fails, and so it does when `ready` is false
+// otherwise (no launcher in front of the program).
+#define QX_REQUIRE_LAUNCHER(prefix, ready, what)                                         \
+    do {                                                                                 \
+        const QByteArray qxAbsent = qgetenv(prefix "_UNAVAILABLE");                      \
+        if (!qxAbsent.isEmpty())                                                         \
+            QSKIP(qPrintable(QStringLiteral(what ": ") + QString::fromLocal8Bit(qxAbsent))); \
+        const QByteArray qxBroken = qgetenv(prefix "_FAILED");                           \
+        if (!qxBroken.isEmpty())                                                         \
+            QFAIL(qPrintable(QStringLiteral(what ": ") + QString::fromLocal8Bit(qxBroken))); \
+        if (!(ready))                                                                    \
+            QFAIL(what ": the program did not run under its launcher script");           \
+    } while (false)

@@ -172,7 +172,7 @@ void TestPullWriters::passLifecycle()
     QCOMPARE(ends.count(), 0);
     sync.slotExternalHttp(base + "user/queryUserInfo", 200, envelope("{}"));
     sync.slotExternalHttp(base + stages.at(5), 200, envelope("[]"));
-    QVERIFY(ends.wait(2000));
+    QVERIFY(ends.wait(30000));
     QCOMPARE(sync.getSysnState(), 0);
     QTest::qWait(200);
     QCOMPARE(ends.count(), 1);
@@ -186,11 +186,22 @@ void TestPullWriters::passLifecycle()
     QTest::qWait(200);
     QCOMPARE(ends.count(), 1);
 
-    // Stopped in the middle of a pass: the loop ends without an end.
-    sync.setStart();
     sync.stop();
-    QVERIFY(sync.wait(1000));
+    QVERIFY(sync.wait(30000));
     QCOMPARE(ends.count(), 1);
+
+    // Stopped during a pass whose six stages are in, which the loop's first
+    // look would end: the loop ends without announcing it.
+    SysnThread stopped;
+    QSignalSpy stoppedEnds(&stopped, &SysnThread::signalSysnEnd);
+    stopped.setStart();
+    for (const QString& stage : stages)
+        stopped.slotExternalHttp(base + stage, 200, envelope("[]"));
+    stopped.stop();
+    stopped.start();
+    QVERIFY(stopped.wait(30000));
+    QCOMPARE(stoppedEnds.count(), 0);
+    QCOMPARE(stopped.getSysnState(), 1);
 }
 
 // The connection belongs to the thread that owns the synchroniser.

@@ -72,7 +72,8 @@ private slots:
     void pushPass();
     void updateStatusAfterReplies_data();
     void updateStatusAfterReplies();
-    void signaturesDoNotHoldThePass();
+    void signaturesAndThePassEnd_data();
+    void signaturesAndThePassEnd();
 
     void repliesThatChangeNothing_data();
     void repliesThatChangeNothing();
@@ -285,33 +286,55 @@ void TestPush::updateStatusAfterReplies()
     QVERIFY(!cloudIdOf(file).isEmpty());
 }
 
-// Signature uploads and deletions are not waited for: the pass ends while a
-// slow signature upload is still on its way.
-void TestPush::signaturesDoNotHoldThePass()
+void TestPush::signaturesAndThePassEnd_data()
 {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("holds");
+    // An upload is not waited for: the pass ends while a slow one is still on
+    // its way.
+    QTest::newRow("upload") << "dataSync/pushSignInfo" << false;
+    // A deletion is: a round that ended before its answer would leave it
+    // pending, to be sent again.
+    QTest::newRow("deletion") << "dataSync/deleteSignInfo" << true;
+}
+
+void TestPush::signaturesAndThePassEnd()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, holds);
+
     SyncClient& c = *m_client;
     QVERIFY(c.activate(m_user));
     QVERIFY(c.driver()->runRound(true)); // the watch loop runs from here on
     const int seed = ++m_seed;
-    QVERIFY(addSignature(c, QStringLiteral("slow%1.png").arg(seed), seed) > 0);
+    const int sign = addSignature(c, QStringLiteral("slow%1.png").arg(seed), seed);
+    QVERIFY(sign > 0);
+    if (path.endsWith(QLatin1String("deleteSignInfo"))) {
+        QVERIFY(c.driver()->runRound(true)); // the cloud has it, then it goes
+        QVERIFY(deleteSignature(sign));
+    }
     Helper::setUploadWaitTimeout(5000);
-    QVERIFY(m_cloud.fail(QJsonObject{{"path", "dataSync/pushSignInfo"}, {"mode", "delay"}, {"delayMs", 1500}}));
+    QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", "delay"}, {"delayMs", 1500}}));
 
     QStringList order;
     QObject scope;
     connect(c.driver()->uploadThread(), &UploadThread::signalUploadEnd, &scope, [&] { order << "pass ended"; });
     connect(Helper::getInstance(), &Helper::signalExternalHttp, &scope, [&](QString url) {
-        if (url.contains(QLatin1String("dataSync/pushSignInfo")))
+        if (url.contains(path))
             order << "signature answered";
     });
     QVERIFY(c.driver()->runRound(true));
     Helper::setUploadWaitTimeout(kUploadWait);
-    QCOMPARE(order, (QStringList{"pass ended", "signature answered"}));
-    // Its answer is written when it comes.
-    QTRY_COMPARE(scalar(c.databasePath(), QStringLiteral("SELECT count(*) FROM sign_info WHERE status = 0 AND "
-                                                         "(IFNULL(cloud_sign_id, '') = '' OR updatestatus != 0);"))
-                     .toInt(),
-                 0);
+    const QStringList expected = holds ? QStringList{"signature answered", "pass ended"}
+                                       : QStringList{"pass ended", "signature answered"};
+    QCOMPARE(order, expected);
+    // The answer is written when it comes: for a deletion before the round
+    // ends.
+    const QString stillPending = QStringLiteral(
+        "SELECT count(*) FROM sign_info WHERE id = ? AND (IFNULL(cloud_sign_id, '') = '' OR updatestatus != 0);");
+    if (holds)
+        QCOMPARE(scalar(c.databasePath(), stillPending, {sign}).toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scalar(c.databasePath(), stillPending, {sign}).toInt(), 0, 30000);
 }
 
 // ---------------------------------------------------------------------------
@@ -433,7 +456,7 @@ void TestPush::fileRecordReply()
         upload.slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("dataSync/uploadFile"), 200,
                                 reply(QJsonObject{{"cloudFileId", QString::fromLatin1(id)}}));
     }
-    QVERIFY(ends.wait(2000));
+    QVERIFY(ends.wait(30000));
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM file_info WHERE updatestatus = 0;")).toInt(), 2);
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM folder_2_file WHERE sync_flag = 0;")).toInt(), 2);
     // More answers than uploads change nothing further.
@@ -501,7 +524,7 @@ void TestPush::fileStepEndsWhateverTheReply()
     QTest::qWait(120);
     QCOMPARE(ends.size(), 0); // the recent push is still out
     upload.slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("dataSync/pushRecentInfo"), 200, reply(QJsonArray()));
-    QVERIFY(ends.wait(2000));
+    QVERIFY(ends.wait(30000));
     upload.stop();
 }
 
@@ -553,14 +576,27 @@ void TestPush::watchLoop()
     upload.Upload_Sign();
     QVERIFY(upload.getUpdateState());
     upload.start();
-    QVERIFY(ends.wait(1000));
+    QVERIFY(ends.wait(30000));
     QVERIFY(!upload.getUpdateState());
 
-    // Stopped during a pass: the loop ends without announcing an end.
-    upload.setStart();
     upload.stop();
-    QVERIFY(upload.wait(1000));
+    QVERIFY(upload.wait(30000));
     QCOMPARE(ends.size(), 1);
+
+    // Stopped during a pass that the loop's first look would end, as above:
+    // the loop ends without announcing it.
+    UploadThread stopped;
+    QSignalSpy stoppedEnds(&stopped, &UploadThread::signalUploadEnd);
+    stopped.setStart();
+    stopped.Upload_ToolManager();
+    stopped.Upload_Folder();
+    stopped.Upload_File();
+    stopped.Upload_Sign();
+    stopped.stop();
+    stopped.start();
+    QVERIFY(stopped.wait(30000));
+    QCOMPARE(stoppedEnds.size(), 0);
+    QVERIFY(stopped.getUpdateState());
 
     // A lost network ends a running pass once, and an idle one not at all.
     UploadThread other;

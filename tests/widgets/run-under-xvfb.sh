@@ -5,9 +5,10 @@
 #
 #   run-under-xvfb.sh <program> [arguments...]
 #
-# When Xvfb or its helpers are missing the program still runs (on the
+# When Xvfb or its helpers are not installed the program still runs (on the
 # platform it was given), with QX_XVFB_UNAVAILABLE saying why, so that it
-# can skip rather than fail.
+# skips. Installed, a server that does not start fails the run (xvfb-run's
+# own error).
 
 if [ "$#" -eq 0 ]; then
   echo "usage: $0 program [arguments...]" >&2

@@ -79,8 +79,8 @@ QPixmap patternCode(int modules)
 
 void TestDialogShots::initTestCase()
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs an X server (run through run-under-xvfb.sh)");
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "X server of tests/widgets/run-under-xvfb.sh");
     QVERIFY(m_lib.setUp(QStringLiteral("shots_user")));
     QDir().mkpath(m_lib.installFolder() + QStringLiteral("/fonts"));
     const QString font = QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf");

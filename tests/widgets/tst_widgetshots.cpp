@@ -68,11 +68,8 @@ private:
 
 void TestWidgetShots::initTestCase()
 {
-    const QByteArray why = qgetenv("QX_XVFB_UNAVAILABLE");
-    if (!why.isEmpty())
-        QSKIP(why.constData());
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the xcb platform on an X server");
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "X server of tests/widgets/run-under-xvfb.sh");
 
     QVERIFY(m_install.isValid());
     QVERIFY(DialogTest::useInstallFolder(m_install.path()));
