@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -204,6 +205,9 @@ void RegisterWidget::buildUi()
     titleLabel = new QLabel(this);
     titleLabel->setAlignment(Qt::AlignCenter);
     tabWidget = named<QTabWidget>(this, "LoginRegisterTabWidget");
+    // Both tabs always fit side by side.
+    tabWidget->setUsesScrollButtons(false);
+    tabWidget->tabBar()->setExpanding(true);
 
     phonePage = named<VWidget>(tabWidget, "LoginRegisterPhoneWidget");
     phoneLayout = new QGridLayout(phonePage);
@@ -273,7 +277,8 @@ void RegisterWidget::buildTab(Tab& tab, QWidget* page, QGridLayout* layout, bool
         button->setCursor(Qt::PointingHandCursor);
     }
 
-    layout->setContentsMargins(s(10), s(16), s(10), s(6));
+    // The fields of the configuration fill the tab to its edges.
+    layout->setContentsMargins(s(8), s(16), s(8), s(6));
     layout->setVerticalSpacing(s(6));
     layout->addWidget(accountCaption, 0, 0);
     auto* accountRow = new QHBoxLayout;
@@ -298,7 +303,8 @@ void RegisterWidget::buildTab(Tab& tab, QWidget* page, QGridLayout* layout, bool
     layout->addWidget(tab.nickName, 5, 0);
     layout->addWidget(codeCaption, 6, 0);
     auto* codeRow = new QHBoxLayout;
-    codeRow->setSpacing(s(10));
+    // Field and button end where the fields above end.
+    codeRow->setSpacing(s(8));
     codeRow->addWidget(tab.code);
     codeRow->addWidget(tab.send);
     codeRow->addStretch();
@@ -392,10 +398,10 @@ void RegisterWidget::setStyles()
         "QTabWidget::pane{border:none;}"
         "QTabWidget::tab-bar{alignment:center;}"
         "QTabBar::tab{background:transparent;color:#6B7280;border:none;border-bottom:2px solid #E5E7EB;"
-        "padding:0px %2px;}"
+        "padding:0px;margin:0px;}"
         "QTabBar::tab:selected{color:#2473F6;border-bottom:2px solid #2473F6;font-weight:bold;}"
         "#LoginRegisterPhoneWidget,#LoginRegisterEmailWidget{background:#FFFFFF;}"
-        "QLineEdit{border:1px solid #D0D5DD;border-radius:4px;background:#FFFFFF;color:#111827;}"
+        "QLineEdit{border:1px solid #D0D5DD;border-radius:4px;background:#FFFFFF;color:#111827;padding-top:0px;padding-bottom:0px;padding-right:0px;}"
         "QLineEdit:focus{border:1px solid #2473F6;}"
         "QComboBox#LoginCellCoreComboBox{border:1px solid #D0D5DD;background:#F7F8FA;color:#111827;}"
         "QComboBox#LoginCellCoreComboBox QLineEdit{border:none;background:transparent;padding:0px;}"
@@ -411,11 +417,10 @@ void RegisterWidget::setStyles()
         "QPushButton#LoginPhoneCreateButton:disabled,QPushButton#LoginEmailCreateButton:disabled{"
         "background:#A7C5FB;color:#FFFFFF;}"
         "VLabel{color:#2473F6;}"
-        "QCheckBox{spacing:%3px;}"
+        "QCheckBox{spacing:%2px;}"
         "QCheckBox::indicator:unchecked{image:url(:/images/Custom/CheckBox_unchk.svg);}"
         "QCheckBox::indicator:checked{image:url(:/images/Custom/CheckBox_chk.svg);}")
                       .arg(fontFamily)
-                      .arg(s(6))
                       .arg(s(6)));
     backButton->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;color:#4B5563;"
                                              "font-size:%1px;}QToolButton:hover{color:#2473F6;}")
