@@ -29,8 +29,12 @@ const char* const kSchema[] = {
     " avatar TEXT NOT NULL DEFAULT '', wv_number TEXT NOT NULL, member_level TEXT NOT NULL,"
     " app_login_flag INTEGER NOT NULL DEFAULT 0, quota_kb REAL NOT NULL,"
     " openid TEXT NOT NULL DEFAULT '', create_date TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS codes (voucher TEXT PRIMARY KEY, type INTEGER NOT NULL,"
-    " code TEXT NOT NULL, created INTEGER NOT NULL)",
+    // One pending code per address and purpose: asking for a binding code
+    // leaves a registration code of the same address valid. (The older
+    // table kept one per address.)
+    "DROP TABLE IF EXISTS codes",
+    "CREATE TABLE IF NOT EXISTS verification_codes (voucher TEXT NOT NULL, type INTEGER NOT NULL,"
+    " code TEXT NOT NULL, created INTEGER NOT NULL, PRIMARY KEY (voucher, type))",
     "CREATE TABLE IF NOT EXISTS reg_tokens (token TEXT PRIMARY KEY, voucher TEXT NOT NULL,"
     " created INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS wx_sessions (session_key TEXT PRIMARY KEY, created INTEGER NOT NULL,"
@@ -69,7 +73,7 @@ const char* const kSchema[] = {
 };
 
 // Tables /__test/reset empties; the sequences go on, so no id is handed out twice.
-const char* const kStateTables[] = {"users", "codes", "reg_tokens", "wx_sessions", "folders", "files",
+const char* const kStateTables[] = {"users", "verification_codes", "reg_tokens", "wx_sessions", "folders", "files",
                                     "file_links", "recents", "recycle", "signs", "shares"};
 
 } // namespace
@@ -239,8 +243,12 @@ ApiResponse CloudStore::handleTest(const ApiRequest& request)
     const QJsonObject body = request.json.toObject();
     if (request.path == QLatin1String("__test/code")) {
         const QString voucher = request.query.value(QStringLiteral("voucher"));
+        // Without a type: the code sent last to that address.
+        const QString type = request.query.value(QStringLiteral("type"));
         QSqlQuery q(m_db);
-        if (!exec(q, QStringLiteral("SELECT code, type FROM codes WHERE voucher = ?"), {voucher}))
+        if (!exec(q, QStringLiteral("SELECT code, type FROM verification_codes WHERE voucher = ? AND (? = '' OR type = ?)"
+                                    " ORDER BY created DESC, rowid DESC LIMIT 1"),
+                  {voucher, type, type.toInt()}))
             return ApiResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("database")}}, 500);
         if (!q.next())
             return ApiResponse::json(QJsonObject{{QStringLiteral("code"), QString()}}, 404);

@@ -153,7 +153,8 @@ QString CloudStore::issueCode(const QString& voucher, int type)
 {
     const QString code = Random::digits(6);
     QSqlQuery q(m_db);
-    if (!exec(q, QStringLiteral("INSERT OR REPLACE INTO codes (voucher, type, code, created) VALUES (?, ?, ?, ?)"),
+    if (!exec(q, QStringLiteral("INSERT OR REPLACE INTO verification_codes (voucher, type, code, created)"
+                                " VALUES (?, ?, ?, ?)"),
               {voucher, type, code, now()}))
         return QString();
     note(QStringLiteral("verification code for %1 (type %2): %3").arg(voucher).arg(type).arg(code));
@@ -163,13 +164,15 @@ QString CloudStore::issueCode(const QString& voucher, int type)
 bool CloudStore::takeCode(const QString& voucher, int type, const QString& code)
 {
     QSqlQuery q(m_db);
-    if (code.isEmpty() || !exec(q, QStringLiteral("SELECT code, type, created FROM codes WHERE voucher = ?"), {voucher})
+    if (code.isEmpty()
+        || !exec(q, QStringLiteral("SELECT code, created FROM verification_codes WHERE voucher = ? AND type = ?"),
+                 {voucher, type})
         || !q.next())
         return false;
-    if (q.value(0).toString() != code || q.value(1).toInt() != type || now() - q.value(2).toLongLong() > kCodeLifetime)
+    if (q.value(0).toString() != code || now() - q.value(1).toLongLong() > kCodeLifetime)
         return false;
     // A code serves once.
-    return exec(q, QStringLiteral("DELETE FROM codes WHERE voucher = ?"), {voucher});
+    return exec(q, QStringLiteral("DELETE FROM verification_codes WHERE voucher = ? AND type = ?"), {voucher, type});
 }
 
 ApiResponse CloudStore::queryUserInfo(const ApiRequest& r)

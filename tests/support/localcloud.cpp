@@ -302,10 +302,12 @@ bool LocalCloud::clearFailures()
         .toBool();
 }
 
-QString LocalCloud::verificationCode(const QString& voucher)
+QString LocalCloud::verificationCode(const QString& voucher, int type)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("voucher"), voucher);
+    if (type >= 0)
+        query.addQueryItem(QStringLiteral("type"), QString::number(type));
     return get(QStringLiteral("__test/code?") + query.toString(QUrl::FullyEncoded))
         .object()
         .value(QStringLiteral("code"))

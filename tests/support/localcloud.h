@@ -75,7 +75,9 @@ public:
     bool clearRequests();
     bool fail(const QJsonObject& rule);
     bool clearFailures();
-    QString verificationCode(const QString& voucher);
+    // The pending code of that address; for one purpose, or with type -1
+    // the one sent last.
+    QString verificationCode(const QString& voucher, int type = -1);
     bool reset();
     bool setQuota(const QString& qxId, qint64 bytes);
     // Marks a WeChat QR session as scanned; returns {"openid":..., "token":...}.
