@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 // How the user of a main window is signed in. Anything but LOGIN_OFFLINE
 // means the library is kept in step with the cloud.
 enum LoginType : int {
@@ -7,3 +9,6 @@ enum LoginType : int {
     LOGIN_ACCOUNT = 1,
     LOGIN_WECHAT = 2,
 };
+
+// Signals carry it, also across queued connections.
+Q_DECLARE_METATYPE(LoginType)

@@ -270,6 +270,10 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
         res.status = 200;
         res.set_content("", "application/octet-stream");
         return true;
+    case FailureRule::Reply:
+        res.status = 200;
+        res.set_content(rule.body.toStdString(), "application/json;charset=UTF-8");
+        return true;
     case FailureRule::Hang:
         waitForClientOrStop(req);
         [[fallthrough]];

@@ -12,6 +12,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         {QStringLiteral("hang"), FailureRule::Hang},
         {QStringLiteral("drop"), FailureRule::Drop},
         {QStringLiteral("empty"), FailureRule::Empty},
+        {QStringLiteral("reply"), FailureRule::Reply},
     };
     FailureRule rule;
     rule.path = o.value(QStringLiteral("path")).toString();
@@ -42,6 +43,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         *error = QStringLiteral("\"count\" must be positive or -1");
         return false;
     }
+    rule.body = o.value(QStringLiteral("body")).toString().toUtf8();
     rule.afterProcessing = o.value(QStringLiteral("afterProcessing")).toBool(false);
     QMutexLocker lock(&m_mutex);
     m_rules.insert(rule.path, rule);

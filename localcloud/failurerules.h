@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -9,7 +10,7 @@
 // One injected failure, set by a test for one request path.
 struct FailureRule
 {
-    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty };
+    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Reply };
     QString path; // request path without query; a trailing "*" matches a prefix
     Mode mode = Http;
     int httpStatus = 500;
@@ -18,6 +19,9 @@ struct FailureRule
     QJsonValue code = QStringLiteral("69999");
     QString msg;
     int delayMs = 0;
+    // Mode Reply: this text as a 200 answer, whatever it holds (a reply with
+    // parts missing or of the wrong type).
+    QByteArray body;
     int count = 1; // requests left; -1: until cleared
     // Carry the request out first and fail only its answer (a lost reply).
     bool afterProcessing = false;
