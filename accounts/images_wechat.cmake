@@ -11,5 +11,6 @@ qx_image_library(accounts_wechat_images PREFIX /images
     "Login/Password_normal_24x24.svg|${wechat_img}/Password_normal_24x24.svg"
     "Login/Show Password_normal_36x36.svg|${wechat_img}/Show Password_normal_36x36.svg"
     "Login/Hide Password_normal_36x36.svg|${wechat_img}/Hide Password_normal_36x36.svg"
+    "Login/ComboDown.svg|${wechat_img}/ComboDown.svg"
     "Login/Close|${wechat_img}/Close.svg")
 target_link_libraries(quorlix_accounts PUBLIC accounts_wechat_images)

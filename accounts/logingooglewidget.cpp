@@ -83,8 +83,9 @@ LoginGoogleWidget::LoginGoogleWidget(QWidget* parent)
     forgetLabel->setStyleSheet(forgetLabel->styleSheet() + QStringLiteral("QLabel{color:#0098FF;}"));
     accountLabel->setStyleSheet(accountLabel->styleSheet() + QStringLiteral("QLabel{color:#0098FF;}"));
     loginButton->setStyleSheet(loginButton->styleSheet()
-                               + QStringLiteral("QPushButton{background:#0098FF;color:#FFFFFF;border:none;}"
+                               + QStringLiteral("QPushButton{background:#0098FF;color:#FFFFFF;border:none;padding:0px;}"
                                                 "QPushButton:hover{background:#1AA3FF;color:#FFFFFF;}"));
+    registerButton->setStyleSheet(registerButton->styleSheet() + QStringLiteral("QPushButton{padding:0px;}"));
 }
 
 void LoginGoogleWidget::buildPage()

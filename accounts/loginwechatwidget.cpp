@@ -131,12 +131,18 @@ LoginWeChatWidget::LoginWeChatWidget(QWidget* parent)
                                    + QStringLiteral("QLabel{font-weight:bold;color:#1F1F1F;}"));
     phoneDescribeLabel->setStyleSheet(phoneDescribeLabel->styleSheet() + QStringLiteral("QLabel{color:#666666;}"));
     bindButton->setStyleSheet(bindButton->styleSheet()
-                              + QStringLiteral("QPushButton{background:#0098FF;color:#FFFFFF;border:none;}"
+                              + QStringLiteral("QPushButton{background:#0098FF;color:#FFFFFF;border:none;padding:0px;}"
                                                "QPushButton:hover{background:#1AA3FF;color:#FFFFFF;}"
                                                "QPushButton:disabled{background:#99D6FF;}"));
     sendButton->setStyleSheet(sendButton->styleSheet()
-                              + QStringLiteral("QPushButton{color:#0098FF;border:1px solid #0098FF;}"
+                              + QStringLiteral("QPushButton{color:#0098FF;border:1px solid #0098FF;padding:0px;}"
                                                "QPushButton:disabled{color:#999999;border-color:#D0D5DD;}"));
+    countryCodeBox->setStyleSheet(countryCodeBox->styleSheet()
+                                  + QStringLiteral("QComboBox#LoginCellCoreComboBox{border:1px solid #D0D5DD;"
+                                                   "background:#FFFFFF;}"
+                                                   "QComboBox#LoginCellCoreComboBox::drop-down{border:none;}"
+                                                   "QComboBox#LoginCellCoreComboBox::down-arrow{"
+                                                   "image:url(:/images/Login/ComboDown.svg);}"));
     backButton->setStyleSheet(backButton->styleSheet()
                               + QStringLiteral("VToolButton{border:none;background:transparent;color:#0098FF;}"));
     phoneCloseButton->setStyleSheet(phoneCloseButton->styleSheet()
@@ -525,6 +531,9 @@ void LoginWeChatWidget::handleUserInfoReply(const QString& url, int status, cons
     openId = textOf(data, "openid");
     nickName = textOf(data, "nickname");
     avatarUrl = textOf(data, "headimgurl");
+    // The session has served: later ticks, page moves and answers about it
+    // must not start a second check.
+    sessionKey.clear();
     stopPolling();
     if (webView)
         webView->hide();

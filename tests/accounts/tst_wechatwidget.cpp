@@ -230,9 +230,20 @@ void TestWeChatWidget::unboundUserBindsPhone()
     QSignalSpy login(&page, &LoginWeChatWidget::signalLoginMain);
     const QString key = openPage(page);
     QVERIFY(!key.isEmpty());
+    // A slow check, and the web page moving on meanwhile (each move asks
+    // at once): the confirmed session is checked once.
+    QVERIFY(m_cloud.fail({{"path", "user/wxBindCheck"}, {"mode", "delay"}, {"delayMs", 1500}}));
     const QJsonObject scan = m_cloud.wechatScan(key, QStringLiteral("o-unbound"), QStringLiteral("Ann"));
+    QVERIFY(waitForRequests(m_cloud, QStringLiteral("user/wxBindCheck"), 1));
+    const int checkSeq = m_cloud.lastRequestSeq();
+    for (int i = 0; i < 3; ++i)
+        page.slotCheckWeChatLoginState();
     QVERIFY(QTest::qWaitFor([&] { return stackOf(page)->currentIndex() == 1; }, kWait));
-    QVERIFY(waitForToast(QStringLiteral("The account needs to be bound to the mobile phone number")));
+    const QString unbound = QStringLiteral("The account needs to be bound to the mobile phone number");
+    QVERIFY(waitForToast(unbound));
+    QCOMPARE(toasts(), QStringList{unbound});
+    QVERIFY(requestsOf(m_cloud, QStringLiteral("user/getWxUserInfo"), checkSeq).isEmpty());
+    QCOMPARE(requestsOf(m_cloud, QStringLiteral("user/wxBindCheck")).size(), 1);
     closeToasts();
 
     auto* phoneEdit = page.findChild<QLineEdit*>(QStringLiteral("LoginPhoneLineEdit"));
