@@ -28,6 +28,7 @@ private slots:
     void webPageTrust();
     void badSettings_data();
     void badSettings();
+    void noPollBeforeSession();
     void boundUserSignsIn();
     void unboundUserBindsPhone();
     void pollSurvivesFailedReply_data();
@@ -189,6 +190,21 @@ void TestWeChatWidget::badSettings()
     // No session is kept, so nothing is polled for.
     QVERIFY(requestsOf(m_cloud, QStringLiteral("user/getWxUserInfo")).isEmpty());
     QCOMPARE(login.count(), 0);
+}
+
+// While the QR code is on its way the ticks ask nothing: every poll names
+// the session the answer brought.
+void TestWeChatWidget::noPollBeforeSession()
+{
+    QVERIFY(m_cloud.fail({{"path", "user/getWxCode"}, {"mode", "delay"}, {"delayMs", 2500}}));
+    LoginWeChatWidget page;
+    const QString key = openPage(page);
+    QVERIFY(!key.isEmpty());
+    QVERIFY(waitForRequests(m_cloud, QStringLiteral("user/getWxUserInfo"), 2));
+    const QJsonArray polls = requestsOf(m_cloud, QStringLiteral("user/getWxUserInfo"));
+    for (const QJsonValue& poll : polls)
+        QCOMPARE(poll.toObject().value(QStringLiteral("query")).toObject().value(QStringLiteral("sessionkey")).toString(),
+                 key);
 }
 
 void TestWeChatWidget::boundUserSignsIn()
