@@ -291,7 +291,8 @@ ApiResponse CloudStore::handleTest(const ApiRequest& request)
         QJsonObject result;
         if (!markScanned(body.value(QStringLiteral("sessionKey")).toString(),
                          body.value(QStringLiteral("openid")).toString(),
-                         body.value(QStringLiteral("nickname")).toString(), request.baseUrl, &result))
+                         body.value(QStringLiteral("nickname")).toString(), request.baseUrl, &result,
+                         body.value(QStringLiteral("token")).toString()))
             return ApiResponse::json(QJsonObject{{QStringLiteral("ok"), false},
                                                  {QStringLiteral("error"), QStringLiteral("no such session")}},
                                      404);

@@ -75,7 +75,7 @@ private:
     ApiResponse wxBindCheck(const ApiRequest& r);
     ApiResponse wxBindMobile(const ApiRequest& r);
     bool markScanned(const QString& sessionKey, const QString& openid, const QString& nickname,
-                     const QString& baseUrl, QJsonObject* result);
+                     const QString& baseUrl, QJsonObject* result, const QString& token = QString());
 
     // --- library (cloudstore_sync.cpp)
     // What became of one element of a push: stored, refused for the member

@@ -359,7 +359,7 @@ ApiResponse CloudStore::getWxUserInfo(const ApiRequest& r)
 }
 
 bool CloudStore::markScanned(const QString& sessionKey, const QString& openid, const QString& nickname,
-                             const QString& baseUrl, QJsonObject* result)
+                             const QString& baseUrl, QJsonObject* result, const QString& tokenWanted)
 {
     QSqlQuery q(m_db);
     if (sessionKey.isEmpty()
@@ -367,7 +367,7 @@ bool CloudStore::markScanned(const QString& sessionKey, const QString& openid, c
         return false;
     const QString id = openid.isEmpty() ? QStringLiteral("o") + Random::hex(12) : openid;
     const QString name = nickname.isEmpty() ? QStringLiteral("WeChat user") : nickname;
-    const QString token = Random::hex(16);
+    const QString token = tokenWanted.isEmpty() ? Random::hex(16) : tokenWanted;
     const QString avatar = baseUrl + QStringLiteral("content/avatar/")
                            + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QStringLiteral(".png");
     if (!exec(q, QStringLiteral("UPDATE wx_sessions SET openid = ?, token = ?, nickname = ?, headimgurl = ?"
