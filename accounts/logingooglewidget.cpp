@@ -51,7 +51,7 @@ LoginGoogleWidget::LoginGoogleWidget(QWidget* parent)
     : VWidget(parent)
 {
     qxInitWidgetImages();
-    Q_INIT_RESOURCE(accounts_wechat_images);
+    Q_INIT_RESOURCE(account_images);
     setObjectName(QStringLiteral("LoginGoogleWidget"));
     buildPage();
     retranslate();

@@ -86,7 +86,7 @@ LoginWeChatWidget::LoginWeChatWidget(QWidget* parent)
     : VWidget(parent)
 {
     qxInitWidgetImages();
-    Q_INIT_RESOURCE(accounts_wechat_images);
+    Q_INIT_RESOURCE(account_images);
 
     pageStack = new QStackedWidget(this);
     pageStack->setObjectName(QStringLiteral("WeChatStackedWidget"));

@@ -39,7 +39,7 @@
 // Q_INIT_RESOURCE has to be used outside of any namespace.
 static void initLoginImages()
 {
-    Q_INIT_RESOURCE(login_images);
+    Q_INIT_RESOURCE(account_images);
 }
 
 namespace {

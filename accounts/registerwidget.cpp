@@ -41,7 +41,7 @@
 // Q_INIT_RESOURCE has to be used outside of any namespace.
 static void initRegisterPictures()
 {
-    Q_INIT_RESOURCE(account_register_images);
+    Q_INIT_RESOURCE(account_images);
 }
 
 namespace {
