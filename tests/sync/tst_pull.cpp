@@ -41,6 +41,7 @@ private slots:
     void nameClashes();
     void pendingChangesSurvive_data();
     void pendingChangesSurvive();
+    void signImagesOnlyFromTheCloudHost();
     void contentChangedElsewhere_data();
     void contentChangedElsewhere();
     void hostileNames();
@@ -452,6 +453,38 @@ void TestPull::pendingChangesSurvive()
     QVERIFY(driver.pull());
     QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
     QCOMPARE(m_lib.scalar(probe).toString(), local);
+}
+
+// Signature images are fetched from the configured cloud host only: with
+// the cloud configured as "localhost" (the same server, a name its
+// certificate carries), addresses on 127.0.0.1 are refused and the rows keep
+// them; configured back, the next pull fetches the images.
+void TestPull::signImagesOnlyFromTheCloudHost()
+{
+    const QString user = signUp(m_cloud, QStringLiteral("signhost@mail.test"));
+    CloudLibrary other(m_cloud, user, QStringLiteral("other-device"));
+    const qint64 sign = other.sign(png(Qt::darkCyan));
+    QVERIFY(sign);
+    QVERIFY(freshClient(QStringLiteral("signhost"), user));
+    const QString group = QStringLiteral("NetSet");
+    const QString key = QStringLiteral("Com");
+    const QString configured = Helper::ReadConfIni(group, key);
+    QVERIFY(configured.startsWith(QLatin1String("https://127.0.0.1:")));
+    QVERIFY(Helper::WriteConfIni(group, key,
+                                 QStringLiteral("https://localhost:%1/").arg(m_cloud.port())));
+
+    PullDriver driver;
+    const bool pulled = driver.pull();
+    QVERIFY(Helper::WriteConfIni(group, key, configured));
+    QVERIFY(pulled);
+    QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
+    const QString kept = m_lib.scalar("SELECT sign_image_path FROM sign_info WHERE cloud_sign_id = ?", {sign}).toString();
+    QVERIFY2(kept.startsWith(QLatin1String("https://127.0.0.1:")), qPrintable(kept));
+    QVERIFY(QDir(m_lib.userFolder() + "/Sign").entryList(QDir::Files).isEmpty());
+
+    QVERIFY(driver.pull());
+    QCOMPARE(m_lib.scalar("SELECT sign_image_path FROM sign_info WHERE cloud_sign_id = ?", {sign}).toString(),
+             QStringLiteral("/Sign/%1.png").arg(sign));
 }
 
 void TestPull::contentChangedElsewhere_data()
