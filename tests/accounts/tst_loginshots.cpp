@@ -8,6 +8,8 @@
 #include "core/helper.h"
 #include "tests/widgets/dialogtestutil.h"
 
+#include "tests/support/testsupport.h"
+
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,11 +35,8 @@ private:
 
 void TestLoginShots::initTestCase()
 {
-    const QByteArray why = qgetenv("QX_XVFB_UNAVAILABLE");
-    if (!why.isEmpty())
-        QSKIP(why.constData());
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the xcb platform on an X server");
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "X server of tests/widgets/run-under-xvfb.sh");
     QVERIFY(m_install.isValid());
     QVERIFY(DialogTest::useInstallFolder(m_install.path()));
     QVERIFY(Helper::InitQSS());

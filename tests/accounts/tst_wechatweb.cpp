@@ -7,6 +7,8 @@
 #include "core/commonfunc.h"
 #include "tests/accounts/wechattestutil.h"
 
+#include "tests/support/testsupport.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,11 +44,8 @@ private:
 
 void TestWeChatWeb::initTestCase()
 {
-    const QByteArray why = qgetenv("QX_XVFB_UNAVAILABLE");
-    if (!why.isEmpty())
-        QSKIP(why.constData());
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        QSKIP("needs the xcb platform on an X server");
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "X server of tests/widgets/run-under-xvfb.sh");
     qRegisterMetaType<LoginType>("LoginType");
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_dir.isValid());

@@ -5,20 +5,45 @@
 #
 #   run-under-xvfb.sh <program> [arguments...]
 #
-# When Xvfb or its helpers are not installed the program still runs (on the
-# platform it was given), with QX_XVFB_UNAVAILABLE saying why, so that it
-# skips. Installed, a server that does not start fails the run (xvfb-run's
-# own error).
+# When Xvfb is not installed the program still runs (on the platform it was
+# given), with QX_XVFB_UNAVAILABLE saying why, so that it skips. Installed, a
+# server that does not start fails the run (QX_XVFB_FAILED).
+#
+# The server picks its own free display and reports it (-displayfd): several
+# of these may start at the same moment, and guessing a free number from the
+# lock files, as xvfb-run -a does, lets two of them take the same one.
 
 if [ "$#" -eq 0 ]; then
   echo "usage: $0 program [arguments...]" >&2
   exit 2
 fi
 
-for tool in xvfb-run Xvfb xauth; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    QX_XVFB_UNAVAILABLE="$tool is not installed" exec "$@"
-  fi
-done
+if ! command -v Xvfb >/dev/null 2>&1; then
+  QX_XVFB_UNAVAILABLE="Xvfb is not installed" exec "$@"
+fi
 
-QT_QPA_PLATFORM=xcb exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+work=$(mktemp -d "${TMPDIR:-/tmp}/qx-xvfb.XXXXXX") || exit 1
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+
+# Up to 60 s for the display number; the server writes it once it listens.
+tries=0
+while [ ! -s "$work/display" ] && kill -0 "$server" 2>/dev/null && [ "$tries" -lt 600 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+done
+display=$(cat "$work/display" 2>/dev/null)
+if [ -z "$display" ]; then
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  reason="Xvfb did not start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
+  rm -rf "$work"
+  QX_XVFB_FAILED="$reason" exec "$@"
+fi
+
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+rm -rf "$work"
+exit "$status"
