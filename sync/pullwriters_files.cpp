@@ -354,6 +354,11 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
 
 bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails)
 {
+    return insertFiles(files, [&thumbnails](int i) { return QString::fromLatin1(thumbnails.value(i)); });
+}
+
+bool SysnThread::insertFiles(const QList<FileData>& files, const std::function<QString(int)>& thumbnail)
+{
     if (files.isEmpty())
         return true;
     if (!ready("Insert_File") || !begin(*m_sql.getSqlDatabase())) {
@@ -451,7 +456,7 @@ bool SysnThread::Insert_File(QList<FileData> files, QList<QByteArray> thumbnails
                 }
                 bool ok = !name.isEmpty()
                     && runPreparedSql(merge.insertFile, merge.insertFileSql,
-                                   {r.filePath, QString::fromLatin1(thumbnails.value(i)), name, r.fileSize,
+                                   {r.filePath, thumbnail(i), name, r.fileSize,
                                     r.fileSuffix, r.createDate, r.cloudFileId.toLongLong(), updateStatus},
                                    kFileSqlError);
                 if (ok) {

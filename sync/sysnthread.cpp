@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QVector>
 
 namespace {
 
@@ -120,6 +121,18 @@ FileData fileRecord(const QJsonObject& o)
     f.status = number(o, "status");
     f.syncFlag = f.filePath.startsWith(QLatin1String("https://")) ? 3 : 0;
     return f;
+}
+
+// The row stores the thumbnail as Latin-1 text: a character beyond Latin-1
+// reads as "?", as the stored row has always had it.
+QString thumbnailText(const QJsonObject& o)
+{
+    const QString t = text(o, "fileThumbBase");
+    for (const QChar c : t) {
+        if (c.unicode() > 0xff)
+            return QString::fromLatin1(t.toLatin1());
+    }
+    return t;
 }
 
 RencentInfo recentRecord(const QJsonObject& o)
@@ -321,15 +334,17 @@ void SysnThread::handleStage(Stage stage, const Reply& reply)
         }
         case FileStage: {
             QList<FileData> list;
-            QList<QByteArray> thumbnails;
+            QVector<QJsonObject> objects;
+            list.reserve(data.size());
+            objects.reserve(data.size());
             for (const QJsonValue& v : qAsConst(data)) {
                 if (!v.isObject())
                     continue;
-                list.append(fileRecord(v.toObject()));
-                thumbnails.append(text(v.toObject(), "fileThumbBase").toLatin1());
+                objects.append(v.toObject());
+                list.append(fileRecord(objects.constLast()));
             }
             count(list.size());
-            Insert_File(list, thumbnails);
+            insertFiles(list, [&objects](int i) { return thumbnailText(objects.at(i)); });
             break;
         }
         case RecentStage: {

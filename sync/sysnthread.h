@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class Helper;
 class QSqlQuery;
@@ -45,6 +46,10 @@ public:
     bool insertFoldersToDB(const QList<FolderData>& folders);
     bool updateFoldersInDB(const QHash<QString, FolderData>& folders);
     bool Insert_File(QList<FileData> files, QList<QByteArray> thumbnails);
+    // The same, with each record's thumbnail text asked for only when the
+    // record becomes a new row: a thumbnail is by far the largest member, and
+    // a file already here never needs it.
+    bool insertFiles(const QList<FileData>& files, const std::function<QString(int)>& thumbnail);
     bool Update_File(QList<int> cloudFileIds, QStringList filePaths);
     bool getFileInfoByCloudId(const QString& cloudFileId, FileData& out);
     bool downloadFileByURL(const QString& cloudFileId, const QString& url);

@@ -84,6 +84,8 @@ private slots:
     void folderMerge();
     void knownFiles_data();
     void knownFiles();
+    void replyThumbnails_data();
+    void replyThumbnails();
     void entriesMadeHere_data();
     void entriesMadeHere();
 
@@ -423,6 +425,51 @@ void TestPullWriters::knownFiles()
     const QString aPath = m_lib.scalar("SELECT file_path FROM file_info WHERE cloud_file_id = 500").toString();
     if (onDisk)
         QCOMPARE(QxTest::readFile(m_lib.userFolder() + aPath), QByteArray("content a"));
+}
+
+// The thumbnail of a file reply as the new row stores it: Latin-1 text. A
+// file already here keeps its own.
+void TestPullWriters::replyThumbnails_data()
+{
+    QTest::addColumn<QString>("member"); // JSON text of "fileThumbBase", or "" for none
+    QTest::addColumn<QString>("expectNew");
+
+    QTest::newRow("base64") << "\"dGh1bWI=\"" << "dGh1bWI=";
+    QTest::newRow("latin-1") << "\"caf\\u00e9\"" << QStringLiteral("caf\u00e9");
+    QTest::newRow("beyond latin-1") << "\"a\\u20acb\"" << "a?b";
+    // No thumbnail text at all is bound as NULL, which the table refuses:
+    // such a record makes no row (as it always has).
+    QTest::newRow("number") << "5" << QString();
+    QTest::newRow("null") << "null" << QString();
+    QTest::newRow("missing") << "" << QString();
+}
+
+void TestPullWriters::replyThumbnails()
+{
+    QFETCH(QString, member);
+    QFETCH(QString, expectNew);
+
+    m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
+               "cloud_file_id, updatestatus) VALUES ('/My Folder/P/k.pdf', 'old', 'k.pdf', '2.5', 'PDF', ?, 500, 0)",
+               {kDate});
+    m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
+               "VALUES ('qxF1', (SELECT max(id) FROM file_info), 0, 0, ?, 0)",
+               {kDate});
+    auto record = [&](int cloudId, const QString& name) {
+        return QStringLiteral("{\"localFileId\": 1, \"cloudFileId\": %1, \"localFolderId\": \"qxF1\", "
+                              "\"fileName\": \"%2\", \"fileSize\": \"2.5\", \"createDate\": \"%3\", "
+                              "\"fileSuffix\": \"PDF\", \"filePath\": \"/My Folder/P/%2\", \"status\": 0%4}")
+            .arg(cloudId)
+            .arg(name, kDate, member.isEmpty() ? QString() : QStringLiteral(", \"fileThumbBase\": ") + member);
+    };
+    SysnThread sync;
+    sync.slotExternalHttp("https://127.0.0.1:1/dataSync/pullFileInfo", 200,
+                          envelope(QStringLiteral("[%1, %2]").arg(record(500, "k.pdf"), record(600, "n.pdf"))));
+
+    QList<QVariantList> expect{{500, "old"}};
+    if (!expectNew.isNull())
+        expect.append({600, expectNew});
+    QCOMPARE(m_lib.rows("SELECT cloud_file_id, file_thumb_base FROM file_info ORDER BY cloud_file_id"), expect);
 }
 
 void TestPullWriters::entriesMadeHere_data()
