@@ -7,6 +7,7 @@
 #include "core/loghelper.h"
 #include "core/netutils.h"
 #include "library/librarycodes.h"
+#include "library/librarywrites.h"
 #include "sync/pullwriters_support.h"
 
 #include <QDir>
@@ -456,7 +457,7 @@ bool SysnThread::insertFiles(const QList<FileData>& files, const std::function<Q
                 }
                 bool ok = !name.isEmpty()
                     && runPreparedSql(merge.insertFile, merge.insertFileSql,
-                                   {r.filePath, thumbnail(i), name, r.fileSize,
+                                   {r.filePath, LibraryWrites::nonNull(thumbnail(i)), name, r.fileSize,
                                     r.fileSuffix, r.createDate, r.cloudFileId.toLongLong(), updateStatus},
                                    kFileSqlError);
                 if (ok) {

@@ -437,11 +437,10 @@ void TestPullWriters::replyThumbnails_data()
     QTest::newRow("base64") << "\"dGh1bWI=\"" << "dGh1bWI=";
     QTest::newRow("latin-1") << "\"caf\\u00e9\"" << QStringLiteral("caf\u00e9");
     QTest::newRow("beyond latin-1") << "\"a\\u20acb\"" << "a?b";
-    // No thumbnail text at all is bound as NULL, which the table refuses:
-    // such a record makes no row (as it always has).
-    QTest::newRow("number") << "5" << QString();
-    QTest::newRow("null") << "null" << QString();
-    QTest::newRow("missing") << "" << QString();
+    // No thumbnail text at all: the file still comes in, without a picture.
+    QTest::newRow("number") << "5" << "";
+    QTest::newRow("null") << "null" << "";
+    QTest::newRow("missing") << "" << "";
 }
 
 void TestPullWriters::replyThumbnails()
