@@ -21,8 +21,19 @@ using namespace SyncTest;
 
 namespace {
 
+// Short limits for the round a failure is injected into only, so that
+// requests left hanging end soon. Every other round must succeed however
+// slowly the machine answers: a limit this short would end its requests as
+// failures under load and leave their rows pending.
 constexpr int kTransferTimeout = 500;
 constexpr int kUploadWait = 500;
+constexpr int kGenerousWait = 60000;
+
+void useLimits(int transferTimeout, int uploadWait)
+{
+    NetHelper::setTransferTimeout(transferTimeout);
+    Helper::setUploadWaitTimeout(uploadWait);
+}
 
 int countOf(const QString& databasePath, const QString& sql)
 {
@@ -62,8 +73,7 @@ void TestPushFaults::initTestCase()
 {
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_env.setUp(&m_cloud));
-    NetHelper::setTransferTimeout(kTransferTimeout);
-    Helper::setUploadWaitTimeout(kUploadWait);
+    useLimits(kGenerousWait, kGenerousWait);
 
     m_user = m_env.signUp(QStringLiteral("faults@mail.test"));
     QVERIFY(!m_user.isEmpty());
@@ -93,6 +103,9 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes_data()
     QTest::addColumn<QString>("mode");
     // Rows of the failed step that must still wait after the failed round.
     QTest::addColumn<QString>("stillPending");
+    // The recovery round's first request of the failed step answers later
+    // than the failed round's limits allow.
+    QTest::addColumn<bool>("slowRecovery");
 
     struct Step {
         const char* name;
@@ -120,7 +133,8 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes_data()
     for (const Step& step : steps) {
         for (const char* mode : {"http", "status_false", "invalid_json", "hang", "drop"}) {
             QTest::addRow("%s, %s", step.name, mode)
-                << QString::fromLatin1(step.path) << QString::fromLatin1(mode) << QString::fromLatin1(step.pendingSql);
+                << QString::fromLatin1(step.path) << QString::fromLatin1(mode) << QString::fromLatin1(step.pendingSql)
+                << false;
         }
     }
     // Carried out by the cloud, the answer lost on its way: the pull of the
@@ -132,12 +146,14 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes_data()
         const bool whole = QByteArray(step.path).endsWith("pushSignInfo");
         QTest::addRow("%s, lost answer", step.name)
             << QString::fromLatin1(step.path) << "lost answer"
-            << (whole ? QString() : QString::fromLatin1(step.pendingSql));
+            << (whole ? QString() : QString::fromLatin1(step.pendingSql)) << false;
     }
-    QTest::newRow("file records, storage full")
-        << "dataSync/pushFileInfo" << "quota"
-        << "SELECT count(*) FROM file_info WHERE (file_name LIKE 'n1-%' OR file_name LIKE 'n2-%') AND "
-           "IFNULL(cloud_file_id, '') IN ('', 0)";
+    const QString refusedFiles = QStringLiteral(
+        "SELECT count(*) FROM file_info WHERE (file_name LIKE 'n1-%' OR file_name LIKE 'n2-%') AND "
+        "IFNULL(cloud_file_id, '') IN ('', 0)");
+    QTest::newRow("file records, storage full") << "dataSync/pushFileInfo" << "quota" << refusedFiles << false;
+    QTest::newRow("file records, storage full, slow recovery")
+        << "dataSync/pushFileInfo" << "quota" << refusedFiles << true;
 }
 
 void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
@@ -145,6 +161,7 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     QFETCH(QString, path);
     QFETCH(QString, mode);
     QFETCH(QString, stillPending);
+    QFETCH(bool, slowRecovery);
 
     SyncClient& a = *m_a;
     QVERIFY(a.activate(m_user));
@@ -188,6 +205,7 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
         QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", "http"}, {"count", -1}, {"afterProcessing", true}}));
     else
         QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", mode}, {"count", -1}, {"httpStatus", 500}}));
+    useLimits(kTransferTimeout, kUploadWait);
     QVERIFY(a.driver()->runRound(true));
 
     // The round ended the ordinary way, once.
@@ -203,6 +221,8 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     // Requests left hanging end before the next round starts.
     if (mode == QLatin1String("hang"))
         QTest::qWait(kTransferTimeout + 300);
+    // Requests sent from here on keep the generous limits.
+    useLimits(kGenerousWait, kGenerousWait);
 
     // What the user is shown.
     const bool transportFailure = mode == QLatin1String("http") || mode == QLatin1String("hang")
@@ -237,8 +257,10 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     m_cloud.clearFailures();
     if (mode == QLatin1String("quota"))
         QVERIFY(m_cloud.setQuota(m_user, qint64(204800) * 1024));
+    if (slowRecovery)
+        QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", "delay"}, {"delayMs", 4 * kTransferTimeout}}));
     QVERIFY(a.driver()->runRound(mode != QLatin1String("lost answer")));
-    QCOMPARE(pending(a.databasePath()), QStringList());
+    QVERIFY2(pending(a.databasePath()).isEmpty(), qPrintable(pending(a.databasePath()).join('\n')));
     QCOMPARE(diskFiles(a.userFolder()), disk);
     const QStringList view = snapshot(a.databasePath());
     a.deactivate();
