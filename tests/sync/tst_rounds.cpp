@@ -28,8 +28,18 @@ using namespace SyncTest;
 
 namespace {
 
+// Short request limits end the requests a failure case leaves hanging; they
+// hold only for the round a failure is injected into. Every other round gets
+// generous ones, so a slow answer on a loaded machine is never cut off.
 constexpr int kTransferTimeout = 500;
 constexpr int kUploadWait = 500;
+constexpr int kGenerousWait = 60000;
+
+void useLimits(int transferTimeout, int uploadWait)
+{
+    NetHelper::setTransferTimeout(transferTimeout);
+    Helper::setUploadWaitTimeout(uploadWait);
+}
 
 QString str(const char* text)
 {
@@ -76,8 +86,7 @@ void TestRounds::initTestCase()
 {
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_env.setUp(&m_cloud));
-    NetHelper::setTransferTimeout(kTransferTimeout);
-    Helper::setUploadWaitTimeout(kUploadWait);
+    useLimits(kGenerousWait, kGenerousWait);
 
     // The library most cases pull.
     m_user = m_env.signUp(QStringLiteral("rounds@mail.test"));
@@ -237,7 +246,10 @@ void TestRounds::pullStageFailures()
 
     QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", mode}, {"count", -1}, {"httpStatus", 503}}));
     const int seq = m_cloud.lastRequestSeq();
-    QVERIFY(b->driver()->runRound(false));
+    useLimits(kTransferTimeout, kUploadWait);
+    const bool ended = b->driver()->runRound(false);
+    useLimits(kGenerousWait, kGenerousWait);
+    QVERIFY(ended);
     QCOMPARE(roundEnds.size(), 1);
     QCOMPARE(pullEnds.size(), 1);
     QCOMPARE(uploadEnds.size(), 1);
@@ -456,8 +468,8 @@ int clientRound(int argc, char** argv)
     config.isRecord2File = true;
     if (!LogHelper::init(config) || !Helper::InitConf() || !Helper::ReadNetConfIni())
         return 3;
-    NetHelper::setTransferTimeout(kTransferTimeout);
-    Helper::setUploadWaitTimeout(kUploadWait);
+    // Killed while it waits: a short limit could end its round first.
+    useLimits(kGenerousWait, kGenerousWait);
     SyncClient client(QStringLiteral("child"), dataRoot);
     if (!client.activate(user))
         return 4;
