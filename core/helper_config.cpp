@@ -13,8 +13,12 @@ namespace {
 
 const QString kUserGroup = QStringLiteral("User");
 // What userdata.ini holds for an account whose password is in the credential
-// store: a text no password may be, so it is never mistaken for one.
-const QString kStoredMarker = QStringLiteral("<credential-store>");
+// store: a text no password may be (passwords hold no blanks), so it is never
+// mistaken for one.
+const QString kStoredMarker = QStringLiteral("<credential store>");
+// The marker earlier builds wrote. A password could be that text, but taking
+// it for one would move it into the store over the real password.
+const QString kEarlierMarker = QStringLiteral("<credential-store>");
 
 QString installFile(const QString& name)
 {
@@ -159,7 +163,7 @@ QString Helper::ReadUserDataConfIni(const QString& group, const QString& key)
     QString password;
     if (store && store->readPassword(credentialService(), key, &password))
         return password;
-    if (stored == kStoredMarker)
+    if (stored == kStoredMarker || stored == kEarlierMarker)
         return QStringLiteral("");
     // A password an earlier version left in the clear: move it into the store
     // now, so the file stops holding it, and still hand it to the login page.

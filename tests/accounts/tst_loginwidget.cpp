@@ -33,7 +33,7 @@
 namespace {
 
 constexpr int kWait = 30000;
-const QString kMarker = QStringLiteral("<credential-store>");
+const QString kMarker = QStringLiteral("<credential store>");
 const QString kPassword = QStringLiteral("Login-pw_1!");
 
 // An in-memory store, able to hold reads back (answering only when the
@@ -721,7 +721,7 @@ void TestLoginWidget::slowStoreDoesNotBlock()
     m_store->put("slow@test.example", "Pw-slow1");
     QVERIFY(Helper::WriteUserSettingConfIni("RememberPassword", "Checked", "true"));
     QVERIFY(QxTest::writeFile(CommonFunc::getDocumentsLocation() + QStringLiteral("/Quorlix/data/userdata.ini"),
-                              "[User]\nslow%40test.example=<credential-store>\n"));
+                              "[User]\nslow%40test.example=<credential store>\n"));
     m_store->holdReads = true;
     auto page = makePage();
     // Built without waiting: the read is queued.

@@ -26,7 +26,7 @@ namespace {
 // Set in the environment of a child run that only loads the translator:
 // the translator is made once per process, so each case needs a process.
 const char kTranslatorChildEnv[] = "QX_TRANSLATOR_CHILD";
-const QString kMarker = QStringLiteral("<credential-store>");
+const QString kMarker = QStringLiteral("<credential store>");
 
 class FakeCredentialStore final : public CredentialStore
 {
@@ -557,12 +557,20 @@ void TestConfigHelper::legacyClearTextMovesIntoStore()
     QVERIFY(!QxTest::readFile(userDataFile()).contains(password.toUtf8()));
     QCOMPARE(readValue(userDataFile(), QStringLiteral("User"), QStringLiteral("bob")), kMarker);
     QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("bob")), password);
+
+    // The marker earlier builds wrote is no password: with the store's entry
+    // gone it reads empty and nothing is moved into the store.
+    QVERIFY(QxTest::writeFile(userDataFile(), "[User]\ncarol=<credential-store>\n"));
+    QVERIFY(Helper::InitConf());
+    QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("carol")), QStringLiteral(""));
+    QVERIFY(!m_store.items.contains(QStringLiteral("carol")));
 }
 
 void TestConfigHelper::storeUnavailable()
 {
     const QString legacy = QStringLiteral("Legacy-pw-8820");
-    QVERIFY(QxTest::writeFile(userDataFile(), "[User]\nbob=" + legacy.toUtf8() + "\ncarol=<credential-store>\n"));
+    QVERIFY(QxTest::writeFile(userDataFile(), "[User]\nbob=" + legacy.toUtf8()
+                                  + "\ncarol=<credential-store>\nerin=<credential store>\n"));
     QVERIFY(Helper::InitConf());
     m_store.available = false;
     CredentialStore::setInstance(&m_store);
@@ -571,8 +579,10 @@ void TestConfigHelper::storeUnavailable()
     QVERIFY(!Helper::WriteUserDataConfIni(QStringLiteral("User"), QStringLiteral("dave"), password));
     QVERIFY(!QxTest::readFile(userDataFile()).contains(password.toUtf8()));
     QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("dave")), QStringLiteral(""));
-    // The marker is never handed out as a password.
+    // The marker, and the one earlier builds wrote, are never handed out as
+    // a password.
     QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("carol")), QStringLiteral(""));
+    QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("erin")), QStringLiteral(""));
     // A clear-text value stays readable and is not lost while it cannot move.
     QCOMPARE(Helper::ReadUserDataConfIni(QStringLiteral("User"), QStringLiteral("bob")), legacy);
     QCOMPARE(readValue(userDataFile(), QStringLiteral("User"), QStringLiteral("bob")), legacy);
