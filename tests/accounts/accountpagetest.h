@@ -55,6 +55,7 @@ inline void closeToasts()
         if (qobject_cast<TooltipWidget*>(window))
             window->close();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
 }
 

@@ -4,6 +4,7 @@
 // the stand-in, the toasts on screen, and WeChat users set up through the
 // stand-in's own endpoints.
 #include "core/helper.h"
+#include "tests/accounts/accountpagetest.h"
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
 #include "widgets/tooltipwidget.h"
@@ -43,33 +44,11 @@ inline bool useInstall(const QString& dir, QxTest::LocalCloud* cloud)
            && Helper::ReadNetConfIni();
 }
 
-// The plain texts of the toasts on screen.
+// The toasts, as the other sign-in pages' tests see them.
+using AccountPageTest::closeToasts;
 inline QStringList toasts()
 {
-    QStringList texts;
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        auto* toast = qobject_cast<TooltipWidget*>(window);
-        if (!toast || !toast->isVisible())
-            continue;
-        const QList<QLabel*> labels = toast->findChildren<QLabel*>();
-        for (QLabel* label : labels) {
-            const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
-            if (!text.isEmpty())
-                texts << text;
-        }
-    }
-    return texts;
-}
-
-inline void closeToasts()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (qobject_cast<TooltipWidget*>(window))
-            window->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return AccountPageTest::toastTexts();
 }
 
 inline bool waitForToast(const QString& text, int ms = kWait)
