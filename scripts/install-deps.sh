@@ -26,6 +26,17 @@ packages=(
   sqlite3
   # quorlix-localcloud: HTTPS server library and OpenSSL for its certificates
   libcpp-httplib-dev libssl-dev
+  # the document camera: Qt Multimedia on GStreamer, edge detection on OpenCV
+  qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  # Kestravine: scanners through SANE (its "test" backend stands in for a device)
+  libsane-dev libsane1 sane-utils
+  # Quorlix_AI: the chat's WebSocket
+  libqt5websockets5-dev
+  # the image translation app: Qt Quick
+  qtdeclarative5-dev qtquickcontrols2-5-dev qml-module-qtquick2 qml-module-qtquick-controls2
+  qml-module-qtquick-layouts qml-module-qtquick-window2 qml-module-qtquick-dialogs
+  qml-module-qt-labs-platform qml-module-qttest
 )
 
 missing=()
