@@ -54,13 +54,13 @@ constexpr int kClickBlockMs = 500;
 constexpr int kLongestReply = 1 << 20;
 
 // The credential store answers over D-Bus and may take its time (its own
-// wait is bounded and lets the events run). Its calls are never made from a
-// handler of the page: they are queued, run one after another in the order
-// asked for, and their results come back to the page afterwards.
+// wait is bounded). Its calls never wait: they are queued, each starts when
+// the one before it answered (so a write never overtakes an earlier read or
+// write of the same account), and their results come back to the page
+// afterwards, unless the page went away meanwhile.
 struct StoreQueue {
-    QQueue<std::function<void()>> calls;
+    QQueue<std::function<void(std::function<void()>)>> calls;
     bool running = false;
-    bool scheduled = false;
 };
 
 StoreQueue& storeQueue()
@@ -69,36 +69,33 @@ StoreQueue& storeQueue()
     return queue;
 }
 
-void drainStoreQueue()
+void startNextStoreCall()
 {
     StoreQueue& queue = storeQueue();
-    queue.scheduled = false;
-    // A call waiting for the store runs the events meanwhile, and with them
-    // maybe this function again: the outer run keeps going instead.
-    if (queue.running)
+    if (queue.running || queue.calls.isEmpty())
         return;
     queue.running = true;
-    while (!queue.calls.isEmpty())
-        queue.calls.dequeue()();
-    queue.running = false;
+    queue.calls.dequeue()([] {
+        storeQueue().running = false;
+        // From the events, so a chain of quick answers never nests.
+        QTimer::singleShot(0, qApp, &startNextStoreCall);
+    });
 }
 
-// Runs work when the events are next handled and hands its result to done,
-// unless the page went away meanwhile.
+// work starts a store call and hands its result to the callback it gets.
 template <typename Result>
-void onStoreQueue(LoginWidget* page, std::function<Result()> work, std::function<void(Result)> done)
+void onStoreQueue(LoginWidget* page, std::function<void(std::function<void(Result)>)> work,
+                  std::function<void(Result)> done)
 {
     QPointer<LoginWidget> guard(page);
-    StoreQueue& queue = storeQueue();
-    queue.calls.enqueue([guard, work, done] {
-        const Result result = work();
-        if (guard)
-            done(result);
+    storeQueue().calls.enqueue([guard, work, done](std::function<void()> next) {
+        work([guard, done, next](Result result) {
+            if (guard)
+                done(result);
+            next();
+        });
     });
-    if (!queue.scheduled && !queue.running) {
-        queue.scheduled = true;
-        QTimer::singleShot(0, qApp, &drainStoreQueue);
-    }
+    QTimer::singleShot(0, qApp, &startNextStoreCall);
 }
 
 bool isAccountKnown(const QString& account)
@@ -654,7 +651,7 @@ void LoginWidget::fillRememberedPassword(const QString& account)
     if (account.isEmpty() || !rememberBox->isChecked() || !knownAccounts.contains(account))
         return;
     onStoreQueue<QString>(
-        this, [account] { return Helper::ReadUserDataConfIni(kUserGroup, account); },
+        this, [account](std::function<void(QString)> answer) { Helper::ReadUserPasswordLater(account, answer); },
         [this, ticket, account](const QString& password) { applyRememberedPassword(ticket, account, password); });
 }
 
@@ -672,10 +669,11 @@ void LoginWidget::rememberPassword(const QString& account, const QString& passwo
     knownAccounts.insert(account);
     onStoreQueue<bool>(
         this,
-        [account, password] {
+        [account, password](std::function<void(bool)> answer) {
             // A failed write with the account now listed is the store refusing:
             // the file then holds the empty value, never the password.
-            return Helper::WriteUserDataConfIni(kUserGroup, account, password) || !isAccountKnown(account);
+            Helper::WriteUserPasswordLater(account, password,
+                                           [account, answer](bool saved) { answer(saved || !isAccountKnown(account)); });
         },
         [](bool stored) {
             if (!stored)
@@ -686,7 +684,11 @@ void LoginWidget::rememberPassword(const QString& account, const QString& passwo
 void LoginWidget::forgetPassword(const QString& account)
 {
     onStoreQueue<bool>(
-        this, [account] { return Helper::WriteUserDataConfIni(kUserGroup, account, QString()); }, [](bool) {});
+        this,
+        [account](std::function<void(bool)> answer) {
+            Helper::WriteUserPasswordLater(account, QString(), answer);
+        },
+        [](bool) {});
 }
 
 // A new account joins the remembered ones without a password; one that has
@@ -696,6 +698,11 @@ void LoginWidget::listAccount(const QString& account)
     knownAccounts.insert(account);
     onStoreQueue<bool>(
         this,
-        [account] { return isAccountKnown(account) || Helper::WriteUserDataConfIni(kUserGroup, account, QString()); },
+        [account](std::function<void(bool)> answer) {
+            if (isAccountKnown(account))
+                answer(true);
+            else
+                Helper::WriteUserPasswordLater(account, QString(), answer);
+        },
         [](bool) {});
 }

@@ -60,6 +60,11 @@ public:
     static QStringList ReadUserDataConfAllValue(const QString& group);
     static QString ReadUserDataConfIni(const QString& group, const QString& key);
     static bool WriteUserDataConfIni(const QString& group, const QString& key, const QString& value);
+    // The "User" group's passwords without waiting for the credential store:
+    // done runs later from the events, once (see CredentialStore).
+    static void ReadUserPasswordLater(const QString& account, std::function<void(const QString&)> done);
+    static void WriteUserPasswordLater(const QString& account, const QString& password,
+                                       std::function<void(bool)> done);
     static QString ReadLastSettingConfIni(const QString& group, const QString& key);
     static bool WriteLastSettingConfIni(const QString& group, const QString& key, const QString& value);
     static QString ReadUserSettingConfIni(const QString& group, const QString& key);

@@ -8,6 +8,7 @@
 #include "platform/credentialstore.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -19,6 +20,23 @@ const QString kStoredMarker = QStringLiteral("<credential store>");
 // The marker earlier builds wrote. A password could be that text, but taking
 // it for one would move it into the store over the real password.
 const QString kEarlierMarker = QStringLiteral("<credential-store>");
+
+bool isMarker(const QString& stored)
+{
+    return stored == kStoredMarker || stored == kEarlierMarker;
+}
+
+// A password an earlier version left in the clear in userdata.ini.
+bool isClearPassword(const QString& stored)
+{
+    return !stored.isEmpty() && !isMarker(stored);
+}
+
+// What userdata.ini holds after a write to the store.
+QString markerAfterWrite(bool saved, const QString& password)
+{
+    return (saved && !password.isEmpty()) ? kStoredMarker : QString();
+}
 
 QString installFile(const QString& name)
 {
@@ -161,13 +179,13 @@ QString Helper::ReadUserDataConfIni(const QString& group, const QString& key)
         return stored;
     CredentialStore* store = CredentialStore::instance();
     QString password;
-    if (store && store->readPassword(credentialService(), key, &password))
+    if (store->readPassword(credentialService(), key, &password))
         return password;
-    if (stored == kStoredMarker || stored == kEarlierMarker)
+    if (!isClearPassword(stored))
         return QStringLiteral("");
     // A password an earlier version left in the clear: move it into the store
     // now, so the file stops holding it, and still hand it to the login page.
-    if (!stored.isEmpty() && store && store->writePassword(credentialService(), key, stored))
+    if (store->writePassword(credentialService(), key, stored))
         m_UserDataConfigHelper.writeSettingValue(group, key, kStoredMarker);
     return stored;
 }
@@ -180,10 +198,38 @@ bool Helper::WriteUserDataConfIni(const QString& group, const QString& key, cons
     if (!ConfigHelper::FileExists(m_UserDataConfigHelper.filePath()))
         return m_UserDataConfigHelper.writeSettingValue(group, key, QString());
     // The account stays listed in the file; its password never goes there.
+    const bool saved = CredentialStore::instance()->writePassword(credentialService(), key, value);
+    return m_UserDataConfigHelper.writeSettingValue(group, key, markerAfterWrite(saved, value)) && saved;
+}
+
+void Helper::ReadUserPasswordLater(const QString& account, std::function<void(const QString&)> done)
+{
+    const QString stored = m_UserDataConfigHelper.readSettingValue(kUserGroup, account);
     CredentialStore* store = CredentialStore::instance();
-    const bool saved = store && store->writePassword(credentialService(), key, value);
-    const QString marker = (saved && !value.isEmpty()) ? kStoredMarker : QString();
-    return m_UserDataConfigHelper.writeSettingValue(group, key, marker) && saved;
+    store->readPasswordLater(credentialService(), account, [=](bool found, const QString& password) {
+        if (found)
+            return done(password);
+        if (!isClearPassword(stored))
+            return done(QStringLiteral(""));
+        store->writePasswordLater(credentialService(), account, stored, [=](bool saved) {
+            if (saved)
+                m_UserDataConfigHelper.writeSettingValue(kUserGroup, account, kStoredMarker);
+            done(stored);
+        });
+    });
+}
+
+void Helper::WriteUserPasswordLater(const QString& account, const QString& password, std::function<void(bool)> done)
+{
+    if (!ConfigHelper::FileExists(m_UserDataConfigHelper.filePath())) {
+        const bool written = m_UserDataConfigHelper.writeSettingValue(kUserGroup, account, QString());
+        QTimer::singleShot(0, [done, written] { done(written); });
+        return;
+    }
+    CredentialStore::instance()->writePasswordLater(credentialService(), account, password, [=](bool saved) {
+        done(m_UserDataConfigHelper.writeSettingValue(kUserGroup, account, markerAfterWrite(saved, password))
+             && saved);
+    });
 }
 
 QString Helper::ReadLastSettingConfIni(const QString& group, const QString& key)

@@ -37,7 +37,8 @@ const QString kMarker = QStringLiteral("<credential store>");
 const QString kPassword = QStringLiteral("Login-pw_1!");
 
 // An in-memory store, able to hold reads back (answering only when the
-// test lets it) to show that the page is built and usable meanwhile.
+// test lets it, like a keyring waiting for its unlock prompt) to show that
+// the page is built and usable meanwhile.
 class FakeStore final : public CredentialStore
 {
 public:
@@ -52,17 +53,20 @@ public:
             items.insert(account, password);
         return true;
     }
+    void readPasswordLater(const QString& service, const QString& account, ReadDone done) override
+    {
+        if (!holdReads)
+            return CredentialStore::readPasswordLater(service, account, done);
+        held.append([this, service, account, done] { CredentialStore::readPasswordLater(service, account, done); });
+    }
+    void releaseReads()
+    {
+        holdReads = false;
+        for (const auto& read : std::exchange(held, {}))
+            read();
+    }
     bool readPassword(const QString&, const QString& account, QString* password) override
     {
-        if (holdReads) {
-            // Like the real store: the events run while the answer is awaited.
-            if (whileHeld)
-                QTimer::singleShot(0, whileHeld);
-            QElapsedTimer clock;
-            clock.start();
-            while (holdReads && clock.elapsed() < kWait)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
         QMutexLocker lock(&mutex);
         if (!available || !items.contains(account))
             return false;
@@ -84,7 +88,7 @@ public:
     QHash<QString, QString> items;
     bool available = true;
     bool holdReads = false;
-    std::function<void()> whileHeld;
+    QList<std::function<void()>> held;
 };
 
 QStringList toastTexts()
@@ -160,6 +164,7 @@ private slots:
     void accountSwitch();
     void storedPasswordNeverShown();
     void legacyClearValueMoves();
+    void slowStoreDoesNotBlock_data();
     void slowStoreDoesNotBlock();
     void noStoreRemembersNothing();
     void newAccountListedWithoutPassword();
@@ -223,7 +228,7 @@ void TestLoginWidget::cleanup()
 {
     closeToasts();
     if (m_store)
-        m_store->holdReads = false;
+        m_store->releaseReads();
     QVERIFY(LoginWidget::waitForCredentialStore(kWait));
     QCoreApplication::processEvents();
     CredentialStore::setInstance(nullptr);
@@ -716,28 +721,43 @@ void TestLoginWidget::legacyClearValueMoves()
 }
 
 // The page is built and usable while the store has not answered yet.
+void TestLoginWidget::slowStoreDoesNotBlock_data()
+{
+    QTest::addColumn<bool>("typeMeanwhile");
+    QTest::newRow("store answers, field filled") << false;
+    QTest::newRow("user typed meanwhile, answer dropped") << true;
+}
+
 void TestLoginWidget::slowStoreDoesNotBlock()
 {
+    QFETCH(bool, typeMeanwhile);
     m_store->put("slow@test.example", "Pw-slow1");
     QVERIFY(Helper::WriteUserSettingConfIni("RememberPassword", "Checked", "true"));
     QVERIFY(QxTest::writeFile(CommonFunc::getDocumentsLocation() + QStringLiteral("/Quorlix/data/userdata.ini"),
                               "[User]\nslow%40test.example=<credential store>\n"));
     m_store->holdReads = true;
     auto page = makePage();
-    // Built without waiting: the read is queued.
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    // Built without waiting: the read is asked for and not answered.
     auto* password = child<QLineEdit>(page.get(), "LoginPasswordLineEdit");
     QCOMPARE(child<QLineEdit>(page.get(), "LoginUserIdLineEdit")->text(), QStringLiteral("slow@test.example"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->held.size(), 1, kWait);
     QVERIFY(password->text().isEmpty());
-    // While the store keeps its answer, the page still reacts.
+    // While the store keeps its answer, the page takes clicks and keys.
     QSignalSpy registering(page.get(), &LoginWidget::signalRegister);
-    bool reacted = false;
-    m_store->whileHeld = [&] {
-        QTest::mouseClick(child<QAbstractButton>(page.get(), "LoginRegisterButton"), Qt::LeftButton);
-        reacted = registering.count() == 1 && password->text().isEmpty();
-        m_store->holdReads = false;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(password->text(), QStringLiteral("Pw-slow1"), kWait);
-    QVERIFY(reacted);
+    QTest::mouseClick(child<QAbstractButton>(page.get(), "LoginRegisterButton"), Qt::LeftButton);
+    QCOMPARE(registering.count(), 1);
+    if (typeMeanwhile) {
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("typed-1"));
+        QCOMPARE(password->text(), QStringLiteral("typed-1"));
+    }
+    m_store->releaseReads();
+    const QString expected = typeMeanwhile ? QStringLiteral("typed-1") : QStringLiteral("Pw-slow1");
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(password->text(), expected, kWait);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
 }
 
 // Without a reachable store nothing is remembered, the file holds no
