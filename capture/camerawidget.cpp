@@ -85,9 +85,17 @@ QComboBox* combo(const char* name, QWidget* parent)
 
 } // namespace
 
+// The buttons' pictures live in a static resource library, which has to be
+// registered before the style sheet can find them.
+static void initCameraImages()
+{
+    Q_INIT_RESOURCE(camera_images);
+}
+
 CameraWidget::CameraWidget(QString path, QWidget* parent)
     : QWidget(parent), savePath(std::move(path))
 {
+    initCameraImages();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Scan Window"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint);
@@ -114,7 +122,9 @@ CameraWidget::~CameraWidget()
 {
     delete cameraCheckTimer;
     cameraCheckTimer = nullptr;
-    releaseCamera();
+    // No waiting with events running while the window is half destroyed.
+    videoSurface->disconnect(this);
+    releaseCamera(false);
 }
 
 void CameraWidget::buildUi()
@@ -256,6 +266,7 @@ void CameraWidget::initCameraSettings()
 {
     updateCameraList();
     cameraCheckTimer = new QTimer(this);
+    cameraCheckTimer->setObjectName(QStringLiteral("cameraCheckTimer"));
     cameraCheckTimer->setInterval(pollMs);
     connect(cameraCheckTimer, &QTimer::timeout, this, &CameraWidget::slotCheckCameras);
     cameraCheckTimer->start();
@@ -278,8 +289,9 @@ void CameraWidget::updateCameraList()
     bool same = found.size() == cameras.size();
     for (int i = 0; same && i < found.size(); ++i)
         same = found.at(i).deviceName == cameras.at(i).deviceName;
-    if (same)
+    if (same && !listStale)
         return;
+    listStale = false;
 
     cameras = found;
     {
@@ -397,7 +409,7 @@ void CameraWidget::slotResolutionChanged(int index)
         qDebug() << "Camera did not restart at" << size;
 }
 
-void CameraWidget::releaseCamera()
+void CameraWidget::releaseCamera(bool letItStop)
 {
     if (!camera)
         return;
@@ -407,7 +419,8 @@ void CameraWidget::releaseCamera()
     if (device->isActive()) {
         try {
             device->stop();
-            waitWithEvents(500);
+            if (letItStop)
+                waitWithEvents(500);
         } catch (...) {
             qDebug() << "Exception occurred while stopping camera.";
         }
@@ -419,8 +432,9 @@ void CameraWidget::cameraLost(const QString& reason)
 {
     qDebug().noquote() << "Camera lost:" << reason;
     releaseCamera();
-    // The next poll rebuilds the list and opens whatever camera is left.
-    cameras.clear();
+    // The next poll rebuilds the list and opens whatever camera is left, or
+    // switches the controls off when none is.
+    listStale = true;
     showNoCameraTips(true);
 }
 

@@ -64,7 +64,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void releaseCamera();
+    // Stops and deletes the open camera; a running one gets 500 ms with
+    // events running to wind down unless `letItStop` is false.
+    void releaseCamera(bool letItStop = true);
     void initCameraSettings();
     void updateCameraList();
     void handleFrame(const QImage& image);
@@ -96,4 +98,7 @@ private:
     // Set while a camera is being opened or released: those steps wait with
     // events running, and a list poll must not swap the camera under them.
     int deviceWork = 0;
+    // The open camera broke: the next poll rebuilds the list even when it
+    // looks unchanged.
+    bool listStale = false;
 };

@@ -123,20 +123,3 @@ CameraDevice* QtCameraBackend::open(const QString& deviceName, QAbstractVideoSur
     qDebug().noquote() << "Camera not present:" << deviceName;
     return nullptr;
 }
-
-namespace {
-CameraBackend* installedBackend = nullptr;
-}
-
-CameraBackend* CameraBackend::instance()
-{
-    if (installedBackend)
-        return installedBackend;
-    static QtCameraBackend system;
-    return &system;
-}
-
-void CameraBackend::setInstance(CameraBackend* backend)
-{
-    installedBackend = backend;
-}
