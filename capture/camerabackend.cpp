@@ -1,20 +1,16 @@
 #include "capture/camerabackend.h"
 
 #include "capture/qtcamerabackend.h"
+#include "capture/replaceable.h"
 
-namespace {
-CameraBackend* installedBackend = nullptr;
-}
+using Backend = Replaceable<CameraBackend, QtCameraBackend>;
 
 CameraBackend* CameraBackend::instance()
 {
-    if (installedBackend)
-        return installedBackend;
-    static QtCameraBackend system;
-    return &system;
+    return Backend::get();
 }
 
 void CameraBackend::setInstance(CameraBackend* backend)
 {
-    installedBackend = backend;
+    Backend::set(backend);
 }

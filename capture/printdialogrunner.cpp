@@ -1,5 +1,6 @@
 #include "capture/printdialogrunner.h"
 
+#include "capture/replaceable.h"
 #include "core/commonfunc.h"
 
 #include <QPrintDialog>
@@ -18,19 +19,16 @@ public:
     }
 };
 
-PrintDialogRunner* installedRunner = nullptr;
-
 } // namespace
+
+using Runner = Replaceable<PrintDialogRunner, SystemPrintDialog>;
 
 PrintDialogRunner* PrintDialogRunner::instance()
 {
-    if (installedRunner)
-        return installedRunner;
-    static SystemPrintDialog system;
-    return &system;
+    return Runner::get();
 }
 
 void PrintDialogRunner::setInstance(PrintDialogRunner* runner)
 {
-    installedRunner = runner;
+    Runner::set(runner);
 }

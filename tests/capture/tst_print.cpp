@@ -170,6 +170,16 @@ private slots:
 
 private:
     QString file(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // Prints the files of the fixture folder named (an empty name stays an
+    // empty path) and waits for the batch to end.
+    bool printBatch(const QStringList& names, const SignalLog& log)
+    {
+        QStringList paths;
+        for (const QString& f : names)
+            paths << (f.isEmpty() ? f : file(f));
+        Print::addPrintFiles(paths);
+        return QTest::qWaitFor([&] { return log.closed() == 1; }, kBatchWaitMs);
+    }
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/print files.v2-XXXXXX")};
     QString tmpFolder() const { return CommonFunc::getDocumentsLocation() + QStringLiteral("/tmp"); }
 };
@@ -260,11 +270,7 @@ void TestPrint::printsImages()
     QFETCH(QList<QSizeF>, shapes);
     PdfDialog dialog(m_dir.path());
     SignalLog log(Print::getInstance());
-    QStringList paths;
-    for (const QString& f : files)
-        paths << (f.isEmpty() ? f : file(f));
-    Print::addPrintFiles(paths);
-    QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
+    QVERIFY(printBatch(files, log));
     QCOMPARE(dialog.runs, 1);
     const QString out = dialog.outputs.value(0);
     if (colours.isEmpty()) {
@@ -345,11 +351,7 @@ void TestPrint::signalsOfBatch()
     PdfDialog dialog(m_dir.path());
     dialog.accept = accept;
     SignalLog log(Print::getInstance());
-    QStringList paths;
-    for (const QString& f : files)
-        paths << (f.isEmpty() ? f : file(f));
-    Print::addPrintFiles(paths);
-    QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
+    QVERIFY(printBatch(files, log));
     QTest::qWait(50);
     QCOMPARE(log.names, signalNames);
     for (const QString& out : qAsConst(dialog.outputs))
