@@ -249,6 +249,8 @@ void TestPrint::printsImages_data()
     QTest::newRow("broken image among good ones")
         << QStringList{"portrait.png", "broken.png", "landscape.png"} << QStringList{"red", "blue"}
         << QList<QSizeF>{portrait, landscape};
+    QTest::newRow("broken image last") << QStringList{"portrait.png", "landscape.png", "broken.png"}
+                                       << QStringList{"red", "blue"} << QList<QSizeF>{portrait, landscape};
     QTest::newRow("two PDFs of the same name")
         << QStringList{"a/report.pdf", "b/report.pdf"}
         << QStringList{"lime", "lime", "magenta", "magenta", "magenta"}
