@@ -27,6 +27,12 @@ public:
             if (m_started)
                 emit lost(reason);
         });
+        // An unplugged device does not always report an error; it becomes
+        // unavailable or falls back out of the running state by itself.
+        connect(m_camera, &QCamera::statusChanged, this, [this](QCamera::Status status) {
+            if (m_started && (status == QCamera::UnavailableStatus || status == QCamera::UnloadedStatus))
+                emit lost(QStringLiteral("camera became unavailable"));
+        });
     }
 
     bool start() override
