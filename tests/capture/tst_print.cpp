@@ -207,6 +207,7 @@ void TestPrint::initTestCase()
 void TestPrint::cleanup()
 {
     Print::setConversionLimits(0, 0);
+    CompanionProgram::setConversionWaitsForTests(0, 0);
     CommonFunc::setTheSoftPathOverride(QxTest::stageDir());
     // The page images of every batch are gone once it has been printed.
     QCOMPARE(QDir(tmpFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
@@ -396,7 +397,6 @@ void TestPrint::hangingConverterIsStopped()
     clock.start();
     Print::addPrintFiles({file("a/report.pdf"), file("portrait.png")});
     QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
-    CompanionProgram::setConversionWaitsForTests(0, 0);
     // Two runs of at most 3 s and 2 s, not the ten minutes of a default run.
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(messages.take().join(QLatin1Char('\n')).contains(QStringLiteral("Only 0 of 2 pages ready")));
