@@ -119,14 +119,12 @@ QByteArray conversionThumbnail(const QString& pdfPath)
                          boundedWait());
 }
 
-} // namespace CompanionProgram
-
-QStringList CommonFunc::getPdfImagePathList(const QString& pdfPath, const QString& outputDir)
+QStringList conversionPageImages(const QString& pdfPath, const QString& outputDir, int waitMs)
 {
     const QByteArray output = runConversion({QStringLiteral("path=") + pdfPath,
                                              QStringLiteral("type=1"),
                                              QStringLiteral("directory=") + outputDir},
-                                            pageImagesWait());
+                                            waitMs);
     // Nothing is trimmed: a piece holding only a line break names no file.
     QStringList paths = utf8Text(output).split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (int i = paths.size() - 1; i >= 0; --i) {
@@ -134,6 +132,13 @@ QStringList CommonFunc::getPdfImagePathList(const QString& pdfPath, const QStrin
             paths.removeAt(i);
     }
     return paths;
+}
+
+} // namespace CompanionProgram
+
+QStringList CommonFunc::getPdfImagePathList(const QString& pdfPath, const QString& outputDir)
+{
+    return CompanionProgram::conversionPageImages(pdfPath, outputDir, pageImagesWait());
 }
 
 int CommonFunc::getPdfPage(const QString& pdfPath)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Where the suite's companion programs are installed, and the waits of the
 // conversion program's runs.
@@ -18,6 +19,10 @@ QString conversionProgramPath();
 // The first-page thumbnail run on a PDF: the program's raw output, the Base64
 // text of a PNG image (empty when there is no thumbnail).
 QByteArray conversionThumbnail(const QString& pdfPath);
+
+// The page images of a PDF written into `directory` (ending with "/"), in
+// page order, when the run ends within `waitMs`; the run is killed after that.
+QStringList conversionPageImages(const QString& pdfPath, const QString& directory, int waitMs);
 
 // How long a run may take: `bounded` for the thumbnail, page count and
 // images-to-PDF runs, `pageImages` for rendering every page. Tests shorten

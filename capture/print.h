@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <QStringList>
+
+class QWidget;
+
+// Prints the files the user picked: raster images one per page (PDF pages
+// become images through the conversion program first), else text files as
+// one document, else opens the files with their default applications. The
+// one instance lives as long as the process. Progress goes out through the
+// five plain signals, always on the GUI thread.
+class Print : public QObject
+{
+    Q_OBJECT
+public:
+    static Print* getInstance();
+    static void setMainWindow(QWidget* window);
+    static void addPrintFiles(QStringList files);
+
+    void showPrintDialog(QWidget* parent, const QStringList& imagePaths);
+    void printMultipleFiles(QWidget* parent, const QStringList& textPaths);
+    static bool printWithSystemDefault(const QString& path);
+    static QString readFileContent(const QString& path);
+
+    // Where an image of `image` pixels goes on a page of `page` device
+    // pixels: scaled by `scale` (up or down) to fit, centred at `offset`.
+    struct Placement
+    {
+        QPoint offset;
+        double scale = 0;
+        QSize size;
+    };
+    static Placement placeOnPage(const QSize& page, const QSize& image);
+
+    // A PDF's page images may take `baseMs` plus `perPageMs` for every page
+    // (60 s and 20 s); a conversion that runs longer is stopped and that PDF
+    // is left out. Tests shorten them; values below 1 restore the defaults.
+    static void setConversionLimits(int baseMs, int perPageMs);
+
+signals:
+    void signalStartMaskIn();
+    void signalStartMask();
+    void signalProcessStartIn();
+    void signalProcessStart();
+    void signalProcessingIn(QString path);
+    void signalProcessing(QString path);
+    void signalProcessOverIn();
+    void signalProcessOver();
+    void signalCloseMaskIn();
+    void signalCloseMask();
+
+public slots:
+    void onFilesClassified(const QStringList& imagePaths, const QStringList& textPaths,
+                           const QStringList& otherPaths);
+
+private:
+    explicit Print(QObject* parent = nullptr);
+
+    static Print* curPrint;
+    static QWidget* mainWindow;
+};

@@ -1,0 +1,23 @@
+# The document camera and printing. The frames are drawn by syntheticpage.cpp
+# (a sheet at known corners); the camera is a fake behind CameraBackend.
+set(capture_test_libs quorlix_capture qxcore qxplatform)
+set(capture_frames capture/syntheticpage.cpp capture/syntheticpage.h)
+
+qx_test(tst_pagedetection SOURCES capture/tst_pagedetection.cpp ${capture_frames}
+  LIBS ${capture_test_libs})
+
+qx_test(tst_camerawidget SOURCES capture/tst_camerawidget.cpp capture/fakecamera.cpp capture/fakecamera.h
+  ${capture_frames} LIBS ${capture_test_libs})
+
+# Printing runs the staged conversion program, or the fake companion where it
+# must hang; poppler (through papyrant_pdf) reads the printed PDF back.
+qx_test(tst_print SOURCES capture/tst_print.cpp
+  LIBS ${capture_test_libs} papyrant_pdf DEPENDS Papyrant qx_fake_companion TIMEOUT 600)
+target_compile_definitions(tst_print PRIVATE QX_FAKE_COMPANION="$<TARGET_FILE:qx_fake_companion>")
+
+# Screenshots of the camera window on a 1920x1080 Xvfb.
+qx_test(tst_camerashots SOURCES capture/tst_camerashots.cpp capture/fakecamera.cpp capture/fakecamera.h
+  ${capture_frames} LIBS ${capture_test_libs} LABELS xvfb TIMEOUT 180)
+set_target_properties(tst_camerashots PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_camerashots PRIVATE QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/capture")
