@@ -378,7 +378,24 @@ void TestItScreens::copyAndExportHintsAreLocked()
     QTRY_VERIFY(app.item(QStringLiteral("exportPanel")));
     auto* panel = qobject_cast<ExportPanel*>(ws->exportPanel());
     QCOMPARE(panel->documentName(), QStringLiteral("a.png"));
-    panel->close();
+
+    // A refused export shows its error box; closing the box leaves the
+    // panel open, and a click beside the panel closes it.
+    app.window()->setGeometry(0, 0, 1600, 900);
+    QTRY_COMPARE(app.window()->size(), QSize(1600, 900));
+    panel->setFileName(QStringLiteral("  "));
+    panel->exportNow();
+    QObject* button = nullptr;
+    QTRY_VERIFY((button = app.item(QStringLiteral("messageBoxButton"))));
+    auto* buttonItem = qobject_cast<QQuickItem*>(button);
+    QTRY_VERIFY(buttonItem->width() > 0);
+    const QPoint centre = buttonItem->mapToScene(QPointF(buttonItem->width() / 2, buttonItem->height() / 2)).toPoint();
+    QTest::mouseClick(app.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_VERIFY(!app.item(QStringLiteral("messageBoxButton")));
+    QTest::qWait(50);
+    QVERIFY(ws->exportPanel());
+    QVERIFY(app.item(QStringLiteral("exportPanel")));
+    QTest::mouseClick(app.window(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 500));
     QTRY_VERIFY(!ws->exportPanel());
 }
 

@@ -1,5 +1,6 @@
 // The cloud translation client against the local stand-in (signature checked
 // there with its own key), and the checks of the reply on their own.
+#include "image_translation/app/tc3signer.h"
 #include "image_translation/app/tencenttranslateservice.h"
 #include "tests/imagetranslation/itfakes.h"
 #include "tests/support/localcloud.h"
@@ -7,6 +8,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSettings>
 #include <QtTest>
 
@@ -43,6 +46,8 @@ private slots:
     void refusedKeys();
     void badReplies_data();
     void badReplies();
+    void standInChecks_data();
+    void standInChecks();
     void hungRequestTimesOut();
     void abortedCallReportsNothing();
     void unconfigured();
@@ -188,6 +193,61 @@ void TestTranslateClient::badReplies()
     const Outcome o = run(service, QString::fromLatin1(pngBytes().toBase64()));
     QVERIFY(!o.ok);
     QCOMPARE(o.error, error);
+}
+
+void TestTranslateClient::standInChecks_data()
+{
+    // Requests signed by hand, to see the stand-in refuse what the real
+    // service would.
+    QTest::addColumn<qint64>("skew");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("sentContentType");
+    QTest::addColumn<QString>("code"); // empty: translated
+    const QByteArray picture = pngBytes().toBase64();
+    const QByteArray json = "application/json; charset=utf-8";
+    const QByteArray good = "{\"Data\":\"" + picture + "\",\"Target\":\"en\",\"Url\":\"\"}";
+    QTest::newRow("good") << qint64(0) << good << json << "";
+    QTest::newRow("time stamp ten minutes old") << qint64(-600) << good << json << "AuthFailure.SignatureExpire";
+    QTest::newRow("content type other than signed") << qint64(0) << good << QByteArray("application/json")
+                                                    << "AuthFailure.SignatureFailure";
+    QTest::newRow("members in another order")
+        << qint64(0) << "{\"Target\":\"en\",\"Data\":\"" + picture + "\",\"Url\":\"\"}" << json << "InvalidParameter";
+    QTest::newRow("Url missing") << qint64(0) << "{\"Data\":\"" + picture + "\",\"Target\":\"en\"}" << json
+                                 << "InvalidParameter";
+    QTest::newRow("unknown target") << qint64(0) << "{\"Data\":\"" + picture + "\",\"Target\":\"xx\",\"Url\":\"\"}"
+                                    << json << "UnsupportedOperation.UnsupportedLanguage";
+    QTest::newRow("not a picture") << qint64(0) << QByteArray("{\"Data\":\"aGVsbG8=\",\"Target\":\"en\",\"Url\":\"\"}")
+                                   << json << "FailedOperation.ImageDecodeFailed";
+}
+
+void TestTranslateClient::standInChecks()
+{
+    QFETCH(qint64, skew);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, sentContentType);
+    QFETCH(QString, code);
+    Tc3::Request r;
+    r.host = QStringLiteral("127.0.0.1:%1").arg(m_cloud.port());
+    r.action = QStringLiteral("ImageTranslateLLM");
+    r.service = QStringLiteral("tmt");
+    r.payload = body;
+    r.timestamp = QDateTime::currentSecsSinceEpoch() + skew;
+    const Tc3::Signed s = Tc3::sign(r, m_secretId, m_secretKey);
+    QNetworkRequest request = m_cloud.request(QString());
+    request.setRawHeader("Authorization", s.authorization.toUtf8());
+    request.setRawHeader("Content-Type", sentContentType);
+    request.setRawHeader("X-TC-Action", "ImageTranslateLLM");
+    request.setRawHeader("X-TC-Timestamp", QByteArray::number(r.timestamp));
+    request.setRawHeader("X-TC-Version", "2018-03-21");
+    request.setRawHeader("X-TC-Region", "ap-guangzhou");
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 60000);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const QJsonObject response = QJsonDocument::fromJson(reply->readAll()).object().value("Response").toObject();
+    QCOMPARE(response.value("Error").toObject().value("Code").toString(), code);
+    QCOMPARE(response.value("RequestId").isString(), true);
+    QCOMPARE(response.contains("Data"), code.isEmpty());
 }
 
 void TestTranslateClient::hungRequestTimesOut()
