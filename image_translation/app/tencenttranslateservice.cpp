@@ -80,7 +80,7 @@ public:
     {
         if (!m_reply)
             return;
-        QNetworkReply* reply = m_reply;
+        QNetworkReply* reply = m_reply.data();
         m_reply = nullptr;
         reply->disconnect(this);
         reply->abort();
@@ -102,7 +102,7 @@ private:
 
     void onFinished()
     {
-        QNetworkReply* reply = m_reply;
+        QNetworkReply* reply = m_reply.data();
         if (!reply)
             return;
         m_reply = nullptr;
@@ -128,7 +128,8 @@ private:
         emit finished(result);
     }
 
-    QNetworkReply* m_reply;
+    // The network manager owns the reply and may go first (at exit).
+    QPointer<QNetworkReply> m_reply;
     int m_timeoutMs;
 };
 

@@ -50,6 +50,7 @@ private slots:
     void standInChecks();
     void hungRequestTimesOut();
     void abortedCallReportsNothing();
+    void serviceGoesBeforeItsCall();
     void unconfigured();
     void largePicture();
     void parseReply_data();
@@ -275,6 +276,20 @@ void TestTranslateClient::abortedCallReportsNothing()
     QVERIFY(m_cloud.clearFailures()); // the held answer goes out now
     QTest::qWait(300);
     QVERIFY(!reported);
+}
+
+void TestTranslateClient::serviceGoesBeforeItsCall()
+{
+    // At exit the client (and its network manager, which owns the replies)
+    // may go while a request runs and its call is dropped after it.
+    QVERIFY(m_cloud.fail({{"path", "/"}, {"mode", "hold"}}));
+    auto service = std::make_unique<TencentTranslateService>(settings());
+    std::unique_ptr<TranslateCall> call(service->sendImageTranslate(QString::fromLatin1(pngBytes().toBase64()), "zh"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests().size(), 1, 30000);
+    service.reset();
+    call->abort();
+    call.reset();
+    QVERIFY(m_cloud.clearFailures());
 }
 
 void TestTranslateClient::unconfigured()
