@@ -95,6 +95,7 @@ CloudServer::CloudServer(const QString& dataDir, CloudStore* store, bool testApi
     : m_dataDir(dataDir)
     , m_store(store)
     , m_testApi(testApi)
+    , m_translate(dataDir)
 {
     const std::string cert = (dataDir + QStringLiteral("/server.pem")).toStdString();
     const std::string key = (dataDir + QStringLiteral("/server.key")).toStdString();
@@ -424,7 +425,8 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
     const bool failing = m_rules.take(request.path, &rule);
     if (failing && !rule.afterProcessing && applyFailure(rule, req, res))
         return;
-    const ApiResponse out = callStore(request, false);
+    // The translation service keeps no state: it answers on this thread.
+    const ApiResponse out = TranslateService::claims(request) ? m_translate.handle(request) : callStore(request, false);
     if (failing && rule.afterProcessing && applyFailure(rule, req, res))
         return;
     writeResponse(out, res);

@@ -3,6 +3,7 @@
 #include "localcloud/api.h"
 #include "localcloud/failurerules.h"
 #include "localcloud/requestlog.h"
+#include "localcloud/translateservice.h"
 
 #include <QString>
 
@@ -65,4 +66,5 @@ private:
     QString m_baseUrl;
     RequestLog m_log;
     FailureRules m_rules;
+    TranslateService m_translate;
 };

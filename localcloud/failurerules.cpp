@@ -17,9 +17,11 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
     };
     FailureRule rule;
     rule.path = o.value(QStringLiteral("path")).toString();
+    // "/" alone names the root, where the translation service answers.
+    const bool root = rule.path == QLatin1String("/");
     while (rule.path.startsWith(QLatin1Char('/')))
         rule.path.remove(0, 1);
-    if (rule.path.isEmpty()) {
+    if (rule.path.isEmpty() && !root) {
         *error = QStringLiteral("\"path\" is missing");
         return false;
     }
@@ -62,18 +64,21 @@ bool FailureRules::take(const QString& path, FailureRule* rule)
 {
     QMutexLocker lock(&m_mutex);
     QString key;
-    if (m_rules.contains(path)) {
+    bool found = m_rules.contains(path);
+    if (found) {
         key = path;
     } else {
         // The longest prefix rule wins.
         for (auto it = m_rules.cbegin(); it != m_rules.cend(); ++it) {
             const QString& p = it.key();
             if (p.endsWith(QLatin1Char('*')) && path.startsWith(p.left(p.size() - 1))
-                && p.size() > key.size())
+                && p.size() > key.size()) {
                 key = p;
+                found = true;
+            }
         }
     }
-    if (key.isEmpty())
+    if (!found)
         return false;
     FailureRule& stored = m_rules[key];
     *rule = stored;

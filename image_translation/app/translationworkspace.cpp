@@ -1,0 +1,515 @@
+#include "image_translation/app/translationworkspace.h"
+
+#include "image_translation/app/appservices.h"
+#include "image_translation/app/applocalizations.h"
+#include "image_translation/app/exportpanel.h"
+#include "image_translation/app/imagestore.h"
+#include "image_translation/app/lifetime.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr int kLockMs = 2000;
+
+QString decodedPictureBase64(const QString& data)
+{
+    // A leading data-URL prefix is not part of the picture.
+    return TencentTranslateService::cleanBase64(data);
+}
+
+} // namespace
+
+const QList<Language>& Language::all()
+{
+    static const QList<Language> languages{
+        {QStringLiteral("auto"), QStringLiteral("Auto-Detect")},
+        {QStringLiteral("zh"), QStringLiteral("简体中文")},
+        {QStringLiteral("zh-TW"), QStringLiteral("繁体中文（台湾）")},
+        {QStringLiteral("zh-HK"), QStringLiteral("繁体中文（香港）")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},
+        {QStringLiteral("ko"), QStringLiteral("한국어")},
+        {QStringLiteral("th"), QStringLiteral("ภาษาไทย")},
+        {QStringLiteral("vi"), QStringLiteral("Tiếng Việt")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("ar"), QStringLiteral("العربية")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("id"), QStringLiteral("Bahasa Indonesia")},
+        {QStringLiteral("ms"), QStringLiteral("Bahasa Melayu")},
+        {QStringLiteral("pt"), QStringLiteral("Português")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},
+    };
+    return languages;
+}
+
+QString Language::convertLanguageCode(const QString& code)
+{
+    for (const Language& l : all()) {
+        if (l.code == code && code != QLatin1String("auto"))
+            return code;
+    }
+    return QStringLiteral("zh");
+}
+
+int PreviewModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant PreviewModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& r = m_rows.at(index.row());
+    switch (role) {
+    case NumberRole:
+        return index.row() + 1;
+    case NameRole:
+        return r.name;
+    case SelectedRole:
+        return index.row() == m_selected;
+    case TranslatedRole:
+        return r.translated;
+    case ThumbRole:
+        return r.thumbUrl;
+    case ThumbStateRole:
+        return r.thumbState;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PreviewModel::roleNames() const
+{
+    return {{NumberRole, "number"},       {NameRole, "name"},   {SelectedRole, "selected"},
+            {TranslatedRole, "translated"}, {ThumbRole, "thumb"}, {ThumbStateRole, "thumbState"}};
+}
+
+void PreviewModel::setRows(const QList<Row>& rows, int selected)
+{
+    beginResetModel();
+    m_rows = rows;
+    m_selected = selected;
+    endResetModel();
+}
+
+void PreviewModel::update(const QList<Row>& rows, int selected)
+{
+    if (rows.size() != m_rows.size()) {
+        setRows(rows, selected);
+        return;
+    }
+    m_rows = rows;
+    m_selected = selected;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0), index(m_rows.size() - 1));
+}
+
+TranslationWorkspace::TranslationWorkspace(const QList<FileItem>& files, ImageTranslator* translator,
+                                           FilePickerService* picker, ImageStore* store, AppLocalizations* texts,
+                                           QObject* parent)
+    : QObject(parent)
+    , m_files(files)
+    , m_previews(new PreviewModel(this))
+    , m_translator(translator)
+    , m_picker(picker)
+    , m_store(store)
+    , m_texts(texts)
+{
+    // Opening selects nothing and sends nothing: the user picks the first.
+    expandFilesToPreviewItems();
+    for (const FileItem& file : m_files)
+        loadOriginalImage(file);
+    refreshPictures();
+}
+
+TranslationWorkspace::~TranslationWorkspace()
+{
+    // A reply that comes after the screen is gone is dropped.
+    abortTranslation();
+    for (const FileItem& file : m_files) {
+        m_store->remove(QStringLiteral("original/") + file.id);
+        m_store->remove(QStringLiteral("thumb/") + file.id);
+        m_store->remove(QStringLiteral("translated/") + file.id);
+    }
+}
+
+QObject* TranslationWorkspace::previews() const
+{
+    return m_previews;
+}
+
+int TranslationWorkspace::previewCount() const
+{
+    return m_previewFiles.size();
+}
+
+QObject* TranslationWorkspace::exportPanel() const
+{
+    return m_exportPanel.data();
+}
+
+QStringList TranslationWorkspace::sourceLanguageNames() const
+{
+    QStringList names;
+    for (const Language& l : Language::all())
+        names << l.name;
+    return names;
+}
+
+QStringList TranslationWorkspace::targetLanguageNames() const
+{
+    return sourceLanguageNames().mid(1);
+}
+
+QString TranslationWorkspace::targetLanguageCode() const
+{
+    return Language::all().at(m_targetLanguage + 1).code;
+}
+
+const FileItem* TranslationWorkspace::selectedFile() const
+{
+    if (m_selectedIndex < 0 || m_selectedIndex >= m_previewFiles.size())
+        return nullptr;
+    return &m_files.at(m_previewFiles.at(m_selectedIndex));
+}
+
+void TranslationWorkspace::expandFilesToPreviewItems()
+{
+    m_previewFiles.clear();
+    QList<PreviewModel::Row> rows;
+    for (int i = 0; i < m_files.size(); ++i) {
+        const FileItem& file = m_files.at(i);
+        if (!FileItem::isSupportedImage(file.name))
+            continue;
+        m_previewFiles.append(i);
+        PreviewModel::Row row;
+        row.id = file.id;
+        row.name = file.name;
+        // The tile shows the file on disk; a missing one gets the picture icon.
+        if (!file.path.isEmpty() && QFileInfo(file.path).isFile()) {
+            QFile f(file.path);
+            const bool decoded = f.open(QIODevice::ReadOnly)
+                                 && m_store->put(QStringLiteral("thumb/") + file.id, f.readAll(), &row.thumbUrl, 400);
+            row.thumbState = decoded ? Picture : Undecodable;
+        }
+        rows.append(row);
+    }
+    m_previews->setRows(rows, m_selectedIndex);
+    refreshPreviews();
+}
+
+bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QString* error) const
+{
+    if (file.hasBytes) {
+        *bytes = file.bytes;
+        return true;
+    }
+    if (file.path.isEmpty()) {
+        *error = QStringLiteral("the document has neither bytes nor a path");
+        return false;
+    }
+    QFile f(file.path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    *bytes = f.readAll();
+    return true;
+}
+
+void TranslationWorkspace::loadOriginalImage(const FileItem& file)
+{
+    if (m_originalImages.contains(file.id))
+        return;
+    QByteArray bytes;
+    QString error;
+    if (readBytes(file, &bytes, &error) && !bytes.isEmpty())
+        m_originalImages.insert(file.id, bytes);
+}
+
+void TranslationWorkspace::showTranslatingToast()
+{
+    emit toast(m_texts->t(QStringLiteral("translating")), 1000);
+}
+
+bool TranslationWorkspace::refuseWhileTranslating()
+{
+    if (!m_isTranslating)
+        return false;
+    showTranslatingToast();
+    return true;
+}
+
+void TranslationWorkspace::selectPreview(int index)
+{
+    if (refuseWhileTranslating() || index < 0 || index >= m_previewFiles.size())
+        return;
+    if (const FileItem* current = selectedFile())
+        saveTranslationToCache(current->id);
+    m_selectedIndex = index;
+    const FileItem& file = *selectedFile();
+    loadOriginalImage(file);
+    const auto entry = m_cache.constFind(file.id);
+    if (entry == m_cache.cend() || !entry->isTranslated) {
+        m_translatedImageData.clear();
+        m_targetText.clear();
+        startTranslation();
+    } else {
+        showTranslation(entry->translatedImageData, entry->sourceText, entry->targetText);
+        m_viewMode = Translation;
+    }
+    loadTranslationForCurrentFile();
+    refreshPictures();
+}
+
+void TranslationWorkspace::startTranslation()
+{
+    const FileItem* file = selectedFile();
+    if (!file)
+        return;
+    const auto entry = m_cache.constFind(file->id);
+    if (entry != m_cache.cend() && entry->isTranslated) {
+        showTranslation(entry->translatedImageData, entry->sourceText, entry->targetText);
+        m_viewMode = Translation;
+        return;
+    }
+    if (!FileItem::isSupportedImage(file->name)) {
+        m_isTranslating = false;
+        return;
+    }
+    m_isTranslating = true;
+    m_imageFormat = FileItem::imageFormatOf(file->name);
+    QByteArray bytes;
+    QString error;
+    if (!readBytes(*file, &bytes, &error)) {
+        qWarning().noquote() << "Translation error: " + error;
+        m_isTranslating = false;
+        return;
+    }
+    const QString image = QStringLiteral("data:image/") + m_imageFormat + QStringLiteral(";base64,")
+                          + QString::fromLatin1(bytes.toBase64());
+    const QString documentId = file->id;
+    TranslateCall* call = m_translator->sendImageTranslate(image, Language::convertLanguageCode(targetLanguageCode()));
+    call->setParent(this);
+    m_call = call;
+    connect(call, &TranslateCall::finished, this, [this, call, documentId](const TranslateResult& result) {
+        call->deleteLater();
+        m_call = nullptr;
+        m_isTranslating = false;
+        showTranslation(result.data, result.sourceText, result.targetText);
+        m_viewMode = Translation;
+        saveTranslationToCache(documentId);
+        refreshPictures();
+    });
+    connect(call, &TranslateCall::failed, this, [this, call](const QString& message) {
+        call->deleteLater();
+        m_call = nullptr;
+        qWarning().noquote() << "Translation error: " + message;
+        // Other failures leave only the invitation to translate again; a
+        // service that never answered is worth saying so.
+        if (call->timedOut())
+            emit toast(m_texts->t(QStringLiteral("translationTimedOut")), 3000);
+        endTranslating();
+    });
+}
+
+void TranslationWorkspace::endTranslating()
+{
+    m_isTranslating = false;
+    refreshPictures();
+}
+
+void TranslationWorkspace::abortTranslation()
+{
+    if (m_call) {
+        TranslateCall* call = m_call;
+        m_call = nullptr;
+        call->disconnect(this);
+        call->abort();
+        call->deleteLater();
+    }
+    m_isTranslating = false;
+}
+
+void TranslationWorkspace::saveTranslationToCache(const QString& id)
+{
+    TranslationCache& entry = m_cache[id];
+    entry.translatedImageData = m_translatedImageData;
+    entry.sourceText = m_sourceText;
+    entry.targetText = m_targetText;
+    entry.isTranslated = !m_translatedImageData.isEmpty();
+}
+
+void TranslationWorkspace::showTranslation(const QString& picture, const QString& source, const QString& target)
+{
+    m_translatedImageData = picture;
+    m_sourceText = source;
+    m_targetText = target;
+}
+
+void TranslationWorkspace::loadTranslationForCurrentFile()
+{
+    const FileItem* file = selectedFile();
+    if (!file || m_isTranslating)
+        return;
+    const auto entry = m_cache.constFind(file->id);
+    if (entry != m_cache.cend()) {
+        if (m_translatedImageData != entry->translatedImageData || m_targetText != entry->targetText)
+            showTranslation(entry->translatedImageData, entry->sourceText, entry->targetText);
+    } else if (!m_translatedImageData.isEmpty() || !m_targetText.isEmpty()) {
+        showTranslation(QString(), QString(), QString());
+    }
+}
+
+void TranslationWorkspace::refreshPictures()
+{
+    const FileItem* file = selectedFile();
+    m_originalState = NoPicture;
+    m_translatedState = NoPicture;
+    m_originalUrl.clear();
+    m_translatedUrl.clear();
+    if (file) {
+        QByteArray original = m_originalImages.value(file->id);
+        if (original.isEmpty() && file->hasBytes && FileItem::isSupportedImage(file->name))
+            original = file->bytes;
+        if (!original.isEmpty())
+            m_originalState = m_store->put(QStringLiteral("original/") + file->id, original, &m_originalUrl)
+                                  ? Picture
+                                  : Undecodable;
+        if (!m_translatedImageData.isEmpty()) {
+            const QByteArray picture = QByteArray::fromBase64(decodedPictureBase64(m_translatedImageData).toLatin1());
+            m_translatedState = m_store->put(QStringLiteral("translated/") + file->id, picture, &m_translatedUrl)
+                                    ? Picture
+                                    : Undecodable;
+        }
+    }
+    refreshPreviews();
+    emit changed();
+}
+
+void TranslationWorkspace::refreshPreviews()
+{
+    QList<PreviewModel::Row> rows = m_previews->rows();
+    for (PreviewModel::Row& row : rows)
+        row.translated = m_cache.value(row.id).isTranslated;
+    m_previews->update(rows, m_selectedIndex);
+}
+
+void TranslationWorkspace::retranslate()
+{
+    if (refuseWhileTranslating())
+        return;
+    showTranslation(QString(), QString(), QString());
+    if (const FileItem* file = selectedFile())
+        m_cache.remove(file->id);
+    startTranslation();
+    refreshPictures();
+}
+
+void TranslationWorkspace::copyText()
+{
+    if (m_copyLocked || m_targetText.isEmpty())
+        return;
+    m_copyLocked = true;
+    QGuiApplication::clipboard()->setText(m_targetText);
+    emit toast(m_texts->t(QStringLiteral("copiedToClipboard")), kLockMs);
+    QTimer::singleShot(kLockMs, this, [this] { m_copyLocked = false; });
+}
+
+void TranslationWorkspace::addFile()
+{
+    if (refuseWhileTranslating())
+        return;
+    bool failed = false;
+    const std::optional<FileItem> file = FileItem::pickImage(m_picker, &failed);
+    if (failed)
+        emit toast(m_texts->t(QStringLiteral("failedToPickFile")), 4000);
+    if (!file)
+        return;
+    loadOriginalImage(*file);
+    m_files.append(*file);
+    expandFilesToPreviewItems();
+    refreshPictures();
+}
+
+void TranslationWorkspace::setViewMode(int mode)
+{
+    if (refuseWhileTranslating() || mode < Original || mode > Comparison)
+        return;
+    m_viewMode = mode;
+    emit changed();
+}
+
+void TranslationWorkspace::setSourceLanguage(int index)
+{
+    if (index == m_sourceLanguage || index < 0 || index >= Language::all().size())
+        return;
+    if (refuseWhileTranslating()) {
+        emit changed(); // puts the drop-down back
+        return;
+    }
+    m_sourceLanguage = index;
+    emit changed();
+}
+
+void TranslationWorkspace::setTargetLanguage(int index)
+{
+    if (index == m_targetLanguage || index < 0 || index >= Language::all().size() - 1)
+        return;
+    if (refuseWhileTranslating()) {
+        emit changed();
+        return;
+    }
+    m_targetLanguage = index;
+    emit changed();
+}
+
+void TranslationWorkspace::back()
+{
+    // Back and Close stay usable while a request runs (it is given up), so a
+    // stalled service never traps the user in the workspace.
+    abortTranslation();
+    emit backRequested();
+}
+
+void TranslationWorkspace::close()
+{
+    abortTranslation();
+    emit closeRequested();
+}
+
+void TranslationWorkspace::requestExport()
+{
+    if (refuseWhileTranslating())
+        return;
+    if (!m_translatedImageData.isEmpty()) {
+        const FileItem* file = selectedFile();
+        releaseLater(m_exportPanel);
+        m_exportPanel = new ExportPanel(m_translatedImageData, m_sourceText, m_targetText,
+                                        file ? file->name : QStringLiteral("image"), m_texts, m_picker, this);
+        connect(m_exportPanel, &ExportPanel::closed, this, &TranslationWorkspace::closeExportPanel);
+        emit exportPanelChanged();
+        return;
+    }
+    if (m_exportHintLocked)
+        return;
+    m_exportHintLocked = true;
+    emit toast(m_texts->t(QStringLiteral("noTranslationToExport")), kLockMs);
+    QTimer::singleShot(kLockMs, this, [this] { m_exportHintLocked = false; });
+}
+
+void TranslationWorkspace::closeExportPanel()
+{
+    if (releaseLater(m_exportPanel))
+        emit exportPanelChanged();
+}

@@ -1,0 +1,125 @@
+#include "image_translation/host/hostservices.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace {
+
+QString filterFor(const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& e : extensions)
+        patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+} // namespace
+
+FilePickerService::Outcome DialogFilePicker::pickFile(const QStringList& extensions, Picked* picked, QString* error)
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filterFor(extensions));
+    if (path.isEmpty())
+        return Cancelled;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return Failed;
+    }
+    picked->path = path;
+    picked->name = QFileInfo(path).fileName();
+    picked->bytes = file.readAll();
+    picked->hasBytes = true;
+    return Chosen;
+}
+
+FilePickerService::Outcome DialogFilePicker::saveFile(const QString& title, const QString& suggestedName,
+                                                      const QString& extension, QString* path, QString*)
+{
+    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                              .absoluteFilePath(suggestedName);
+    QString chosen = QFileDialog::getSaveFileName(nullptr, title, start, filterFor({extension}));
+    if (chosen.isEmpty())
+        return Cancelled;
+    // A name the user typed without the extension gets it back.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + extension;
+    *path = chosen;
+    return Chosen;
+}
+
+qreal PrimaryScreenInfo::devicePixelRatio() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+SettingsPreferences::SettingsPreferences()
+    : m_settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorlix"),
+                 QStringLiteral("quorlix_image_translation"))
+{
+}
+
+QString SettingsPreferences::value(const QString& key) const
+{
+    return m_settings.value(key).toString();
+}
+
+void SettingsPreferences::setValue(const QString& key, const QString& value)
+{
+    m_settings.setValue(key, value);
+    m_settings.sync();
+}
+
+bool DesktopUrlLauncher::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+void QtWindowManager::setMaximizable(bool on)
+{
+    if (m_window)
+        m_window->setFlag(Qt::WindowMaximizeButtonHint, on);
+}
+
+void QtWindowManager::setMinimumSize(const QSize& logical, qreal)
+{
+    // Qt sizes windows in logical pixels already; the ratio is not needed.
+    if (m_window)
+        m_window->setMinimumSize(logical);
+}
+
+void QtWindowManager::setTitle(const QString& title)
+{
+    if (m_window)
+        m_window->setTitle(title);
+}
+
+void QtWindowManager::readyToShow()
+{
+    if (m_window)
+        m_window->create();
+}
+
+void QtWindowManager::maximize()
+{
+    if (m_window)
+        m_window->setWindowStates(Qt::WindowMaximized);
+}
+
+void QtWindowManager::show()
+{
+    if (m_window)
+        m_window->showMaximized();
+}
+
+void QtWindowManager::focus()
+{
+    if (m_window)
+        m_window->requestActivate();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "image_translation/app/appservices.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <QWindow>
+
+// The desktop's side of App's platform services.
+
+class DialogFilePicker : public FilePickerService
+{
+public:
+    Outcome pickFile(const QStringList& extensions, Picked* picked, QString* error) override;
+    Outcome saveFile(const QString& title, const QString& suggestedName, const QString& extension, QString* path,
+                     QString* error) override;
+};
+
+class PrimaryScreenInfo : public ScreenInfoService
+{
+public:
+    qreal devicePixelRatio() const override;
+};
+
+// One INI file in the user's configuration folder.
+class SettingsPreferences : public PreferenceService
+{
+public:
+    SettingsPreferences();
+    QString value(const QString& key) const override;
+    void setValue(const QString& key, const QString& value) override;
+
+private:
+    mutable QSettings m_settings;
+};
+
+class DesktopUrlLauncher : public UrlLauncherService
+{
+public:
+    bool openUrl(const QUrl& url) override;
+};
+
+class QtWindowManager : public WindowManagerService
+{
+public:
+    void ensureInitialized(QWindow* window) override { m_window = window; }
+    void setMaximizable(bool on) override;
+    void setMinimumSize(const QSize& logical, qreal devicePixelRatio) override;
+    void setTitle(const QString& title) override;
+    void readyToShow() override;
+    void maximize() override;
+    void show() override;
+    void focus() override;
+
+private:
+    QPointer<QWindow> m_window;
+};
