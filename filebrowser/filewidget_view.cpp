@@ -398,7 +398,9 @@ void collectWindow(const QStandardItemModel* model, int first, int end, QList<QS
 void FileWidget::slotPaintListPic(int)
 {
     const int n = m_model->rowCount();
-    if (n == 0)
+    // A hidden page has no rows on screen; its scroll bar still moves while
+    // rows arrive.
+    if (n == 0 || m_pages->currentIndex() != 0)
         return;
     const int scroll = m_listView->verticalScrollBar()->value();
     ViewGeometry::RowWindow window;
@@ -417,7 +419,7 @@ void FileWidget::slotPaintListPic(int)
 void FileWidget::slotPaintTablePic(int)
 {
     const int n = m_model->rowCount();
-    if (n == 0)
+    if (n == 0 || m_pages->currentIndex() != 1)
         return;
     const ViewGeometry::RowWindow window = ViewGeometry::tableWindow(
         m_tableView->verticalScrollBar()->value(), m_tableView->height(), m_tableView->rowHeight(0));
