@@ -49,3 +49,12 @@ inline bool isBuiltinChild(const QString& id)
     return isBuiltin(id) && id != QLatin1String(ROOT);
 }
 } // namespace BuiltinFolder
+
+// The picture of a row's sync state (SyncState 0 to 3); empty for any other value.
+inline QString syncStatePicture(int state)
+{
+    static const char* const pictures[] = {":/images/Custom/Sync_finished.svg", ":/images/Custom/Sync_noUploaded.svg",
+                                           ":/images/Custom/Sync_exception.svg",
+                                           ":/images/Custom/Sync_noDownLoaded1.svg"};
+    return state >= 0 && state < 4 ? QLatin1String(pictures[state]) : QString();
+}

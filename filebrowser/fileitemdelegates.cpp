@@ -1,5 +1,7 @@
 #include "filebrowser/fileitemdelegates.h"
 
+#include "filebrowser/browsertypes.h"
+
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "filebrowser/imagepreview.h"
@@ -23,25 +25,11 @@
 
 namespace {
 
-int s(int px)
-{
-    return CommonFunc::sizeScale(px);
-}
+constexpr auto s = &ViewGeometry::scaled;
 
 const QColor kLine(QStringLiteral("#E2E8F0"));
 const QColor kChecked(QStringLiteral("#F4F9FF"));
 const QColor kEditing(QStringLiteral("#d3ebff"));
-
-QString syncPicture(int state)
-{
-    switch (state) {
-    case 0: return QStringLiteral(":/images/Custom/Sync_finished.svg");
-    case 1: return QStringLiteral(":/images/Custom/Sync_noUploaded.svg");
-    case 2: return QStringLiteral(":/images/Custom/Sync_exception.svg");
-    case 3: return QStringLiteral(":/images/Custom/Sync_noDownLoaded1.svg");
-    default: return QString();
-    }
-}
 
 QAbstractItemModel* sourceOf(QAbstractItemView* view)
 {
@@ -234,7 +222,7 @@ void FileListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                              : QStringLiteral(":/images/Custom/CheckBox_unchk.svg"),
                      item.checkBox, mark);
         if (m_sourceModel && m_sourceModel->columnCount() == 5)
-            paintPicture(painter, syncPicture(index.data(ROLE_SYNC_STATE).toInt()), item.syncIcon, mark);
+            paintPicture(painter, syncStatePicture(index.data(ROLE_SYNC_STATE).toInt()), item.syncIcon, mark);
     }
     painter->restore();
 }

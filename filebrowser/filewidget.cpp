@@ -38,10 +38,7 @@
 
 namespace {
 
-int s(int px)
-{
-    return CommonFunc::sizeScale(px);
-}
+constexpr auto s = &ViewGeometry::scaled;
 
 const QString kFileWidgetIcons = QStringLiteral(":/images/MainWindow/FileWidget/");
 const QString kToolsIcons = QStringLiteral(":/images/MainWindow/ToolsManage/");

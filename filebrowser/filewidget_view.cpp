@@ -35,17 +35,6 @@ namespace {
 // statement runs; the loader is then left to end on its own.
 constexpr unsigned long kLoaderWaitMs = 2000;
 
-QString syncIconPath(int state)
-{
-    switch (state) {
-    case 0: return QStringLiteral(":/images/Custom/Sync_finished.svg");
-    case 1: return QStringLiteral(":/images/Custom/Sync_noUploaded.svg");
-    case 2: return QStringLiteral(":/images/Custom/Sync_exception.svg");
-    case 3: return QStringLiteral(":/images/Custom/Sync_noDownLoaded1.svg");
-    default: return QString();
-    }
-}
-
 QStandardItem* textCell(const QString& text)
 {
     auto* cell = new QStandardItem(text);
@@ -337,7 +326,7 @@ void FileWidget::setNoInterNetShow()
 
 void FileWidget::setSysnIcon(QStandardItem* item, int state)
 {
-    const QString path = syncIconPath(state);
+    const QString path = syncStatePicture(state);
     if (item && !path.isEmpty())
         item->setIcon(QIcon(path));
 }

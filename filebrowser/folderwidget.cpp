@@ -4,6 +4,7 @@
 #include "core/confighelper.h"
 #include "core/helper.h"
 #include "filebrowser/browserimages.h"
+#include "filebrowser/viewgeometry.h"
 #include "library/records.h"
 #include "library/safename.h"
 #include "widgets/foldertreeitemdelegate.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-int s(int px)
-{
-    return CommonFunc::sizeScale(px);
-}
+constexpr auto s = &ViewGeometry::scaled;
 
 const QString kIcons = QStringLiteral(":/images/MainWindow/FolderWidget/");
 

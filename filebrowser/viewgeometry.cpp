@@ -4,12 +4,15 @@
 
 namespace ViewGeometry {
 
+int scaled(int referencePixels)
+{
+    return CommonFunc::sizeScale(referencePixels);
+}
+
 namespace {
 
-int s(int px)
-{
-    return CommonFunc::sizeScale(px);
-}
+constexpr auto s = &scaled;
+
 
 // A square of side `side` right after `left`, centred on `band` vertically.
 QRect squareAfter(int left, const QRect& band, int side)

@@ -8,6 +8,9 @@
 // in reference pixels and scaled to the screen on the way through here.
 namespace ViewGeometry {
 
+// A size in reference pixels on this screen.
+int scaled(int referencePixels);
+
 // Parts of one cell of the icon view, for the item rectangle r.
 struct IconItem {
     QRect thumbnail;

@@ -15,6 +15,17 @@
 
 namespace BrowserLibrary {
 
+inline LoaderRows::Folder folder(const QString& id, const QString& name, const QString& parent,
+                                 const QString& created = QStringLiteral("2024-01-01 00:00:00"))
+{
+    LoaderRows::Folder f;
+    f.id = id;
+    f.name = name;
+    f.parent = parent;
+    f.created = created;
+    return f;
+}
+
 // Base64 JPEG text of a small picture in the given colour.
 inline QByteArray thumbnail(const QColor& colour, QSize size = QSize(240, 180))
 {
@@ -45,12 +56,11 @@ struct Ids {
 inline bool fill(const UserLibrary& lib, Ids& ids, int files = 12)
 {
     using LoaderRows::File;
-    using LoaderRows::Folder;
-    bool ok = LoaderRows::addFolder(lib, Folder{ids.invoices, QStringLiteral("Invoices"), QStringLiteral("qx0000001")})
-        && LoaderRows::addFolder(lib, Folder{ids.quarter, QStringLiteral("Quarter 1"), ids.invoices})
-        && LoaderRows::addFolder(lib, Folder{ids.holiday, QStringLiteral("Holiday photos"), QStringLiteral("qx0000000"),
-                                             0, 0, QStringLiteral("2999-01-01 00:00:00")})
-        && LoaderRows::addFolder(lib, Folder{ids.emptyFolder, QStringLiteral("Nothing here"), QStringLiteral("qx0000003")});
+    bool ok = LoaderRows::addFolder(lib, folder(ids.invoices, QStringLiteral("Invoices"), QStringLiteral("qx0000001")))
+        && LoaderRows::addFolder(lib, folder(ids.quarter, QStringLiteral("Quarter 1"), ids.invoices))
+        && LoaderRows::addFolder(lib, folder(ids.holiday, QStringLiteral("Holiday photos"), QStringLiteral("qx0000000"),
+                                             QStringLiteral("2999-01-01 00:00:00")))
+        && LoaderRows::addFolder(lib, folder(ids.emptyFolder, QStringLiteral("Nothing here"), QStringLiteral("qx0000003")));
     const QColor colours[] = {QColor("#5B8DEF"), QColor("#F2994A"), QColor("#27AE60"), QColor("#9B51E0"),
                               QColor("#EB5757"), QColor("#2D9CDB")};
     const char* const names[] = {"Contract draft.pdf", "Team photo.jpg", "Budget 2024.xlsx", "Scan 0001.png",

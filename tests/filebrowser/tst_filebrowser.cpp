@@ -6,6 +6,7 @@
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
+#include "filebrowser/imagepreview.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
 #include "filebrowser/renamecheck.h"
@@ -79,6 +80,9 @@ private slots:
     void offlineMarks();
     void zoomAndModes();
     void renameEditor();
+    void badInput();
+    void imagePreview_data();
+    void imagePreview();
 
 private:
     void showView(FileWidget& pane, const QString& folderId, ToolBarType type, bool reload = false);
@@ -542,6 +546,99 @@ void TestFileBrowser::renameEditor()
     QTest::keyClick(editor, Qt::Key_Backspace);
     QCOMPARE(editor->text(), QStringLiteral("Invoice 17.pdf"));
     table->closePersistentEditor(index);
+}
+
+void TestFileBrowser::badInput()
+{
+    // Two folders that name each other as parent, a name of 255 characters,
+    // a thumbnail that is no picture, and a file that is not on disk.
+    using LoaderRows::File;
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxLoopA", "Loop A", "qxLoopB")));
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxLoopB", "Loop B", "qxLoopA")));
+    File longName;
+    longName.id = 30001;
+    longName.name = QString(251, QLatin1Char('n')) + QStringLiteral(".jpg");
+    longName.folderId = QStringLiteral("qxLoopA");
+    longName.path = QStringLiteral("/My Folder/Loop A/") + longName.name;
+    longName.thumbnail = QByteArray("!!this is no picture!!");
+    QVERIFY(LoaderRows::addFile(m_lib, longName));
+    File vanished;
+    vanished.id = 30002;
+    vanished.name = QStringLiteral("Gone.png");
+    vanished.folderId = kDocs;
+    vanished.path = QStringLiteral("/My Folder/My Documents/Gone.png");
+    QVERIFY(LoaderRows::addFile(m_lib, vanished));
+
+    for (const char* mode : {"1", "2"}) {
+        Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QLatin1String(mode));
+        FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+        pane.resize(1100, 700);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        showView(pane, QStringLiteral("qxLoopA"), TOOLBAR_MYFOLDER);
+        QCOMPARE(pane.model()->rowCount(), 2);
+        pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
+        QCOMPARE(pane.findChildren<VLabel*>(QStringLiteral("FileTitleLabel")).at(2)->text(), QStringLiteral("Loop A"));
+        QStandardItem* row = rowNamed(pane.model(), longName.name);
+        QVERIFY(row);
+        // The garbage thumbnail leaves the type icon in place.
+        QTest::qWait(200);
+        QVERIFY(!row->icon().isNull());
+        QVERIFY(!pane.grab().isNull());
+        QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), row->index()), 400).isEmpty());
+
+        showView(pane, kDocs, TOOLBAR_MYFOLDER);
+        QStandardItem* gone = rowNamed(pane.model(), "Gone.png");
+        QVERIFY(gone);
+        QVERIFY(ImagePreview::localPath(m_lib.userId(), gone->index()).endsWith("/My Documents/Gone.png"));
+        QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), gone->index()), 400).isEmpty());
+    }
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002)"));
+    QVERIFY(m_lib.exec("DELETE FROM folder_info WHERE id IN ('qxLoopA', 'qxLoopB')"));
+}
+
+void TestFileBrowser::imagePreview_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("large PNG, icon view") << "big.png" << QSize(1200, 800) << 400 << 460 << false;
+    QTest::newRow("large PNG, table") << "big.png" << QSize(1200, 800) << 300 << 360 << false;
+    QTest::newRow("small JPEG kept at its size") << "small.jpg" << QSize(120, 90) << 400 << 180 << false;
+    QTest::newRow("GIF: ordinary tool tip") << "moving.gif" << QSize(100, 100) << 400 << 0 << true;
+    QTest::newRow("PDF: none") << "paper.pdf" << QSize(100, 100) << 400 << 0 << false;
+}
+
+void TestFileBrowser::imagePreview()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(int, limit);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QByteArray format = QFileInfo(file).suffix().toUpper().toLatin1();
+    if (format == "PDF")
+        QVERIFY(QxTest::writeFile(path, "%PDF-1.4 nothing"));
+    else if (format == "GIF") // Qt reads GIF but does not write it: a 1 x 1 picture by hand
+        QVERIFY(QxTest::writeFile(path, QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000"
+                                                            "002c00000000010001000002024401003b")));
+    else
+        QVERIFY(image.save(path, format.constData()));
+    bool fallback = false;
+    const QString html = ImagePreview::html(path, limit, &fallback);
+    QTEST(fallback, "fallback");
+    if (side == 0) {
+        QVERIFY(html.isEmpty());
+        return;
+    }
+    QVERIFY(html.contains(QStringLiteral("width='%1' height='%1'").arg(side)));
+    QCOMPARE(ImagePreview::previewSize(size, limit).width(), qMin(size.width(), limit));
 }
 
 QTEST_MAIN(TestFileBrowser)
