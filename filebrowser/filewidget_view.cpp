@@ -487,8 +487,11 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
     const int height = CommonFunc::sizeScale(Helper::ReadUIConfIni(QStringLiteral("FileTitleLabel"),
                                                                     QStringLiteral("height"))
                                                  .toInt());
-    for (VLabel* crumb : m_crumbs)
+    for (VLabel* crumb : m_crumbs) {
         crumb->setFixedSize(metrics.horizontalAdvance(crumb->text()) + 2, height > 0 ? height : crumb->height());
+        // An unused label takes no room in the bar.
+        crumb->setVisible(!crumb->text().isEmpty());
+    }
 }
 
 void FileWidget::onBreadcrumbClicked(VLabel* label)

@@ -14,6 +14,7 @@
 #include "widgets/foldertreewidget.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +75,8 @@ void TestBrowseShots::cleanupTestCase()
 void TestBrowseShots::buildHost()
 {
     m_host.reset(new QWidget);
-    m_host->setStyleSheet(QStringLiteral("background:#F3F6F9;"));
+    m_host->setObjectName(QStringLiteral("BrowseHost"));
+    m_host->setStyleSheet(QStringLiteral("#BrowseHost{background:#F3F6F9;}"));
     auto* layout = new QHBoxLayout(m_host.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -99,6 +101,11 @@ void TestBrowseShots::buildHost()
 
 QImage TestBrowseShots::shoot(const QString& name)
 {
+    // As narrow as the view's toolbar lets the window be, from 1100 up:
+    // the pane's buttons and search box keep their sizes.
+    QApplication::processEvents();
+    m_host->layout()->activate();
+    m_host->resize(qMax(1100, m_host->minimumSizeHint().width()), 700);
     QTest::qWait(400);
     const QImage shot = m_host->grab().toImage();
     shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name));
