@@ -24,19 +24,6 @@
 
 namespace {
 
-QByteArray thumbnail()
-{
-    QImage image(200, 150, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes.toBase64();
-}
-
 long residentKb()
 {
     long pages = 0, resident = 0;
@@ -46,15 +33,6 @@ long residentKb()
         std::fclose(f);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-bool spin(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 // Counts the paints of a view's viewport once enough rows are there.
@@ -97,7 +75,7 @@ int main(int argc, char** argv)
         return 1;
 
     const QString folderId = QStringLiteral("qx0000001");
-    const QByteArray thumb = thumbnail();
+    const QByteArray thumb = BenchSupport::thumbnail();
     QList<FileData> records;
     QList<QByteArray> thumbnails;
     for (int i = 0; i < files; ++i) {
@@ -118,7 +96,7 @@ int main(int argc, char** argv)
     FileWidget pane(userId, LOGIN_OFFLINE);
     pane.resize(1600, 900);
     pane.show();
-    spin([] { return false; }, 200);
+    BenchSupport::spin([] { return false; }, 200);
     auto* table = pane.findChild<FileTableView*>();
     PaintWatch watch(table->viewport(), [&pane] { return pane.model()->rowCount() >= 50; });
 
@@ -132,11 +110,11 @@ int main(int argc, char** argv)
     });
     pane.setFolderId(folderId, TOOLBAR_MYFOLDER);
     const double switched = clock.nsecsElapsed() / 1e6;
-    spin([&] { return watch.painted; }, 60000);
+    BenchSupport::spin([&] { return watch.painted; }, 60000);
     const double first50 = clock.nsecsElapsed() / 1e6;
-    spin([&] { return pane.isLoaded(); }, 120000);
+    BenchSupport::spin([&] { return pane.isLoaded(); }, 120000);
     const double loaded = clock.nsecsElapsed() / 1e6;
-    spin([] { return false; }, 300);
+    BenchSupport::spin([] { return false; }, 300);
     const long after = residentKb();
 
     // Scroll the whole table a page per tick while the thumbnails load.
@@ -156,7 +134,7 @@ int main(int argc, char** argv)
         bar->setValue(bar->value() + bar->pageStep());
     });
     tick.start();
-    spin([&] { return table->verticalScrollBar()->value() >= table->verticalScrollBar()->maximum(); }, 120000);
+    BenchSupport::spin([&] { return table->verticalScrollBar()->value() >= table->verticalScrollBar()->maximum(); }, 120000);
     tick.stop();
 
     std::printf("switch_ms %.1f\nfirst50_rows_ms %.1f\n", switched, rows50);
