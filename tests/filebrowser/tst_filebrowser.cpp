@@ -72,6 +72,7 @@ private slots:
 
     void views_data();
     void views();
+    void offlinePane();
     void switchWhileLoading();
     void reloadMerges();
     void thumbnailsForVisibleRowsOnly();
@@ -333,6 +334,36 @@ void TestFileBrowser::views()
     QTEST(pane.findChild<QStackedWidget*>()->currentIndex(), "page");
     const QString count = pane.findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text();
     QCOMPARE(count, QStringLiteral("%1 items / 0 selected").arg(pane.model()->rowCount()));
+    if (type == TOOLBAR_DELETED) {
+        // The bin's buttons start disabled; the first row enables Empty only.
+        QVERIFY(pane.findChild<QWidget*>(QStringLiteral("ToolsEmptyButton"))->isEnabled());
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("ToolsRestoreButton"))->isEnabled());
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("ToolsDeleteSelectedButton"))->isEnabled());
+    }
+}
+
+void TestFileBrowser::offlinePane()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_OFFLINE);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, kDocs, TOOLBAR_MYFOLDER);
+    QCOMPARE(pane.model()->columnCount(), 4);
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileSyncButton"))->isHidden());
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileDownLoadButton"))->isHidden());
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileShareButton"))->isHidden());
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileNewFolderButton"))->isHidden());
+    auto* menu = pane.findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(menu);
+    // Move to, Copy to, a line, Rename, Delete: no Share or Download offline.
+    QCOMPARE(menu->actions().size(), 5);
+    QVERIFY(!menu->actions().first()->isSeparator());
+    QVERIFY(menu->actions().at(2)->isSeparator());
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileShareButtonM")));
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileDownloadButtonM")));
+    // In My Folder itself there is no New Folder button.
+    showView(pane, QStringLiteral("qx0000000"), TOOLBAR_MYFOLDER);
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileNewFolderButton"))->isHidden());
 }
 
 void TestFileBrowser::switchWhileLoading()
