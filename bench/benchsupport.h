@@ -6,12 +6,17 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 namespace BenchSupport {
 
@@ -48,6 +53,30 @@ inline bool openUserLibrary(const QString& work, const QString& userId)
     Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), userId);
     Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
     return Helper::CreateInitTable();
+}
+
+// A 200 x 150 JPEG, the size the import stores, as Base64 text.
+inline QByteArray thumbnail()
+{
+    QImage image(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return bytes.toBase64();
+}
+
+// Runs the event loop until done() or the time is up.
+inline bool spin(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
 }
 
 } // namespace BenchSupport

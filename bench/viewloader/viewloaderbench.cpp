@@ -33,35 +33,11 @@ namespace {
 const QString kFolder = QStringLiteral("qxbench01");
 const QString kDate = QStringLiteral("2024-03-01 10:00:00");
 
-// A 200 x 150 JPEG, the size the import stores, as Base64 text.
-QByteArray thumbnail()
-{
-    QImage image(200, 150, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x, y, (x * y) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes.toBase64();
-}
-
 double processCpuSeconds()
 {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Runs the event loop until done() or the time is up.
-bool spin(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
 }
 
 void spinFor(int ms)
@@ -101,7 +77,7 @@ int main(int argc, char** argv)
     if (!Helper::Insert_Folder(folder, newId))
         return 1;
     const QString folderId = newId.isEmpty() ? kFolder : newId;
-    const QByteArray thumb = thumbnail();
+    const QByteArray thumb = BenchSupport::thumbnail();
     QList<FileData> records;
     QList<QByteArray> thumbnails;
     for (int i = 0; i < files; ++i) {
@@ -136,7 +112,7 @@ int main(int argc, char** argv)
         QObject::connect(loader, &FileDatebaseThread::signalFinish, &model, [&] { ++finishes; });
         clock.start();
         loader->start();
-        if (!spin([&] { return finishes == 1; }, 120000)) {
+        if (!BenchSupport::spin([&] { return finishes == 1; }, 120000)) {
             std::fprintf(stderr, "the view did not finish loading\n");
             return 1;
         }
@@ -166,7 +142,7 @@ int main(int argc, char** argv)
         }
         clock.restart();
         pictures->SlotAddPic(ids, 0, count, model.rowCount(), states);
-        if (!spin([&] { return shown == count; }, 120000)) {
+        if (!BenchSupport::spin([&] { return shown == count; }, 120000)) {
             std::fprintf(stderr, "thumbnails: %d of %d\n", shown, count);
             return 1;
         }
@@ -182,7 +158,7 @@ int main(int argc, char** argv)
         std::printf("idle_cpu_percent %.2f\n", 100.0 * cpu / (idle.nsecsElapsed() / 1e9));
 
         pictures->stop();
-        spin([&] { return pictures.isNull(); }, 10000);
+        BenchSupport::spin([&] { return pictures.isNull(); }, 10000);
         loader->stop();
         delete loader;
     }

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "core/logintype.h"
+#include "filebrowser/browsertypes.h"
+#include "library/records.h"
+#include "sync/toolbartype.h"
+#include "widgets/vwidget.h"
+
+#include <QHash>
+#include <QItemSelection>
+#include <QList>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class CLhMailHelper;
+class FileDatebaseThread;
+class FileItemModel;
+class FileListItemDelegate;
+class FileListView;
+class FileTableItemDelegate;
+class FileTableView;
+class LoadingWidget;
+class PicDateBaseThread;
+class QButtonGroup;
+class QCheckBox;
+class QCompleter;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QSortFilterProxyModel;
+class QStackedWidget;
+class QStandardItem;
+class QStandardItemModel;
+class VHeaderView;
+class VLabel;
+class VToolButton;
+
+// The file pane: one view of the library at a time (recent files, a folder
+// of "My Folder", the recycle bin) as a grid of thumbnails or as a table,
+// with the toolbar for the view, the breadcrumb, the search and the zoom.
+// Rows come from a view loader thread per view; thumbnails from a
+// thumbnail loader, only for the rows on screen.
+class FileWidget : public VWidget
+{
+    Q_OBJECT
+public:
+    FileWidget(QString userId, LoginType type, QWidget* parent = nullptr);
+    ~FileWidget() override;
+
+    // Shows that folder in that view; `reload` reloads the view shown.
+    void setFolderId(QString folderId, ToolBarType type, bool reload = false);
+    void setShowType(ToolBarType type);
+    void setTitle(QString title, ToolBarType type, bool showPath);
+    void setNoInterNetShow();
+    void setSysnIcon(QStandardItem* item, int state);
+    void initVerticalScrollBarConnect(bool start);
+
+    void setShowModel(ShowModel model);
+    void setCurrentStackedWidget(int index);
+    void setViewSelectChecked();
+    void setTabletColumnWidth(int column, int width);
+    void initText();
+
+    ToolBarType viewType() const { return m_viewType; }
+    QString currentFolderId() const { return m_currentFolderId; }
+    ShowModel showModel() const { return m_showModel; }
+    QSize itemSize() const { return m_itemSize; }
+    FileItemModel* model() const { return m_model; }
+    // True once the view loader of the view shown has delivered every row.
+    bool isLoaded() const { return m_loaded; }
+
+signals:
+    void signalPic1(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList);
+    void signalFolder(ToolBarType toolBarType, QString parentFolderId);
+    void signalSetFolder(ToolBarType toolBarType, QString FolderId);
+    void signalSetRestoreButtonState(bool state);
+    void signalSetDeleteSelectedButtonState(bool state);
+    void signalSetEmptyButtonState(bool state);
+    void signalStartMask();
+    void signalCloseMask();
+    void signalMainState(int state);
+    void signalStartImageToolApp(int toolId, QString path, QString id, QString folderId, QString fileCloudId);
+    void signalProcessing(int num, int sum, QString fileName, QString str, QString Processfolder = QString());
+    void signalProcesEnd();
+    void signalSysnWidgetShow(bool state = true);
+    void signalSysn();
+    void signalDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
+                            QString fileURLPath, QString triggerType = QStringLiteral("double_click"));
+    void signalExternalDownLoadFile(const QList<FileData>& fileList);
+    // The view shown has all its rows (after signalFinish of its loader).
+    void signalViewLoaded();
+
+public slots:
+    void updateItemSizes(int value);
+    void btn_Table_Clicked();
+    void btn_List_Clicked();
+    void slotOpenSearchFile(QModelIndex index);
+
+    // Commands of the toolbar, the menus and the sync results: the pane
+    // connects them here; what they do belongs to the file commands.
+    void slotRestoreFile() {}
+    void slotDeleteSelectedFile() {}
+    void slotEmptyFile() {}
+    void slotUploadState(QStringList, QList<int>, int, int) {}
+    void slotBigFileFail(QString, QString) {}
+    void slotClouldToLocal(QString, QString, bool) {}
+    void btn_NewFolderButton_Clicked() {}
+    void btn_DownLoadButton_Clicked() {}
+    void slotItemDoubleClicked(QModelIndex) {}
+    void slotProcessDoubleClickedFile(QString, QString, QString, QString) {}
+    void slotOnFileDownloaded(QString, QString, QString, QString, QString) {}
+
+private slots:
+    void slotAddModelitem(QStandardItem* item, QString folderId);
+    void slotLoadPic();
+    void slotPaintListPic(int value);
+    void slotPaintTablePic(int value);
+    void slotSetPic(QPixmap pix, QString fileId);
+    void slotCompleterActivatedByIndex(QModelIndex index);
+    void slotContextMenu(QPoint pos);
+
+    void btn_ClearButton_Clicked() {}
+    void btn_ShareByEmailActionButton_Clicked() {}
+    void btn_ShareByLinkActionButton_Clicked() {}
+    void slotBtnSyncClicked() {}
+    void slotBtnRestoreClicked() {}
+    void slotBtnDeleteSelectedClicked() {}
+    void slotBtnEmptyClicked() {}
+    void slotMenuRenameFile() {}
+    void slotMenuDeleteFile() {}
+    void slotMenuShareFile() {}
+    void slotMenuDownloadFile() {}
+    void slotMenuMoveToFile() {}
+    void slotMenuCopyToFile() {}
+    void on_columnSectionClicked(int, int) {}
+    void slot_HeadCheckBox_Change(int) {}
+    void slotItemClicked(QModelIndex) {}
+
+private:
+    void initUI();
+    void InitModel();
+    void initConnect();
+    void initMenu();
+
+    QWidget* buildTopBar();
+    QWidget* buildIconPage();
+    QWidget* buildTablePage();
+    QWidget* buildEmptyPage();
+    QWidget* buildBottomBar();
+    VToolButton* toolbarButton(const QString& objectName, int width, const QString& iconBase,
+                               const QString& folder = QString());
+    VToolButton* menuButton(const QString& objectName);
+    QMenu* styledMenu(const QString& objectName);
+
+    int columnCountFor(ToolBarType type) const;
+    QStringList headerTexts() const;
+    void refreshCountLabel();
+    void onZoomChanged(int value);
+    void onBreadcrumbClicked(VLabel* label);
+    void onSelectionChanged(const QItemSelection& selected);
+    void requestVisibleThumbnails();
+    void dropViewLoader();
+    // The rows' data column by column, for a new row built from a loader item.
+    QList<QStandardItem*> rowFor(QStandardItem* item) const;
+    bool mergeReloaded(QStandardItem* item);
+    void applyBuiltinNames();
+    bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
+
+    QString m_userId;
+    LoginType m_loginType;
+    ToolBarType m_viewType = ToolBarType(-1);
+    QString m_currentFolderId;
+    ShowModel m_showModel = SHOW_TABLE;
+    bool m_reload = false;
+    bool m_multiSelect = false;
+    bool m_loaded = false;
+    QSize m_itemSize;
+    QSize m_iconSize;
+    int m_itemSpacing = 8;
+    QString m_fontFamily;
+    QString m_downloadedText, m_downloadFailedText, m_downloadingText;
+    std::unique_ptr<CLhMailHelper> m_mail;
+    int m_mailInit = -1;
+    QList<int> m_reloadIds;
+    // Row of each id / cloud id met in this pass, for merging a reload.
+    QHash<QString, int> m_reloadIndex;
+    // Checked rows when the count label was last worked out.
+    int m_checkedCount = 0;
+    // State of the table header's check box.
+    int m_headCheckState = 0;
+
+    FileItemModel* m_model = nullptr;
+    QSortFilterProxyModel* m_proxy = nullptr;
+    QStandardItemModel* m_completerModel = nullptr;
+    FileDatebaseThread* m_viewLoader = nullptr;
+    PicDateBaseThread* m_thumbLoader = nullptr;
+    QPointer<LoadingWidget> m_busy;
+
+    // Top bar
+    VToolButton* m_syncButton = nullptr;
+    VLabel* m_crumbs[3] = {nullptr, nullptr, nullptr};
+    QLineEdit* m_searchEdit = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QCompleter* m_completer = nullptr;
+    VToolButton* m_newFolderButton = nullptr;
+    VToolButton* m_downloadButton = nullptr;
+    VToolButton* m_shareButton = nullptr;
+    VToolButton* m_clearButton = nullptr;
+    VToolButton* m_restoreButton = nullptr;
+    VToolButton* m_deleteSelectedButton = nullptr;
+    VToolButton* m_emptyButton = nullptr;
+    VToolButton* m_tableModeButton = nullptr;
+    VToolButton* m_iconModeButton = nullptr;
+    QButtonGroup* m_modeGroup = nullptr;
+    QMenu* m_shareMenu = nullptr;
+    VToolButton* m_shareByEmailButton = nullptr;
+    VToolButton* m_shareByLinkButton = nullptr;
+
+    // Pages
+    QStackedWidget* m_pages = nullptr;
+    QCheckBox* m_selectAll = nullptr;
+    FileListView* m_listView = nullptr;
+    FileTableView* m_tableView = nullptr;
+    VHeaderView* m_header = nullptr;
+    FileListItemDelegate* m_listDelegate = nullptr;
+    FileTableItemDelegate* m_tableDelegate = nullptr;
+    QLabel* m_emptyPictures[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptySubtitle = nullptr;
+
+    // Bottom bar
+    QWidget* m_bottomBar = nullptr;
+    QLabel* m_countLabel = nullptr;
+    QWidget* m_zoomBar = nullptr;
+    QSlider* m_zoomSlider = nullptr;
+    QLabel* m_zoomLabel = nullptr;
+
+    // Context menu
+    QMenu* m_contextMenu = nullptr;
+    QMenu* m_contextShareMenu = nullptr;
+    VToolButton* m_menuShare = nullptr;
+    VToolButton* m_menuDownload = nullptr;
+    VToolButton* m_menuMoveTo = nullptr;
+    VToolButton* m_menuCopyTo = nullptr;
+    VToolButton* m_menuRename = nullptr;
+    VToolButton* m_menuDelete = nullptr;
+    VToolButton* m_menuShareByEmail = nullptr;
+    VToolButton* m_menuShareByLink = nullptr;
+};

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/logintype.h"
+#include "filebrowser/browsertypes.h"
+#include "sync/toolbartype.h"
+#include "widgets/vwidget.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class FolderTreeWidget;
+class QAction;
+class QMenu;
+class QToolButton;
+class QTreeWidgetItem;
+
+// The left column of the main window: the folder tree that chooses what the
+// file pane shows (Recent, My Folder and two levels of its folders, Tools,
+// Deleted), the add-file button above it, and the places of the account and
+// storage areas.
+class FolderWidget : public VWidget
+{
+    Q_OBJECT
+public:
+    FolderWidget(QString userId, LoginType type, QWidget* parent = nullptr);
+    ~FolderWidget() override;
+
+    void initFolderTree();
+    void refreshFolderTree(QString folderId);
+    void setFolderIdChecked(ToolBarType type, QString folderId);
+    void setMobileType(int type);
+    void initText();
+    void traverseNodeSetIcon(QTreeWidgetItem* item);
+
+    FolderTreeWidget* tree() const { return m_tree; }
+    QToolButton* addFileButton() const { return m_addFileButton; }
+    // The add-file menu the button pops up; set by whoever builds it.
+    void setAddFileMenu(QMenu* menu) { m_addFileMenu = menu; }
+    // The context menu for an item, or null when the item gets none; the
+    // caller owns it.
+    QMenu* contextMenuFor(QTreeWidgetItem* item);
+
+signals:
+    void signalSignOut();
+    void signalType(ToolBarType type, QString title);
+    void signalPath(ToolBarType type, QString path, QString folderId, bool isRefrush = false);
+    void signalLoading(int num, int sum, QString fileName, QString str);
+    void signalNewFolder();
+    void signalSyncData();
+    void signalSwitchLanguage(const QString& langCode);
+    void signalFilesImported(const QStringList& filePaths, const QString& folderId);
+    void signalStartMask();
+    void signalAddNewFilesButton();
+    void signalDownload();
+    void signalDelete();
+    void signalMove();
+    void signalCopy();
+
+public slots:
+    void slotTreeItemCliecked(QTreeWidgetItem* item, int col);
+    void slotTreeRightClickMenu(QPoint pos);
+    void slotSetMyFolderType(MyFolderType type, int num);
+    void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void initUI();
+    void initConnect();
+    QTreeWidgetItem* addItem(QTreeWidgetItem* parent, ToolBarType type, const QString& name,
+                             const QString& icon, const QString& selectedIcon);
+    QTreeWidgetItem* addFolderItem(QTreeWidgetItem* parent, const QString& id, const QString& name,
+                                   const QString& parentId, const QString& cloudId, const QString& path,
+                                   const QString& icon, const QString& selectedIcon);
+    void addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName, const QString& icon,
+                         const QString& selectedIcon);
+    QString folderDirectory(const QString& topName, const QString& childName = QString()) const;
+    void dispatchMenuChoice(const QString& key);
+    void showIcon(QTreeWidgetItem* item, bool selected);
+
+    QString m_userId;
+    LoginType m_loginType;
+    bool m_refresh = false;
+    QTreeWidgetItem* m_currentItem = nullptr;
+    bool m_destroying = false;
+    QString m_fontFamily;
+
+    QWidget* m_accountArea = nullptr;
+    QToolButton* m_addFileButton = nullptr;
+    FolderTreeWidget* m_tree = nullptr;
+    QWidget* m_storageArea = nullptr;
+    QMenu* m_addFileMenu = nullptr;
+};
+
+// Runs its action on a mouse press on the widget it watches and swallows
+// the press; owns the action.
+class ClickActionFilter : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClickActionFilter(QAction* action, QObject* parent = nullptr);
+    ~ClickActionFilter() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* m_action;
+};
+
+// Paints a white rounded box behind a menu it watches.
+class RoundedMenuPainter : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

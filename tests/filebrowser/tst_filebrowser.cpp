@@ -1,0 +1,676 @@
+// The folder panel and the file pane on a real library (offscreen): which
+// rows each view gets, switching views while a load runs, merging on a
+// reload, thumbnail requests for the rows on screen only, the breadcrumb,
+// the search, the offline marks, the zoom and the rename editor's checks.
+#include "core/helper.h"
+#include "core/syshelper.h"
+#include "filebrowser/fileitemmodel.h"
+#include "filebrowser/fileviews.h"
+#include "filebrowser/imagepreview.h"
+#include "filebrowser/filewidget.h"
+#include "filebrowser/folderwidget.h"
+#include "filebrowser/renamecheck.h"
+#include "filebrowser/viewgeometry.h"
+#include "sync/fileitemrole.h"
+#include "tests/filebrowser/browserlibrary.h"
+#include "widgets/foldertreewidget.h"
+#include "widgets/vlabel.h"
+
+#include <QCompleter>
+#include <QLabel>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWait = 20000;
+const QString kDocs = QStringLiteral("qx0000001");
+
+QStringList names(const QStandardItemModel* model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row)
+        out << model->item(row, 0)->data(ROLE_NAME).toString();
+    return out;
+}
+
+QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, 0)->data(ROLE_NAME).toString() == name)
+            return model->item(row, 0);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFileBrowser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void iconWindow_data();
+    void iconWindow();
+    void tableWindow_data();
+    void tableWindow();
+    void zoom_data();
+    void zoom();
+    void renameCheck_data();
+    void renameCheck();
+
+    void folderTree();
+    void folderTreeSelection();
+    void folderTreeMenu();
+
+    void views_data();
+    void views();
+    void offlinePane();
+    void switchWhileLoading();
+    void reloadMerges();
+    void thumbnailsForVisibleRowsOnly();
+    void breadcrumb();
+    void search();
+    void offlineMarks();
+    void zoomAndModes();
+    void renameEditor();
+    void badInput();
+    void imagePreview_data();
+    void imagePreview();
+
+private:
+    void showView(FileWidget& pane, const QString& folderId, ToolBarType type, bool reload = false);
+
+    UserLibrary m_lib;
+    BrowserLibrary::Ids m_ids;
+};
+
+void TestFileBrowser::initTestCase()
+{
+    QVERIFY(m_lib.setUp(QStringLiteral("browse user.1")));
+    QVERIFY(BrowserLibrary::fill(m_lib, m_ids));
+    // A probe that always answers: the signed-in views count as online.
+    QTcpServer* online = new QTcpServer(this);
+    QVERIFY(online->listen(QHostAddress::LocalHost));
+    SysHelper::setProbeTable({{QStringLiteral("127.0.0.1"), online->serverPort()}});
+}
+
+void TestFileBrowser::showView(FileWidget& pane, const QString& folderId, ToolBarType type, bool reload)
+{
+    QSignalSpy loaded(&pane, &FileWidget::signalViewLoaded);
+    pane.setFolderId(folderId, type, reload);
+    QVERIFY(loaded.wait(kWait) || pane.isLoaded());
+}
+
+// ------------------------------------------------------------ plain tables
+
+void TestFileBrowser::iconWindow_data()
+{
+    QTest::addColumn<QSize>("viewport");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("spacing");
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("end");
+    QTest::newRow("800x600, 200, scrolled 424") << QSize(800, 600) << 200 << 12 << 424 << 6 << 12;
+    QTest::newRow("top") << QSize(800, 600) << 200 << 12 << 0 << 0 << 6;
+    QTest::newRow("one column") << QSize(300, 600) << 200 << 12 << 212 << 1 << 3;
+    QTest::newRow("narrower than a cell") << QSize(100, 600) << 200 << 12 << 500 << 0 << 0;
+    QTest::newRow("wide, 1920") << QSize(1500, 800) << 290 << 12 << 0 << 0 << 8;
+}
+
+void TestFileBrowser::iconWindow()
+{
+    QFETCH(QSize, viewport);
+    QFETCH(int, item);
+    QFETCH(int, spacing);
+    QFETCH(int, scroll);
+    const ViewGeometry::RowWindow w =
+        ViewGeometry::iconWindow(scroll, viewport.width(), viewport.height(), item, item, spacing);
+    QTEST(w.first, "first");
+    QTEST(w.end, "end");
+}
+
+void TestFileBrowser::tableWindow_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("rowHeight");
+    QTest::addColumn<int>("scroll");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("end");
+    QTest::newRow("640 high, 64 rows, at 5") << 640 << 64 << 5 << 5 << 16;
+    QTest::newRow("top") << 640 << 64 << 0 << 0 << 11;
+    QTest::newRow("no row height") << 640 << 0 << 3 << 3 << 4;
+}
+
+void TestFileBrowser::tableWindow()
+{
+    QFETCH(int, height);
+    QFETCH(int, rowHeight);
+    QFETCH(int, scroll);
+    const ViewGeometry::RowWindow w = ViewGeometry::tableWindow(scroll, height, rowHeight);
+    QTEST(w.first, "first");
+    QTEST(w.end, "end");
+}
+
+void TestFileBrowser::zoom_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("above the range") << "400" << 290 << "100%";
+    QTest::newRow("not a number") << "abc" << 140 << "6%";
+    QTest::newRow("below the range") << "100" << 140 << "6%";
+    QTest::newRow("at the minimum") << "130" << 140 << "6%";
+    QTest::newRow("missing") << "" << 140 << "6%";
+    QTest::newRow("middle") << "210" << 210 << "50%";
+    QTest::newRow("just above the minimum") << "131" << 131 << "1%";
+}
+
+void TestFileBrowser::zoom()
+{
+    QFETCH(QString, stored);
+    const int value = ViewGeometry::restoredZoom(stored, 130, 290);
+    QTEST(value, "value");
+    QTEST(ViewGeometry::zoomPercent(value, 130, 290), "label");
+    QCOMPARE(ViewGeometry::zoomPercent(130, 130, 290), QStringLiteral("1%"));
+}
+
+void TestFileBrowser::renameCheck_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("message");
+    QTest::newRow("asterisk typed") << "report.pdf" << "PDF" << "rep*ort.pdf" << 4 << "report.pdf"
+                                    << int(RenameCheck::ForbiddenCharacter);
+    QTest::newRow("colon typed") << "report.pdf" << "PDF" << "re:port.pdf" << 3 << "report.pdf"
+                                 << int(RenameCheck::ForbiddenCharacter);
+    QTest::newRow("double quote typed") << "a.txt" << "TXT" << "a\".txt" << 2 << "a.txt"
+                                        << int(RenameCheck::ForbiddenCharacter);
+    QTest::newRow("slash in a pasted text") << "a.txt" << "TXT" << "x/y.txt" << 7 << "xy.txt"
+                                            << int(RenameCheck::ForbiddenCharacter);
+    QTest::newRow("last letter of the suffix deleted") << "report.pdf" << "PDF" << "report.pd" << 9 << "report.pdf"
+                                                       << int(RenameCheck::SuffixChanged);
+    QTest::newRow("only the dot deleted") << "report.pdf" << "PDF" << "reportpdf" << 6 << "reportpdf.pdf"
+                                          << int(RenameCheck::NoMessage);
+    QTest::newRow("folder with a dot") << "a.b" << "Folder" << "c" << 1 << "c" << int(RenameCheck::NoMessage);
+    QTest::newRow("name without suffix") << "README" << "" << "READ" << 4 << "READ" << int(RenameCheck::NoMessage);
+    QTest::newRow("plain edit") << "report.pdf" << "PDF" << "report 2.pdf" << 8 << "report 2.pdf"
+                                << int(RenameCheck::NoMessage);
+}
+
+void TestFileBrowser::renameCheck()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, typed);
+    QFETCH(int, cursor);
+    const RenameCheck::Result r = RenameCheck::check(typed, cursor, RenameCheck::protectedSuffix(name, kind));
+    QTEST(r.text, "text");
+    QTEST(int(r.message), "message");
+}
+
+// ------------------------------------------------------------ folder panel
+
+void TestFileBrowser::folderTree()
+{
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QTreeWidget* tree = panel.tree();
+    QCOMPARE(tree->topLevelItemCount(), 4);
+    QStringList top;
+    for (int i = 0; i < 4; ++i)
+        top << tree->topLevelItem(i)->text(0);
+    QCOMPARE(top, (QStringList{"Recent", "My Folder", "Tools", "Deleted"}));
+    QTreeWidgetItem* myFolder = tree->topLevelItem(1);
+    QStringList first;
+    for (int i = 0; i < myFolder->childCount(); ++i)
+        first << myFolder->child(i)->text(0);
+    QCOMPARE(first, (QStringList{"My Documents", "My Books", "My Scans", "My Input Files", "Holiday photos"}));
+    // Two levels only: Quarter 1 lies three levels down.
+    QTreeWidgetItem* docs = myFolder->child(0);
+    QCOMPARE(docs->childCount(), 1);
+    QCOMPARE(docs->child(0)->text(0), QStringLiteral("Invoices"));
+    QCOMPARE(docs->child(0)->childCount(), 0);
+    QVERIFY(docs->isExpanded());
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+    QCOMPARE(tree->currentItem()->data(0, TREE_ICON_SELECTED).toString(),
+             QStringLiteral(":/images/MainWindow/FolderWidget/recent_pressed.svg"));
+    const QString expected = Helper::baseSoftwareDataPath() + m_lib.userId() + "/My Folder/My Documents/Invoices";
+    QCOMPARE(docs->child(0)->data(0, TREE_PATH).toString(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
+
+    // Refreshing a first-level folder rebuilds exactly its children.
+    panel.refreshFolderTree(kDocs);
+    QCOMPARE(docs->childCount(), 1);
+    QCOMPARE(docs->child(0)->data(0, TREE_ICON).toString(),
+             QStringLiteral(":/images/MainWindow/FolderWidget/Folder_normal_36x36.svg"));
+    panel.refreshFolderTree(QStringLiteral("qx0000000"));
+    QCOMPARE(myFolder->childCount(), 5);
+}
+
+void TestFileBrowser::folderTreeSelection()
+{
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy paths(&panel, &FolderWidget::signalPath);
+    QSignalSpy types(&panel, &FolderWidget::signalType);
+
+    panel.setFolderIdChecked(TOOLBAR_MYFOLDER, m_ids.invoices);
+    QCOMPARE(paths.count(), 1);
+    QCOMPARE(paths.at(0).at(0).value<ToolBarType>(), TOOLBAR_MYFOLDER);
+    QCOMPARE(paths.at(0).at(2).toString(), m_ids.invoices);
+    QCOMPARE(paths.at(0).at(3).toBool(), false);
+    QCOMPARE(types.at(0).at(1).toString(), QStringLiteral("My Folder > My Documents > Invoices"));
+
+    panel.setFolderIdChecked(TOOLBAR_MYFOLDER, QString());
+    QCOMPARE(paths.count(), 1);
+    panel.setFolderIdChecked(TOOLBAR_DELETED, QString());
+    QCOMPARE(paths.count(), 2);
+    QCOMPARE(panel.tree()->currentItem()->text(0), QStringLiteral("Deleted"));
+
+    panel.slotSetMyFolderType(MYFOLDER_INPUT, 3);
+    QCOMPARE(paths.count(), 3);
+    QCOMPARE(paths.last().at(2).toString(), QStringLiteral("qx0000004"));
+    QCOMPARE(paths.last().at(3).toBool(), true);
+    panel.slotTreeItemCliecked(panel.tree()->topLevelItem(0), 0);
+    QCOMPARE(paths.last().at(3).toBool(), false);
+}
+
+void TestFileBrowser::folderTreeMenu()
+{
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QTreeWidgetItem* myFolder = panel.tree()->topLevelItem(1);
+    QVERIFY(!panel.contextMenuFor(panel.tree()->topLevelItem(0)));
+    std::unique_ptr<QMenu> docs(panel.contextMenuFor(myFolder->child(0)));
+    QVERIFY(docs);
+    QCOMPARE(docs->actions().size(), 1);
+    QCOMPARE(docs->actions().first()->text(), QStringLiteral("New Folder"));
+    QCOMPARE(docs->actions().first()->data().toString(), QStringLiteral("new_folder"));
+    std::unique_ptr<QMenu> invoices(panel.contextMenuFor(myFolder->child(0)->child(0)));
+    QVERIFY(invoices);
+    QVERIFY(invoices->actions().isEmpty());
+}
+
+// --------------------------------------------------------------- file pane
+
+void TestFileBrowser::views_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("page");
+    for (int mode : {1, 2}) {
+        const QByteArray m = mode == 1 ? " (icons)" : " (table)";
+        QTest::newRow("Recent" + m) << 0 << QString() << mode << QStringList{"Team photo.jpg"} << 4 << mode - 1;
+        QTest::newRow("Deleted" + m) << 3 << QString() << mode << QStringList{"Old draft.docx"} << 4 << mode - 1;
+        QTest::newRow("Invoices" + m) << 1 << m_ids.invoices << mode
+                                      << QStringList{"Quarter 1", "Invoice 17.pdf"} << 5 << mode - 1;
+        QTest::newRow("empty folder" + m) << 1 << m_ids.emptyFolder << mode << QStringList{} << 5 << 2;
+    }
+}
+
+void TestFileBrowser::views()
+{
+    QFETCH(int, type);
+    QFETCH(QString, folder);
+    QFETCH(int, mode);
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QString::number(mode));
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    showView(pane, folder, ToolBarType(type));
+    QTEST(names(pane.model()), "rows");
+    QTEST(pane.model()->columnCount(), "columns");
+    QTEST(pane.findChild<QStackedWidget*>()->currentIndex(), "page");
+    const QString count = pane.findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text();
+    QCOMPARE(count, QStringLiteral("%1 items / 0 selected").arg(pane.model()->rowCount()));
+    if (type == TOOLBAR_DELETED) {
+        // The bin's buttons start disabled; the first row enables Empty only.
+        QVERIFY(pane.findChild<QWidget*>(QStringLiteral("ToolsEmptyButton"))->isEnabled());
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("ToolsRestoreButton"))->isEnabled());
+        QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("ToolsDeleteSelectedButton"))->isEnabled());
+    }
+}
+
+void TestFileBrowser::offlinePane()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_OFFLINE);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, kDocs, TOOLBAR_MYFOLDER);
+    QCOMPARE(pane.model()->columnCount(), 4);
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileSyncButton"))->isHidden());
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileDownLoadButton"))->isHidden());
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileShareButton"))->isHidden());
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileNewFolderButton"))->isHidden());
+    auto* menu = pane.findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(menu);
+    // Move to, Copy to, a line, Rename, Delete: no Share or Download offline.
+    QCOMPARE(menu->actions().size(), 5);
+    QVERIFY(!menu->actions().first()->isSeparator());
+    QVERIFY(menu->actions().at(2)->isSeparator());
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileShareButtonM")));
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileDownloadButtonM")));
+    // In My Folder itself there is no New Folder button.
+    showView(pane, QStringLiteral("qx0000000"), TOOLBAR_MYFOLDER);
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileNewFolderButton"))->isHidden());
+}
+
+void TestFileBrowser::switchWhileLoading()
+{
+    // A large folder keeps its loader busy; rows of it must never reach the
+    // view that replaced it, also when both views have no folder id.
+    QVERIFY(LoaderRows::addManyFiles(m_lib, QStringLiteral("qx0000002"), 10000, 3000));
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    for (int round = 0; round < 3; ++round) {
+        pane.setFolderId(QStringLiteral("qx0000002"), TOOLBAR_MYFOLDER);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.model()->rowCount() > 0 || round > 0, kWait);
+        showView(pane, QString(), TOOLBAR_RECENT);
+        QCOMPARE(names(pane.model()), QStringList{"Team photo.jpg"});
+        pane.setFolderId(QStringLiteral("qx0000002"), TOOLBAR_MYFOLDER);
+        showView(pane, QString(), TOOLBAR_DELETED);
+        QCOMPARE(names(pane.model()), QStringList{"Old draft.docx"});
+        QTest::qWait(50);
+        QCOMPARE(names(pane.model()), QStringList{"Old draft.docx"});
+    }
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000002' AND file_id >= 10000"));
+}
+
+void TestFileBrowser::reloadMerges()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    showView(pane, m_ids.invoices, TOOLBAR_MYFOLDER);
+    showView(pane, m_ids.invoices, TOOLBAR_MYFOLDER, true);
+    QCOMPARE(names(pane.model()), (QStringList{"Quarter 1", "Invoice 17.pdf"}));
+
+    // A late duplicate of a row: same id and kind, another update date and
+    // name. It adds no row; the row takes the new data but keeps its text.
+    QStandardItem* row = rowNamed(pane.model(), "Invoice 17.pdf");
+    row->setData(1, ROLE_THUMB_LOADED);
+    auto* again = new QStandardItem;
+    again->setData(row->data(ROLE_ID), ROLE_ID);
+    again->setData(row->data(ROLE_CLOUD_ID), ROLE_CLOUD_ID);
+    again->setData(row->data(ROLE_KIND), ROLE_KIND);
+    again->setData(QStringLiteral("Invoice 18.pdf"), ROLE_NAME);
+    again->setData(QStringLiteral("2025-01-01 00:00:00"), ROLE_UPDATE_DATE);
+    again->setData(2, ROLE_SYNC_STATE);
+    QVERIFY(QMetaObject::invokeMethod(&pane, "slotAddModelitem", Q_ARG(QStandardItem*, again),
+                                      Q_ARG(QString, m_ids.invoices)));
+    QCOMPARE(pane.model()->rowCount(), 2);
+    QCOMPARE(row->text(), QStringLiteral("Invoice 17.pdf"));
+    QCOMPARE(row->data(ROLE_NAME).toString(), QStringLiteral("Invoice 18.pdf"));
+    QCOMPARE(row->data(ROLE_THUMB_LOADED).toInt(), 0);
+    QCOMPARE(row->data(ROLE_THUMB_PENDING).toInt(), 1);
+    QCOMPARE(row->data(ROLE_SYNC_STATE).toInt(), 2);
+
+    // A row of another folder is dropped.
+    auto* stray = new QStandardItem;
+    stray->setData(QStringLiteral("777"), ROLE_ID);
+    QVERIFY(QMetaObject::invokeMethod(&pane, "slotAddModelitem", Q_ARG(QStandardItem*, stray),
+                                      Q_ARG(QString, kDocs)));
+    QCOMPARE(pane.model()->rowCount(), 2);
+}
+
+void TestFileBrowser::thumbnailsForVisibleRowsOnly()
+{
+    QVERIFY(LoaderRows::addManyFiles(m_lib, QStringLiteral("qx0000003"), 20000, 400, "jpg",
+                                     BrowserLibrary::thumbnail(Qt::darkCyan)));
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QSignalSpy requests(&pane, &FileWidget::signalPic1);
+    showView(pane, QStringLiteral("qx0000003"), TOOLBAR_MYFOLDER);
+    QVERIFY(!requests.isEmpty());
+    const QList<QVariant> last = requests.last();
+    const QStringList ids = last.at(0).value<QList<QString>>();
+    QCOMPARE(last.at(3).toInt(), pane.model()->rowCount());
+    QVERIFY2(ids.size() > 0 && ids.size() < 40, qPrintable(QString::number(ids.size())));
+    // The visible rows get their pictures; rows far below do not.
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(pane.model(), "f020000.jpg")->data(ROLE_THUMB_LOADED).toInt() == 1, kWait);
+    QCOMPARE(rowNamed(pane.model(), "f020390.jpg")->data(ROLE_THUMB_LOADED).toInt(), 0);
+
+    // Scrolling asks for the rows now on screen.
+    auto* table = pane.findChild<FileTableView*>();
+    table->verticalScrollBar()->setValue(200);
+    QVERIFY(requests.last().at(0).value<QList<QString>>().contains(QStringLiteral("20200")));
+    QTRY_VERIFY_WITH_TIMEOUT(rowNamed(pane.model(), "f020201.jpg")->data(ROLE_THUMB_LOADED).toInt() == 1, kWait);
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000003' AND file_id >= 20000"));
+}
+
+void TestFileBrowser::breadcrumb()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    showView(pane, m_ids.emptyFolder, TOOLBAR_MYFOLDER);
+    pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
+    const QList<VLabel*> crumbs = pane.findChildren<VLabel*>(QStringLiteral("FileTitleLabel"));
+    QCOMPARE(crumbs.size(), 3);
+    QCOMPARE(crumbs[0]->text(), QStringLiteral("My Folder > "));
+    QCOMPARE(crumbs[1]->text(), QStringLiteral("My Scans > "));
+    QCOMPARE(crumbs[2]->text(), QStringLiteral("Nothing here"));
+    QSignalSpy opened(&pane, &FileWidget::signalSetFolder);
+    QTest::mouseClick(crumbs[1], Qt::LeftButton);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0).at(1).toString(), QStringLiteral("qx0000003"));
+    QTest::mouseClick(crumbs[2], Qt::LeftButton);
+    QCOMPARE(opened.count(), 1);
+
+    showView(pane, QStringLiteral("qx0000000"), TOOLBAR_MYFOLDER);
+    pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
+    QCOMPARE(crumbs[0]->text(), QStringLiteral("My Folder"));
+    QVERIFY(crumbs[1]->text().isEmpty());
+    // In the root the built-in folders show their names; a user folder keeps its own.
+    QVERIFY(rowNamed(pane.model(), "Holiday photos"));
+    QCOMPARE(rowNamed(pane.model(), "Holiday photos")->text(), QStringLiteral("Holiday photos"));
+    QCOMPARE(rowNamed(pane.model(), "My Input Files")->text(), QStringLiteral("My Input files"));
+    pane.setTitle(QString(), TOOLBAR_TOOLS, false);
+    QVERIFY(crumbs[0]->isHidden());
+}
+
+void TestFileBrowser::search()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    auto* completer = pane.findChild<QLineEdit*>(QStringLiteral("FileSelectLineEdit"))->completer();
+    QVERIFY(completer);
+    completer->setCompletionPrefix(QStringLiteral("photo"));
+    QVERIFY(completer->completionCount() >= 1);
+    QCOMPARE(completer->currentIndex().data(ROLE_NAME).toString(), QStringLiteral("Team photo.jpg"));
+
+    QSignalSpy downloads(&pane, &FileWidget::signalDownLoadFile);
+    completer->setCompletionPrefix(QStringLiteral("only in the"));
+    const QModelIndex cloud = completer->currentIndex();
+    showView(pane, QString(), TOOLBAR_DELETED);
+    pane.slotOpenSearchFile(cloud);
+    QCOMPARE(downloads.count(), 0);
+    showView(pane, kDocs, TOOLBAR_MYFOLDER);
+    pane.slotOpenSearchFile(cloud);
+    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(downloads.at(0).at(4).toString(), QStringLiteral("https://127.0.0.1/files/only.pdf"));
+    QCOMPARE(downloads.at(0).at(5).toString(), QStringLiteral("double_click"));
+}
+
+void TestFileBrowser::offlineMarks()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    showView(pane, kDocs, TOOLBAR_MYFOLDER);
+    QCOMPARE(rowNamed(pane.model(), "Only in the cloud.pdf")->data(ROLE_SYNC_STATE).toInt(), 3);
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const QVector<SysHelper::ProbeEndpoint> before = SysHelper::probeTable();
+    SysHelper::setProbeTable({{QStringLiteral("127.0.0.1"), port}});
+    pane.setNoInterNetShow();
+    SysHelper::setProbeTable(before);
+
+    auto syncOf = [this](int id) {
+        return m_lib.scalar("SELECT sync_flag FROM folder_2_file WHERE file_id = ?", {id}).toInt();
+    };
+    QCOMPARE(syncOf(m_ids.unsynced), 2);
+    QCOMPARE(syncOf(m_ids.cloudOnly), 3);
+    QStandardItem* pending = rowNamed(pane.model(), "Not uploaded yet.txt");
+    const QIcon failed = pane.model()->item(pending->row(), 1)->icon();
+    QVERIFY(!failed.isNull());
+    QCOMPARE(pane.model()->item(rowNamed(pane.model(), "Only in the cloud.pdf")->row(), 2)->icon().isNull(), true);
+    QVERIFY(m_lib.exec("UPDATE folder_2_file SET sync_flag = 1 WHERE file_id = ?", {m_ids.unsynced}));
+}
+
+void TestFileBrowser::zoomAndModes()
+{
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    auto* slider = pane.findChild<QSlider*>(QStringLiteral("FileZoomSlider"));
+    QVERIFY(slider);
+    slider->setValue(slider->maximum());
+    QCOMPARE(pane.itemSize(), QSize(slider->maximum(), slider->maximum()));
+    QCOMPARE(Helper::ReadLastSettingConfIni("ShowModel", "IconSize"), QString::number(slider->maximum()));
+
+    pane.setShowModel(SHOW_TABLE);
+    QCOMPARE(Helper::ReadLastSettingConfIni("ShowModel", "ShowModel"), QStringLiteral("2"));
+    QCOMPARE(pane.findChild<QStackedWidget*>()->currentIndex(), 1);
+    pane.setShowModel(ShowModel(5));
+    QCOMPARE(Helper::ReadLastSettingConfIni("ShowModel", "ShowModel"), QStringLiteral("5"));
+    QCOMPARE(pane.findChild<QStackedWidget*>()->currentIndex(), 1);
+    pane.setCurrentStackedWidget(2);
+    QVERIFY(!pane.findChild<QWidget*>(QStringLiteral("FileTableModeButton"))->isEnabled());
+    pane.setCurrentStackedWidget(0);
+    QVERIFY(pane.findChild<QWidget*>(QStringLiteral("FileTableModeButton"))->isEnabled());
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+}
+
+void TestFileBrowser::renameEditor()
+{
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, m_ids.invoices, TOOLBAR_MYFOLDER);
+    auto* table = pane.findChild<FileTableView*>();
+    QStandardItem* row = rowNamed(pane.model(), "Invoice 17.pdf");
+    row->setEditable(true);
+    const QModelIndex index = table->model()->index(row->row(), 0);
+    {
+        std::unique_ptr<QLineEdit> fresh(RenameEditor::create(nullptr, index));
+        QVERIFY(fresh);
+        QCOMPARE(fresh->selectedText(), QStringLiteral("Invoice 17"));
+        QCOMPARE(fresh->maxLength(), 64);
+    }
+    table->openPersistentEditor(index);
+    auto* editor = table->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"));
+    QVERIFY(editor);
+    editor->setCursorPosition(7);
+    QTest::keyClick(editor, Qt::Key_Asterisk);
+    QCOMPARE(editor->text(), QStringLiteral("Invoice 17.pdf"));
+    editor->setCursorPosition(editor->text().size());
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QCOMPARE(editor->text(), QStringLiteral("Invoice 17.pdf"));
+    table->closePersistentEditor(index);
+}
+
+void TestFileBrowser::badInput()
+{
+    // Two folders that name each other as parent, a name of 255 characters,
+    // a thumbnail that is no picture, and a file that is not on disk.
+    using LoaderRows::File;
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxLoopA", "Loop A", "qxLoopB")));
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxLoopB", "Loop B", "qxLoopA")));
+    File longName;
+    longName.id = 30001;
+    longName.name = QString(251, QLatin1Char('n')) + QStringLiteral(".jpg");
+    longName.folderId = QStringLiteral("qxLoopA");
+    longName.path = QStringLiteral("/My Folder/Loop A/") + longName.name;
+    longName.thumbnail = QByteArray("!!this is no picture!!");
+    QVERIFY(LoaderRows::addFile(m_lib, longName));
+    File vanished;
+    vanished.id = 30002;
+    vanished.name = QStringLiteral("Gone.png");
+    vanished.folderId = kDocs;
+    vanished.path = QStringLiteral("/My Folder/My Documents/Gone.png");
+    QVERIFY(LoaderRows::addFile(m_lib, vanished));
+
+    for (const char* mode : {"1", "2"}) {
+        Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QLatin1String(mode));
+        FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+        pane.resize(1100, 700);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        showView(pane, QStringLiteral("qxLoopA"), TOOLBAR_MYFOLDER);
+        QCOMPARE(pane.model()->rowCount(), 2);
+        pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
+        QCOMPARE(pane.findChildren<VLabel*>(QStringLiteral("FileTitleLabel")).at(2)->text(), QStringLiteral("Loop A"));
+        QStandardItem* row = rowNamed(pane.model(), longName.name);
+        QVERIFY(row);
+        // The garbage thumbnail leaves the type icon in place.
+        QTest::qWait(200);
+        QVERIFY(!row->icon().isNull());
+        QVERIFY(!pane.grab().isNull());
+        QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), row->index()), 400).isEmpty());
+
+        showView(pane, kDocs, TOOLBAR_MYFOLDER);
+        QStandardItem* gone = rowNamed(pane.model(), "Gone.png");
+        QVERIFY(gone);
+        QVERIFY(ImagePreview::localPath(m_lib.userId(), gone->index()).endsWith("/My Documents/Gone.png"));
+        QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), gone->index()), 400).isEmpty());
+    }
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002)"));
+    QVERIFY(m_lib.exec("DELETE FROM folder_info WHERE id IN ('qxLoopA', 'qxLoopB')"));
+}
+
+void TestFileBrowser::imagePreview_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("large PNG, icon view") << "big.png" << QSize(1200, 800) << 400 << 460 << false;
+    QTest::newRow("large PNG, table") << "big.png" << QSize(1200, 800) << 300 << 360 << false;
+    QTest::newRow("small JPEG kept at its size") << "small.jpg" << QSize(120, 90) << 400 << 180 << false;
+    QTest::newRow("GIF: ordinary tool tip") << "moving.gif" << QSize(100, 100) << 400 << 0 << true;
+    QTest::newRow("PDF: none") << "paper.pdf" << QSize(100, 100) << 400 << 0 << false;
+}
+
+void TestFileBrowser::imagePreview()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(int, limit);
+    QFETCH(int, side);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(file);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QByteArray format = QFileInfo(file).suffix().toUpper().toLatin1();
+    if (format == "PDF")
+        QVERIFY(QxTest::writeFile(path, "%PDF-1.4 nothing"));
+    else if (format == "GIF") // Qt reads GIF but does not write it: a 1 x 1 picture by hand
+        QVERIFY(QxTest::writeFile(path, QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000"
+                                                            "002c00000000010001000002024401003b")));
+    else
+        QVERIFY(image.save(path, format.constData()));
+    bool fallback = false;
+    const QString html = ImagePreview::html(path, limit, &fallback);
+    QTEST(fallback, "fallback");
+    if (side == 0) {
+        QVERIFY(html.isEmpty());
+        return;
+    }
+    QVERIFY(html.contains(QStringLiteral("width='%1' height='%1'").arg(side)));
+    QCOMPARE(ImagePreview::previewSize(size, limit).width(), qMin(size.width(), limit));
+}
+
+QTEST_MAIN(TestFileBrowser)
+#include "tst_filebrowser.moc"

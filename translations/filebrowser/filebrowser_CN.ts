@@ -1,0 +1,272 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>FileWidget</name>
+    <message>
+        <source>Downloaded</source>
+        <translation>已下载</translation>
+    </message>
+    <message>
+        <source>Download failed</source>
+        <translation>下载失败</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载...</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>状态</translation>
+    </message>
+    <message>
+        <source>Opened</source>
+        <translation>打开时间</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>删除时间</translation>
+    </message>
+    <message>
+        <source>Date Created</source>
+        <translation>创建日期</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>No deleted files yet.</source>
+        <translation>还没有已删除的文件。</translation>
+    </message>
+    <message>
+        <source>The Trash saves files when deleted within 7 days.</source>
+        <translation>回收站保存 7 天内删除的文件。</translation>
+    </message>
+    <message>
+        <source>There are no files.</source>
+        <translation>这里没有文件。</translation>
+    </message>
+    <message>
+        <source>Any files you have viewed or worked on will appear here.</source>
+        <translation>您查看或处理过的文件将显示在这里。</translation>
+    </message>
+    <message>
+        <source>There are no recent files.</source>
+        <translation>没有最近使用的文件。</translation>
+    </message>
+    <message>
+        <source>Any files you have viewed or worked with recently will appear here.</source>
+        <translation>您最近查看或处理过的文件将显示在这里。</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>最近使用</translation>
+    </message>
+    <message>
+        <source>My Folder</source>
+        <translation>我的文件夹</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>新建文件夹</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>下载</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>分享</translation>
+    </message>
+    <message>
+        <source>Share by Email</source>
+        <translation>通过邮件分享</translation>
+    </message>
+    <message>
+        <source>Share by Link</source>
+        <translation>通过链接分享</translation>
+    </message>
+    <message>
+        <source>Clear Recent</source>
+        <translation>清除最近使用</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>Delete Selected</source>
+        <translation>删除所选</translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>%1 items / %2 selected</source>
+        <translation>%1 项 / 已选 %2 项</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>重命名</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移动到</translation>
+    </message>
+    <message>
+        <source>Copy to</source>
+        <translation>复制到</translation>
+    </message>
+    <message>
+        <source>Unselected All</source>
+        <translation>取消全选</translation>
+    </message>
+    <message>
+        <source>Selected All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Search Keyword</source>
+        <translation>搜索关键字</translation>
+    </message>
+    <message>
+        <source>My Folder &gt; </source>
+        <translation>我的文件夹 &gt; </translation>
+    </message>
+    <message>
+        <source>My Documents</source>
+        <translation>我的文档</translation>
+    </message>
+    <message>
+        <source>My Books</source>
+        <translation>我的书籍</translation>
+    </message>
+    <message>
+        <source>My Scans</source>
+        <translation>我的扫描</translation>
+    </message>
+    <message>
+        <source>My Input Files</source>
+        <translation>我的导入文件</translation>
+    </message>
+    <message>
+        <source>My Mobiles</source>
+        <translation>我的手机</translation>
+    </message>
+    <message>
+        <source>My Documents &gt; </source>
+        <translation>我的文档 &gt; </translation>
+    </message>
+    <message>
+        <source>My Books &gt; </source>
+        <translation>我的书籍 &gt; </translation>
+    </message>
+    <message>
+        <source>My Scans &gt; </source>
+        <translation>我的扫描 &gt; </translation>
+    </message>
+    <message>
+        <source>My Input Files &gt; </source>
+        <translation>我的导入文件 &gt; </translation>
+    </message>
+    <message>
+        <source>My Mobiles &gt; </source>
+        <translation>我的手机 &gt; </translation>
+    </message>
+</context>
+<context>
+    <name>FolderWidget</name>
+    <message>
+        <source>Recent</source>
+        <translation>最近使用</translation>
+    </message>
+    <message>
+        <source>My Folder</source>
+        <translation>我的文件夹</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>工具</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <translation>已删除</translation>
+    </message>
+    <message>
+        <source>My Documents</source>
+        <translation>我的文档</translation>
+    </message>
+    <message>
+        <source>My Books</source>
+        <translation>我的书籍</translation>
+    </message>
+    <message>
+        <source>My Scans</source>
+        <translation>我的扫描</translation>
+    </message>
+    <message>
+        <source>My Input Files</source>
+        <translation>我的导入文件</translation>
+    </message>
+    <message>
+        <source>My Mobiles</source>
+        <translation>我的手机</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>新建文件夹</translation>
+    </message>
+    <message>
+        <source>Create New File + </source>
+        <translation>新建文件 + </translation>
+    </message>
+    <message>
+        <source>Create from document camera</source>
+        <translation>从文档摄像头创建</translation>
+    </message>
+    <message>
+        <source>Create from scanner</source>
+        <translation>从扫描仪创建</translation>
+    </message>
+    <message>
+        <source>Import the files</source>
+        <translation>导入文件</translation>
+    </message>
+</context>
+<context>
+    <name>FileListItemDelegate</name>
+    <message>
+        <source>File names should not contain the following characters: \ / : * ? &quot; &lt; &gt; |</source>
+        <translation>文件名不能包含下列字符：\ / : * ? &quot; &lt; &gt; |</translation>
+    </message>
+    <message>
+        <source>File type can not be modified</source>
+        <translation>不能修改文件类型</translation>
+    </message>
+</context>
+<context>
+    <name>FileTableItemDelegate</name>
+    <message>
+        <source>File names should not contain the following characters: \ / : * ? &quot; &lt; &gt; |</source>
+        <translation>文件名不能包含下列字符：\ / : * ? &quot; &lt; &gt; |</translation>
+    </message>
+    <message>
+        <source>File type can not be modified</source>
+        <translation>不能修改文件类型</translation>
+    </message>
+</context>
+</TS>
