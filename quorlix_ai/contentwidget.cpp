@@ -6,6 +6,7 @@
 #include "quorlix_ai/fonthelper.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
@@ -65,9 +66,23 @@ QLabel* headerLabel(const QString& text, const QString& family, QWidget* parent)
 
 } // namespace
 
+namespace {
+// One write of the answer view per frame at most.
+constexpr int kPieceIntervalMs = 33;
+}
+
 ContentWidget::ContentWidget(QWidget* parent)
     : QWidget(parent)
+    , m_pieceTimer(new QTimer(this))
 {
+    m_pieceTimer->setSingleShot(true);
+    m_pieceTimer->setInterval(kPieceIntervalMs);
+    connect(m_pieceTimer, &QTimer::timeout, this, [this] {
+        if (!m_pendingPieces.isEmpty()) {
+            flushAnswerPieces();
+            m_pieceTimer->start();
+        }
+    });
     initUI();
     initConnect();
     initAIService();
@@ -116,8 +131,6 @@ void ContentWidget::initUI()
 void ContentWidget::initEmptyWidget()
 {
     m_emptyWidget = new QWidget(m_stackedWidget);
-    m_emptyWidget->setObjectName(QStringLiteral("AiEmptyPage"));
-    m_emptyWidget->setStyleSheet(QStringLiteral("#AiEmptyPage{background:#F7F8FA;}"));
     auto* page = new QVBoxLayout(m_emptyWidget);
     page->setContentsMargins(s(40), s(24), s(40), s(40));
     page->setSpacing(s(20));
@@ -153,7 +166,11 @@ void ContentWidget::initEmptyWidget()
 
     auto* panel = new QWidget(m_emptyWidget);
     panel->setObjectName(QStringLiteral("AiEmptyPanel"));
-    panel->setStyleSheet(QStringLiteral("#AiEmptyPanel{background:white;border-radius:%1px;}").arg(s(16)));
+    // The window paints every widget white; the panel's own pictures and
+    // texts stand on its tint instead.
+    panel->setStyleSheet(QStringLiteral("#AiEmptyPanel{background:#F5F7FB;border-radius:%1px;}"
+                                        "#AiEmptyPanel > QLabel{background:transparent;}")
+                             .arg(s(16)));
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(s(40), s(40), s(40), s(40));
     auto* animation = new QLabel(panel);
@@ -178,7 +195,7 @@ void ContentWidget::initEmptyWidget()
     hint->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;color:#9CA3AF;}")
                             .arg(m_fontFamily)
                             .arg(s(18)));
-    right->addWidget(hint, 0, Qt::AlignHCenter);
+    right->addWidget(hint);
     auto* addButton = new QPushButton(tr("Add From Local"), panel);
     addButton->setObjectName(QStringLiteral("AiAddFromLocal"));
     addButton->setFixedSize(s(200), s(60));
@@ -221,8 +238,6 @@ void ContentWidget::initFileListWidget()
 void ContentWidget::initPreviewWidget()
 {
     m_previewWidget = new QWidget(m_stackedWidget);
-    m_previewWidget->setObjectName(QStringLiteral("AiPreviewPage"));
-    m_previewWidget->setStyleSheet(QStringLiteral("#AiPreviewPage{background:#F7F8FA;}"));
     auto* columns = new QHBoxLayout(m_previewWidget);
     columns->setContentsMargins(s(20), s(20), s(20), s(20));
     columns->setSpacing(s(20));
@@ -600,15 +615,36 @@ void ContentWidget::onAIAnswerChunk(QString chunk)
     if (m_stopRequested)
         return;
     if (!m_answerStarted) {
+        m_pendingPieces.clear();
+        m_pieceTimer->setInterval(kPieceIntervalMs);
         m_answerEdit->clear();
         m_answerStarted = true;
         const QString question = m_currentQuestion.isEmpty() ? getPromptText() : m_currentQuestion;
         m_answerEdit->insertPlainText(QStringLiteral("Q: ") + question + QStringLiteral("\n\n"));
     }
+    m_pendingPieces += chunk;
+    // The first piece shows at once; later ones are written together, once
+    // per interval, in the order they came.
+    if (!m_pieceTimer->isActive()) {
+        flushAnswerPieces();
+        m_pieceTimer->start();
+    }
+}
+
+void ContentWidget::flushAnswerPieces()
+{
+    if (m_pendingPieces.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
     QTextCursor cursor = m_answerEdit->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(chunk);
+    cursor.insertText(m_pendingPieces);
     m_answerEdit->setTextCursor(cursor);
+    m_pendingPieces.clear();
+    // A long paragraph is laid out again on every write; the writes space
+    // out so they never take more than half of the GUI thread's time.
+    m_pieceTimer->setInterval(qMax<qint64>(kPieceIntervalMs, 2 * clock.elapsed()));
 }
 
 void ContentWidget::onAIAnswerFinished(QString answer)
@@ -616,6 +652,7 @@ void ContentWidget::onAIAnswerFinished(QString answer)
     m_sendButton->setEnabled(true);
     if (m_stopRequested)
         return;
+    flushAnswerPieces();
     setAnalyzingState(false);
     if (answer.isEmpty())
         m_answerEdit->setPlainText(tr("No analysis result returned."));
@@ -635,6 +672,7 @@ void ContentWidget::onAIConnectionError(QString error)
         qDebug() << "Connection error after stop request, ignoring";
         return;
     }
+    m_pendingPieces.clear();
     setAnalyzingState(false);
     m_answerEdit->setPlainText(tr("Failed to connect to AI service:\n%1").arg(error));
     qDebug() << "AI connection error:" << error;
@@ -644,6 +682,8 @@ void ContentWidget::onAIConnectionError(QString error)
 void ContentWidget::onStopAnalysis()
 {
     qDebug() << "Stop analysis requested";
+    // What arrived before the stop is shown; nothing after it.
+    flushAnswerPieces();
     m_stopRequested = true;
     if (m_aiClient)
         m_aiClient->stopCurrentRequest();

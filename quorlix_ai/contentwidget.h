@@ -13,6 +13,7 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTextEdit;
+class QTimer;
 
 // Everything below the header bar: the empty page, the preview page with the
 // file list, the preview and the AI panel, and the (unused) file grid page.
@@ -84,6 +85,7 @@ private:
     void disconnectUploadSignals();
     void showPicture(const QPixmap& picture, int margin);
     QString suffixedPrompt(const QString& prompt) const;
+    void flushAnswerPieces();
 
     AiServiceClient* m_aiClient = nullptr;
     QString m_accessToken;
@@ -109,4 +111,8 @@ private:
     QString m_fontFamily;
     QString m_currentQuestion;
     FileChooser m_fileChooser;
+    // Pieces that arrived since the answer view was last written: a fast
+    // service sends far more pieces than a screen shows frames.
+    QString m_pendingPieces;
+    QTimer* m_pieceTimer = nullptr;
 };

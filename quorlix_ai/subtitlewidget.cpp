@@ -68,7 +68,9 @@ void SubTitleWidget::initUI()
                                     .arg(m_fontFamily)
                                     .arg(s(20)));
 
+    // Transparent, so the bar's bottom border shows below the buttons.
     m_centerWidget = new QWidget(this);
+    m_centerWidget->setStyleSheet(QStringLiteral("background:transparent;"));
     m_centerLayout = new QHBoxLayout(m_centerWidget);
     m_centerLayout->setContentsMargins(0, 0, 0, 0);
     m_centerLayout->setSpacing(8);
@@ -78,6 +80,7 @@ void SubTitleWidget::initUI()
     m_centerLayout->addWidget(m_removeButton);
 
     m_rightWidget = new QWidget(this);
+    m_rightWidget->setStyleSheet(QStringLiteral("background:transparent;"));
     m_rightLayout = new QHBoxLayout(m_rightWidget);
     m_rightLayout->setContentsMargins(0, 0, 0, 0);
     m_rightLayout->setSpacing(12);

@@ -21,14 +21,14 @@ struct Run
     double firstPieceMs = 0;
     double piecesPerSecond = 0;
     double worstStallMs = 0;
-    double worstPieceMs = 0;
     int pieces = 0;
 };
 
-Run stream(QxTest::AiStandIn& standIn, QxTest::AiWindow& w, int chars, int pieces, int delayMs)
+Run stream(QxTest::AiStandIn& standIn, QxTest::AiWindow& w, int chars, int paragraphChars, int pieces, int delayMs)
 {
     standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("answer")},
                                              {QStringLiteral("answerChars"), chars},
+                                             {QStringLiteral("paragraphChars"), paragraphChars},
                                              {QStringLiteral("chunks"), pieces},
                                              {QStringLiteral("chunkDelayMs"), delayMs}});
     Run run;
@@ -42,13 +42,20 @@ Run stream(QxTest::AiStandIn& standIn, QxTest::AiWindow& w, int chars, int piece
             run.worstStallMs = std::max(run.worstStallMs, (now - lastTick) / 1e6);
         lastTick = now;
     });
-    // Connected after the view, so it runs once the view has shown the piece.
-    auto pieceShown = QObject::connect(w.content->aiClient(), &AiServiceClient::answerChunkReceived, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (first < 0)
-            first = now;
-        last = now;
+    // Pieces as they arrive, and the answer view's writes once they have.
+    auto pieceArrived = QObject::connect(w.content->aiClient(), &AiServiceClient::answerChunkReceived, [&] {
+        const qint64 before = clock.nsecsElapsed();
         ++run.pieces;
+        if (first < 0)
+            first = before;
+    });
+    auto viewWritten = QObject::connect(w.answer, &QTextEdit::textChanged, [&] {
+        if (first < 0)
+            return;
+        const qint64 now = clock.nsecsElapsed();
+        if (last == 0)
+            run.firstPieceMs = now / 1e6;
+        last = now;
     });
     clock.start();
     ticker.start();
@@ -58,10 +65,14 @@ Run stream(QxTest::AiStandIn& standIn, QxTest::AiWindow& w, int chars, int piece
     while (w.content->isAnalyzing() && bound.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    QObject::disconnect(pieceShown);
-    run.firstPieceMs = first / 1e6;
+    // A burst may end the answer before the ticker runs again.
+    if (first >= 0)
+        run.worstStallMs = std::max(run.worstStallMs, (clock.nsecsElapsed() - lastTick) / 1e6);
+    QObject::disconnect(pieceArrived);
+    QObject::disconnect(viewWritten);
+    // Pieces per second from the first arriving to the last one on screen.
     if (run.pieces > 1 && last > first)
-        run.piecesPerSecond = (run.pieces - 1) / ((last - first) / 1e9);
+        run.piecesPerSecond = run.pieces / ((last - first) / 1e9);
     return run;
 }
 
@@ -90,14 +101,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the window did not connect to the stand-in\n");
         return 1;
     }
-    std::printf("%-34s %12s %14s %14s %8s\n", "case", "first piece", "pieces/s", "worst stall", "pieces");
-    struct Case { const char* name; int chars; int pieces; int delayMs; };
-    const Case cases[] = {{"short answer, 5 pieces", 400, 5, 5},
-                          {"100 KB, 1000 pieces, 1 ms apart", 100000, 1000, 1},
-                          {"100 KB, 1000 pieces, burst", 100000, 1000, 0},
-                          {"100 KB, 5000 pieces, burst", 100000, 5000, 0}};
+    std::printf("%-34s %12s %14s %14s %8s\n", "case", "first shown", "pieces/s", "worst stall", "pieces");
+    // Answers come in paragraphs; one 100 KB paragraph is the worst case,
+    // since the view lays a paragraph out whole on every write.
+    struct Case { const char* name; int chars; int paragraph; int pieces; int delayMs; };
+    const Case cases[] = {{"short answer, 5 pieces", 400, 0, 5, 5},
+                          {"100 KB, 1000 pieces, 1 ms apart", 100000, 600, 1000, 1},
+                          {"100 KB, 1000 pieces, burst", 100000, 600, 1000, 0},
+                          {"100 KB, 5000 pieces, burst", 100000, 600, 5000, 0},
+                          {"100 KB one paragraph, 1 ms apart", 100000, 0, 1000, 1},
+                          {"100 KB one paragraph, burst", 100000, 0, 1000, 0}};
     for (const Case& c : cases) {
-        const Run run = stream(standIn, w, c.chars, c.pieces, c.delayMs);
+        const Run run = stream(standIn, w, c.chars, c.paragraph, c.pieces, c.delayMs);
         std::printf("%-34s %9.1f ms %14.0f %11.1f ms %8d\n", c.name, run.firstPieceMs, run.piecesPerSecond,
                     run.worstStallMs, run.pieces);
     }

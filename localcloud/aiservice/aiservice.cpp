@@ -407,8 +407,17 @@ void AiService::answer(Session* session, const QJsonObject& data)
     }
     text += QLatin1Char('.');
     const int answerChars = mode.value(QStringLiteral("answerChars")).toInt(0);
-    while (text.size() < answerChars)
-        text += QStringLiteral(" The quick brown fox jumps over the lazy dog.");
+    const int paragraphChars = mode.value(QStringLiteral("paragraphChars")).toInt(0);
+    int paragraph = 0;
+    while (text.size() < answerChars) {
+        const QString sentence = QStringLiteral(" The quick brown fox jumps over the lazy dog.");
+        paragraph += sentence.size();
+        if (paragraphChars > 0 && paragraph >= paragraphChars) {
+            text += QStringLiteral("\n\n");
+            paragraph = 0;
+        }
+        text += sentence;
+    }
     if (answerChars > 0)
         text.truncate(answerChars);
 
@@ -458,7 +467,7 @@ void AiService::stream(Session* session, const QStringList& pieces, int index)
         const bool last = index == pieces.size() - 1;
         send(session, completion(QStringLiteral("2000"), pieces.at(index), last && withDone));
         if (delay > 0 && !last) {
-            QTimer::singleShot(delay, session, [this, session, pieces, index] { stream(session, pieces, index + 1); });
+            QTimer::singleShot(delay, Qt::PreciseTimer, session, [this, session, pieces, index] { stream(session, pieces, index + 1); });
             return;
         }
     }

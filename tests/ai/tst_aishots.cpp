@@ -4,7 +4,9 @@
 #include "tests/ai/aiwindowtest.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -30,6 +32,12 @@ void TestAiShots::initTestCase()
 {
     QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"), "AI window screenshots");
     QxTest::AiWindow::prepareApplication();
+    // The program takes its face from the fonts folder beside it; this test
+    // program has none there, so the staged face stands in for the fallback.
+    const int face = QFontDatabase::addApplicationFont(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
+    QVERIFY(face >= 0);
+    QFont::insertSubstitution(QStringLiteral("Arial"), QFontDatabase::applicationFontFamilies(face).value(0));
+    QApplication::setFont(QFont(QStringLiteral("Arial"), 10));
     QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
     QVERIFY2(m_standIn.start(1000), qPrintable(m_standIn.lastError()));
 }
