@@ -1,5 +1,6 @@
 #include "localcloud/aiservice/aiservice.h"
 
+#include "localcloud/jsonfields.h"
 #include "localcloud/multipart.h"
 
 #include <QCryptographicHash>
@@ -23,30 +24,18 @@ bool isToken(const QString& text)
     return token.match(text).hasMatch();
 }
 
-QString typeName(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return QStringLiteral("number");
-    case QJsonValue::String: return QStringLiteral("string");
-    case QJsonValue::Array: return QStringLiteral("array");
-    case QJsonValue::Object: return QStringLiteral("object");
-    default: return QStringLiteral("undefined");
-    }
-}
 
 // "key" -> type and "data.key" -> type of a message, as it came over the wire.
 QJsonObject typesOf(const QJsonObject& message)
 {
     QJsonObject types;
     for (auto it = message.begin(); it != message.end(); ++it) {
-        types.insert(it.key(), typeName(it.value()));
+        types.insert(it.key(), jsonTypeName(it.value()));
         if (!it.value().isObject())
             continue;
         const QJsonObject inner = it.value().toObject();
         for (auto in = inner.begin(); in != inner.end(); ++in)
-            types.insert(it.key() + QLatin1Char('.') + in.key(), typeName(in.value()));
+            types.insert(it.key() + QLatin1Char('.') + in.key(), jsonTypeName(in.value()));
     }
     return types;
 }
@@ -55,7 +44,7 @@ QJsonObject typesOf(const QJsonObject& message)
 // size and digest; the log would otherwise hold megabytes of Base64.
 QJsonObject describeDataUrl(const QJsonValue& value)
 {
-    QJsonObject out{{QStringLiteral("type"), typeName(value)}};
+    QJsonObject out{{QStringLiteral("type"), jsonTypeName(value)}};
     const QString text = value.toString();
     static const QRegularExpression dataUrl(QStringLiteral("^data:([^;,]*);base64,(.*)$"),
                                             QRegularExpression::DotMatchesEverythingOption);

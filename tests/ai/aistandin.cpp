@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -63,18 +62,11 @@ bool AiStandIn::launch(int port)
                              QStringLiteral("--exit-with-parent")});
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QIODevice::ReadOnly);
-    static const QRegularExpression listening(QStringLiteral("listening on https://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray out;
-    QDeadlineTimer deadline(kStartMs);
-    while (!deadline.hasExpired() && m_process->state() != QProcess::NotRunning) {
-        m_process->waitForReadyRead(100);
-        out += m_process->readAll();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(out));
-        if (match.hasMatch()) {
-            m_port = match.captured(1).toInt();
-            m_network = std::make_unique<QNetworkAccessManager>();
-            return true;
-        }
+    m_port = waitForListeningPort(*m_process, kStartMs, &out);
+    if (m_port > 0) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        return true;
     }
     m_lastError = QStringLiteral("quorlix-aiservice did not start: ") + QString::fromUtf8(out);
     return false;
