@@ -141,6 +141,7 @@ void AiService::readHttp(QSslSocket* socket)
         // Our handlers go; the WebSocket server reads the handshake itself.
         socket->disconnect(this);
         connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        m_chatSockets.insert(socket->peerPort(), socket);
         m_chat->handleConnection(socket);
         return;
     }
@@ -433,6 +434,13 @@ void AiService::answer(Session* session, const QJsonObject& data)
     if (name == QLatin1String("big_frame")) {
         const int size = mode.value(QStringLiteral("size")).toInt(10 * 1024 * 1024);
         send(session, completion(QStringLiteral("2000"), QString(size, QLatin1Char('x')), true));
+        return;
+    }
+    if (name == QLatin1String("bad_utf8")) {
+        // An unmasked text frame whose bytes are not UTF-8.
+        QSslSocket* raw = m_chatSockets.value(session->socket->peerPort());
+        if (raw)
+            raw->write(QByteArray::fromHex("8104") + QByteArray::fromHex("61c32862"));
         return;
     }
     if (name == QLatin1String("non_json"))

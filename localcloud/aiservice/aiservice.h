@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -66,4 +67,7 @@ private:
     QJsonArray m_log;
     int m_nextId = 1;
     QHash<QString, QJsonObject> m_uploads; // fileId -> {"name", "size"}
+    // The TLS sockets under the chat sessions, by the client's port: a frame
+    // the WebSocket layer would never produce (broken UTF-8) goes out raw.
+    QHash<quint16, QPointer<QSslSocket>> m_chatSockets;
 };

@@ -3,7 +3,8 @@
 set(ai_fixture ai/aistandin.cpp ai/aistandin.h)
 qx_test(tst_aiserviceclient SOURCES ai/tst_aiserviceclient.cpp ${ai_fixture}
   LIBS quorlix_ai_lib Qt5::Network DEPENDS quorlix-aiservice TIMEOUT 300)
-qx_test(tst_aicommandline SOURCES ai/tst_aicommandline.cpp LIBS quorlix_ai_lib DEPENDS Quorlix_AI)
+qx_test(tst_aicommandline SOURCES ai/tst_aicommandline.cpp ${ai_fixture}
+  LIBS quorlix_ai_lib Qt5::Network DEPENDS Quorlix_AI quorlix-aiservice)
 qx_test(tst_aicontentview SOURCES ai/tst_aicontentview.cpp ai/aiwindowtest.h ${ai_fixture}
   LIBS quorlix_ai_lib Qt5::Network DEPENDS quorlix-aiservice TIMEOUT 300)
 qx_test(tst_aishots SOURCES ai/tst_aishots.cpp ai/aiwindowtest.h ${ai_fixture}

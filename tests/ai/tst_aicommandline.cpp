@@ -1,9 +1,12 @@
 // The launch line of Quorlix_AI: the grammar the main program's tool relies
 // on, and the program's exit when every listed file is missing.
 #include "quorlix_ai/commandlineparser.h"
+#include "tests/ai/aistandin.h"
 #include "tests/support/testsupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +24,7 @@ private slots:
     void keyValues();
     void programExitsWhenEveryFileIsMissing_data();
     void programExitsWhenEveryFileIsMissing();
+    void startedAsTheToolStartsIt();
 
 private:
     // Placeholders: A, B and C stand for existing files, D for a folder.
@@ -31,6 +35,9 @@ private:
 
 void TestAiCommandLine::initTestCase()
 {
+    // The program's names: its per-user settings live below them.
+    QCoreApplication::setApplicationName(QStringLiteral("Zuvex"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quorlix"));
     QVERIFY(m_dir.isValid());
     QVERIFY(QxTest::writeFile(m_dir.filePath(QStringLiteral("a file.png")), "a"));
     QVERIFY(QxTest::writeFile(m_dir.filePath(QStringLiteral("résumé 文件.pdf")), "b"));
@@ -160,6 +167,40 @@ void TestAiCommandLine::programExitsWhenEveryFileIsMissing()
     QVERIFY(program.waitForFinished(60000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
+}
+
+void TestAiCommandLine::startedAsTheToolStartsIt()
+{
+    // Three arguments as the main program passes them; the installed
+    // layout supplies CN.qm, the font and the service settings, the user's
+    // copy of which points at the stand-in.
+    QxTest::AiStandIn standIn;
+    QVERIFY2(standIn.start(0), qPrintable(standIn.lastError()));
+    const QString token = QStringLiteral("a0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5");
+    QVERIFY(QxTest::pointAiSettingsAt(standIn, token));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QxTest::stageDir() + QStringLiteral("/Zuvex/Quorlix_AI"),
+                  {QStringLiteral("language=CN"), QStringLiteral("accountid=u9"),
+                   expand(QStringLiteral("filespath=<A>;<B>;<C>;"))});
+    QVERIFY(program.waitForStarted(30000));
+    const QJsonObject connected = standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("connect")}}, 0, 60000);
+    QVERIFY2(connected.value(QStringLiteral("pathOk")).toBool(), "the program did not open the chat endpoint");
+    QByteArray output;
+    QDeadlineTimer deadline(30000);
+    while (!output.contains("Files to add:") && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(100);
+        output += program.readAll();
+    }
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    output += program.readAll();
+    const QString text = QString::fromLocal8Bit(output);
+    QVERIFY2(text.contains(QStringLiteral("Loaded language: \"CN\"")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Font loaded successfully:")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("AccountId set to ContentWidget: \"u9\"")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Files to add:")), qPrintable(text));
+    QVERIFY2(!text.contains(token), "the token reached the program's output");
 }
 
 QTEST_MAIN(TestAiCommandLine)

@@ -215,6 +215,7 @@ void TestAiServiceClient::serviceReplies_data()
     QTest::newRow("top-level array is ignored") << "array" << QString() << true;
     QTest::newRow("unknown method is ignored") << "unknown_method" << QString() << true;
     QTest::newRow("closed mid-question") << "close" << "The connection to the AI service was lost" << false;
+    QTest::newRow("text frame of broken UTF-8") << "bad_utf8" << "The connection to the AI service was lost" << false;
 }
 
 void TestAiServiceClient::serviceReplies()
@@ -237,6 +238,9 @@ void TestAiServiceClient::serviceReplies()
     QCOMPARE(c.errors.count(), 1);
     QVERIFY(c.finished.isEmpty());
     QVERIFY(c.chunks.isEmpty());
+    // Whatever went wrong, the next question is answered.
+    c.client.sendQuestion(QStringLiteral("Again"), QString());
+    QVERIFY(c.answer().startsWith(QStringLiteral("Answer to \"Again\"")));
 }
 
 void TestAiServiceClient::stopDropsLateChunks()
