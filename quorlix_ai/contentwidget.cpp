@@ -55,13 +55,19 @@ QString kindIcon(const QString& suffix)
     return QString();
 }
 
-QLabel* headerLabel(const QString& text, const QString& family, QWidget* parent)
+QLabel* textLabel(const QString& text, const QString& family, int px, const char* color, bool bold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;font-weight:bold;color:#111827;}")
+    label->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;color:%3;%4}")
                              .arg(family)
-                             .arg(s(16)));
+                             .arg(s(px))
+                             .arg(QLatin1String(color), bold ? QStringLiteral("font-weight:bold;") : QString()));
     return label;
+}
+
+QLabel* headerLabel(const QString& text, const QString& family, QWidget* parent)
+{
+    return textLabel(text, family, 16, "#111827", true, parent);
 }
 
 } // namespace
@@ -148,14 +154,8 @@ void ContentWidget::initEmptyWidget()
     iconBox->setPixmap(QIcon(QStringLiteral(":/imgs/Ai.svg")).pixmap(s(44), s(44)));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(s(6));
-    auto* title = new QLabel(tr("AI Assistant"), header);
-    title->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;font-weight:bold;color:#111827;}")
-                             .arg(m_fontFamily)
-                             .arg(s(28)));
-    auto* subtitle = new QLabel(sentence, header);
-    subtitle->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;color:#4B5563;}")
-                                .arg(m_fontFamily)
-                                .arg(s(18)));
+    auto* title = textLabel(tr("AI Assistant"), m_fontFamily, 28, "#111827", true, header);
+    auto* subtitle = textLabel(sentence, m_fontFamily, 18, "#4B5563", false, header);
     titles->addStretch(1);
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -189,12 +189,9 @@ void ContentWidget::initEmptyWidget()
     noFile->setAlignment(Qt::AlignCenter);
     noFile->setPixmap(QIcon(QStringLiteral(":/imgs/NoFile.svg")).pixmap(s(180), s(180)));
     right->addWidget(noFile, 0, Qt::AlignHCenter);
-    auto* hint = new QLabel(sentence, panel);
+    auto* hint = textLabel(sentence, m_fontFamily, 18, "#9CA3AF", false, panel);
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;color:#9CA3AF;}")
-                            .arg(m_fontFamily)
-                            .arg(s(18)));
     right->addWidget(hint);
     auto* addButton = new QPushButton(tr("Add From Local"), panel);
     addButton->setObjectName(QStringLiteral("AiAddFromLocal"));
