@@ -4,6 +4,7 @@
 #include "tests/ai/aiwindowtest.h"
 #include "tests/support/testsupport.h"
 
+#include "quorlix_ai/fonthelper.h"
 #include "quorlix_ai/subtitlewidget.h"
 
 #include <QDir>
@@ -40,6 +41,8 @@ private slots:
     void removingFiles_data();
     void removingFiles();
     void returnKey();
+    void fontStyleFragments_data();
+    void fontStyleFragments();
 
 private:
     QString file(const QString& name, const QByteArray& bytes);
@@ -318,6 +321,26 @@ void TestAiContentView::returnKey()
     QTest::keyClick(w.question, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(w.question->toPlainText(), QStringLiteral("line\n"));
     QVERIFY(!w.content->isAnalyzing());
+}
+
+void TestAiContentView::fontStyleFragments_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("700 is bold") << 700 << "px; font-weight: bold;";
+    QTest::newRow("75 is bold") << 75 << "px; font-weight: bold;";
+    QTest::newRow("400 by number") << 400 << "px; font-weight: 400;";
+    QTest::newRow("0 names none") << 0 << "font-size: 14px;";
+}
+
+void TestAiContentView::fontStyleFragments()
+{
+    QFETCH(int, weight);
+    QFETCH(QString, ending);
+    const QString style = FontHelper::getInstance()->getFontStyle(QStringLiteral("14"), weight);
+    QVERIFY(style.startsWith(QStringLiteral("font-family: '") + FontHelper::getInstance()->getFontFamily()
+                             + QStringLiteral("'; font-size: 14px;")));
+    QVERIFY2(style.endsWith(ending), qPrintable(style));
 }
 
 QTEST_MAIN(TestAiContentView)
