@@ -39,16 +39,18 @@ function(qx_program name)
 endfunction()
 
 # qx_stage_files(<target> <sub-folder> <files...>)
-# Copies files into the stage whenever they change.
+# Copies files into the stage whenever they change. A relative name is a
+# source file of the calling folder; an absolute one may be a build output.
 function(qx_stage_files target folder)
   set(outputs)
   foreach(f ${ARGN})
     get_filename_component(fname "${f}" NAME)
+    get_filename_component(src "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     set(out "${QX_STAGE}/${folder}/${fname}")
     add_custom_command(OUTPUT "${out}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${QX_STAGE}/${folder}"
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${CMAKE_CURRENT_SOURCE_DIR}/${f}" "${out}"
-      DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${f}"
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${src}" "${out}"
+      DEPENDS "${src}"
       VERBATIM)
     list(APPEND outputs "${out}")
   endforeach()

@@ -4,6 +4,21 @@
 #include <QJsonValue>
 #include <QString>
 
+// The JSON type of a value as logs and checks name it; "missing" for none.
+inline QString jsonTypeName(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return QStringLiteral("number");
+    case QJsonValue::String: return QStringLiteral("string");
+    case QJsonValue::Array: return QStringLiteral("array");
+    case QJsonValue::Object: return QStringLiteral("object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("missing");
+}
+
 // Reads the members of a request object with the JSON types the protocol
 // fixes; the first member that is missing or of another type is remembered,
 // and the request is then refused naming it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localcloud/jsonfields.h"
+
 // Calls and checks shared by the stand-in's tests.
 
 #include "tests/support/localcloud.h"
@@ -18,16 +20,7 @@ namespace CloudCalls {
 
 inline QString jsonType(const QJsonValue& v)
 {
-    switch (v.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return QStringLiteral("number");
-    case QJsonValue::String: return QStringLiteral("string");
-    case QJsonValue::Array: return QStringLiteral("array");
-    case QJsonValue::Object: return QStringLiteral("object");
-    case QJsonValue::Undefined: break;
-    }
-    return QStringLiteral("missing");
+    return jsonTypeName(v);
 }
 
 // Member name -> JSON type, as the client's parsers expect them.

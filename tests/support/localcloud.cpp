@@ -126,22 +126,11 @@ bool LocalCloud::launch(int port, const QStringList& extraArguments)
         m_process.reset();
         return false;
     }
-    static const QRegularExpression listening(
-        QStringLiteral("listening on https://127\\.0\\.0\\.1:(\\d+)/"));
     QByteArray out;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStartTimeoutMs) {
-        if (m_process->canReadLine() || m_process->waitForReadyRead(100))
-            out += m_process->readAll();
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(out));
-        if (match.hasMatch()) {
-            m_port = match.captured(1).toInt();
-            m_network = std::make_unique<QNetworkAccessManager>();
-            return true;
-        }
-        if (m_process->state() == QProcess::NotRunning)
-            break;
+    m_port = waitForListeningPort(*m_process, kStartTimeoutMs, &out);
+    if (m_port > 0) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        return true;
     }
     m_lastError = QStringLiteral("the stand-in did not report listening; output: ")
                   + QString::fromUtf8(out) + QLatin1Char('\n') + log();

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +117,23 @@ void ModalCloser::poll()
     w->close();
     if (auto* box = qobject_cast<QMessageBox*>(w))
         box->done(0);
+}
+
+int waitForListeningPort(QProcess& process, int timeoutMs, QByteArray* output)
+{
+    static const QRegularExpression listening(QStringLiteral("listening on https://127\\.0\\.0\\.1:(\\d+)/"));
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (process.canReadLine() || process.waitForReadyRead(100))
+            *output += process.readAll();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(*output));
+        if (match.hasMatch())
+            return match.captured(1).toInt();
+        if (process.state() == QProcess::NotRunning)
+            break;
+    }
+    return 0;
 }
 
 } // namespace QxTest

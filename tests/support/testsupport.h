@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -21,6 +22,11 @@ QString homeDir();
 QString makeInstallFolder(const QString& dir);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Waits (bounded) for a started stand-in to print "listening on
+// https://127.0.0.1:<port>/" and returns the port; 0 when it ends or the
+// time runs out first. What it printed is added to `output`.
+int waitForListeningPort(QProcess& process, int timeoutMs, QByteArray* output);
 QByteArray readFile(const QString& path);
 
 // Records every line of the toolkit's message output (any thread) while it

@@ -1,0 +1,347 @@
+// The AI window in process against the stand-in: files of each kind asked
+// about and answered in the view, stop, a restarted service, failures shown,
+// the media types of inline pictures and the file list's own rules.
+#include "tests/ai/aiwindowtest.h"
+#include "tests/support/testsupport.h"
+
+#include "quorlix_ai/fonthelper.h"
+#include "quorlix_ai/subtitlewidget.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+constexpr int kWaitMs = 30000;
+const QString kSuffix = QStringLiteral(",Please output in plain text format without Markdown format or any icons.");
+}
+
+class TestAiContentView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void filesAreAskedAbout_data();
+    void filesAreAskedAbout();
+    void inlinePictures_data();
+    void inlinePictures();
+    void unreadableImageIsReportedNotSent();
+    void fiveMegabyteImageEndToEnd();
+    void stopMidAnswerThenAskAgain();
+    void restartedServiceAnswersNextQuestion();
+    void failuresAreShown_data();
+    void failuresAreShown();
+    void removingFiles_data();
+    void removingFiles();
+    void returnKey();
+    void fontStyleFragments_data();
+    void fontStyleFragments();
+
+private:
+    QString file(const QString& name, const QByteArray& bytes);
+    QString picture(const QString& name, const char* format);
+    QxTest::AiStandIn m_standIn;
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ai view. files.XXXXXX")};
+};
+
+void TestAiContentView::initTestCase()
+{
+    QxTest::AiWindow::prepareApplication();
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_standIn.start(1000), qPrintable(m_standIn.lastError()));
+}
+
+QString TestAiContentView::file(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir.filePath(name);
+    return QxTest::writeFile(path, bytes) ? path : QString();
+}
+
+QString TestAiContentView::picture(const QString& name, const char* format)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter(&image).fillRect(8, 8, 20, 20, Qt::yellow);
+    const QString path = m_dir.filePath(name);
+    return image.save(path, format) ? path : QString();
+}
+
+void TestAiContentView::filesAreAskedAbout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("aboutText");
+
+    QTest::newRow("image, typed question") << "scan one.png" << "What colour is it?" << "about an image (image/png, ";
+    QTest::newRow("image, default prompt") << "scan two.jpg" << "" << "about an image (image/jpeg, ";
+    QTest::newRow("PDF, typed question") << "contract ü.pdf" << "Who signs?" << "about the file contract ü.pdf (";
+    QTest::newRow("text file, default prompt") << "notes.txt" << "" << "about the file notes.txt (";
+}
+
+void TestAiContentView::filesAreAskedAbout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, question);
+    QFETCH(QString, aboutText);
+
+    const QString suffix = QFileInfo(name).suffix();
+    const QString path = suffix == QLatin1String("png") || suffix == QLatin1String("jpg")
+                             ? picture(name, suffix.toLatin1().constData())
+                             : file(name, "%PDF-1.4 words words words\n");
+    QVERIFY(!path.isEmpty());
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QSignalSpy buttons(w.content, &ContentWidget::signalSetButtonsEnabled);
+    if (question.isEmpty()) {
+        // Right after a finished answer the button asks again with the
+        // default prompt; here, an empty box, the button is pressed directly.
+        w.send->setEnabled(true);
+        w.send->click();
+    } else {
+        w.ask(question);
+    }
+    QVERIFY(w.content->isAnalyzing());
+    QVERIFY(!w.window->subTitleWidget()->findChild<QToolButton*>(QStringLiteral("SubTitleAddFiles"))->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    const QString shown = w.shown();
+    const QString asked = question.isEmpty() ? w.content->getPromptText() : question;
+    QVERIFY2(shown.startsWith(QStringLiteral("Q: ") + asked + QStringLiteral("\n\n")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Answer to \"") + asked + kSuffix + QLatin1Char('"')), qPrintable(shown));
+    QVERIFY2(shown.contains(aboutText), qPrintable(shown));
+    QCOMPARE(buttons.count(), 2);
+    QCOMPARE(buttons.last().at(0).toBool(), true);
+    QVERIFY(w.send->isEnabled());
+}
+
+void TestAiContentView::inlinePictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("mediaType");
+
+    QTest::newRow("PNG in capitals") << "shot.PNG" << QByteArray("png") << "image/png";
+    QTest::newRow("JPEG") << "photo.jpeg" << QByteArray("jpg") << "image/jpeg";
+    QTest::newRow("BMP") << "old.bmp" << QByteArray("bmp") << "image/bmp";
+    QTest::newRow("TIFF goes as PNG") << "fax.tiff" << QByteArray("tiff") << "image/png";
+    QTest::newRow("SVG goes as PNG") << "logo.svg" << QByteArray() << "image/png";
+}
+
+void TestAiContentView::inlinePictures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QFETCH(QString, mediaType);
+
+    const QString path = format.isEmpty()
+        ? file(name, R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"><rect width="40" height="30" fill="red"/></svg>)")
+        : picture(name, format.constData());
+    if (path.isEmpty())
+        QSKIP("no image writer for this format");
+    QxTest::AiWindow w(m_standIn);
+    const QString url = w.content->imageToBase64(path);
+    QVERIFY2(url.startsWith(QStringLiteral("data:") + mediaType + QStringLiteral(";base64,")), qPrintable(url.left(40)));
+    const QByteArray bytes = QByteArray::fromBase64(url.mid(url.indexOf(QLatin1Char(',')) + 1).toLatin1());
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(bytes));
+    QVERIFY(!decoded.isNull());
+}
+
+void TestAiContentView::unreadableImageIsReportedNotSent()
+{
+    // A dangling link: listed, but nothing can be read from it.
+    const QString path = m_dir.filePath(QStringLiteral("gone.png"));
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere.png")), path));
+    QxTest::AiWindow w(m_standIn);
+    w.content->addFileItem(path);
+    w.content->switchToPreviewState();
+    w.content->selectLastFile();
+    QVERIFY(w.waitConnected());
+    const int since = m_standIn.lastSeq();
+    w.ask(QStringLiteral("What is this?"));
+    QCOMPARE(w.shown(), QStringLiteral("Cannot read this file:\n") + path);
+    QVERIFY(!w.content->isAnalyzing());
+    QCOMPARE(w.question->toPlainText(), QStringLiteral("What is this?"));
+    // Nothing went out: the next question the service sees is the one about
+    // a readable picture.
+    w.window->addFiles({picture(QStringLiteral("readable.png"), "png")});
+    w.ask(QStringLiteral("And this one?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    const QJsonObject first = m_standIn.waitForEntry({{QStringLiteral("method"), QStringLiteral("completion-contextual")}}, since);
+    QVERIFY(first.value(QStringLiteral("data")).toObject().value(QStringLiteral("prompt")).toString().startsWith(
+        QStringLiteral("And this one?")));
+}
+
+void TestAiContentView::fiveMegabyteImageEndToEnd()
+{
+    QByteArray bytes(5 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QString path = file(QStringLiteral("huge.png"), bytes);
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    w.ask(QStringLiteral("Large?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QVERIFY2(w.shown().contains(QStringLiteral("about an image (image/png, 5242880 bytes)")), qPrintable(w.shown()));
+}
+
+void TestAiContentView::stopMidAnswerThenAskAgain()
+{
+    const QString path = picture(QStringLiteral("slow.png"), "png");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                       {QStringLiteral("chunks"), 60},
+                                                       {QStringLiteral("chunkDelayMs"), 50}}));
+    w.ask(QStringLiteral("Tell me slowly"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.shown().startsWith(QStringLiteral("Q: Tell me slowly")), kWaitMs);
+    // Typing during an answer and pressing Return stops it; the text stays.
+    w.ask(QStringLiteral("typed meanwhile"));
+    QVERIFY(!w.content->isAnalyzing());
+    QCOMPARE(w.question->toPlainText(), QStringLiteral("typed meanwhile"));
+    const QString frozen = w.shown();
+    QSignalSpy reconnected(w.content->aiClient(), &AiServiceClient::connected);
+    QVERIFY(reconnected.wait(kWaitMs));
+    QCOMPARE(w.shown(), frozen);
+
+    w.ask(QStringLiteral("And now quickly"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QVERIFY2(w.shown().startsWith(QStringLiteral("Q: And now quickly\n\nAnswer to \"And now quickly")),
+             qPrintable(w.shown()));
+}
+
+void TestAiContentView::restartedServiceAnswersNextQuestion()
+{
+    const QString path = picture(QStringLiteral("restart.png"), "png");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QSignalSpy lost(w.content->aiClient(), &AiServiceClient::disconnected);
+    QVERIFY2(m_standIn.restart(), qPrintable(m_standIn.lastError()));
+    QVERIFY(lost.wait(kWaitMs) || !lost.isEmpty());
+    w.ask(QStringLiteral("Still there?"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QVERIFY2(w.shown().contains(QStringLiteral("Answer to \"Still there?")), qPrintable(w.shown()));
+}
+
+void TestAiContentView::failuresAreShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("service error code") << "e.png" << "chat" << "error_string"
+                                        << "Failed to connect to AI service:\nAI service error: code 5001";
+    QTest::newRow("upload refused") << "e.pdf" << "upload" << "refused"
+                                    << "File upload failed:\nUpload failed: File type not allowed";
+    QTest::newRow("upload without file id") << "e.docx" << "upload" << "null"
+                                            << "File upload failed:\nServer response missing fileId";
+    QTest::newRow("empty answer") << "e.jpg" << "chat" << "empty" << "No analysis result returned.";
+}
+
+void TestAiContentView::failuresAreShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, endpoint);
+    QFETCH(QString, mode);
+    QFETCH(QString, shown);
+
+    const QString path = name.endsWith(QLatin1String("png")) || name.endsWith(QLatin1String("jpg"))
+                             ? picture(name, QFileInfo(name).suffix().toLatin1().constData())
+                             : file(name, "document");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QVERIFY(m_standIn.setMode(endpoint, {{QStringLiteral("mode"), mode}}));
+    w.ask(QStringLiteral("Question"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QCOMPARE(w.shown(), shown);
+    QVERIFY(w.window->subTitleWidget()->findChild<QToolButton*>(QStringLiteral("SubTitleRemove"))->isEnabled());
+}
+
+void TestAiContentView::removingFiles_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("removeRow");
+    QTest::addColumn<int>("selected");   // -1: the empty page
+    QTest::newRow("middle of three") << 3 << 1 << 1;
+    QTest::newRow("last of three") << 3 << 2 << 1;
+    QTest::newRow("the only one") << 1 << 0 << -1;
+}
+
+void TestAiContentView::removingFiles()
+{
+    QFETCH(int, count);
+    QFETCH(int, removeRow);
+    QFETCH(int, selected);
+    QxTest::AiWindow w(m_standIn);
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << file(QStringLiteral("list%1.txt").arg(i), "x");
+    w.window->addFiles(paths);
+    w.window->addFiles({paths.first()}); // listed once
+    QCOMPARE(w.files->count(), count);
+    w.answer->setPlainText(QStringLiteral("old answer"));
+    w.files->setCurrentRow(removeRow);
+    w.content->onRemoveFile();
+    QCOMPARE(w.shown(), QString());
+    auto* stack = w.content->findChild<QStackedWidget*>();
+    if (selected < 0) {
+        QCOMPARE(stack->currentIndex(), 0);
+        return;
+    }
+    QCOMPARE(w.files->currentRow(), selected);
+    paths.removeAt(removeRow);
+    QCOMPARE(w.files->currentItem()->text(), QFileInfo(paths.at(selected)).fileName());
+}
+
+void TestAiContentView::returnKey()
+{
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({file(QStringLiteral("keys.txt"), "x")});
+    // Disabled button: Return is a line break. Shift+Return always is.
+    w.question->setFocus();
+    QTest::keyClick(w.question, Qt::Key_Return);
+    QCOMPARE(w.question->toPlainText(), QStringLiteral("\n"));
+    QVERIFY(!w.send->isEnabled());
+    w.question->setPlainText(QStringLiteral("line"));
+    QVERIFY(w.send->isEnabled());
+    QTextCursor end = w.question->textCursor();
+    end.movePosition(QTextCursor::End);
+    w.question->setTextCursor(end);
+    QTest::keyClick(w.question, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(w.question->toPlainText(), QStringLiteral("line\n"));
+    QVERIFY(!w.content->isAnalyzing());
+}
+
+void TestAiContentView::fontStyleFragments_data()
+{
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("700 is bold") << 700 << "px; font-weight: bold;";
+    QTest::newRow("75 is bold") << 75 << "px; font-weight: bold;";
+    QTest::newRow("400 by number") << 400 << "px; font-weight: 400;";
+    QTest::newRow("0 names none") << 0 << "font-size: 14px;";
+}
+
+void TestAiContentView::fontStyleFragments()
+{
+    QFETCH(int, weight);
+    QFETCH(QString, ending);
+    const QString style = FontHelper::getInstance()->getFontStyle(QStringLiteral("14"), weight);
+    QVERIFY(style.startsWith(QStringLiteral("font-family: '") + FontHelper::getInstance()->getFontFamily()
+                             + QStringLiteral("'; font-size: 14px;")));
+    QVERIFY2(style.endsWith(ending), qPrintable(style));
+}
+
+QTEST_MAIN(TestAiContentView)
+#include "tst_aicontentview.moc"
