@@ -157,7 +157,11 @@ public:
     // Cloud requests (core/helper_net.cpp: sending and the reply handler;
     // sync/: the endpoint operations). Paths are relative to conf.ini
     // [NetSet] Com, read at every request. None of the operations waits for
-    // or reads its reply: every reply comes back once as signalExternalHttp.
+    // or reads its reply: every reply comes back once as signalExternalHttp,
+    // and before that once as signalExternalHttpData with the body as it
+    // arrived (the pull's answers run to tens of megabytes; turning them into
+    // text and back costs more than handling them). The text is only made
+    // while something listens for it.
     // Whether an address the cloud handed us may be fetched: "https://" on
     // the configured cloud host and port, with no credentials in it. Any
     // other address is refused, and the refusal logged.
@@ -207,10 +211,15 @@ public:
 
     // Every reply of the shared network manager arrives here, once.
     static void NetHttpReceiveReply(QNetworkReply* reply);
+    // Whether anything listens for the replies as text.
+    bool replyTextWanted() const;
 
 signals:
     void signalInsideHttp(QString url, int code, QString reply);
     void signalExternalHttp(QString url, int code, QString reply);
+    // The same reply, its body as bytes: the UTF-8 body of a success, the
+    // UTF-8 error text of a failure.
+    void signalExternalHttpData(QString url, int code, QByteArray reply);
     void signalInsideHttpConnect(bool state);
     void signalExternalHttpConnect(bool state);
     void signalInsideUpdateFileError(QString couldId);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QHttpMultiPart>
+#include <QMetaMethod>
 #include <QNetworkReply>
 #include <QUrl>
 #include <QPointer>
@@ -73,6 +74,7 @@ void handleReply(QNetworkReply* reply)
                    NetHelper::redactedUrls(error).toUtf8().constData(), code);
         if (failureNotifier())
             failureNotifier()(Helper::tr("Networkreply Error ..."));
+        emit helper->signalExternalHttpData(url, code, error.toUtf8());
         emit helper->signalInsideHttp(url, code, error);
         if (!SysHelper::SysHostNet(QString()))
             emit helper->signalInsideHttpConnect(false);
@@ -85,7 +87,9 @@ void handleReply(QNetworkReply* reply)
         // loop of its own, and the replies finishing meanwhile are handled
         // as they come.
         handlingReply = false;
-        emit helper->signalInsideHttp(url, code, QString::fromUtf8(body));
+        emit helper->signalExternalHttpData(url, code, body);
+        if (helper->replyTextWanted())
+            emit helper->signalInsideHttp(url, code, QString::fromUtf8(body));
     }
     reply->deleteLater();
     handlingReply = false;
@@ -129,6 +133,15 @@ void Helper::NetHttpReceiveReply(QNetworkReply* reply)
         if (next)
             handleReply(next);
     }
+}
+
+bool Helper::replyTextWanted() const
+{
+    // The inside signal always has one receiver: the relay to the outside.
+    static const QMetaMethod inside = QMetaMethod::fromSignal(&Helper::signalInsideHttp);
+    static const QMetaMethod outside = QMetaMethod::fromSignal(&Helper::signalExternalHttp);
+    return isSignalConnected(outside)
+        || receivers(inside.methodSignature().prepend(QByteArray::number(QSIGNAL_CODE)).constData()) > 1;
 }
 
 bool Helper::acceptCloudAddress(const QString& url)

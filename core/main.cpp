@@ -36,6 +36,7 @@ void showReplyFailure(const QString& text)
 
 int main(int argc, char** argv)
 {
+    keepLargeBlocksInHeap();
     if (activateExistingInstance()) {
         qDebug() << "Another instance is already running. Activating its window and exit.";
         return 0;

@@ -21,6 +21,11 @@
 namespace {
 
 constexpr int kDefaultTransferTimeout = 120000;
+// Answers to posted requests up to this size are received into one buffer of
+// the announced length: a library's pull answer runs to tens of megabytes,
+// and taken in piece by piece it is handed between threads and copied
+// together again.
+constexpr int kAnswerBuffer = 512 * 1024 * 1024;
 std::atomic<int> transferTimeoutMs{kDefaultTransferTimeout};
 
 // One configured CA file. The file may appear or change after it was named
@@ -201,7 +206,9 @@ QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
     const int nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    return m_manager->post(m_request, bytes);
+    QNetworkRequest request = m_request;
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, kAnswerBuffer);
+    return m_manager->post(request, bytes);
 }
 
 QNetworkReply* NetHelper::HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart)

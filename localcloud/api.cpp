@@ -41,11 +41,24 @@ namespace {
 // Numbers QJsonDocument writes as plain integers.
 constexpr double kExactIntegers = 9007199254740992.0; // 2^53
 
+bool plainChar(ushort u)
+{
+    return u >= 0x20 && u <= 0x7e && u != '"' && u != '\\';
+}
+
 bool plainText(const QString& text)
 {
     for (const QChar c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || u > 0x7e || u == '"' || u == '\\')
+        if (!plainChar(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+bool plainText(const QByteArray& utf8)
+{
+    for (const char c : utf8) {
+        if (!plainChar(uchar(c)))
             return false;
     }
     return true;
@@ -81,21 +94,39 @@ void appendValue(QByteArray& out, const QJsonValue& value)
 } // namespace
 
 JsonRow::JsonRow(std::initializer_list<QPair<QString, QJsonValue>> members)
-    : m_members(members)
 {
-    std::sort(m_members.begin(), m_members.end(),
-              [](const QPair<QString, QJsonValue>& a, const QPair<QString, QJsonValue>& b) { return a.first < b.first; });
+    m_members.reserve(int(members.size()) + 1);
+    for (const auto& m : members)
+        m_members.append({m.first, m.second, QByteArray(), false});
+    std::sort(m_members.begin(), m_members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+}
+
+JsonRow& JsonRow::addText(const QString& key, const QByteArray& utf8)
+{
+    const auto at = std::lower_bound(m_members.begin(), m_members.end(), key,
+                                     [](const Member& m, const QString& k) { return m.key < k; });
+    m_members.insert(at, {key, QJsonValue(), utf8, true});
+    return *this;
 }
 
 void JsonRow::appendTo(QByteArray& out) const
 {
     out += '{';
     for (int i = 0; i < m_members.size(); ++i) {
+        const Member& m = m_members.at(i);
         if (i > 0)
             out += ',';
-        appendValue(out, m_members.at(i).first);
+        appendValue(out, m.key);
         out += ':';
-        appendValue(out, m_members.at(i).second);
+        if (!m.isUtf8) {
+            appendValue(out, m.value);
+        } else if (plainText(m.utf8)) {
+            out += '"';
+            out += m.utf8;
+            out += '"';
+        } else {
+            appendAsQtDoes(out, QString::fromUtf8(m.utf8));
+        }
     }
     out += '}';
 }
@@ -110,11 +141,15 @@ ApiResponse ok(const QJsonValue& data)
                                          {QStringLiteral("data"), data}});
 }
 
-ApiResponse okArrayText(const QByteArray& data)
+ApiResponse okArray(const std::function<void(QByteArray& body)>& writeElements)
 {
     ApiResponse r = ok(QJsonArray());
     const QByteArray empty = "\"data\":[]";
-    r.body.replace(r.body.indexOf(empty) + empty.size() - 2, 2, data);
+    const int close = r.body.indexOf(empty) + empty.size() - 1;
+    const QByteArray tail = r.body.mid(close);
+    r.body.truncate(close);
+    writeElements(r.body);
+    r.body += tail;
     return r;
 }
 

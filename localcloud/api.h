@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 // One part of a multipart/form-data body.
@@ -60,18 +61,28 @@ class JsonRow
 {
 public:
     JsonRow(std::initializer_list<QPair<QString, QJsonValue>> members);
+    // A string member given as the UTF-8 the database holds: a long text
+    // (a thumbnail) need not become a QString to be written.
+    JsonRow& addText(const QString& key, const QByteArray& utf8);
     void appendTo(QByteArray& out) const;
 
 private:
-    QList<QPair<QString, QJsonValue>> m_members;
+    struct Member {
+        QString key;
+        QJsonValue value;
+        QByteArray utf8;
+        bool isUtf8 = false;
+    };
+    QList<Member> m_members;
 };
 
 // The reply envelope every API endpoint answers with: HTTP 200, a boolean
 // "status", "code" as a string of digits, "msg" and "data".
 namespace Envelope {
 ApiResponse ok(const QJsonValue& data = QJsonValue(QJsonValue::Null));
-// The same with "data" given as the JSON text of an array.
-ApiResponse okArrayText(const QByteArray& data);
+// The same with "data" an array whose elements writeElements appends as
+// JSON text (comma-separated) to the answer's own body.
+ApiResponse okArray(const std::function<void(QByteArray& body)>& writeElements);
 ApiResponse refuse(int code, const QString& detail = QString());
 // The service's text for an error code ("unknown error" for any other).
 QString message(int code);

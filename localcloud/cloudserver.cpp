@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -30,6 +31,11 @@ const char* const kPutAsideType = "X-Localcloud-Content-Type";
 
 // Enough threads that a few hanging requests never starve the others.
 constexpr size_t kThreads = 48;
+
+// Answers from this size on are written straight from their body, in pieces
+// of kWrittenPiece.
+constexpr int kCopiedBody = 256 * 1024;
+constexpr size_t kWrittenPiece = 1024 * 1024;
 
 int portOf(const sockaddr_storage& address)
 {
@@ -63,8 +69,18 @@ void writeResponse(const ApiResponse& out, httplib::Response& res)
         res.set_header(toStd(h.first), toStd(h.second));
     const std::string type = out.contentType.isEmpty() ? std::string("application/octet-stream")
                                                        : toStd(out.contentType);
-    if (out.filePath.isEmpty()) {
+    if (out.filePath.isEmpty() && out.body.size() < kCopiedBody) {
         res.set_content(out.body.constData(), size_t(out.body.size()), type);
+        return;
+    }
+    if (out.filePath.isEmpty()) {
+        // A long answer (a library's pull) is written from the body itself:
+        // a copy of tens of megabytes costs more than writing it out.
+        const QByteArray body = out.body;
+        res.set_content_provider(size_t(body.size()), type,
+                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body.constData() + offset, std::min(length, kWrittenPiece));
+                                 });
         return;
     }
     // Streamed from the file as it was when the request came: a new upload

@@ -182,14 +182,18 @@ ApiResponse CloudStore::pullRows(const ApiRequest& r, const QString& sql, const 
     QSqlQuery q(m_db);
     if (!exec(q, sql, {qxId}))
         return internalError();
-    QByteArray data = "[";
-    while (q.next()) {
-        if (data.size() > 1)
-            data += ',';
-        row(q).appendTo(data);
-    }
-    data += ']';
-    return Envelope::okArrayText(data);
+    // Written into the answer's body as the rows come: a library's answer
+    // runs to tens of megabytes, and every further copy of it costs fresh
+    // pages.
+    return Envelope::okArray([&](QByteArray& body) {
+        bool first = true;
+        while (q.next()) {
+            if (!first)
+                body += ',';
+            first = false;
+            row(q).appendTo(body);
+        }
+    });
 }
 
 ApiResponse CloudStore::pushBatch(const ApiRequest& r, const ElementStep& step, const Reply& reply)
@@ -307,7 +311,8 @@ ApiResponse CloudStore::pullFiles(const ApiRequest& r)
 {
     return pullRows(r,
                     QStringLiteral("SELECT f.cloud_file_id, f.local_file_id, l.local_folder_id, f.file_name,"
-                                   " f.file_size, f.create_date, f.file_suffix, f.file_path, l.status, f.thumb,"
+                                   " f.file_size, f.create_date, f.file_suffix, f.file_path, l.status,"
+                                   " CAST(f.thumb AS BLOB),"
                                    " f.content_token, f.content_size FROM files f"
                                    " JOIN file_links l ON l.cloud_file_id = f.cloud_file_id"
                                    " WHERE f.qx_id = ? ORDER BY f.cloud_file_id, l.local_folder_id"),
@@ -318,6 +323,8 @@ ApiResponse CloudStore::pullFiles(const ApiRequest& r)
                         const QString path = q.value(11).toLongLong() >= 0
                                                  ? fileUrl(r.baseUrl, id, q.value(10).toString())
                                                  : q.value(7).toString();
+                        // The thumbnail as its stored UTF-8: by far the longest
+                        // member, it need not pass through UTF-16.
                         return JsonRow{{QStringLiteral("localFileId"), double(q.value(1).toLongLong())},
                                            {QStringLiteral("cloudFileId"), double(id)},
                                            {QStringLiteral("localFolderId"), q.value(2).toString()},
@@ -326,8 +333,8 @@ ApiResponse CloudStore::pullFiles(const ApiRequest& r)
                                            {QStringLiteral("createDate"), q.value(5).toString()},
                                            {QStringLiteral("fileSuffix"), q.value(6).toString()},
                                            {QStringLiteral("filePath"), path},
-                                           {QStringLiteral("status"), q.value(8).toInt()},
-                                           {QStringLiteral("fileThumbBase"), q.value(9).toString()}};
+                                           {QStringLiteral("status"), q.value(8).toInt()}}
+                            .addText(QStringLiteral("fileThumbBase"), q.value(9).toByteArray());
                     });
 }
 

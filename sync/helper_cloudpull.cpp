@@ -1,6 +1,6 @@
 // Requests that fetch the library, the account and file links. Each builds
 // its query or body and sends it; the replies come back through
-// Helper::signalExternalHttp.
+// Helper::signalExternalHttpData (and, as text, signalExternalHttp).
 #include "core/helper.h"
 
 #include "library/records.h"

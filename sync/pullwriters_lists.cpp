@@ -59,6 +59,8 @@ bool SysnThread::Insert_Rectent(QList<RencentInfo> recents)
             recordDone(RecentStage);
         return false;
     }
+    if (recents.isEmpty())
+        return true; // nothing to merge: the file list need not be read
     QSqlDatabase& db = *m_sql.getSqlDatabase();
     begin(db);
     QHash<int, QList<int>> localFiles;
@@ -132,6 +134,8 @@ bool SysnThread::Insert_Delete(QList<DeleteInfo> infos)
             recordDone(RecycleStage);
         return false;
     }
+    if (infos.isEmpty())
+        return true; // nothing to merge: the file list need not be read
     QSqlDatabase& db = *m_sql.getSqlDatabase();
     begin(db);
     QHash<int, QList<int>> localFiles;

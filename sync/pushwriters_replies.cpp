@@ -79,17 +79,28 @@ void idPairs(const QJsonValue& data, const char* cloudKey, const char* localKey,
     }
 }
 
+const EndpointName* endpointOf(const QString& url)
+{
+    for (const EndpointName& candidate : kEndpoints) {
+        if (url.contains(QLatin1String(candidate.path)))
+            return &candidate;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void UploadThread::slotExternalHttpData(QString url, int code, QByteArray reply)
+{
+    // Only the push's own answers are read as text: a pull's answer runs to
+    // tens of megabytes.
+    if (endpointOf(url))
+        slotExternalHttp(url, code, QString::fromUtf8(reply));
+}
 
 void UploadThread::slotExternalHttp(QString url, int code, QString reply)
 {
-    const EndpointName* match = nullptr;
-    for (const EndpointName& candidate : kEndpoints) {
-        if (url.contains(QLatin1String(candidate.path))) {
-            match = &candidate;
-            break;
-        }
-    }
+    const EndpointName* match = endpointOf(url);
     if (!match)
         return;
     const Endpoint endpoint = match->endpoint;

@@ -28,11 +28,11 @@ constexpr quint64 kRunning = 1;
 
 // The reply envelope: a JSON object whose Boolean "status" is true and whose
 // "data" is an array. Anything else is a failure; only a refusal is logged.
-bool envelopeData(const QString& body, int code, const char* label, QJsonArray& data)
+bool envelopeData(const QByteArray& body, int code, const char* label, QJsonArray& data)
 {
     if (code != 200)
         return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())
         return false;
     const QJsonObject envelope = doc.object();
@@ -177,7 +177,7 @@ SysnThread::SysnThread()
         m_stageDone[i] = false;
     }
     m_helper = Helper::getInstance();
-    connect(m_helper, &Helper::signalExternalHttp, this, &SysnThread::slotExternalHttp, Qt::QueuedConnection);
+    connect(m_helper, &Helper::signalExternalHttpData, this, &SysnThread::slotExternalHttpData, Qt::QueuedConnection);
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &SysnThread::slotExternalHttpConnect);
 
     const DataBaseInfo* info = Helper::getCurrectDataBaseInfo();
@@ -271,6 +271,11 @@ void SysnThread::slotExternalHttpConnect(bool state)
 }
 
 void SysnThread::slotExternalHttp(QString url, int code, QString reply)
+{
+    slotExternalHttpData(url, code, reply.toUtf8());
+}
+
+void SysnThread::slotExternalHttpData(QString url, int code, QByteArray reply)
 {
     // The signature writer waits for its downloads in a local event loop, in
     // which further replies may be delivered. They wait their turn, so that

@@ -22,7 +22,7 @@ class QSqlQuery;
 // database, one pull pass at a time. A pass has six stages (tools, folders,
 // files, recent files, recycle bin, signatures); the owner sends each
 // stage's request when the previous stage's signal arrives, and the replies
-// come back through Helper::signalExternalHttp.
+// come back through Helper::signalExternalHttpData.
 //
 // Threads: the object lives on the GUI thread, and so do its database
 // connection, the reply slot and every writer. The thread itself only runs
@@ -59,6 +59,9 @@ public:
     bool Insert_Sign(QList<SignInfo> signs);
 
 public slots:
+    // A reply as the network hands it over: the body as it arrived.
+    void slotExternalHttpData(QString url, int code, QByteArray reply);
+    // The same for a body held as text.
     void slotExternalHttp(QString url, int code, QString reply);
 
 signals:
@@ -78,7 +81,7 @@ private:
     struct Reply {
         QString url;
         int code = 0;
-        QString body;
+        QByteArray body;
     };
 
     void handleReply(const Reply& reply);

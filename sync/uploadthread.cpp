@@ -59,7 +59,7 @@ UploadThread::UploadThread()
                info->driverType);
     m_sqlite = info->driverType == QLatin1String("QSQLITE");
 
-    connect(m_helper, &Helper::signalExternalHttp, this, &UploadThread::slotExternalHttp,
+    connect(m_helper, &Helper::signalExternalHttpData, this, &UploadThread::slotExternalHttpData,
             Qt::QueuedConnection);
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &UploadThread::onNetworkState);
     connect(m_helper, &Helper::signalExternalUpdateFileError, this, &UploadThread::reduceUploadFileNum,

@@ -54,6 +54,8 @@ public:
     bool Refresh_DeleteSign(const QList<int>& cloudIds);
 
 public slots:
+    // A reply as the network hands it over: the body as it arrived.
+    void slotExternalHttpData(QString url, int code, QByteArray reply);
     void slotExternalHttp(QString url, int code, QString reply);
     void reduceUploadFileNum(QString cloudId);
 

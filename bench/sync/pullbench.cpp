@@ -20,6 +20,7 @@
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/nethelper.h"
+#include "core/startup.h"
 #include "core/syshelper.h"
 #include "library/libraryimages.h"
 #include "sync/sysnthread.h"
@@ -178,7 +179,7 @@ double pullPass(SysnThread& sync, StageTimes* stages = nullptr)
         mark = at;
     };
     // Direct: the reply's announcement itself, before the queued delivery.
-    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttp, &sync,
+    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpData, &sync,
                               [&](const QString& url) {
                                   if (url.contains(QLatin1String("dataSync/pull")))
                                       lap(stages ? &stages->waiting : nullptr);
@@ -242,6 +243,8 @@ bool writeInsertScript(const QString& path, int files, int folders)
 
 int main(int argc, char** argv)
 {
+    // As the program does when it starts.
+    keepLargeBlocksInHeap();
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <stage folder> <work folder> [files] [folders]\n", argv[0]);
@@ -309,11 +312,9 @@ int main(int argc, char** argv)
     {
         SysnThread sync;
         const QString base = cloud.baseUrl() + QStringLiteral("dataSync/");
-        const QString folderText = QString::fromUtf8(folderReply);
-        const QString fileText = QString::fromUtf8(fileReply);
         timer.restart();
-        sync.slotExternalHttp(base + QStringLiteral("pullFolderInfo"), 200, folderText);
-        sync.slotExternalHttp(base + QStringLiteral("pullFileInfo"), 200, fileText);
+        sync.slotExternalHttpData(base + QStringLiteral("pullFolderInfo"), 200, folderReply);
+        sync.slotExternalHttpData(base + QStringLiteral("pullFileInfo"), 200, fileReply);
         writersMs = timer.nsecsElapsed() / 1e6;
     }
 

@@ -204,6 +204,8 @@ private slots:
     void tlsVerification();
     void everyReplyOnce_data();
     void everyReplyOnce();
+    void bytesWithoutTextListeners_data();
+    void bytesWithoutTextListeners();
     void replyFinishingInNestedLoop();
     void unreachableAfterFailure_data();
     void unreachableAfterFailure();
@@ -396,6 +398,7 @@ void TestNetHelper::everyReplyOnce()
 
     QSignalSpy inside(Helper::getInstance(), &Helper::signalInsideHttp);
     QSignalSpy external(Helper::getInstance(), &Helper::signalExternalHttp);
+    QSignalSpy data(Helper::getInstance(), &Helper::signalExternalHttpData);
     const QString url = m_server->url(path);
     QPointer<QNetworkReply> reply;
     if (via == "get") {
@@ -421,6 +424,35 @@ void TestNetHelper::everyReplyOnce()
     // The relay passes the same arguments on, once.
     QCOMPARE(countFor(external, url), 1);
     QCOMPARE(argsFor(external, url), args);
+    // And the same reply once as bytes.
+    QCOMPARE(countFor(data, url), 1);
+    QCOMPARE(argsFor(data, url).value(1).toInt(), code);
+    QCOMPARE(argsFor(data, url).value(2).toByteArray(), args.value(2).toString().toUtf8());
+    QTRY_VERIFY(reply.isNull());
+}
+
+void TestNetHelper::bytesWithoutTextListeners_data()
+{
+    QTest::addColumn<QString>("via");
+    QTest::newRow("GET") << "get";
+    QTest::newRow("POST") << "post";
+}
+
+// Nothing listens for text (the pull's own receiver takes bytes): the reply
+// still arrives, whole, as bytes.
+void TestNetHelper::bytesWithoutTextListeners()
+{
+    QFETCH(QString, via);
+    QVERIFY(!Helper::getInstance()->replyTextWanted());
+    QSignalSpy data(Helper::getInstance(), &Helper::signalExternalHttpData);
+    const QString url = m_server->url("/bytes");
+    QPointer<QNetworkReply> reply = via == "get" ? m_NetHelper.HttpGet(url) : m_NetHelper.HttpPost(url, "{}");
+    QVERIFY(reply);
+    QVERIFY(waitFor(data, url));
+    QTest::qWait(100);
+    QCOMPARE(countFor(data, url), 1);
+    QCOMPARE(argsFor(data, url).value(1).toInt(), 200);
+    QCOMPARE(argsFor(data, url).value(2).toByteArray(), QByteArray("ok /bytes"));
     QTRY_VERIFY(reply.isNull());
 }
 

@@ -389,13 +389,24 @@ void TstLocalCloud::foldersAndFileRecords()
 void TstLocalCloud::pulledTextIsExact_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("thumbnail");
 
-    QTest::newRow("plain") << QStringLiteral("report 1.pdf");
-    QTest::newRow("quote and backslash") << QStringLiteral("say \"hi\" \\ bye.pdf");
-    QTest::newRow("control characters") << QStringLiteral("tab\there\nline\x01\x1f.pdf");
-    QTest::newRow("delete and slash") << QStringLiteral("a\x7f/b.pdf");
-    QTest::newRow("CJK") << QStringLiteral("合同 年报.pdf");
-    QTest::newRow("beyond the BMP") << QString::fromUtf8("smile \xF0\x9F\x98\x80.pdf");
+    // The thumbnail goes out as the UTF-8 the store holds, the name through
+    // the toolkit's strings: both must come out the same.
+    QTest::newRow("plain") << QStringLiteral("report 1.pdf") << QStringLiteral("aGk=");
+    QTest::newRow("quote and backslash") << QStringLiteral("say \"hi\" \\ bye.pdf") << QStringLiteral("a\"b\\c");
+    QTest::newRow("control characters") << QStringLiteral("tab\there\nline\x01\x1f.pdf")
+                                        << QStringLiteral("tab\there\nline\x01\x1f");
+    QTest::newRow("delete and slash") << QStringLiteral("a\x7f/b.pdf") << QStringLiteral("a\x7f/b");
+    QTest::newRow("CJK") << QStringLiteral("合同 年报.pdf") << QStringLiteral("缩略图");
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("smile \xF0\x9F\x98\x80.pdf")
+                                    << QString::fromUtf8("\xF0\x9F\x98\x80");
+    // A long answer is written from its body in pieces, not copied whole.
+    QString longText;
+    for (int i = 0; i < 300000; ++i)
+        longText += QLatin1Char("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7 + i / 13) % 64]);
+    QTest::newRow("long thumbnail") << QStringLiteral("long.pdf") << longText;
+    QTest::newRow("long thumbnail, not plain") << QStringLiteral("long 2.pdf") << longText + QStringLiteral("合\"");
 }
 
 // Long pull replies are written as text directly; what a client reads is
@@ -403,17 +414,22 @@ void TstLocalCloud::pulledTextIsExact_data()
 void TstLocalCloud::pulledTextIsExact()
 {
     QFETCH(QString, name);
+    QFETCH(QString, thumbnail);
 
-    const QString qx = registerAndLogin(m_cloud, QStringLiteral("text%1@mail.test").arg(QTest::currentDataTag()).remove(' '),
+    const QString qx = registerAndLogin(m_cloud,
+                                        QStringLiteral("text%1@mail.test").arg(QTest::currentDataTag())
+                                            .remove(' ').remove(','),
                                         "Secret-123", "text").value("qxId").toString();
     QVERIFY(!qx.isEmpty());
-    QVERIFY(succeeded(m_cloud.postJson("dataSync/pushFileInfo",
-                                       QJsonArray{fileElement(qx, "", "9007199254740", "qx0000001", name, "2")})));
+    QJsonObject pushed = fileElement(qx, "", "9007199254740", "qx0000001", name, "2");
+    pushed.insert("fileThumbBase", thumbnail);
+    QVERIFY(succeeded(m_cloud.postJson("dataSync/pushFileInfo", QJsonArray{pushed})));
     const auto pulled = m_cloud.postJson("dataSync/pullFileInfo", QJsonObject{{"qxId", qx}, {"deviceId", "d"}});
     QCOMPARE(envelopeProblem(pulled), QString());
     QCOMPARE(QJsonDocument(pulled.object()).toJson(QJsonDocument::Compact), pulled.body);
     const QJsonObject element = pulled.object().value("data").toArray().at(0).toObject();
     QCOMPARE(element.value("fileName").toString(), name);
+    QCOMPARE(element.value("fileThumbBase").toString(), thumbnail);
     QCOMPARE(element.value("filePath").toString(), "/My Folder/" + name);
     QCOMPARE(element.value("localFileId").toDouble(), 9007199254740.0);
 }
