@@ -9,3 +9,8 @@ set_target_properties(filejobchild PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_
 qx_test(tst_filejobs SOURCES filejobs/tst_filejobs.cpp filejobs/jobfixture.h
   LIBS quorlix_filejobs quorlix_library ${core_libs} DEPENDS filejobchild)
 target_compile_definitions(tst_filejobs PRIVATE FILEJOB_CHILD="$<TARGET_FILE:filejobchild>")
+
+# Each job followed by a round against the stand-in and a second device.
+qx_test(tst_filejobs_sync SOURCES filejobs/tst_filejobs_sync.cpp filejobs/jobfixture.h
+  sync/rounddriver.cpp sync/rounddriver.h
+  LIBS quorlix_filejobs quorlix_sync quorlix_library ${core_libs} DEPENDS quorlix-localcloud TIMEOUT 400)

@@ -74,13 +74,17 @@ inline QString digestOf(const QString& path)
     return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
-inline Census census(const UserLibrary& lib)
+inline Census census(const QString& root, const QString& databasePath)
 {
     Census c;
-    const QString root = userFolder(lib.userId());
+    auto rows = [&](const QString& sql) {
+        QList<QVariantList> out;
+        UserLibrary::run(databasePath, sql, {}, &out);
+        return out;
+    };
     // Folders whose chain up to the root has no deleted record.
     QMap<QString, QPair<QString, int>> folders; // id -> (parent, status)
-    for (const QVariantList& row : lib.rows(QStringLiteral("SELECT id, parent_id, status FROM folder_info;")))
+    for (const QVariantList& row : rows(QStringLiteral("SELECT id, parent_id, status FROM folder_info;")))
         folders.insert(row.at(0).toString(), {row.at(1).toString(), row.at(2).toInt()});
     auto standing = [&](QString id) {
         for (int depth = 0; depth < 64; ++depth) {
@@ -93,7 +97,7 @@ inline Census census(const UserLibrary& lib)
         return false;
     };
     QStringList paths;
-    for (const QVariantList& row : lib.rows(QStringLiteral(
+    for (const QVariantList& row : rows(QStringLiteral(
              "SELECT a.folder_id, b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
              "WHERE a.status IN (0, 1) AND substr(b.file_path, 1, 8) <> 'https://';"))) {
         if (!standing(row.at(0).toString()))
@@ -120,6 +124,11 @@ inline Census census(const UserLibrary& lib)
             c.problems << QStringLiteral("on disk, unknown: ") + entry;
     }
     return c;
+}
+
+inline Census census(const UserLibrary& lib)
+{
+    return census(userFolder(lib.userId()), lib.databasePath());
 }
 
 // The contents the library holds, whatever their places.
