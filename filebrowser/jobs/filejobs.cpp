@@ -195,12 +195,12 @@ public:
     {
         const bool cloudOnly = source.isEmpty();
         if (!cloudOnly && !QFileInfo::exists(source)) {
-            return fail(QCoreApplication::translate("FileWidget", "\"%1\" is no longer on the disk; it was left as it is.")
+            return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
                             .arg(shown));
         }
         const QString journal = JobJournal::open(m_userFolder, planStep(plan, source, target));
         if (journal.isEmpty())
-            return fail(QCoreApplication::translate("FileWidget", "\"%1\" was not moved: the library folder cannot be written.")
+            return fail(text("\"%1\" was left as it is: the library folder cannot be written.")
                             .arg(shown));
         QString error;
         bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
@@ -212,7 +212,7 @@ public:
         JobJournal::close(journal);
         if (!ok) {
             QXLOG_INFO("%s copy failed: %s", source.toUtf8().constData(), error.toUtf8().constData());
-            return fail(QCoreApplication::translate("FileWidget", "\"%1\" could not be copied (%2); it was left as it is.")
+            return fail(text("\"%1\" could not be copied (%2); it was left as it is.")
                             .arg(shown, error));
         }
         return true;
@@ -252,14 +252,14 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         FolderData folder;
         QString path;
         if (!Helper::Select_FolderData(id, folder) || !LibraryTransfer::relativePath(id, path)) {
-            emit jobMessage(QCoreApplication::translate("FileWidget", "\"%1\" cannot be found in the library; it was left as it is.")
+            emit jobMessage(text("\"%1\" cannot be found in the library; it was left as it is.")
                                 .arg(lastPart(input.folderNames.value(k))));
             continue;
         }
         if (move && folder.parentId == input.targetFolderId)
             continue;
         if (LibraryTransfer::isInTree(input.targetFolderId, id)) {
-            emit jobMessage(QCoreApplication::translate("FileWidget", "\"%1\" cannot go into a folder inside itself.")
+            emit jobMessage(text("\"%1\" cannot go into a folder inside itself.")
                                 .arg(folder.folderName));
             continue;
         }
@@ -283,7 +283,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         FileData file;
         QByteArray thumbnail;
         if (!Helper::Select_FileAllData(id, file, thumbnail)) {
-            emit jobMessage(QCoreApplication::translate("FileWidget", "\"%1\" cannot be found in the library; it was left as it is.")
+            emit jobMessage(text("\"%1\" cannot be found in the library; it was left as it is.")
                                 .arg(lastPart(input.fileNames.value(i))));
             continue;
         }

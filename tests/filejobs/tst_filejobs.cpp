@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTranslator>
 
 using namespace JobFixture;
 
@@ -45,6 +46,7 @@ private slots:
     void killedJob_data();
     void killedJob();
     void closingWaitsBounded();
+    void textsAreTranslated();
 
 private:
     // Runs one job and waits for its end; the messages it gave.
@@ -492,6 +494,28 @@ void TestFileJobs::closingWaitsBounded()
     JobDisk::setCheckpointHook(nullptr);
     expectAgreement();
     QVERIFY(!folderIdByName(QStringLiteral("Scans"), m_target).isEmpty());
+}
+
+void TestFileJobs::textsAreTranslated()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QFile::remove(dir(myDocuments()) + QStringLiteral("/a.pdf"));
+    TransferInput input;
+    input.targetFolderId = m_target;
+    input.targetPath = dir(m_target);
+    input.fileIds << m_looseFile;
+    input.fileNames << QStringLiteral("a.pdf");
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy progress(&jobs, &FileJobs::signalProcessing);
+    QSignalSpy messages(&jobs, &FileJobs::jobMessage);
+    QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    jobs.startMove(input);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kJobTimeoutMs);
+    QCoreApplication::removeTranslator(&chinese);
+    QCOMPARE(progress.first().at(3).toString(), QString::fromUtf8("移动文件"));
+    QCOMPARE(messages.first().at(0).toString(), QString::fromUtf8("“a.pdf”已不在磁盘上，已保持原样。"));
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)
