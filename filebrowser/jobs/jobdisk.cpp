@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <unistd.h>
+
 namespace {
 
 QMutex hookMutex;
@@ -97,14 +99,25 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     }
     const qint64 expected = in.size();
     qint64 written = 0;
-    bool ok = true;
-    QByteArray buffer;
-    while (ok) {
-        buffer = in.read(kChunk);
-        if (buffer.isEmpty())
+    bool ok = !writeFails(to);
+    // The kernel copies without a round trip through this process where it
+    // can (and shares blocks where the file system allows); anything else
+    // goes through a buffer.
+    while (ok && written < expected) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
+        if (n <= 0)
             break;
-        ok = !writeFails(to) && out.write(buffer) == buffer.size();
-        written += buffer.size();
+        written += n;
+    }
+    if (ok && written < expected && in.seek(written) && out.seek(written)) {
+        QByteArray buffer;
+        while (ok) {
+            buffer = in.read(kChunk);
+            if (buffer.isEmpty())
+                break;
+            ok = out.write(buffer) == buffer.size();
+            written += buffer.size();
+        }
     }
     ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
     if (!ok) {
@@ -128,6 +141,9 @@ bool copyTree(const QString& myFolder, const QString& from, const QString& to, Q
         *error = QStringLiteral("%1 exists").arg(to);
         return false;
     }
+    // A target folder the library knows may have no directory yet (made on
+    // another device, say); it gets one.
+    QDir().mkpath(QFileInfo(to).absolutePath());
     const bool ok = QFileInfo(from).isDir() ? copyInto(from, to, error) : copyFile(from, to, error);
     if (!ok)
         removeBelow(myFolder, to);

@@ -11,6 +11,7 @@
 #include "library/safename.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -97,26 +98,62 @@ bool insertFolder(LibraryConnection& db, const FolderData& folder, const QString
             || addBinEntry(db, folder.id, QVariant(), int(BinType::Folder), deviceId));
 }
 
-bool insertFile(LibraryConnection& db, const CarriedFile& file, const QString& deviceId)
+// Inserts file records on statements prepared once: a folder of thousands
+// of files is stored in one go.
+class FileInserter
 {
-    const FileData& f = file.record;
-    if (!LibraryNames::isSafeComponent(f.fileName) || !LibraryWrites::isSafeStoredPath(f.filePath))
+public:
+    FileInserter(LibraryConnection& db, const QString& deviceId)
+        : m_db(db)
+        , m_deviceId(deviceId)
+        , m_file(*db.helper().getSqlDatabase())
+        , m_link(*db.helper().getSqlDatabase())
+    {
+        m_ready = m_file.prepare(QStringLiteral("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, "
+                                                "file_suffix, create_date, updatestatus, cloud_file_id) "
+                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?);"))
+            && m_link.prepare(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, "
+                                             "create_date, updatestatus) VALUES (?, ?, ?, ?, ?, ?);"));
+    }
+
+    bool insert(const CarriedFile& file)
+    {
+        const FileData& f = file.record;
+        if (!m_ready || !LibraryNames::isSafeComponent(f.fileName) || !LibraryWrites::isSafeStoredPath(f.filePath))
+            return false;
+        const QVariantList values{f.filePath, LibraryWrites::nonNull(file.thumbnail), f.fileName,
+                                  LibraryWrites::nonNull(f.fileSize), LibraryWrites::nonNull(f.fileSuffix),
+                                  LibraryWrites::nonNull(f.createDate), int(UpdateStatus::Created),
+                                  LibraryWrites::nonNull(f.cloudFileId)};
+        for (int i = 0; i < values.size(); ++i)
+            m_file.bindValue(i, values.at(i));
+        if (!m_file.exec())
+            return failed(m_file);
+        const QVariant id = m_file.lastInsertId();
+        if (!id.isValid())
+            return false;
+        const QVariantList link{f.folderId, id, f.status, int(SyncState::NotUploaded), LibraryConnection::now(),
+                                int(UpdateStatus::Created)};
+        for (int i = 0; i < link.size(); ++i)
+            m_link.bindValue(i, link.at(i));
+        if (!m_link.exec())
+            return failed(m_link);
+        return f.status != RecordStatus::InBin || addBinEntry(m_db, f.folderId, id, int(BinType::File), m_deviceId);
+    }
+
+private:
+    static bool failed(const QSqlQuery& query)
+    {
+        QXLOG_ERROR("sqlError:%s", query.lastError().text().toUtf8().constData());
         return false;
-    if (!db.exec(QStringLiteral("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, "
-                                "file_suffix, create_date, updatestatus, cloud_file_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?);"),
-                 {f.filePath, LibraryWrites::nonNull(file.thumbnail), f.fileName, LibraryWrites::nonNull(f.fileSize),
-                  LibraryWrites::nonNull(f.fileSuffix), LibraryWrites::nonNull(f.createDate),
-                  int(UpdateStatus::Created), LibraryWrites::nonNull(f.cloudFileId)}))
-        return false;
-    const QVariant id = db.query()->lastInsertId();
-    if (!id.isValid())
-        return false;
-    return db.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
-                                  "updatestatus) VALUES (?, ?, ?, ?, ?, ?);"),
-                   {f.folderId, id, f.status, int(SyncState::NotUploaded), LibraryConnection::now(),
-                    int(UpdateStatus::Created)})
-        && (f.status != RecordStatus::InBin || addBinEntry(db, f.folderId, id, int(BinType::File), deviceId));
-}
+    }
+
+    LibraryConnection& m_db;
+    QString m_deviceId;
+    QSqlQuery m_file;
+    QSqlQuery m_link;
+    bool m_ready = false;
+};
 
 // A retired record stays, marked, while the cloud knows it, so that the next
 // push tells the cloud; one the cloud never saw is dropped.
@@ -146,6 +183,24 @@ bool retireFile(LibraryConnection& db, const FileData& file, const QString& devi
                    {int(RecentStatus::Removed), int(UpdateStatus::Created), file.fileId});
 }
 
+// The live and binned files of one folder, retired in three statements.
+bool retireFilesOf(LibraryConnection& db, const QString& folderId, const QString& deviceId)
+{
+    const QString ofFolder = QStringLiteral("SELECT file_id FROM folder_2_file WHERE folder_id = ? AND status IN (?, ?)");
+    const QVariant live = int(RecordStatus::Live);
+    const QVariant binned = int(RecordStatus::InBin);
+    return db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
+                                  "WHERE type = ? AND file_id IN (%1);").arg(ofFolder),
+                   {int(BinStatus::Left), int(UpdateStatus::LeftBin), deviceId, int(BinType::File), folderId, live, binned})
+        && db.exec(QStringLiteral("UPDATE recent_file_view SET status = ?, updatestatus = ? WHERE file_id IN (%1);")
+                       .arg(ofFolder),
+                   {int(RecentStatus::Removed), int(UpdateStatus::Created), folderId, live, binned})
+        && db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+                                  "WHERE folder_id = ? AND status IN (?, ?);"),
+                   {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged),
+                    int(SyncState::NotUploaded), folderId, live, binned});
+}
+
 bool isCloudAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("https://"));
@@ -173,6 +228,7 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
         if (!insertFolder(db, folder, icon, deviceId))
             return false;
     }
+    FileInserter inserter(db, deviceId);
     for (CarriedFile file : tree.files) {
         FileData& f = file.record;
         const QString oldFolder = f.folderId;
@@ -180,17 +236,13 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
         f.cloudFileId.clear();
         if (!isCloudAddress(f.filePath))
             f.filePath = newPaths.value(oldFolder) + QLatin1Char('/') + f.fileName;
-        if (!insertFile(db, file, deviceId))
+        if (!inserter.insert(file))
             return false;
     }
     if (!plan.move)
         return true;
-    for (const CarriedFile& file : tree.files) {
-        if (!retireFile(db, file.record, deviceId))
-            return false;
-    }
     for (const FolderData& folder : tree.folders) {
-        if (!retireFolder(db, folder, deviceId))
+        if (!retireFilesOf(db, folder.id, deviceId) || !retireFolder(db, folder, deviceId))
             return false;
     }
     return true;
@@ -211,7 +263,7 @@ bool commitFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, Carrie
         f.filePath = plan.targetPath + QLatin1Char('/') + plan.newName;
         f.cloudFileId = plan.move ? QString() : QStringLiteral("0");
     }
-    return insertFile(db, file, deviceId) && (!plan.move || retireFile(db, source, deviceId));
+    return FileInserter(db, deviceId).insert(file) && (!plan.move || retireFile(db, source, deviceId));
 }
 
 } // namespace
