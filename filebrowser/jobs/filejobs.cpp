@@ -420,20 +420,19 @@ void FileJobs::deleteCompletely(const DeleteInput& input)
         emit signalProcessing(0, 0, QString(), text("Delete files completely"), QString());
         const QStringList goneFiles = LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Deleted);
         // Only what the library let go of leaves the disk.
-        for (int k = 0; k < folderIds.size(); ++k) {
-            emit signalProcessing(k, folderIds.size(), lastPart(folderPaths.at(k)), text("Delete folders completely"),
-                                  QString());
-            if (goneFolders.contains(folderIds.at(k)) && !JobDisk::removeBelow(myFolder, folderPaths.at(k)))
-                emit jobMessage(text("A folder could not be removed from the disk."));
-            JobDisk::checkpoint(QStringLiteral("delete"));
-        }
-        for (int i = 0; i < fileIds.size(); ++i) {
-            emit signalProcessing(i, fileIds.size(), lastPart(filePaths.at(i)), text("Delete files completely"),
-                                  QString());
-            if (goneFiles.contains(fileIds.at(i)) && !JobDisk::removeBelow(myFolder, filePaths.at(i)))
-                emit jobMessage(text("A file could not be removed from the disk."));
-            JobDisk::checkpoint(QStringLiteral("delete"));
-        }
+        auto removeAll = [&](const QStringList& ids, const QStringList& paths, const QStringList& gone,
+                             const QString& title, const QString& failure) {
+            for (int k = 0; k < ids.size(); ++k) {
+                emit signalProcessing(k, ids.size(), lastPart(paths.at(k)), title, QString());
+                if (gone.contains(ids.at(k)) && !JobDisk::removeBelow(myFolder, paths.at(k)))
+                    emit jobMessage(failure);
+                JobDisk::checkpoint(QStringLiteral("delete"));
+            }
+        };
+        removeAll(folderIds, folderPaths, goneFolders, text("Delete folders completely"),
+                  text("A folder could not be removed from the disk."));
+        removeAll(fileIds, filePaths, goneFiles, text("Delete files completely"),
+                  text("A file could not be removed from the disk."));
         JobJournal::close(journal);
     }
     emit signalProcesEnd();

@@ -52,6 +52,9 @@ private:
     // Runs one job and waits for its end; the messages it gave.
     QStringList runJob(const std::function<void(FileJobs&)>& start);
     QString folderIdByName(const QString& name, const QString& parentId) const;
+    // Scans, or the loose a.pdf, going to target.
+    TransferInput scansTo(const QString& target) const;
+    TransferInput looseFileTo(const QString& target) const;
     QString dir(const QString& folderId) const { return userFolder(m_lib.userId()) + folderPath(folderId); }
     void expectAgreement();
 
@@ -104,6 +107,27 @@ QStringList TestFileJobs::runJob(const std::function<void(FileJobs&)>& start)
     for (const QList<QVariant>& m : messages)
         out << m.at(0).toString();
     return out;
+}
+
+TransferInput TestFileJobs::scansTo(const QString& target) const
+{
+    TransferInput input;
+    input.targetFolderId = target;
+    input.targetPath = dir(target);
+    input.folderIds << m_scans;
+    input.folderNames << QStringLiteral("Scans");
+    return input;
+}
+
+TransferInput TestFileJobs::looseFileTo(const QString& target) const
+{
+    TransferInput input;
+    input.targetFolderId = target;
+    input.targetPath = dir(target);
+    input.fileIds << m_looseFile;
+    input.fileNames << QStringLiteral("a.pdf");
+    input.fileFolderIds << myDocuments();
+    return input;
 }
 
 QString TestFileJobs::folderIdByName(const QString& name, const QString& parentId) const
@@ -164,17 +188,7 @@ void TestFileJobs::transfer()
     const Census before = census(m_lib);
     const QString scansDir = dir(m_scans);
 
-    TransferInput input;
-    input.targetFolderId = targetId;
-    input.targetPath = dir(targetId);
-    if (folder) {
-        input.folderIds << m_scans;
-        input.folderNames << QStringLiteral("Scans");
-    } else {
-        input.fileIds << m_looseFile;
-        input.fileNames << QStringLiteral("a.pdf");
-        input.fileFolderIds << myDocuments();
-    }
+    const TransferInput input = folder ? scansTo(targetId) : looseFileTo(targetId);
     const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     expectAgreement();
@@ -216,11 +230,7 @@ void TestFileJobs::targetInsideMovedTree()
 {
     const Census before = census(m_lib);
     for (const QString& target : {m_scans, m_inner, m_deep}) {
-        TransferInput input;
-        input.targetFolderId = target;
-        input.targetPath = dir(target);
-        input.folderIds << m_scans;
-        input.folderNames << QStringLiteral("Scans");
+        const TransferInput input = scansTo(target);
         for (const bool move : {true, false}) {
             runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
             QCOMPARE(census(m_lib).known, before.known);
@@ -257,19 +267,9 @@ void TestFileJobs::badInput()
             QFile::remove(dir(myDocuments()) + QStringLiteral("/a.pdf"));
     }
     const Census before = census(m_lib);
-    TransferInput input;
-    input.targetFolderId = m_nested;
-    input.targetPath = dir(m_nested);
+    const TransferInput input = folder ? scansTo(m_nested) : looseFileTo(m_nested);
     if (fault == QLatin1String("target"))
         m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {m_target});
-    if (folder) {
-        input.folderIds << m_scans;
-        input.folderNames << QStringLiteral("Scans");
-    } else {
-        input.fileIds << m_looseFile;
-        input.fileNames << QStringLiteral("a.pdf");
-        input.fileFolderIds << myDocuments();
-    }
     const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startMove(input); });
     QCOMPARE(messages.size(), 1);
     // Nothing moved, nothing half-made left in the target.
@@ -386,12 +386,10 @@ void TestFileJobs::unresolvedFolderIsNeverDeletedFromItsParent()
 void TestFileJobs::progressOfAMove()
 {
     const QString b = addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), "b");
-    TransferInput input;
-    input.targetFolderId = m_target;
-    input.targetPath = dir(m_target);
-    input.fileIds << m_looseFile << b;
-    input.fileNames << QStringLiteral("a.pdf") << QStringLiteral("b.pdf");
-    input.fileFolderIds << myDocuments() << myDocuments();
+    TransferInput input = looseFileTo(m_target);
+    input.fileIds << b;
+    input.fileNames << QStringLiteral("b.pdf");
+    input.fileFolderIds << myDocuments();
 
     FileJobs jobs(m_lib.userId());
     QStringList order;
@@ -480,12 +478,7 @@ void TestFileJobs::closingWaitsBounded()
     });
     {
         FileJobs jobs(m_lib.userId());
-        TransferInput input;
-        input.targetFolderId = m_target;
-        input.targetPath = dir(m_target);
-        input.folderIds << m_scans;
-        input.folderNames << QStringLiteral("Scans");
-        jobs.startMove(input);
+        jobs.startMove(scansTo(m_target));
         QVERIFY(!jobs.waitForJobs(200));
         QCOMPARE(jobs.runningJobs(), 1);
         gate.unlock();
@@ -502,11 +495,7 @@ void TestFileJobs::textsAreTranslated()
     QVERIFY(chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
     QCoreApplication::installTranslator(&chinese);
     QFile::remove(dir(myDocuments()) + QStringLiteral("/a.pdf"));
-    TransferInput input;
-    input.targetFolderId = m_target;
-    input.targetPath = dir(m_target);
-    input.fileIds << m_looseFile;
-    input.fileNames << QStringLiteral("a.pdf");
+    const TransferInput input = looseFileTo(m_target);
     FileJobs jobs(m_lib.userId());
     QSignalSpy progress(&jobs, &FileJobs::signalProcessing);
     QSignalSpy messages(&jobs, &FileJobs::jobMessage);
