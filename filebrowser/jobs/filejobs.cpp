@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -96,18 +97,34 @@ bool settle(const QString& myFolder, const QJsonObject& step)
     return true;
 }
 
-// A name not used in the target, on disk or in the library: name itself,
-// then name-1, name-2, ... (for files before the suffix).
+// Targets that a running step of any job has chosen: two jobs at once must
+// never pick the same new name, since a step that did not finish removes
+// its target again.
+QMutex reservedMutex;
+QSet<QString> reservedTargets;
+
+void release(const QString& target)
+{
+    QMutexLocker lock(&reservedMutex);
+    reservedTargets.remove(target);
+}
+
+// A name not used in the target, on disk, in the library or by another
+// job's step: name itself, then name-1, name-2, ... (for files before the
+// suffix). The name is held until release().
 QString freeName(const QString& name, const QString& targetDir, const QStringList& taken, bool keepSuffix)
 {
     const int dot = keepSuffix ? name.lastIndexOf(QLatin1Char('.')) : -1;
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    QMutexLocker lock(&reservedMutex);
     QString candidate = name;
     for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive)
-                    || QFileInfo::exists(targetDir + QLatin1Char('/') + candidate);
+                    || QFileInfo::exists(targetDir + QLatin1Char('/') + candidate)
+                    || reservedTargets.contains(targetDir + QLatin1Char('/') + candidate);
          ++n)
         candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+    reservedTargets.insert(targetDir + QLatin1Char('/') + candidate);
     return candidate;
 }
 
@@ -193,6 +210,16 @@ public:
 
     bool run(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
     {
+        const QString reserved = m_userFolder + plan.targetPath + QLatin1Char('/') + plan.newName;
+        const bool done = runReserved(plan, source, target, shown);
+        release(reserved);
+        return done;
+    }
+
+private:
+    bool runReserved(const LibraryTransfer::Plan& plan, const QString& source, const QString& target,
+                     const QString& shown)
+    {
         const bool cloudOnly = source.isEmpty();
         if (!cloudOnly && !QFileInfo::exists(source)) {
             return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
@@ -203,12 +230,14 @@ public:
             return fail(text("\"%1\" was left as it is: the library folder cannot be written.")
                             .arg(shown));
         QString error;
+        // A copy that failed has removed what it made; only a made copy is
+        // settled, so that a target someone else made is never touched.
         bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
         if (ok) {
             JobDisk::checkpoint(QStringLiteral("copied"));
             ok = LibraryTransfer::commit(plan, &error);
+            settle(m_myFolder, planStep(plan, source, target));
         }
-        settle(m_myFolder, planStep(plan, source, target));
         JobJournal::close(journal);
         if (!ok) {
             QXLOG_INFO("%s copy failed: %s", source.toUtf8().constData(), error.toUtf8().constData());
@@ -218,7 +247,6 @@ public:
         return true;
     }
 
-private:
     bool fail(const QString& message)
     {
         emit m_jobs->jobMessage(message);

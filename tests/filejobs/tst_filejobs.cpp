@@ -47,6 +47,8 @@ private slots:
     void killedJob();
     void closingWaitsBounded();
     void textsAreTranslated();
+    void twoJobsAtOnceTakeDifferentNames();
+    void restoreFolderWhoseParentIsGone();
 
 private:
     // Runs one job and waits for its end; the messages it gave.
@@ -505,6 +507,39 @@ void TestFileJobs::textsAreTranslated()
     QCoreApplication::removeTranslator(&chinese);
     QCOMPARE(progress.first().at(3).toString(), QString::fromUtf8("移动文件"));
     QCOMPARE(messages.first().at(0).toString(), QString::fromUtf8("“a.pdf”已不在磁盘上，已保持原样。"));
+}
+
+void TestFileJobs::twoJobsAtOnceTakeDifferentNames()
+{
+    // Both choose their names before either has made its directory.
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    QSignalSpy messages(&jobs, &FileJobs::jobMessage);
+    for (int i = 0; i < 4; ++i)
+        jobs.startCopy(scansTo(m_target));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kJobTimeoutMs);
+    QVERIFY(jobs.waitForJobs(kJobTimeoutMs));
+    QCOMPARE(messages.count(), 0);
+    for (const QString& name : {"Scans", "Scans-1", "Scans-2", "Scans-3"})
+        QVERIFY2(!folderIdByName(name, m_target).isEmpty(), qPrintable(name));
+    expectAgreement();
+}
+
+void TestFileJobs::restoreFolderWhoseParentIsGone()
+{
+    // Inner is in the bin and Scans, above it, was deleted completely
+    // meanwhile (its own directory stays: Inner's is inside it).
+    QVERIFY(Helper::Delete_FolderInfo(m_inner, RecordStatus::InBin));
+    QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::Deleted));
+    RestoreInput input;
+    input.folderIds << m_inner;
+    input.hadFolder = true;
+    runJob([&](FileJobs& jobs) { jobs.startRestore(input); });
+    const QString inner = folderIdByName(QStringLiteral("Inner"), myDocuments());
+    QVERIFY(!inner.isEmpty());
+    QCOMPARE(QxTest::readFile(dir(folderIdByName(QStringLiteral("Deep"), inner)) + QStringLiteral("/d.pdf")),
+             bytesOf(QStringLiteral("d")));
+    QVERIFY(!QFileInfo::exists(dir(m_scans) + QStringLiteral("/Inner")));
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)
