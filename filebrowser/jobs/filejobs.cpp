@@ -240,7 +240,9 @@ private:
         }
         JobJournal::close(journal);
         if (!ok) {
-            QXLOG_INFO("%s copy failed: %s", source.toUtf8().constData(), error.toUtf8().constData());
+            if (plan.folder)
+                QXLOG_INFO("%s 文件夹复制失败", source.toUtf8().constData());
+            QXLOG_INFO("%s not moved or copied: %s", source.toUtf8().constData(), error.toUtf8().constData());
             return fail(text("\"%1\" could not be copied (%2); it was left as it is.")
                             .arg(shown, error));
         }
