@@ -1,0 +1,486 @@
+#include "filebrowser/jobs/filejobs.h"
+
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/jobjournal.h"
+#include "filebrowser/jobs/librarytransfer.h"
+#include "library/librarycodes.h"
+#include "library/records.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMutexLocker>
+#include <QSet>
+#include <QThreadPool>
+#include <QUuid>
+
+namespace {
+
+QString text(const char* source)
+{
+    return QCoreApplication::translate("FileWidget", source);
+}
+
+QString lastPart(const QString& name)
+{
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString userFolderOf(const QString& userId)
+{
+    return Helper::baseSoftwareDataPath() + userId;
+}
+
+QString myFolderOf(const QString& userFolder)
+{
+    return userFolder + QStringLiteral("/My Folder");
+}
+
+const char* const kTransfer = "transfer";
+const char* const kDelete = "delete";
+
+QJsonObject planStep(const LibraryTransfer::Plan& plan, const QString& source, const QString& target)
+{
+    return {{QStringLiteral("op"), QLatin1String(kTransfer)},
+            {QStringLiteral("move"), plan.move},
+            {QStringLiteral("folder"), plan.folder},
+            {QStringLiteral("sourceId"), plan.sourceId},
+            {QStringLiteral("targetFolderId"), plan.targetFolderId},
+            {QStringLiteral("targetPath"), plan.targetPath},
+            {QStringLiteral("newName"), plan.newName},
+            {QStringLiteral("newFolderId"), plan.newFolderId},
+            {QStringLiteral("source"), source},
+            {QStringLiteral("target"), target}};
+}
+
+LibraryTransfer::Plan planOf(const QJsonObject& step)
+{
+    LibraryTransfer::Plan plan;
+    plan.move = step.value(QStringLiteral("move")).toBool();
+    plan.folder = step.value(QStringLiteral("folder")).toBool();
+    plan.sourceId = step.value(QStringLiteral("sourceId")).toString();
+    plan.targetFolderId = step.value(QStringLiteral("targetFolderId")).toString();
+    plan.targetPath = step.value(QStringLiteral("targetPath")).toString();
+    plan.newName = step.value(QStringLiteral("newName")).toString();
+    plan.newFolderId = step.value(QStringLiteral("newFolderId")).toString();
+    return plan;
+}
+
+// Brings the disk in line with what the library holds after a step: the one
+// place each entry is known at keeps it, the other is cleared. The job runs
+// this at the end of every step and the next start for steps cut off.
+bool settle(const QString& myFolder, const QJsonObject& step)
+{
+    const QString op = step.value(QStringLiteral("op")).toString();
+    if (op == QLatin1String(kTransfer)) {
+        const LibraryTransfer::Plan plan = planOf(step);
+        const bool committed = LibraryTransfer::isCommitted(plan);
+        if (committed && !plan.move)
+            return true;
+        return JobDisk::removeBelow(myFolder, step.value(committed ? QStringLiteral("source") : QStringLiteral("target"))
+                                                  .toString());
+    }
+    if (op == QLatin1String(kDelete)) {
+        bool ok = true;
+        const QJsonArray entries = step.value(QStringLiteral("entries")).toArray();
+        for (const QJsonValue& value : entries) {
+            const QJsonObject entry = value.toObject();
+            if (LibraryTransfer::isRetired(entry.value(QStringLiteral("folder")).toBool(),
+                                           entry.value(QStringLiteral("id")).toString()))
+                ok = JobDisk::removeBelow(myFolder, entry.value(QStringLiteral("path")).toString()) && ok;
+        }
+        return ok;
+    }
+    return true;
+}
+
+// Targets that a running step of any job has chosen: two jobs at once must
+// never pick the same new name, since a step that did not finish removes
+// its target again.
+QMutex reservedMutex;
+QSet<QString> reservedTargets;
+
+void release(const QString& target)
+{
+    QMutexLocker lock(&reservedMutex);
+    reservedTargets.remove(target);
+}
+
+// A name not used in the target, on disk, in the library or by another
+// job's step: name itself, then name-1, name-2, ... (for files before the
+// suffix). The name is held until release().
+QString freeName(const QString& name, const QString& targetDir, const QStringList& taken, bool keepSuffix)
+{
+    const int dot = keepSuffix ? name.lastIndexOf(QLatin1Char('.')) : -1;
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString suffix = dot > 0 ? name.mid(dot) : QString();
+    QMutexLocker lock(&reservedMutex);
+    QString candidate = name;
+    for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive)
+                    || QFileInfo::exists(targetDir + QLatin1Char('/') + candidate)
+                    || reservedTargets.contains(targetDir + QLatin1Char('/') + candidate);
+         ++n)
+        candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+    reservedTargets.insert(targetDir + QLatin1Char('/') + candidate);
+    return candidate;
+}
+
+} // namespace
+
+FileJobs::FileJobs(const QString& userId, QObject* parent)
+    : QObject(parent)
+    , m_userId(userId)
+{
+}
+
+FileJobs::~FileJobs()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_running > 0)
+        m_idle.wait(&m_mutex);
+}
+
+bool FileJobs::waitForJobs(int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    QMutexLocker lock(&m_mutex);
+    while (m_running > 0) {
+        if (!m_idle.wait(&m_mutex, deadline))
+            return m_running == 0;
+    }
+    return true;
+}
+
+int FileJobs::runningJobs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_running;
+}
+
+void FileJobs::run(std::function<void()> job)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_running;
+    }
+    QThreadPool::globalInstance()->start([this, job]() {
+        job();
+        QMutexLocker lock(&m_mutex);
+        --m_running;
+        m_idle.wakeAll();
+    });
+}
+
+void FileJobs::startMove(const TransferInput& input)
+{
+    run([this, input]() { transfer(input, true); });
+}
+
+void FileJobs::startCopy(const TransferInput& input)
+{
+    run([this, input]() { transfer(input, false); });
+}
+
+void FileJobs::startRestore(const RestoreInput& input)
+{
+    run([this, input]() { restore(input); });
+}
+
+void FileJobs::startDeleteCompletely(const DeleteInput& input)
+{
+    run([this, input]() { deleteCompletely(input); });
+}
+
+namespace {
+
+// One move or copy of a folder tree or a file, journalled: copy, verify,
+// store, then clear the place the library no longer knows.
+class TransferStep
+{
+public:
+    TransferStep(FileJobs* jobs, const QString& userFolder)
+        : m_jobs(jobs)
+        , m_userFolder(userFolder)
+        , m_myFolder(myFolderOf(userFolder))
+    {
+    }
+
+    bool run(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
+    {
+        const QString reserved = m_userFolder + plan.targetPath + QLatin1Char('/') + plan.newName;
+        const bool done = runReserved(plan, source, target, shown);
+        release(reserved);
+        return done;
+    }
+
+private:
+    bool runReserved(const LibraryTransfer::Plan& plan, const QString& source, const QString& target,
+                     const QString& shown)
+    {
+        const bool cloudOnly = source.isEmpty();
+        if (!cloudOnly && !QFileInfo::exists(source)) {
+            return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
+                            .arg(shown));
+        }
+        const QString journal = JobJournal::open(m_userFolder, planStep(plan, source, target));
+        if (journal.isEmpty())
+            return fail(text("\"%1\" was left as it is: the library folder cannot be written.")
+                            .arg(shown));
+        QString error;
+        // A copy that failed has removed what it made; only a made copy is
+        // settled, so that a target someone else made is never touched.
+        bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
+        if (ok) {
+            JobDisk::checkpoint(QStringLiteral("copied"));
+            ok = LibraryTransfer::commit(plan, &error);
+            settle(m_myFolder, planStep(plan, source, target));
+        }
+        JobJournal::close(journal);
+        if (!ok) {
+            if (plan.folder)
+                QXLOG_INFO("%s 文件夹复制失败", source.toUtf8().constData());
+            QXLOG_INFO("%s not moved or copied: %s", source.toUtf8().constData(), error.toUtf8().constData());
+            return fail(text("\"%1\" could not be copied (%2); it was left as it is.")
+                            .arg(shown, error));
+        }
+        return true;
+    }
+
+    bool fail(const QString& message)
+    {
+        emit m_jobs->jobMessage(message);
+        return false;
+    }
+
+    FileJobs* m_jobs;
+    QString m_userFolder;
+    QString m_myFolder;
+};
+
+} // namespace
+
+void FileJobs::transfer(const TransferInput& input, bool move)
+{
+    qRegisterMetaType<QString>();
+    const QString userFolder = userFolderOf(m_userId);
+    const QString targetName = lastPart(input.targetPath);
+    TransferStep step(this, userFolder);
+    QString targetPath;
+    const bool haveTarget = LibraryTransfer::relativePath(input.targetFolderId, targetPath);
+    if (!haveTarget) {
+        emit jobMessage(text("The chosen folder is no longer in the library; nothing was moved or copied."));
+    }
+    const QString targetDir = userFolder + targetPath;
+
+    for (int k = 0; haveTarget && k < input.folderIds.size(); ++k) {
+        const QString& id = input.folderIds.at(k);
+        if (LibraryTransfer::isBuiltIn(id) || id == input.targetFolderId)
+            continue;
+        FolderData folder;
+        QString path;
+        if (!Helper::Select_FolderData(id, folder) || !LibraryTransfer::relativePath(id, path)) {
+            emit jobMessage(text("\"%1\" cannot be found in the library; it was left as it is.")
+                                .arg(lastPart(input.folderNames.value(k))));
+            continue;
+        }
+        if (move && folder.parentId == input.targetFolderId)
+            continue;
+        if (LibraryTransfer::isInTree(input.targetFolderId, id)) {
+            emit jobMessage(text("\"%1\" cannot go into a folder inside itself.")
+                                .arg(folder.folderName));
+            continue;
+        }
+        emit signalProcessing(k, input.folderIds.size(), lastPart(input.folderNames.value(k)),
+                              move ? text("Move folders") : text("Copy folders"), targetName);
+        LibraryTransfer::Plan plan;
+        plan.move = move;
+        plan.folder = true;
+        plan.sourceId = id;
+        plan.targetFolderId = input.targetFolderId;
+        plan.targetPath = targetPath;
+        plan.newName = freeName(folder.folderName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), false);
+        plan.newFolderId = QUuid::createUuid().toString(QUuid::Id128);
+        step.run(plan, userFolder + path, targetDir + QLatin1Char('/') + plan.newName, folder.folderName);
+    }
+
+    for (int i = 0; haveTarget && i < input.fileIds.size(); ++i) {
+        const QString& id = input.fileIds.at(i);
+        emit signalProcessing(i, input.fileIds.size(), lastPart(input.fileNames.value(i)),
+                              move ? text("Move files") : text("Copy files"), targetName);
+        FileData file;
+        QByteArray thumbnail;
+        if (!Helper::Select_FileAllData(id, file, thumbnail)) {
+            emit jobMessage(text("\"%1\" cannot be found in the library; it was left as it is.")
+                                .arg(lastPart(input.fileNames.value(i))));
+            continue;
+        }
+        if (move && file.folderId == input.targetFolderId)
+            continue;
+        const bool cloudOnly = file.filePath.startsWith(QLatin1String("https://"));
+        LibraryTransfer::Plan plan;
+        plan.move = move;
+        plan.sourceId = id;
+        plan.targetFolderId = input.targetFolderId;
+        plan.targetPath = targetPath;
+        plan.newName = freeName(file.fileName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), true);
+        step.run(plan, cloudOnly ? QString() : userFolder + file.filePath,
+                 cloudOnly ? QString() : targetDir + QLatin1Char('/') + plan.newName, file.fileName);
+    }
+
+    emit signalProcessing(0, 0, text("Merge ..."), move ? text("Move") : text("Copy"), targetName);
+    if (!move)
+        emit signalProcesEnd();
+    emit folderChanged(input.targetFolderId);
+    emit currentFolderChanged();
+    if (move)
+        emit signalProcesEnd();
+}
+
+void FileJobs::restore(const RestoreInput& input)
+{
+    const QString userFolder = userFolderOf(m_userId);
+    TransferStep step(this, userFolder);
+    const QString fallback = QLatin1String(LibraryIds::MyDocuments);
+    QString fallbackPath;
+    LibraryTransfer::relativePath(fallback, fallbackPath);
+
+    // An entry whose folder is gone (deleted completely, or itself in the
+    // bin) would come back shown nowhere: it goes to My Documents instead.
+    QStringList folderIds, fileIds, fileFolderIds;
+    QList<LibraryTransfer::Plan> elsewhere;
+    QStringList sources, shown;
+    const QStringList taken = LibraryTransfer::namesInFolder(fallback);
+    auto away = [&](bool folder, const QString& id, const QString& name, const QString& source) {
+        LibraryTransfer::Plan plan;
+        plan.move = true;
+        plan.folder = folder;
+        plan.sourceId = id;
+        plan.targetFolderId = fallback;
+        plan.targetPath = fallbackPath;
+        plan.newName = freeName(name, userFolder + fallbackPath, taken + shown, !folder);
+        plan.newFolderId = folder ? QUuid::createUuid().toString(QUuid::Id128) : QString();
+        elsewhere << plan;
+        sources << source;
+        shown << plan.newName;
+    };
+    for (const QString& id : input.folderIds) {
+        FolderData folder;
+        QString path;
+        if (Helper::Select_FolderData(id, folder) && LibraryTransfer::isShown(folder.parentId))
+            folderIds << id;
+        else if (Helper::Select_FolderData(id, folder) && LibraryTransfer::relativePath(id, path))
+            away(true, id, folder.folderName, userFolder + path);
+    }
+    for (int i = 0; i < input.fileIds.size(); ++i) {
+        const QString folderId = input.fileFolderIds.value(i);
+        FileData file;
+        QByteArray thumbnail;
+        if (LibraryTransfer::isShown(folderId)) {
+            fileIds << input.fileIds.at(i);
+            fileFolderIds << folderId;
+        } else if (Helper::Select_FileAllData(input.fileIds.at(i), file, thumbnail)) {
+            const bool cloudOnly = file.filePath.startsWith(QLatin1String("https://"));
+            away(false, input.fileIds.at(i), file.fileName, cloudOnly ? QString() : userFolder + file.filePath);
+        }
+    }
+
+    emit signalProcessing(0, 0, QString(), text("Restore folders"), text("Original folders"));
+    LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Live);
+    emit signalProcessing(0, 0, QString(), text("Restore folders"), text("Original folders"));
+    LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Live);
+    for (int i = 0; i < elsewhere.size(); ++i) {
+        const LibraryTransfer::Plan& plan = elsewhere.at(i);
+        step.run(plan, sources.at(i),
+                 sources.at(i).isEmpty() ? QString() : userFolder + fallbackPath + QLatin1Char('/') + plan.newName,
+                 plan.newName);
+    }
+    if (input.hadFolder)
+        emit folderChanged(input.rememberedFolderId);
+    if (!elsewhere.isEmpty())
+        emit folderChanged(fallback);
+    emit signalProcesEnd();
+    emit signalCloseMask();
+}
+
+void FileJobs::deleteCompletely(const DeleteInput& input)
+{
+    const QString userFolder = userFolderOf(m_userId);
+    const QString myFolder = myFolderOf(userFolder);
+
+    // The places on disk, found while the records still lead to them. An
+    // entry whose place cannot be worked out keeps its record and its disk:
+    // deleting "something near it" could take a parent with it.
+    QStringList folderIds, folderPaths, fileIds, fileFolderIds, filePaths;
+    QJsonArray entries;
+    for (const QString& id : input.folderIds) {
+        QString path;
+        if (LibraryTransfer::isBuiltIn(id) || !LibraryTransfer::relativePath(id, path)) {
+            emit jobMessage(text("A folder whose place in the library cannot be found was left in the recycle bin."));
+            continue;
+        }
+        folderIds << id;
+        folderPaths << userFolder + path;
+        entries.append(QJsonObject{{QStringLiteral("folder"), true}, {QStringLiteral("id"), id},
+                                   {QStringLiteral("path"), folderPaths.last()}});
+    }
+    for (int i = 0; i < input.fileIds.size(); ++i) {
+        FileData file;
+        QByteArray thumbnail;
+        if (!Helper::Select_FileAllData(input.fileIds.at(i), file, thumbnail))
+            continue;
+        // The stored path says where the file is; a file only in the cloud
+        // has nothing on this disk.
+        const bool local = !file.filePath.startsWith(QLatin1String("https://"));
+        fileIds << input.fileIds.at(i);
+        fileFolderIds << input.fileFolderIds.value(i, file.folderId);
+        filePaths << (local ? userFolder + file.filePath : QString());
+        entries.append(QJsonObject{{QStringLiteral("folder"), false}, {QStringLiteral("id"), fileIds.last()},
+                                   {QStringLiteral("path"), filePaths.last()}});
+    }
+    const QJsonObject plan{{QStringLiteral("op"), QLatin1String(kDelete)}, {QStringLiteral("entries"), entries}};
+    const QString journal = JobJournal::open(userFolder, plan);
+    if (journal.isEmpty()) {
+        emit jobMessage(text("Nothing was deleted: the library folder cannot be written."));
+    } else {
+        emit signalProcessing(0, 0, QString(), text("Delete folders completely"), QString());
+        const QStringList goneFolders = LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Deleted);
+        emit signalProcessing(0, 0, QString(), text("Delete files completely"), QString());
+        const QStringList goneFiles = LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Deleted);
+        // Only what the library let go of leaves the disk.
+        auto removeAll = [&](const QStringList& ids, const QStringList& paths, const QStringList& gone,
+                             const QString& title, const QString& failure) {
+            for (int k = 0; k < ids.size(); ++k) {
+                emit signalProcessing(k, ids.size(), lastPart(paths.at(k)), title, QString());
+                if (gone.contains(ids.at(k)) && !JobDisk::removeBelow(myFolder, paths.at(k)))
+                    emit jobMessage(failure);
+                JobDisk::checkpoint(QStringLiteral("delete"));
+            }
+        };
+        removeAll(folderIds, folderPaths, goneFolders, text("Delete folders completely"),
+                  text("A folder could not be removed from the disk."));
+        removeAll(fileIds, filePaths, goneFiles, text("Delete files completely"),
+                  text("A file could not be removed from the disk."));
+        JobJournal::close(journal);
+    }
+    emit signalProcesEnd();
+    emit signalCloseMask();
+}
+
+bool FileJobs::recoverInterruptedJobs(const QString& userId)
+{
+    const QString userFolder = userFolderOf(userId);
+    bool ok = true;
+    const QList<JobJournal::Step> steps = JobJournal::pending(userFolder);
+    for (const JobJournal::Step& step : steps) {
+        if (settle(myFolderOf(userFolder), step.content)) {
+            JobJournal::close(step.path);
+        } else {
+            QXLOG_ERROR("Interrupted file job not settled: %s", step.path.toUtf8().constData());
+            ok = false;
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,176 @@
+#include "filebrowser/jobs/jobdisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unistd.h>
+
+namespace {
+
+QMutex hookMutex;
+std::function<void(const QString&)> checkpointHook;
+std::function<bool(const QString&)> writeFaultHook;
+
+// Large enough that a copy runs at disk speed, small enough for many jobs at once.
+const qint64 kChunk = 1 << 20;
+
+// The canonical form of a path that may not exist yet: its nearest existing
+// ancestor resolved, the rest appended.
+QString resolved(const QString& path)
+{
+    QString head = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString tail;
+    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+        const int slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QString();
+        tail.prepend(head.mid(slash));
+        head = head.left(slash);
+    }
+    const QString canonical = QFileInfo(head).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : canonical + tail;
+}
+
+bool writeFails(const QString& target)
+{
+    QMutexLocker lock(&hookMutex);
+    return writeFaultHook && writeFaultHook(target);
+}
+
+bool copyInto(const QString& from, const QString& to, QString* error)
+{
+    if (!QDir().mkdir(to)) {
+        *error = QStringLiteral("cannot create %1").arg(to);
+        return false;
+    }
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error)
+                                      : JobDisk::copyFile(entry.filePath(), target, error);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace JobDisk {
+
+bool isStrictlyBelow(const QString& base, const QString& path)
+{
+    const QString root = resolved(base);
+    const QString target = resolved(path);
+    return !root.isEmpty() && !target.isEmpty() && target.startsWith(root + QLatin1Char('/'));
+}
+
+bool removeBelow(const QString& myFolder, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (!isStrictlyBelow(myFolder, path))
+        return false;
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+bool copyFile(const QString& from, const QString& to, QString* error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
+        return false;
+    }
+    QFile out(to);
+    // An existing file is never replaced: free names are chosen beforehand,
+    // and a clash found now means someone else put it there.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
+        return false;
+    }
+    const qint64 expected = in.size();
+    qint64 written = 0;
+    bool ok = !writeFails(to);
+    // The kernel copies without a round trip through this process where it
+    // can (and shares blocks where the file system allows); anything else
+    // goes through a buffer.
+    while (ok && written < expected) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (ok && written < expected && in.seek(written) && out.seek(written)) {
+        QByteArray buffer;
+        while (ok) {
+            buffer = in.read(kChunk);
+            if (buffer.isEmpty())
+                break;
+            ok = out.write(buffer) == buffer.size();
+            written += buffer.size();
+        }
+    }
+    ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
+    if (!ok) {
+        *error = QStringLiteral("copy of %1 failed: %2").arg(from, out.errorString());
+        out.close();
+        QFile::remove(to);
+        return false;
+    }
+    out.close();
+    checkpoint(QStringLiteral("copy"));
+    return true;
+}
+
+bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error)
+{
+    if (!isStrictlyBelow(myFolder, to)) {
+        *error = QStringLiteral("%1 is outside the library").arg(to);
+        return false;
+    }
+    if (QFileInfo::exists(to)) {
+        *error = QStringLiteral("%1 exists").arg(to);
+        return false;
+    }
+    // A target folder the library knows may have no directory yet (made on
+    // another device, say); it gets one.
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    const bool ok = QFileInfo(from).isDir() ? copyInto(from, to, error) : copyFile(from, to, error);
+    if (!ok)
+        removeBelow(myFolder, to);
+    return ok;
+}
+
+void setCheckpointHook(std::function<void(const QString&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    checkpointHook = std::move(hook);
+}
+
+void setWriteFaultHook(std::function<bool(const QString&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    writeFaultHook = std::move(hook);
+}
+
+void checkpoint(const QString& point)
+{
+    std::function<void(const QString&)> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = checkpointHook;
+    }
+    if (hook)
+        hook(point);
+}
+
+} // namespace JobDisk

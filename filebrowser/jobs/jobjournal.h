@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// What a job is about to do on disk, written down before it starts so that
+// the next start can finish or undo it when the job was cut off: one small
+// file per step below the user's folder, gone once the step is settled.
+namespace JobJournal {
+
+// The folder of the step files: outside "My Folder", which the library
+// mirrors, but beside it so that it moves with the user's data.
+QString folder(const QString& userFolder);
+
+// Writes the step atomically; the returned path names it (empty on failure:
+// a step that cannot be journalled is not started).
+QString open(const QString& userFolder, const QJsonObject& step);
+void close(const QString& stepPath);
+
+struct Step {
+    QString path;
+    QJsonObject content;
+};
+// Steps left by jobs that did not end, oldest first. Unreadable files are
+// removed: a step file is complete or absent, so such a file is debris.
+QList<Step> pending(const QString& userFolder);
+
+} // namespace JobJournal

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "library/records.h"
+
+#include <QString>
+#include <QStringList>
+
+// The library side of the file jobs. A move or copy is stored as one
+// transaction (new records for everything carried, and for a move the old
+// records retired), so that a job cut off at any point leaves either the old
+// library or the new one, never a mix.
+namespace LibraryTransfer {
+
+// "/My Folder/..." of a folder ("/My Folder" for the root); false when it
+// cannot be worked out (a record on the way is missing, or its names unsafe).
+bool relativePath(const QString& folderId, QString& path);
+bool isBuiltIn(const QString& folderId);
+// Whether a folder and every folder above it are live: its entries are shown.
+bool isShown(const QString& folderId);
+// Whether folderId is candidate itself or lies anywhere below it.
+bool isInTree(const QString& folderId, const QString& candidate);
+// Names the target folder's live sub-folders and files already use.
+QStringList namesInFolder(const QString& folderId);
+
+struct Plan {
+    bool move = false;
+    bool folder = false;     // a folder with its tree, or one file
+    QString sourceId;        // folder id, or file id
+    QString targetFolderId;
+    QString targetPath;      // the target folder's relative path
+    QString newName;         // free name in the target
+    QString newFolderId;     // folders: the id the copy gets (known before the commit)
+};
+
+// Stores the plan; false leaves the library as it was.
+bool commit(const Plan& plan, QString* error);
+// Whether a plan's commit is in the library (the next start asks this).
+bool isCommitted(const Plan& plan);
+
+// Status changes of the recycle bin. Each returns the ids whose new status
+// is in the library afterwards.
+QStringList setFolderStatus(const QStringList& folderIds, int status);
+QStringList setFileStatus(const QStringList& fileIds, const QStringList& folderIds, int status);
+// Whether a folder or file is deleted completely (or its record gone).
+bool isRetired(bool folder, const QString& id);
+
+} // namespace LibraryTransfer

@@ -1,0 +1,66 @@
+// A file job in a process of its own, for the tests that kill one: it runs
+// the job on an existing library and, at the named point, says so on
+// standard output and waits there for the end.
+//
+// filejobchild <install> <data root> <user> move|copy|delete <point>
+//              <target folder> <folder ids, comma-separated> <file id> <file's folder>
+
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "filebrowser/jobs/filejobs.h"
+#include "filebrowser/jobs/jobdisk.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 10)
+        return 2;
+    CommonFunc::setTheSoftPathOverride(args.at(1));
+    LogHelper::LogConfig config;
+    config.isRecord2File = false;
+    LogHelper::init(config);
+    Helper::InitConf();
+    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), args.at(2));
+    const QString user = args.at(3);
+    Helper::CreateLastSettingConfIni(user);
+    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + user);
+
+    const QString op = args.at(4);
+    const QString point = args.at(5);
+    JobDisk::setCheckpointHook([point](const QString& reached) {
+        if (reached != point)
+            return;
+        std::printf("at %s\n", qPrintable(point));
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(60);
+    });
+
+    FileJobs jobs(user);
+    QObject::connect(&jobs, &FileJobs::signalProcesEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const QStringList folders = args.at(7).split(QLatin1Char(','));
+    if (op == QLatin1String("delete")) {
+        DeleteInput input;
+        input.folderIds = folders;
+        input.fileIds << args.at(8);
+        input.fileFolderIds << args.at(9);
+        jobs.startDeleteCompletely(input);
+    } else {
+        TransferInput input;
+        input.targetFolderId = args.at(6);
+        input.folderIds = folders;
+        input.folderNames = folders;
+        input.fileIds << args.at(8);
+        input.fileFolderIds << args.at(9);
+        input.fileNames << QString();
+        op == QLatin1String("move") ? jobs.startMove(input) : jobs.startCopy(input);
+    }
+    return app.exec();
+}

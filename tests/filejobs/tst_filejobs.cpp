@@ -1,0 +1,546 @@
+// The file jobs on a real library and disk: move and copy into every kind of
+// target, the recycle bin's restore, delete completely and empty, bad input,
+// and jobs killed at their three dangerous points.
+
+#include "filebrowser/jobs/filejobs.h"
+#include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/jobjournal.h"
+#include "tests/filejobs/jobfixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTranslator>
+
+using namespace JobFixture;
+
+namespace {
+
+const int kJobTimeoutMs = 120000;
+
+QByteArray bytesOf(const QString& name)
+{
+    return QByteArray("content of ") + name.toUtf8() + QByteArray(3000, 'x');
+}
+
+} // namespace
+
+class TestFileJobs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void transfer_data();
+    void transfer();
+    void targetInsideMovedTree();
+    void badInput_data();
+    void badInput();
+    void restore_data();
+    void restore();
+    void deleteCompletely_data();
+    void deleteCompletely();
+    void unresolvedFolderIsNeverDeletedFromItsParent();
+    void progressOfAMove();
+    void killedJob_data();
+    void killedJob();
+    void closingWaitsBounded();
+    void textsAreTranslated();
+    void twoJobsAtOnceTakeDifferentNames();
+    void restoreFolderWhoseParentIsGone();
+
+private:
+    // Runs one job and waits for its end; the messages it gave.
+    QStringList runJob(const std::function<void(FileJobs&)>& start);
+    QString folderIdByName(const QString& name, const QString& parentId) const;
+    // Scans, or the loose a.pdf, going to target.
+    TransferInput scansTo(const QString& target) const;
+    TransferInput looseFileTo(const QString& target) const;
+    QString dir(const QString& folderId) const { return userFolder(m_lib.userId()) + folderPath(folderId); }
+    void expectAgreement();
+
+    UserLibrary m_lib;
+    // The standard library: My Documents/Scans/{s.pdf, Inner/{i.pdf, Deep/d.pdf}}, My Documents/a.pdf,
+    // My Books/Target/Nested.
+    QString m_scans, m_inner, m_deep, m_looseFile, m_target, m_nested;
+};
+
+void TestFileJobs::initTestCase()
+{
+    QVERIFY(m_lib.setUp(QStringLiteral("jobs_user")));
+}
+
+void TestFileJobs::init()
+{
+    m_lib.clearRows();
+    m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id NOT LIKE 'qx%';"));
+    QDir(userFolder(m_lib.userId()) + QStringLiteral("/My Folder")).removeRecursively();
+    QDir(JobJournal::folder(userFolder(m_lib.userId()))).removeRecursively();
+    for (const QString& id : {myDocuments(), myBooks()})
+        QDir().mkpath(dir(id));
+    m_scans = addFolder(m_lib.userId(), QStringLiteral("Scans"), myDocuments());
+    m_inner = addFolder(m_lib.userId(), QStringLiteral("Inner"), m_scans);
+    m_deep = addFolder(m_lib.userId(), QStringLiteral("Deep"), m_inner);
+    QVERIFY(!addFile(m_lib, m_scans, QStringLiteral("s.pdf"), bytesOf(QStringLiteral("s"))).isEmpty());
+    QVERIFY(!addFile(m_lib, m_inner, QStringLiteral("i.pdf"), bytesOf(QStringLiteral("i"))).isEmpty());
+    QVERIFY(!addFile(m_lib, m_deep, QStringLiteral("d.pdf"), bytesOf(QStringLiteral("d"))).isEmpty());
+    m_looseFile = addFile(m_lib, myDocuments(), QStringLiteral("a.pdf"), bytesOf(QStringLiteral("a")));
+    m_target = addFolder(m_lib.userId(), QStringLiteral("Target"), myBooks());
+    m_nested = addFolder(m_lib.userId(), QStringLiteral("Nested"), m_target);
+    QVERIFY(!m_nested.isEmpty());
+    expectAgreement();
+}
+
+void TestFileJobs::cleanup()
+{
+    JobDisk::setWriteFaultHook(nullptr);
+}
+
+QStringList TestFileJobs::runJob(const std::function<void(FileJobs&)>& start)
+{
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    QSignalSpy messages(&jobs, &FileJobs::jobMessage);
+    start(jobs);
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kJobTimeoutMs); }();
+    [&] { QVERIFY(jobs.waitForJobs(kJobTimeoutMs)); }();
+    QStringList out;
+    for (const QList<QVariant>& m : messages)
+        out << m.at(0).toString();
+    return out;
+}
+
+TransferInput TestFileJobs::scansTo(const QString& target) const
+{
+    TransferInput input;
+    input.targetFolderId = target;
+    input.targetPath = dir(target);
+    input.folderIds << m_scans;
+    input.folderNames << QStringLiteral("Scans");
+    return input;
+}
+
+TransferInput TestFileJobs::looseFileTo(const QString& target) const
+{
+    TransferInput input;
+    input.targetFolderId = target;
+    input.targetPath = dir(target);
+    input.fileIds << m_looseFile;
+    input.fileNames << QStringLiteral("a.pdf");
+    input.fileFolderIds << myDocuments();
+    return input;
+}
+
+QString TestFileJobs::folderIdByName(const QString& name, const QString& parentId) const
+{
+    return m_lib.scalar(QStringLiteral("SELECT id FROM folder_info WHERE folder_name = ? AND parent_id = ? AND status = 0;"),
+                        {name, parentId}).toString();
+}
+
+void TestFileJobs::expectAgreement()
+{
+    const Census c = census(m_lib);
+    QVERIFY2(c.problems.isEmpty(), qPrintable(c.problems.join(QLatin1Char('\n'))));
+    QVERIFY(JobJournal::pending(userFolder(m_lib.userId())).isEmpty());
+}
+
+void TestFileJobs::transfer_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("target"); // builtin, nested, same, clash
+    QTest::addColumn<QString>("expected");
+
+    for (const bool move : {true, false}) {
+        const char* op = move ? "move" : "copy";
+        QTest::addRow("%s folder into built-in", op) << move << true << "builtin" << "Scans";
+        QTest::addRow("%s folder into nested", op) << move << true << "nested" << "Scans";
+        QTest::addRow("%s folder into clash", op) << move << true << "clash" << "Scans-2";
+        QTest::addRow("%s file into built-in", op) << move << false << "builtin" << "a.pdf";
+        QTest::addRow("%s file into nested", op) << move << false << "nested" << "a.pdf";
+        QTest::addRow("%s file into clash", op) << move << false << "clash" << "a-2.pdf";
+    }
+    // Into the folder that holds it: a move leaves it, a copy takes a free name.
+    QTest::addRow("move folder into same") << true << true << "same" << "Scans";
+    QTest::addRow("copy folder into same") << false << true << "same" << "Scans-1";
+    QTest::addRow("move file into same") << true << false << "same" << "a.pdf";
+    QTest::addRow("copy file into same") << false << false << "same" << "a-1.pdf";
+}
+
+void TestFileJobs::transfer()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, folder);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+
+    QString targetId = target == QLatin1String("builtin") ? myBooks()
+        : target == QLatin1String("nested")               ? m_nested
+        : target == QLatin1String("same")                 ? myDocuments()
+                                                          : m_target;
+    if (target == QLatin1String("clash")) {
+        // Taken in every way: a folder record, a directory only, a file record.
+        addFolder(m_lib.userId(), QStringLiteral("Scans"), m_target);
+        QDir().mkpath(dir(m_target) + QStringLiteral("/Scans-1"));
+        addFile(m_lib, m_target, QStringLiteral("a.pdf"), "other");
+        QxTest::writeFile(dir(m_target) + QStringLiteral("/a-1.pdf"), "stray");
+        m_lib.add(UserLibrary::file(QStringLiteral("a-1.pdf"), m_target, folderPath(m_target) + "/a-1.pdf"));
+    }
+    const Census before = census(m_lib);
+    const QString scansDir = dir(m_scans);
+
+    const TransferInput input = folder ? scansTo(targetId) : looseFileTo(targetId);
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    expectAgreement();
+
+    const bool unchanged = move && target == QLatin1String("same");
+    const Census after = census(m_lib);
+    if (unchanged) {
+        QCOMPARE(after.known, before.known);
+        return;
+    }
+    if (folder) {
+        const QString copyId = folderIdByName(expected, targetId);
+        QVERIFY(!copyId.isEmpty());
+        const QString inner = folderIdByName(QStringLiteral("Inner"), copyId);
+        const QString deep = folderIdByName(QStringLiteral("Deep"), inner);
+        QVERIFY2(!deep.isEmpty(), "the sub-folders keep their records");
+        QCOMPARE(QxTest::readFile(dir(deep) + QStringLiteral("/d.pdf")), bytesOf(QStringLiteral("d")));
+        QCOMPARE(QFileInfo::exists(scansDir), !move);
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM folder_info WHERE id = ? AND status = 0;"), {m_scans})
+                     .toInt(),
+                 move ? 0 : 1);
+    } else {
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                             "WHERE a.folder_id = ? AND b.file_name = ? AND a.status = 0;"),
+                              {targetId, expected})
+                     .toString(),
+                 folderPath(targetId) + QLatin1Char('/') + expected);
+        QCOMPARE(QxTest::readFile(dir(targetId) + QLatin1Char('/') + expected), bytesOf(QStringLiteral("a")));
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT status FROM folder_2_file WHERE file_id = ?;"), {m_looseFile}).toInt(),
+                 move ? int(RecordStatus::Deleted) : int(RecordStatus::Live));
+    }
+    // Nothing lost, nothing doubled beyond what a copy makes.
+    QCOMPARE(after.known.size(), before.known.size() + (move ? 0 : (folder ? 3 : 1)));
+    if (move)
+        QCOMPARE(contents(after), contents(before));
+}
+
+void TestFileJobs::targetInsideMovedTree()
+{
+    const Census before = census(m_lib);
+    for (const QString& target : {m_scans, m_inner, m_deep}) {
+        const TransferInput input = scansTo(target);
+        for (const bool move : {true, false}) {
+            runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+            QCOMPARE(census(m_lib).known, before.known);
+        }
+    }
+    expectAgreement();
+}
+
+void TestFileJobs::badInput_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("full disk during a folder copy") << "write" << true;
+    QTest::newRow("full disk during a file copy") << "write" << false;
+    QTest::newRow("vanished source folder") << "vanished" << true;
+    QTest::newRow("vanished source file") << "vanished" << false;
+    QTest::newRow("vanished target folder") << "target" << true;
+}
+
+void TestFileJobs::badInput()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, folder);
+    if (fault == QLatin1String("write")) {
+        // The third file written fails, as on a disk that fills up.
+        auto writes = std::make_shared<QAtomicInt>(0);
+        JobDisk::setWriteFaultHook([writes](const QString&) { return writes->fetchAndAddRelaxed(1) >= 2; });
+        if (!folder)
+            JobDisk::setWriteFaultHook([](const QString&) { return true; });
+    } else if (fault == QLatin1String("vanished")) {
+        if (folder)
+            QDir(dir(m_scans)).removeRecursively();
+        else
+            QFile::remove(dir(myDocuments()) + QStringLiteral("/a.pdf"));
+    }
+    const Census before = census(m_lib);
+    const TransferInput input = folder ? scansTo(m_nested) : looseFileTo(m_nested);
+    if (fault == QLatin1String("target"))
+        m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {m_target});
+    const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startMove(input); });
+    QCOMPARE(messages.size(), 1);
+    // Nothing moved, nothing half-made left in the target.
+    QCOMPARE(census(m_lib).known, before.known);
+    QCOMPARE(census(m_lib).onDisk, before.onDisk);
+    QVERIFY(JobJournal::pending(userFolder(m_lib.userId())).isEmpty());
+}
+
+void TestFileJobs::restore_data()
+{
+    QTest::addColumn<QString>("folderState"); // of the file's folder: live, binned, deleted
+    QTest::addColumn<QString>("expectedFolder");
+    QTest::newRow("into its folder") << "live" << "own";
+    QTest::newRow("folder in the bin as well") << "binned" << "documents";
+    QTest::newRow("folder gone") << "deleted" << "documents";
+}
+
+void TestFileJobs::restore()
+{
+    QFETCH(QString, folderState);
+    QFETCH(QString, expectedFolder);
+    const QString file = addFile(m_lib, m_nested, QStringLiteral("r.pdf"), bytesOf(QStringLiteral("r")));
+    QVERIFY(Helper::Delete_File(file, m_nested, RecordStatus::InBin));
+    if (folderState == QLatin1String("binned"))
+        QVERIFY(Helper::Delete_FolderInfo(m_nested, RecordStatus::InBin));
+    if (folderState == QLatin1String("deleted"))
+        QVERIFY(Helper::Delete_FolderInfo(m_nested, RecordStatus::Deleted));
+
+    RestoreInput input;
+    input.fileIds << file;
+    input.fileFolderIds << m_nested;
+    runJob([&](FileJobs& jobs) { jobs.startRestore(input); });
+
+    const QString folderId = expectedFolder == QLatin1String("own") ? m_nested : myDocuments();
+    QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                         "WHERE a.folder_id = ? AND b.file_name = 'r.pdf' AND a.status = 0;"),
+                          {folderId})
+                 .toInt(),
+             1);
+    QCOMPARE(QxTest::readFile(dir(folderId) + QStringLiteral("/r.pdf")), bytesOf(QStringLiteral("r")));
+    if (folderState == QLatin1String("deleted")) {
+        // The emptied folder is now as deleted on disk as in the library.
+        QDir(dir(m_nested)).removeRecursively();
+    }
+    expectAgreement();
+}
+
+void TestFileJobs::deleteCompletely_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("delete selected") << false;
+    QTest::newRow("empty the bin") << true;
+}
+
+void TestFileJobs::deleteCompletely()
+{
+    QFETCH(bool, empty);
+    QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::InBin));
+    QVERIFY(Helper::Delete_File(m_looseFile, myDocuments(), RecordStatus::InBin));
+    FileData cloudOnly = UserLibrary::file(QStringLiteral("c.pdf"), myDocuments(),
+                                           QStringLiteral("https://cloud.example/c.pdf"));
+    const QString cloudId = m_lib.add(cloudOnly);
+    QVERIFY(Helper::Delete_File(cloudId, myDocuments(), RecordStatus::InBin));
+    const Census before = census(m_lib);
+
+    DeleteInput input;
+    input.folderIds << m_scans;
+    input.fileIds << m_looseFile;
+    input.fileFolderIds << myDocuments();
+    input.fileNames << QStringLiteral("a.pdf");
+    if (empty) {
+        input.fileIds << cloudId;
+        input.fileFolderIds << myDocuments();
+        input.fileNames << QStringLiteral("c.pdf");
+    }
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy progress(&jobs, &FileJobs::signalProcessing);
+    QSignalSpy mask(&jobs, &FileJobs::signalCloseMask);
+    const QString scansDir = dir(m_scans);
+    jobs.startDeleteCompletely(input);
+    QTRY_COMPARE_WITH_TIMEOUT(mask.count(), 1, kJobTimeoutMs);
+
+    QVERIFY(!QFileInfo::exists(scansDir));
+    QVERIFY(!QFileInfo::exists(dir(myDocuments()) + QStringLiteral("/a.pdf")));
+    QVERIFY(QFileInfo::exists(dir(m_nested)));
+    for (const QString& id : {m_looseFile, cloudId})
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT status FROM folder_2_file WHERE file_id = ?;"), {id}).toInt(),
+                 id == cloudId && !empty ? int(RecordStatus::InBin) : int(RecordStatus::Deleted));
+    QCOMPARE(m_lib.scalar(QStringLiteral("SELECT status FROM folder_info WHERE id = ?;"), {m_scans}).toInt(),
+             int(RecordStatus::Deleted));
+    // Two busy reports, then one per folder and one per file.
+    QCOMPARE(progress.count(), 2 + 1 + input.fileIds.size());
+    QCOMPARE(progress.at(2).at(2).toString(), QStringLiteral("Scans"));
+    QCOMPARE(census(m_lib).known.size(), before.known.size() - 4);
+    expectAgreement();
+}
+
+void TestFileJobs::unresolvedFolderIsNeverDeletedFromItsParent()
+{
+    // Inner's parent record is gone: its path cannot be worked out, and
+    // "<user>/My Folder" + a partial path would name its parent or worse.
+    QVERIFY(Helper::Delete_FolderInfo(m_inner, RecordStatus::InBin));
+    m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {m_scans});
+    const Census before = census(m_lib);
+    DeleteInput input;
+    input.folderIds << m_inner << QString::fromLatin1(LibraryIds::Root) << myDocuments();
+    const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startDeleteCompletely(input); });
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(census(m_lib).onDisk, before.onDisk);
+    QCOMPARE(m_lib.scalar(QStringLiteral("SELECT status FROM folder_info WHERE id = ?;"), {m_inner}).toInt(),
+             int(RecordStatus::InBin));
+}
+
+void TestFileJobs::progressOfAMove()
+{
+    const QString b = addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), "b");
+    TransferInput input = looseFileTo(m_target);
+    input.fileIds << b;
+    input.fileNames << QStringLiteral("b.pdf");
+    input.fileFolderIds << myDocuments();
+
+    FileJobs jobs(m_lib.userId());
+    QStringList order;
+    connect(&jobs, &FileJobs::signalProcessing, this,
+            [&](int num, int sum, const QString& name, const QString& str, const QString& where) {
+                order << QStringLiteral("%1/%2 %3 %4 %5").arg(num).arg(sum).arg(name, str, where);
+            });
+    connect(&jobs, &FileJobs::folderChanged, this, [&](const QString& id) { order << QStringLiteral("folder ") + id; });
+    connect(&jobs, &FileJobs::currentFolderChanged, this, [&] { order << QStringLiteral("current"); });
+    connect(&jobs, &FileJobs::signalProcesEnd, this, [&] { order << QStringLiteral("end"); });
+    jobs.startMove(input);
+    QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("end")), kJobTimeoutMs);
+    QCOMPARE(order, QStringList({QStringLiteral("0/2 a.pdf Move files Target"), QStringLiteral("1/2 b.pdf Move files Target"),
+                                 QStringLiteral("0/0 Merge ... Move Target"), QStringLiteral("folder ") + m_target,
+                                 QStringLiteral("current"), QStringLiteral("end")}));
+}
+
+void TestFileJobs::killedJob_data()
+{
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("point");
+    QTest::newRow("move killed during the copy") << "move" << "copy";
+    QTest::newRow("move killed after the copy, before the source is retired") << "move" << "copied";
+    QTest::newRow("copy killed during the copy") << "copy" << "copy";
+    QTest::newRow("delete completely killed midway") << "delete" << "delete";
+}
+
+void TestFileJobs::killedJob()
+{
+    QFETCH(QString, op);
+    QFETCH(QString, point);
+    // More entries than the kill point needs, so that it falls midway.
+    const QString more = addFolder(m_lib.userId(), QStringLiteral("More"), myDocuments());
+    addFile(m_lib, more, QStringLiteral("m.pdf"), "m");
+    if (op == QLatin1String("delete")) {
+        QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::InBin));
+        QVERIFY(Helper::Delete_FolderInfo(more, RecordStatus::InBin));
+        QVERIFY(Helper::Delete_File(m_looseFile, myDocuments(), RecordStatus::InBin));
+    }
+    const Census before = census(m_lib);
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(FILEJOB_CHILD),
+                {m_lib.installFolder(), m_lib.dataRoot(), m_lib.userId(), op, point, m_nested,
+                 QStringList({m_scans, more}).join(QLatin1Char(',')), m_looseFile, myDocuments()});
+    QVERIFY(child.waitForStarted(30000));
+    QByteArray said;
+    const QByteArray expected = "at " + point.toLatin1();
+    QDeadlineTimer deadline(kJobTimeoutMs);
+    while (!said.contains(expected) && !deadline.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        said += child.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains(expected), said.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished(30000));
+
+    QVERIFY(!JobJournal::pending(userFolder(m_lib.userId())).isEmpty());
+    QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
+    expectAgreement();
+    const Census after = census(m_lib);
+    if (op == QLatin1String("move"))
+        QCOMPARE(contents(after), contents(before));
+    if (op == QLatin1String("copy")) {
+        for (const QString& content : contents(before))
+            QVERIFY(contents(after).contains(content));
+    }
+    if (op == QLatin1String("delete")) {
+        // Whatever the library let go of is gone from the disk too; the rest stays.
+        QVERIFY(after.known.size() < before.known.size());
+    }
+}
+
+void TestFileJobs::closingWaitsBounded()
+{
+    // A job held at its first copied file: the wait gives up when asked to,
+    // and once released the job ends with the library in agreement.
+    QMutex gate;
+    gate.lock();
+    JobDisk::setCheckpointHook([&gate](const QString& point) {
+        if (point == QLatin1String("copy")) {
+            gate.lock();
+            gate.unlock();
+        }
+    });
+    {
+        FileJobs jobs(m_lib.userId());
+        jobs.startMove(scansTo(m_target));
+        QVERIFY(!jobs.waitForJobs(200));
+        QCOMPARE(jobs.runningJobs(), 1);
+        gate.unlock();
+        QVERIFY(jobs.waitForJobs(kJobTimeoutMs));
+    }
+    JobDisk::setCheckpointHook(nullptr);
+    expectAgreement();
+    QVERIFY(!folderIdByName(QStringLiteral("Scans"), m_target).isEmpty());
+}
+
+void TestFileJobs::textsAreTranslated()
+{
+    QTranslator chinese;
+    QVERIFY(chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QFile::remove(dir(myDocuments()) + QStringLiteral("/a.pdf"));
+    const TransferInput input = looseFileTo(m_target);
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy progress(&jobs, &FileJobs::signalProcessing);
+    QSignalSpy messages(&jobs, &FileJobs::jobMessage);
+    QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    jobs.startMove(input);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kJobTimeoutMs);
+    QCoreApplication::removeTranslator(&chinese);
+    QCOMPARE(progress.first().at(3).toString(), QString::fromUtf8("移动文件"));
+    QCOMPARE(messages.first().at(0).toString(), QString::fromUtf8("“a.pdf”已不在磁盘上，已保持原样。"));
+}
+
+void TestFileJobs::twoJobsAtOnceTakeDifferentNames()
+{
+    // Both choose their names before either has made its directory.
+    FileJobs jobs(m_lib.userId());
+    QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    QSignalSpy messages(&jobs, &FileJobs::jobMessage);
+    for (int i = 0; i < 4; ++i)
+        jobs.startCopy(scansTo(m_target));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 4, kJobTimeoutMs);
+    QVERIFY(jobs.waitForJobs(kJobTimeoutMs));
+    QCOMPARE(messages.count(), 0);
+    for (const QString& name : {"Scans", "Scans-1", "Scans-2", "Scans-3"})
+        QVERIFY2(!folderIdByName(name, m_target).isEmpty(), qPrintable(name));
+    expectAgreement();
+}
+
+void TestFileJobs::restoreFolderWhoseParentIsGone()
+{
+    // Inner is in the bin and Scans, above it, was deleted completely
+    // meanwhile (its own directory stays: Inner's is inside it).
+    QVERIFY(Helper::Delete_FolderInfo(m_inner, RecordStatus::InBin));
+    QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::Deleted));
+    RestoreInput input;
+    input.folderIds << m_inner;
+    input.hadFolder = true;
+    runJob([&](FileJobs& jobs) { jobs.startRestore(input); });
+    const QString inner = folderIdByName(QStringLiteral("Inner"), myDocuments());
+    QVERIFY(!inner.isEmpty());
+    QCOMPARE(QxTest::readFile(dir(folderIdByName(QStringLiteral("Deep"), inner)) + QStringLiteral("/d.pdf")),
+             bytesOf(QStringLiteral("d")));
+    QVERIFY(!QFileInfo::exists(dir(m_scans) + QStringLiteral("/Inner")));
+}
+
+QTEST_GUILESS_MAIN(TestFileJobs)
+#include "tst_filejobs.moc"
