@@ -9,9 +9,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
+#include <future>
 #include <mutex>
 
 namespace {
+
+// Some backends stop their reader threads with pthread_cancel and can aim a
+// late cancel at a thread id the system has since handed to one of ours;
+// our threads run C++ and would be torn down mid-call. They ignore it.
+void refuseThreadCancel()
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+}
 
 qint64 nowMs()
 {
@@ -197,6 +207,7 @@ void SaneScanner::start()
     auto shared = m_shared;
     const int pollMs = m_timeouts.pollMs;
     post([shared, context, pollMs]() {
+        refuseThreadCancel();
         SANE_Int version = 0;
         const SANE_Status st = shared->api->init(&version);
         shared->initialised = st == SANE_STATUS_GOOD;
@@ -246,7 +257,6 @@ bool SaneScanner::stop()
     // Every job handed over so far ends without touching the scanner again.
     m_shared->cancelledJob.store(m_currentJob);
     m_shared->cancelFlag.store(true);
-    m_shared->cancelHandle();
 
     auto shared = m_shared;
     // The last job: after every job handed over before it, SANE ends and
@@ -258,7 +268,13 @@ bool SaneScanner::stop()
         }
         QThread::currentThread()->quit();
     });
-    const bool ended = m_thread->wait(unsigned(m_timeouts.stopMs));
+    bool ended = m_thread->wait(unsigned(m_timeouts.stopMs / 2));
+    if (!ended) {
+        // Stuck inside the backend: a cancel from here is the one way out
+        // (backends are not all safe against it, hence only now).
+        m_shared->cancelHandle();
+        ended = m_thread->wait(unsigned(m_timeouts.stopMs / 2));
+    }
     if (ended) {
         delete m_thread;
     } else {
@@ -357,12 +373,12 @@ void SaneScanner::cancel()
 {
     if (!m_busy)
         return;
+    // The worker cancels between two reads; a read that never returns is
+    // the watchdog's to break.
     const int job = m_currentJob;
     m_shared->cancelledJob.store(job);
-    if (m_shared->runningJob.load() == job) {
+    if (m_shared->runningJob.load() == job)
         m_shared->cancelFlag.store(true);
-        m_shared->cancelHandle();
-    }
 }
 
 void SaneScanner::scan(const SaneScanJob& request)
@@ -414,6 +430,21 @@ void SaneScanner::scan(const SaneScanJob& request)
 
         SaneScanEnd::Kind kind = SaneScanEnd::Completed;
         QString message;
+        std::future<QPair<QString, QString>> writing;
+        // Waits for the page being written; false when it could not be.
+        const auto takeWritten = [&]() {
+            if (!writing.valid())
+                return true;
+            const QPair<QString, QString> written = writing.get();
+            if (written.first.isEmpty()) {
+                end.fileError = true;
+                message = written.second;
+                return false;
+            }
+            end.paths << written.first;
+            emit context->pageWritten(job, written.first);
+            return true;
+        };
         shared->stage.store(Reading);
         for (int page = 1;; ++page) {
             shared->beat();
@@ -422,7 +453,7 @@ void SaneScanner::scan(const SaneScanJob& request)
             } else {
                 st = shared->api->start(h);
             }
-            if (st == SANE_STATUS_NO_DOCS && feeder && !end.paths.isEmpty())
+            if (st == SANE_STATUS_NO_DOCS && feeder && page > 1)
                 break; // the feeder is empty: that was the last page
             if (st != SANE_STATUS_GOOD && shared->cancelFlag.load())
                 st = SANE_STATUS_CANCELLED;
@@ -448,19 +479,25 @@ void SaneScanner::scan(const SaneScanJob& request)
                 message = statusText(st);
                 break;
             }
-            QString error;
-            const QString path = PageWriter::write(image, request.folder, base, &error);
-            if (path.isEmpty()) {
+            // The page is encoded while the scanner reads the next one; one
+            // at a time, so the pages get their numbers in page order.
+            if (!takeWritten()) {
                 kind = SaneScanEnd::Failed;
                 st = SANE_STATUS_IO_ERROR;
-                end.fileError = true;
-                message = error;
                 break;
             }
-            end.paths << path;
-            emit context->pageWritten(job, path);
+            writing = std::async(std::launch::async, [image, folder = request.folder, base]() {
+                refuseThreadCancel();
+                QString error;
+                const QString path = PageWriter::write(image, folder, base, &error);
+                return qMakePair(path, error);
+            });
             if (!feeder)
                 break;
+        }
+        if (!takeWritten()) {
+            kind = SaneScanEnd::Failed;
+            st = SANE_STATUS_IO_ERROR;
         }
         if (shared->timedOut.load() && kind == SaneScanEnd::Cancelled)
             kind = SaneScanEnd::TimedOut;

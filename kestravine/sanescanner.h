@@ -85,6 +85,7 @@ public:
     // through pageWritten before scanEnded.
     void scan(const SaneScanJob& job);
     // Stops a running scan: the page being read is dropped, written pages stay.
+    // Takes effect at the worker's next read.
     void cancel();
     bool isBusy() const;
 
