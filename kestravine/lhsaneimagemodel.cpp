@@ -185,10 +185,15 @@ int LhSaneImageModel::GetDSAt(int index, wchar_t* name)
 
 int LhSaneImageModel::GetDSAt(int index, wchar_t* name, int capacity)
 {
-    if (index < 0 || index >= m_deviceNames.size())
-        return -1;
     // A display name may be cut: the list shows it, nothing opens by it.
-    return WideText::write(m_deviceNames.at(index), name, capacity, true) ? 0 : -1;
+    return textAt(m_deviceNames, index, name, capacity, true);
+}
+
+int LhSaneImageModel::textAt(const QStringList& list, int index, wchar_t* buffer, int capacity, bool cut)
+{
+    if (index < 0 || index >= list.size())
+        return -1;
+    return WideText::write(list.at(index), buffer, capacity, cut) ? 0 : -1;
 }
 
 int LhSaneImageModel::SetCurDS(int index)
@@ -258,10 +263,8 @@ int LhSaneImageModel::GetResultFileAt(int index, wchar_t* path)
 
 int LhSaneImageModel::GetResultFileAt(int index, wchar_t* path, int capacity)
 {
-    if (index < 0 || index >= m_resultFiles.size())
-        return -1;
     // A cut path would name another file: refuse instead.
-    return WideText::write(m_resultFiles.at(index), path, capacity, false) ? 0 : -1;
+    return textAt(m_resultFiles, index, path, capacity, false);
 }
 
 void LhSaneImageModel::addScannedFile(const QString& path)

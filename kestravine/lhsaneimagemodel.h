@@ -85,6 +85,7 @@ signals:
 
 private:
     void onDevicesChanged(const QList<SaneDeviceInfo>& devices);
+    static int textAt(const QStringList& list, int index, wchar_t* buffer, int capacity, bool cut);
     int scanOnce(const SaneScanJob& job);
 
     std::shared_ptr<ISaneApi> m_api;

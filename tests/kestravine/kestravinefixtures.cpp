@@ -293,7 +293,7 @@ SANE_Status FakeSane::read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLeng
         return SANE_STATUS_CANCELLED;
     }
     if (h->device.jamAfter >= 0 && h->pagesDone >= h->device.jamAfter)
-        return SANE_STATUS_JAMMED;
+        return h->device.readError;
     if (h->bytesLeft == 0) {
         ++h->pagesDone;
         return SANE_STATUS_EOF;

@@ -48,7 +48,8 @@ public:
         std::string model = "Scanner";
         SANE_Status openStatus = SANE_STATUS_GOOD;
         int feederPages = 3;   // pages in the feeder
-        int jamAfter = -1;     // pages read well before a jam; -1 never
+        int jamAfter = -1;     // pages read well before a read error; -1 never
+        SANE_Status readError = SANE_STATUS_JAMMED;
         bool hangInOpen = false;
         bool hangInRead = false;
         bool ignoreCancel = false;

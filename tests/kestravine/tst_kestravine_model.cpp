@@ -28,7 +28,8 @@ private slots:
     void uniqueDisplayNames();
     void scannersComeAndGo();
     void busyScannerIsReported();
-    void jamAfterGoodPagesKeepsThem();
+    void readErrorKeepsTheGoodPages_data();
+    void readErrorKeepsTheGoodPages();
     void hangInOpenIsBounded();
     void hangInReadIsBounded();
     void startScanWithoutScanner();
@@ -227,12 +228,26 @@ void TestKestravineModel::busyScannerIsReported()
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
 }
 
-void TestKestravineModel::jamAfterGoodPagesKeepsThem()
+void TestKestravineModel::readErrorKeepsTheGoodPages_data()
 {
+    QTest::addColumn<int>("goodPages");
+    QTest::addColumn<int>("status");
+    QTest::newRow("jam on the first page") << 0 << int(SANE_STATUS_JAMMED);
+    QTest::newRow("jam after two pages") << 2 << int(SANE_STATUS_JAMMED);
+    QTest::newRow("I/O error on the first page") << 0 << int(SANE_STATUS_IO_ERROR);
+    QTest::newRow("I/O error after four pages") << 4 << int(SANE_STATUS_IO_ERROR);
+    QTest::newRow("cover opened after one page") << 1 << int(SANE_STATUS_COVER_OPEN);
+}
+
+void TestKestravineModel::readErrorKeepsTheGoodPages()
+{
+    QFETCH(int, goodPages);
+    QFETCH(int, status);
     FakeSane::Device feeder;
     feeder.name = "fake:feeder";
     feeder.feederPages = 5;
-    feeder.jamAfter = 2;
+    feeder.jamAfter = goodPages;
+    feeder.readError = SANE_Status(status);
     m_fake->setDevices({feeder});
     LhSaneImageModel* model = makeModel();
     QCOMPARE(model->Init(), 0);
@@ -246,9 +261,11 @@ void TestKestravineModel::jamAfterGoodPagesKeepsThem()
     QVERIFY(ended.wait(30000));
     const SaneScanEnd end = ended.first().first().value<SaneScanEnd>();
     QCOMPARE(int(end.kind), int(SaneScanEnd::Failed));
-    QCOMPARE(int(end.status), int(SANE_STATUS_JAMMED));
-    QCOMPARE(end.paths.size(), 2);
-    QCOMPARE(pageFiles(m_folder->path()).size(), 2);
+    QCOMPARE(int(end.status), status);
+    QCOMPARE(end.paths.size(), goodPages);
+    QCOMPARE(pageFiles(m_folder->path()).size(), goodPages);
+    for (const QString& path : end.paths)
+        QVERIFY(!QImage(path).isNull());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
     QCOMPARE(m_fake->openHandles(), 0);
 }
