@@ -35,38 +35,58 @@ bool isWritableFolder(const QString& folder)
     return info.isDir() && ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
 }
 
-QString write(const QImage& page, const QString& folder, const QString& base, QString* error)
+EncodedPage encode(const QImage& page, const QString& folder)
 {
-    const QString suffix = suffixFor(page);
+    EncodedPage out;
+    out.folder = folder;
+    out.suffix = suffixFor(page);
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".kestravine-XXXXXX.part")));
     if (!temp.open()) {
-        *error = temp.errorString();
-        return QString();
+        out.error = temp.errorString();
+        return out;
     }
-    QImageWriter writer(&temp, suffix == QLatin1String(".png") ? "png" : "jpg");
-    if (suffix == QLatin1String(".jpg"))
+    QImageWriter writer(&temp, out.suffix == QLatin1String(".png") ? "png" : "jpg");
+    if (out.suffix == QLatin1String(".jpg"))
         writer.setQuality(kJpegQuality);
     if (!writer.write(page) || !temp.flush() || ::fsync(temp.handle()) != 0) {
-        *error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : temp.errorString();
+        out.error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : temp.errorString();
+        return out; // the temporary file goes with `temp`
+    }
+    temp.setAutoRemove(false);
+    out.tempPath = temp.fileName();
+    return out;
+}
+
+QString publish(const EncodedPage& page, const QString& base, QString* error)
+{
+    if (page.tempPath.isEmpty()) {
+        *error = page.error;
         return QString();
     }
-
-    const QByteArray from = QFile::encodeName(temp.fileName());
+    const QByteArray from = QFile::encodeName(page.tempPath);
     const QString stem = base.isEmpty() ? defaultBase(QDateTime::currentDateTime()) : base;
-    for (int n = 1; n < 100000; ++n) {
-        const QString path = QDir(folder).filePath(QStringLiteral("%1-%2%3").arg(stem).arg(n, 3, 10, QLatin1Char('0')).arg(suffix));
+    QString published;
+    for (int n = 1; n < 100000 && published.isEmpty(); ++n) {
+        const QString path = QDir(page.folder).filePath(
+            QStringLiteral("%1-%2%3").arg(stem).arg(n, 3, 10, QLatin1Char('0')).arg(page.suffix));
         // link() refuses an existing name, which rename() would replace.
         if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) {
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-            return path; // the temporary name goes with `temp`
-        }
-        if (errno != EEXIST) {
+            published = path;
+        } else if (errno != EEXIST) {
             *error = QString::fromLocal8Bit(std::strerror(errno));
-            return QString();
+            break;
         }
     }
-    *error = QStringLiteral("no free file name");
-    return QString();
+    if (published.isEmpty() && error->isEmpty())
+        *error = QStringLiteral("no free file name");
+    ::unlink(from.constData());
+    return published;
+}
+
+QString write(const QImage& page, const QString& folder, const QString& base, QString* error)
+{
+    return publish(encode(page, folder), base, error);
 }
 
 } // namespace PageWriter

@@ -16,9 +16,24 @@ namespace PageWriter {
 // smear the edges and make the file larger.
 QString suffixFor(const QImage& page);
 
-// Writes the page; returns its path, or an empty text with *error set.
-// The name is base + "-" + a number + suffix; base defaults to
-// "Scan yyyy-MM-dd hh-mm-ss" of the given time.
+// A page encoded into a hidden temporary file of the target folder, not yet
+// published under its name.
+struct EncodedPage
+{
+    QString tempPath; // empty when encoding failed
+    QString folder;
+    QString suffix;
+    QString error;
+};
+
+// The slow half, safe to run for several pages at once.
+EncodedPage encode(const QImage& page, const QString& folder);
+// The quick half, in page order: links the page to base + "-" + the next
+// free number + suffix and drops the temporary name. Returns the path, or
+// an empty text with *error set (the temporary file is removed either way).
+QString publish(const EncodedPage& page, const QString& base, QString* error);
+
+// Both halves. base defaults to "Scan yyyy-MM-dd hh-mm-ss" of now.
 QString write(const QImage& page, const QString& folder, const QString& base, QString* error);
 
 QString defaultBase(const QDateTime& when);

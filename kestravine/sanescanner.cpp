@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
+#include <deque>
 #include <future>
 #include <mutex>
 
@@ -30,6 +31,10 @@ qint64 nowMs()
 }
 
 enum Stage { Idle = 0, Opening = 1, Reading = 2 };
+
+// Pages encoded at the same time: a colour page at 300 dpi takes longer to
+// encode than to read.
+constexpr size_t kEncodersAtOnce = 3;
 
 } // namespace
 
@@ -430,20 +435,31 @@ void SaneScanner::scan(const SaneScanJob& request)
 
         SaneScanEnd::Kind kind = SaneScanEnd::Completed;
         QString message;
-        std::future<QPair<QString, QString>> writing;
-        // Waits for the page being written; false when it could not be.
-        const auto takeWritten = [&]() {
-            if (!writing.valid())
-                return true;
-            const QPair<QString, QString> written = writing.get();
-            if (written.first.isEmpty()) {
+        // Pages are encoded while the scanner reads on, a few at once, and
+        // published in page order, so their numbers follow the pages.
+        std::deque<std::future<PageWriter::EncodedPage>> encoding;
+        const auto publishOldest = [&]() {
+            QString error;
+            const QString path = PageWriter::publish(encoding.front().get(), base, &error);
+            encoding.pop_front();
+            if (path.isEmpty()) {
                 end.fileError = true;
-                message = written.second;
+                message = error;
                 return false;
             }
-            end.paths << written.first;
-            emit context->pageWritten(job, written.first);
+            end.paths << path;
+            emit context->pageWritten(job, path);
             return true;
+        };
+        // Publishes every page whose encoding has ended, in order, and waits
+        // until at most `left` pages are still being encoded.
+        const auto publishUntil = [&](size_t left) {
+            bool ok = true;
+            while (!encoding.empty()
+                   && (encoding.size() > left
+                       || encoding.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+                ok = publishOldest() && ok;
+            return ok;
         };
         shared->stage.store(Reading);
         for (int page = 1;; ++page) {
@@ -463,39 +479,38 @@ void SaneScanner::scan(const SaneScanJob& request)
                 break;
             }
             emit context->pageStarted(job, page);
-            int lastPermille = -1;
+            // A few progress steps a second are plenty for a bar, and each
+            // one is a repaint on the other thread.
+            qint64 lastReport = 0;
             QImage image;
             st = session.readPage(&image, shared->cancelFlag,
                                   [&](qint64 done, qint64 expected) {
                                       shared->beat();
+                                      const qint64 now = nowMs();
+                                      if (now - lastReport < 100)
+                                          return;
+                                      lastReport = now;
                                       const int permille = expected > 0 ? int(qMin<qint64>(1000, done * 1000 / expected)) : 0;
-                                      if (permille != lastPermille) {
-                                          lastPermille = permille;
-                                          emit context->progress(job, page, permille);
-                                      }
+                                      emit context->progress(job, page, permille);
                                   });
             if (st != SANE_STATUS_GOOD) {
                 kind = st == SANE_STATUS_CANCELLED ? SaneScanEnd::Cancelled : SaneScanEnd::Failed;
                 message = statusText(st);
                 break;
             }
-            // The page is encoded while the scanner reads the next one; one
-            // at a time, so the pages get their numbers in page order.
-            if (!takeWritten()) {
+            if (!publishUntil(kEncodersAtOnce - 1)) {
                 kind = SaneScanEnd::Failed;
                 st = SANE_STATUS_IO_ERROR;
                 break;
             }
-            writing = std::async(std::launch::async, [image, folder = request.folder, base]() {
+            encoding.push_back(std::async(std::launch::async, [image, folder = request.folder]() {
                 refuseThreadCancel();
-                QString error;
-                const QString path = PageWriter::write(image, folder, base, &error);
-                return qMakePair(path, error);
-            });
+                return PageWriter::encode(image, folder);
+            }));
             if (!feeder)
                 break;
         }
-        if (!takeWritten()) {
+        if (!publishUntil(0)) {
             kind = SaneScanEnd::Failed;
             st = SANE_STATUS_IO_ERROR;
         }

@@ -330,6 +330,7 @@ void ScannerWindow::onScanClicked()
     job.folder = m_savePath;
     setScanning(true);
     showStatus(tr("Starting the scanner..."), false);
+    m_scanClock.start();
     scanner->scan(job);
 }
 
@@ -377,6 +378,7 @@ void ScannerWindow::onEnded(const SaneScanEnd& end)
     if (!m_scanning)
         return;
     setScanning(false);
+    qInfo() << "ScannerWindow: scan ended after" << m_scanClock.elapsed() << "ms with" << m_pages.size() << "page(s)";
     switch (end.kind) {
     case SaneScanEnd::Completed:
         showStatus(tr("%n page(s) scanned.", nullptr, m_pages.size()), false);

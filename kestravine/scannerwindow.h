@@ -2,6 +2,7 @@
 
 #include "kestravine/sanescanner.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -76,6 +77,7 @@ private:
     QString m_autoSource;
     QStringList m_pages;
     int m_page = 0;
+    QElapsedTimer m_scanClock;
 
     QLabel* m_sourceLabel = nullptr;
     QComboBox* m_sourceCombo = nullptr;
