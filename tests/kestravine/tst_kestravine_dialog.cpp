@@ -326,6 +326,7 @@ void TestKestravineDialog::language()
     QFETCH(QString, title);
     QFETCH(QString, stored);
     Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), QString());
+    m_fake->setDevices({device("f:a", "Alpha")});
     ScannerLoadWidget* dialog = openDialog(m_folder->path(), language);
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("ScannerTitleLabel"))->text(), title);
