@@ -19,3 +19,5 @@ set_target_properties(tst_kestravine_shots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_kestravine_shots PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/kestravine")
+
+qx_test(tst_kestravine_helper SOURCES kestravine/tst_kestravine_helper.cpp LIBS kestravine_scan)
