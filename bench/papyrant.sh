@@ -27,16 +27,7 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 mkdir -m 700 "$work/run"
 
-median() { sort -n | awk '{a[NR]=$1} END {m=int((NR+1)/2); if (NR%2) print a[m]; else printf "%.1f\n", (a[m]+a[m+1])/2}'; }
-
-# Milliseconds taken by one call of the function named by $1.
-elapsed() {
-  local t0 t1
-  t0=$(date +%s%N)
-  "$1" >/dev/null 2>&1
-  t1=$(date +%s%N)
-  echo $(( (t1 - t0) / 1000000 ))
-}
+source bench/timing.sh
 
 # The two tools of a pair take turns, after one warm-up call each that fills
 # the page cache, so that a busy machine slows both alike. Prints the median

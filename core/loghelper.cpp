@@ -1,6 +1,7 @@
 #include "core/loghelper.h"
 
 #include "core/commonfunc.h"
+#include "core/confighelper.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -135,6 +136,28 @@ bool LogHelper::init(LogConfig& config)
     lock.unlock();
     tellUser(path + QStringLiteral(" can not read"));
     return false;
+}
+
+LogHelper::LogConfig LogHelper::initFromSettings(const ConfigHelper& logger, const QString& catalogue)
+{
+    const QString group = QStringLiteral("LogSet");
+    QString folder = logger.readSettingValue(group, QStringLiteral("path"));
+    if (folder.isEmpty()) {
+        const QString name = catalogue.isEmpty() ? QStringLiteral("Quorlix_Files") : catalogue;
+        folder = CommonFunc::getDocumentsLocation() + QLatin1Char('/') + name + QStringLiteral("/Logs");
+        CommonFunc::createDir(folder);
+    }
+    setLogPath(folder);
+    const auto number = [&](const char* key) {
+        return logger.readSettingValue(group, QLatin1String(key)).toInt();
+    };
+    LogConfig config;
+    config.isRecord2File = number("isRecord2File") != 0;
+    config.logLevel = number("level");
+    config.isClear = number("isClear") != 0;
+    config.daysNum = number("days");
+    init(config);
+    return config;
 }
 
 void LogHelper::setLogPath(const QString& path)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class ConfigHelper;
+
 // The daily file logger. All static; the object exists only to publish the
 // level names through the meta-object system.
 class LogHelper : public QObject
@@ -27,6 +29,11 @@ public:
         ;
 
     static bool init(LogConfig& config);
+    // Sets the logger up from a logger.ini's [LogSet]: the folder ("path";
+    // empty: the documents folder's <catalogue>/Logs, made when missing; an
+    // empty catalogue means "Quorlix_Files") and the four switches, missing
+    // ones 0. Returns the switches it used.
+    static LogConfig initFromSettings(const ConfigHelper& logger, const QString& catalogue);
     static void setLogPath(const QString& path);
     static void setLogLevel(const Log_LEVEL& level);
     static void clearLogFiles(int days);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Kestravine against `scanimage --batch` on the same pages: a 10-page feeder
+# scan at 300 dpi from SANE's test backend (a private configuration, never
+# the machine's), the program started as the main program starts it and
+# left to scan unattended. Goal: at most 1.2 times scanimage's time.
+# The test backend's scan area ends at 200 x 200 mm, so the pages are the
+# largest it gives (A4 is 210 x 297 mm): 2362 x 2362 pixels in colour.
+# Prints the median time of each and the ratio.
+# Usage: bench/kestravine.sh [build-folder] [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+runs="${2:-3}"
+kestravine="$(pwd)/$build/stage/Kestravine/Kestravine"
+[ -x "$kestravine" ] || { echo "missing $kestravine: build the project first"; exit 1; }
+command -v scanimage >/dev/null || { echo "missing scanimage: run scripts/install-deps.sh"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$work/run" "$work/sane"
+echo test > "$work/sane/dll.conf"
+cat > "$work/sane/test.conf" <<CONF
+number_of_devices 1
+mode Color
+depth 8
+resolution 300
+test-picture "Color pattern"
+source "Automatic Document Feeder"
+br_x 200.0
+br_y 200.0
+CONF
+export SANE_CONFIG_DIR="$work/sane"
+
+source bench/timing.sh
+fresh() { rm -rf "$1"; mkdir -p "$1"; }
+
+kes_scan() {
+  fresh "$work/kes"
+  KESTRAVINE_UNATTENDED_SCAN="Automatic Document Feeder" "$kestravine" "path~$work/kes;language~EN" \
+    2>"$work/kes.log"
+  # The scan itself, from Scan to the last page written, as the window logs it.
+  sed -n 's/.*scan ended after \([0-9]*\) ms.*/\1/p' "$work/kes.log" >>"$work/kes-scan.txt"
+}
+sim_scan() {
+  fresh "$work/sim"
+  scanimage -d test:0 --source "Automatic Document Feeder" --mode Color --resolution 300 \
+    -x 200 -y 200 --batch="$work/sim/page%d.pnm"
+}
+
+kes_scan >/dev/null 2>&1; sim_scan >/dev/null 2>&1
+: >"$work/kes-scan.txt"
+tk=() ts=()
+for ((i = 0; i < runs; i++)); do
+  tk+=("$(elapsed kes_scan)")
+  ts+=("$(elapsed sim_scan)")
+done
+pages_k=$(ls "$work/kes" | wc -l)
+pages_s=$(ls "$work/sim" | wc -l)
+mk=$(printf '%s\n' "${tk[@]}" | median)
+mscan=$(median <"$work/kes-scan.txt")
+ms=$(printf '%s\n' "${ts[@]}" | median)
+echo "10-page feeder scan, 300 dpi, 200 x 200 mm colour (median of $runs)"
+echo "  Kestravine, the whole run:  ${mk} ms  (${pages_k} pages, JPEG; start-up, dialog, 100 ms close)"
+echo "  Kestravine, the scan:       ${mscan} ms  (Scan pressed to last page written)"
+echo "  scanimage --batch:          ${ms} ms  (${pages_s} pages, PNM, no encoding)"
+awk -v a="$mscan" -v b="$ms" 'BEGIN { printf "  ratio of the scan: %.2f (goal: at most 1.20)\n", a / b }'
+awk -v a="$mk" -v b="$ms" 'BEGIN { printf "  ratio of the whole run: %.2f\n", a / b }'

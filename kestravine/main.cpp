@@ -1,0 +1,6 @@
+#include "kestravine/launchline.h"
+
+int main(int argc, char* argv[])
+{
+    return kestravineMain(argc, argv);
+}

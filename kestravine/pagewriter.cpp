@@ -1,0 +1,92 @@
+#include "kestravine/pagewriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kJpegQuality = 90;
+
+} // namespace
+
+namespace PageWriter {
+
+QString suffixFor(const QImage& page)
+{
+    return page.depth() == 1 ? QStringLiteral(".png") : QStringLiteral(".jpg");
+}
+
+QString defaultBase(const QDateTime& when)
+{
+    return QStringLiteral("Scan ") + when.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+}
+
+bool isWritableFolder(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
+}
+
+EncodedPage encode(const QImage& page, const QString& folder)
+{
+    EncodedPage out;
+    out.folder = folder;
+    out.suffix = suffixFor(page);
+    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".kestravine-XXXXXX.part")));
+    if (!temp.open()) {
+        out.error = temp.errorString();
+        return out;
+    }
+    QImageWriter writer(&temp, out.suffix == QLatin1String(".png") ? "png" : "jpg");
+    if (out.suffix == QLatin1String(".jpg"))
+        writer.setQuality(kJpegQuality);
+    if (!writer.write(page) || !temp.flush() || ::fsync(temp.handle()) != 0) {
+        out.error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : temp.errorString();
+        return out; // the temporary file goes with `temp`
+    }
+    temp.setAutoRemove(false);
+    out.tempPath = temp.fileName();
+    return out;
+}
+
+QString publish(const EncodedPage& page, const QString& base, QString* error)
+{
+    if (page.tempPath.isEmpty()) {
+        *error = page.error;
+        return QString();
+    }
+    const QByteArray from = QFile::encodeName(page.tempPath);
+    const QString stem = base.isEmpty() ? defaultBase(QDateTime::currentDateTime()) : base;
+    QString published;
+    for (int n = 1; n < 100000 && published.isEmpty(); ++n) {
+        const QString path = QDir(page.folder).filePath(
+            QStringLiteral("%1-%2%3").arg(stem).arg(n, 3, 10, QLatin1Char('0')).arg(page.suffix));
+        // link() refuses an existing name, which rename() would replace.
+        if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) {
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            published = path;
+        } else if (errno != EEXIST) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+    }
+    if (published.isEmpty() && error->isEmpty())
+        *error = QStringLiteral("no free file name");
+    ::unlink(from.constData());
+    return published;
+}
+
+QString write(const QImage& page, const QString& folder, const QString& base, QString* error)
+{
+    return publish(encode(page, folder), base, error);
+}
+
+} // namespace PageWriter

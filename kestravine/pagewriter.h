@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+// Puts scanned pages into the target folder. A page appears there only
+// complete: it is written under a hidden temporary name in the same folder,
+// flushed, and then linked to its final name, which never replaces a file
+// already there (the next free number is taken instead). So the importer,
+// which reads the folder after the program has ended, never meets half a
+// page or loses a file.
+namespace PageWriter {
+
+// Colour and grey pages become JPEG; line art stays PNG, where JPEG would
+// smear the edges and make the file larger.
+QString suffixFor(const QImage& page);
+
+// A page encoded into a hidden temporary file of the target folder, not yet
+// published under its name.
+struct EncodedPage
+{
+    QString tempPath; // empty when encoding failed
+    QString folder;
+    QString suffix;
+    QString error;
+};
+
+// The slow half, safe to run for several pages at once.
+EncodedPage encode(const QImage& page, const QString& folder);
+// The quick half, in page order: links the page to base + "-" + the next
+// free number + suffix and drops the temporary name. Returns the path, or
+// an empty text with *error set (the temporary file is removed either way).
+QString publish(const EncodedPage& page, const QString& base, QString* error);
+
+// Both halves. base defaults to "Scan yyyy-MM-dd hh-mm-ss" of now.
+QString write(const QImage& page, const QString& folder, const QString& base, QString* error);
+
+QString defaultBase(const QDateTime& when);
+
+// Whether folder is an existing folder this process can create files in.
+bool isWritableFolder(const QString& folder);
+
+} // namespace PageWriter

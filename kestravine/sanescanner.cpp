@@ -1,0 +1,527 @@
+#include "kestravine/sanescanner.h"
+
+#include "kestravine/pagewriter.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QMetaObject>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <pthread.h>
+#include <deque>
+#include <future>
+#include <mutex>
+
+namespace {
+
+// Some backends stop their reader threads with pthread_cancel and can aim a
+// late cancel at a thread id the system has since handed to one of ours;
+// our threads run C++ and would be torn down mid-call. They ignore it.
+void refuseThreadCancel()
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+}
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+enum Stage { Idle = 0, Opening = 1, Reading = 2 };
+
+// Pages encoded at the same time: a colour page at 300 dpi takes longer to
+// encode than to read.
+constexpr size_t kEncodersAtOnce = 3;
+
+} // namespace
+
+// State the worker and the front share; jobs hold it, so it outlives a
+// front that gave up on a stuck worker.
+struct SaneScanner::Shared
+{
+    std::shared_ptr<ISaneApi> api;
+    std::atomic<SANE_Handle> handle{nullptr};
+    std::atomic<int> stage{Idle};
+    std::atomic<qint64> lastBeat{0};
+    std::atomic<int> runningJob{0};
+    std::atomic<int> cancelledJob{0};
+    std::atomic<int> abandonedJob{0};
+    std::atomic_bool cancelFlag{false};
+    std::atomic_bool timedOut{false};
+    // Held while a handle is cancelled from outside and while the worker
+    // lets go of it, so a cancel never reaches a closed handle.
+    std::mutex handleMutex;
+    bool initialised = false; // worker thread only
+    QList<SaneDeviceInfo> lastDevices; // worker thread only
+
+    void beat() { lastBeat.store(nowMs()); }
+
+    void cancelHandle()
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        if (SANE_Handle h = handle.load())
+            api->cancel(h);
+    }
+    void setHandle(SANE_Handle h)
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        handle.store(h);
+    }
+};
+
+namespace {
+
+// The worker thread's end of the signals; results cross to the front queued.
+class WorkerContext : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    void started(bool ok);
+    void devicesChanged(const QList<SaneDeviceInfo>& devices);
+    void capabilitiesReady(int job, const QString& saneName, const SaneCapabilities& caps, bool ok,
+                           const QString& message);
+    void pageStarted(int job, int page);
+    void progress(int job, int page, int permille);
+    void pageWritten(int job, const QString& path);
+    void scanEnded(int job, const SaneScanEnd& end);
+};
+
+int g_jobCounter = 0;
+
+QString statusText(SANE_Status st)
+{
+    return QString::fromUtf8(sane_strstatus(st));
+}
+
+} // namespace
+
+SaneScanner::SaneScanner(std::shared_ptr<ISaneApi> api, QObject* parent)
+    : SaneScanner(std::move(api), Timeouts(), parent)
+{
+}
+
+SaneScanner::SaneScanner(std::shared_ptr<ISaneApi> api, const Timeouts& timeouts, QObject* parent)
+    : QObject(parent)
+    , m_api(std::move(api))
+    , m_timeouts(timeouts)
+    , m_shared(std::make_shared<Shared>())
+{
+    qRegisterMetaType<SaneDeviceInfo>();
+    qRegisterMetaType<QList<SaneDeviceInfo>>();
+    qRegisterMetaType<SaneCapabilities>();
+    qRegisterMetaType<SaneScanEnd>();
+    m_shared->api = m_api;
+    m_watchdog.setInterval(100);
+    connect(&m_watchdog, &QTimer::timeout, this, &SaneScanner::watch);
+}
+
+SaneScanner::~SaneScanner()
+{
+    stop();
+}
+
+bool SaneScanner::isRunning() const
+{
+    return m_thread != nullptr;
+}
+
+bool SaneScanner::isBusy() const
+{
+    return m_busy;
+}
+
+QString SaneScanner::saneNameOf(const QString& displayName) const
+{
+    for (const SaneDeviceInfo& d : m_devices) {
+        if (d.displayName == displayName)
+            return d.saneName;
+    }
+    return QString();
+}
+
+QList<SaneDeviceInfo> SaneScanner::uniqueNames(const QList<QPair<QString, QString>>& saneAndBase)
+{
+    QList<SaneDeviceInfo> out;
+    for (const auto& entry : saneAndBase) {
+        int same = 0;
+        for (const auto& other : saneAndBase)
+            same += other.second == entry.second ? 1 : 0;
+        const QString base = entry.second.isEmpty() ? entry.first : entry.second;
+        out << SaneDeviceInfo{entry.first, same > 1 ? base + QStringLiteral(" (") + entry.first + QLatin1Char(')') : base};
+    }
+    return out;
+}
+
+void SaneScanner::post(std::function<void()> job)
+{
+    if (m_context)
+        QMetaObject::invokeMethod(m_context, std::move(job), Qt::QueuedConnection);
+}
+
+void SaneScanner::start()
+{
+    if (m_thread)
+        return;
+    m_abandoned = false;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("SANE worker"));
+    auto* context = new WorkerContext;
+    context->moveToThread(m_thread);
+    m_context = context;
+    connect(m_thread, &QThread::finished, context, &QObject::deleteLater);
+
+    connect(context, &WorkerContext::started, this, &SaneScanner::started);
+    connect(context, &WorkerContext::devicesChanged, this, [this](const QList<SaneDeviceInfo>& list) {
+        m_devices = list;
+        emit devicesChanged(list);
+    });
+    connect(context, &WorkerContext::capabilitiesReady, this,
+            [this](int job, const QString& name, const SaneCapabilities& caps, bool ok, const QString& msg) {
+                if (job > m_shared->abandonedJob.load()) {
+                    finishJob();
+                    emit capabilitiesReady(name, caps, ok, msg);
+                }
+            });
+    connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
+        if (job > m_shared->abandonedJob.load())
+            emit pageStarted(page);
+    });
+    connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
+        if (job > m_shared->abandonedJob.load())
+            emit progress(page, permille);
+    });
+    connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
+        // A page that made it to disk is reported even after a time-out:
+        // the file is there and complete.
+        Q_UNUSED(job)
+        emit pageWritten(path);
+    });
+    connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
+        if (job > m_shared->abandonedJob.load()) {
+            finishJob();
+            emit scanEnded(end);
+        }
+    });
+    m_thread->start();
+
+    auto shared = m_shared;
+    const int pollMs = m_timeouts.pollMs;
+    post([shared, context, pollMs]() {
+        refuseThreadCancel();
+        SANE_Int version = 0;
+        const SANE_Status st = shared->api->init(&version);
+        shared->initialised = st == SANE_STATUS_GOOD;
+        if (!shared->initialised)
+            qWarning() << "SANE: init failed:" << statusText(st);
+        emit context->started(shared->initialised);
+        if (!shared->initialised)
+            return;
+        auto poll = [shared, context]() {
+            // Listing devices while a session is open upsets some backends;
+            // the list is kept until the session ends.
+            if (!shared->initialised || shared->stage.load() != Idle)
+                return;
+            const SANE_Device** list = nullptr;
+            QList<QPair<QString, QString>> found;
+            if (shared->api->getDevices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list) {
+                for (const SANE_Device** d = list; *d; ++d) {
+                    const QString vendor = QString::fromUtf8((*d)->vendor ? (*d)->vendor : "").trimmed();
+                    const QString model = QString::fromUtf8((*d)->model ? (*d)->model : "").trimmed();
+                    found << qMakePair(QString::fromUtf8((*d)->name),
+                                       (vendor + QLatin1Char(' ') + model).trimmed());
+                }
+            }
+            const QList<SaneDeviceInfo> devices = uniqueNames(found);
+            bool same = devices.size() == shared->lastDevices.size();
+            for (int i = 0; same && i < devices.size(); ++i)
+                same = devices[i].saneName == shared->lastDevices[i].saneName
+                       && devices[i].displayName == shared->lastDevices[i].displayName;
+            if (!same || shared->lastDevices.isEmpty()) {
+                shared->lastDevices = devices;
+                emit context->devicesChanged(devices);
+            }
+        };
+        poll();
+        auto* timer = new QTimer(context);
+        timer->setInterval(pollMs);
+        QObject::connect(timer, &QTimer::timeout, context, poll);
+        timer->start();
+    });
+}
+
+bool SaneScanner::stop()
+{
+    if (!m_thread)
+        return true;
+    m_watchdog.stop();
+    // Every job handed over so far ends without touching the scanner again.
+    m_shared->cancelledJob.store(m_currentJob);
+    m_shared->cancelFlag.store(true);
+
+    auto shared = m_shared;
+    // The last job: after every job handed over before it, SANE ends and
+    // so does the thread (a quit from here could leave it unrun).
+    post([shared]() {
+        if (shared->initialised) {
+            shared->initialised = false;
+            shared->api->exit();
+        }
+        QThread::currentThread()->quit();
+    });
+    bool ended = m_thread->wait(unsigned(m_timeouts.stopMs / 2));
+    if (!ended) {
+        // Stuck inside the backend: a cancel from here is the one way out
+        // (backends are not all safe against it, hence only now).
+        m_shared->cancelHandle();
+        ended = m_thread->wait(unsigned(m_timeouts.stopMs / 2));
+    }
+    if (ended) {
+        delete m_thread;
+    } else {
+        // The backend does not come back (a hung open or read). Waiting
+        // would hang the program with it; the thread is left to the end of
+        // the process and nothing of ours it could reach goes away.
+        qWarning() << "SANE: the worker did not stop within" << m_timeouts.stopMs << "ms; leaving it";
+        m_context->disconnect(this);
+        m_abandoned = true;
+    }
+    m_thread = nullptr;
+    m_context = nullptr;
+    m_busy = false;
+    m_devices.clear();
+    return ended;
+}
+
+void SaneScanner::finishJob()
+{
+    m_busy = false;
+    m_watchdog.stop();
+}
+
+void SaneScanner::watch()
+{
+    if (!m_busy)
+        return;
+    const int stage = m_shared->stage.load();
+    const qint64 quiet = nowMs() - m_shared->lastBeat.load();
+    const int job = m_shared->runningJob.load();
+    if (stage == Opening && quiet > m_timeouts.openMs) {
+        // Nothing interrupts an open: report now and drop its late result.
+        qWarning() << "SANE: the scanner did not open within" << m_timeouts.openMs << "ms";
+        m_shared->abandonedJob.store(job);
+        m_shared->cancelledJob.store(job);
+        m_shared->timedOut.store(true);
+        finishJob();
+        if (!m_currentIsScan) {
+            emit capabilitiesReady(m_currentSaneName, SaneCapabilities(), false, QStringLiteral("timeout"));
+            return;
+        }
+        SaneScanEnd end;
+        end.kind = SaneScanEnd::TimedOut;
+        end.message = QStringLiteral("open");
+        emit scanEnded(end);
+    } else if (stage == Reading && quiet > m_timeouts.stallMs && !m_shared->timedOut.load()) {
+        qWarning() << "SANE: no data for" << m_timeouts.stallMs << "ms; cancelling";
+        m_shared->timedOut.store(true);
+        m_shared->cancelFlag.store(true);
+        m_shared->beat();
+        m_shared->cancelHandle();
+    } else if (stage == Reading && quiet > m_timeouts.stallMs && m_shared->timedOut.load()) {
+        // The read ignored the cancel as well.
+        m_shared->abandonedJob.store(job);
+        finishJob();
+        SaneScanEnd end;
+        end.kind = SaneScanEnd::TimedOut;
+        end.message = QStringLiteral("read");
+        emit scanEnded(end);
+    }
+}
+
+void SaneScanner::requestCapabilities(const QString& saneName)
+{
+    if (!m_context)
+        return;
+    const int job = m_currentJob = ++g_jobCounter;
+    m_currentIsScan = false;
+    m_currentSaneName = saneName;
+    m_busy = true;
+    m_shared->beat();
+    m_watchdog.start();
+    auto shared = m_shared;
+    auto* context = static_cast<WorkerContext*>(m_context);
+    post([shared, context, saneName, job]() {
+        shared->runningJob.store(job);
+        shared->timedOut.store(false);
+        shared->stage.store(Opening);
+        shared->beat();
+        SANE_Handle h = nullptr;
+        const SANE_Status st = shared->api->open(saneName.toUtf8().constData(), &h);
+        shared->stage.store(Idle);
+        SaneCapabilities caps;
+        if (st != SANE_STATUS_GOOD) {
+            emit context->capabilitiesReady(job, saneName, caps, false, statusText(st));
+            return;
+        }
+        if (job > shared->abandonedJob.load())
+            caps = SaneSession(*shared->api, h).capabilities();
+        shared->api->close(h);
+        emit context->capabilitiesReady(job, saneName, caps, true, QString());
+    });
+}
+
+void SaneScanner::cancel()
+{
+    if (!m_busy)
+        return;
+    // The worker cancels between two reads; a read that never returns is
+    // the watchdog's to break.
+    const int job = m_currentJob;
+    m_shared->cancelledJob.store(job);
+    if (m_shared->runningJob.load() == job)
+        m_shared->cancelFlag.store(true);
+}
+
+void SaneScanner::scan(const SaneScanJob& request)
+{
+    if (!m_context)
+        return;
+    const int job = m_currentJob = ++g_jobCounter;
+    m_currentIsScan = true;
+    m_currentSaneName = request.saneName;
+    m_busy = true;
+    m_shared->beat();
+    m_watchdog.start();
+    auto shared = m_shared;
+    auto* context = static_cast<WorkerContext*>(m_context);
+    post([shared, context, request, job]() {
+        shared->runningJob.store(job);
+        shared->cancelFlag.store(job <= shared->cancelledJob.load());
+        shared->timedOut.store(false);
+        SaneScanEnd end;
+        const auto finish = [&](SaneScanEnd::Kind kind, SANE_Status st, const QString& message) {
+            end.kind = kind;
+            end.status = st;
+            end.message = message;
+            emit context->scanEnded(job, end);
+        };
+        if (shared->cancelFlag.load())
+            return finish(SaneScanEnd::Cancelled, SANE_STATUS_CANCELLED, QString());
+
+        shared->stage.store(Opening);
+        shared->beat();
+        SANE_Handle h = nullptr;
+        SANE_Status st = shared->api->open(request.saneName.toUtf8().constData(), &h);
+        shared->stage.store(Idle);
+        if (st != SANE_STATUS_GOOD)
+            return finish(SaneScanEnd::OpenFailed, st, statusText(st));
+        if (job <= shared->abandonedJob.load()) {
+            shared->api->close(h);
+            return;
+        }
+        shared->setHandle(h);
+        SaneSession session(*shared->api, h);
+        session.apply(request.settings);
+        const bool feeder = sourceUnitType(request.settings.source.isEmpty()
+                                               ? session.capabilities().source
+                                               : request.settings.source) == 3;
+        const QString base = request.baseName.isEmpty()
+                                 ? PageWriter::defaultBase(QDateTime::currentDateTime())
+                                 : request.baseName;
+
+        SaneScanEnd::Kind kind = SaneScanEnd::Completed;
+        QString message;
+        // Pages are encoded while the scanner reads on, a few at once, and
+        // published in page order, so their numbers follow the pages.
+        std::deque<std::future<PageWriter::EncodedPage>> encoding;
+        const auto publishOldest = [&]() {
+            QString error;
+            const QString path = PageWriter::publish(encoding.front().get(), base, &error);
+            encoding.pop_front();
+            if (path.isEmpty()) {
+                end.fileError = true;
+                message = error;
+                return false;
+            }
+            end.paths << path;
+            emit context->pageWritten(job, path);
+            return true;
+        };
+        // Publishes every page whose encoding has ended, in order, and waits
+        // until at most `left` pages are still being encoded.
+        const auto publishUntil = [&](size_t left) {
+            bool ok = true;
+            while (!encoding.empty()
+                   && (encoding.size() > left
+                       || encoding.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+                ok = publishOldest() && ok;
+            return ok;
+        };
+        shared->stage.store(Reading);
+        for (int page = 1;; ++page) {
+            shared->beat();
+            if (shared->cancelFlag.load()) {
+                st = SANE_STATUS_CANCELLED;
+            } else {
+                st = shared->api->start(h);
+            }
+            if (st == SANE_STATUS_NO_DOCS && feeder && page > 1)
+                break; // the feeder is empty: that was the last page
+            if (st != SANE_STATUS_GOOD && shared->cancelFlag.load())
+                st = SANE_STATUS_CANCELLED;
+            if (st != SANE_STATUS_GOOD) {
+                kind = st == SANE_STATUS_CANCELLED ? SaneScanEnd::Cancelled : SaneScanEnd::Failed;
+                message = statusText(st);
+                break;
+            }
+            emit context->pageStarted(job, page);
+            // A few progress steps a second are plenty for a bar, and each
+            // one is a repaint on the other thread.
+            qint64 lastReport = 0;
+            QImage image;
+            st = session.readPage(&image, shared->cancelFlag,
+                                  [&](qint64 done, qint64 expected) {
+                                      shared->beat();
+                                      const qint64 now = nowMs();
+                                      if (now - lastReport < 100)
+                                          return;
+                                      lastReport = now;
+                                      const int permille = expected > 0 ? int(qMin<qint64>(1000, done * 1000 / expected)) : 0;
+                                      emit context->progress(job, page, permille);
+                                  });
+            if (st != SANE_STATUS_GOOD) {
+                kind = st == SANE_STATUS_CANCELLED ? SaneScanEnd::Cancelled : SaneScanEnd::Failed;
+                message = statusText(st);
+                break;
+            }
+            if (!publishUntil(kEncodersAtOnce - 1)) {
+                kind = SaneScanEnd::Failed;
+                st = SANE_STATUS_IO_ERROR;
+                break;
+            }
+            encoding.push_back(std::async(std::launch::async, [image, folder = request.folder]() {
+                refuseThreadCancel();
+                return PageWriter::encode(image, folder);
+            }));
+            if (!feeder)
+                break;
+        }
+        if (!publishUntil(0)) {
+            kind = SaneScanEnd::Failed;
+            st = SANE_STATUS_IO_ERROR;
+        }
+        if (shared->timedOut.load() && kind == SaneScanEnd::Cancelled)
+            kind = SaneScanEnd::TimedOut;
+        shared->stage.store(Idle);
+        shared->setHandle(nullptr);
+        shared->api->cancel(h);
+        shared->api->close(h);
+        finish(kind, st, message);
+    });
+}
+
+#include "sanescanner.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "kestravine/saneapi.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// What one scanner offers, read from its SANE options. Lengths in mm.
+struct SaneCapabilities
+{
+    QStringList sources;
+    QString source;
+    QStringList modes;
+    QString mode;
+    QList<int> resolutions;
+    int resolution = 0;
+    int maxResolution = 0;
+    QList<int> depths;
+    int depth = 0;
+    bool hasArea = false;
+    QRectF area;    // the present scan area
+    QSizeF maxArea; // the largest the geometry ranges allow
+};
+
+// The settings of one scan; empty or zero values leave the scanner's own.
+struct SaneSettings
+{
+    QString source;
+    QString mode;
+    int resolution = 0;
+    int depth = 0;
+    QRectF areaMm;
+};
+
+// Classifies a SANE "source" value the way functional units are typed:
+// 0 flatbed, 1 positive transparency, 2 negative transparency, 3 feeder.
+int sourceUnitType(const QString& source);
+
+// Classifies a SANE "mode" value: 0 colour, 1 grey, 2 line art, -1 other.
+int saneModeKind(const QString& mode);
+
+// An open SANE handle: option access and page reading. Lives on the worker
+// thread; only the cancel flag and the progress callback cross threads.
+class SaneSession
+{
+public:
+    SaneSession(ISaneApi& api, SANE_Handle handle);
+
+    SaneCapabilities capabilities();
+    // Applies what is set; an option the backend lacks or refuses is skipped
+    // (logged), since a scan with the scanner's own value beats no scan.
+    void apply(const SaneSettings& settings);
+
+    // Reads one page after a successful start: every frame up to the last,
+    // assembled into an image. Progress is called with the bytes read and
+    // expected (expected 0 when unknown: a hand scanner).
+    using Progress = std::function<void(qint64 done, qint64 expected)>;
+    SANE_Status readPage(QImage* image, const std::atomic_bool& cancelled, const Progress& progress);
+
+    int optionIndex(const char* name) const;
+    bool setString(const char* name, const QString& value);
+    bool setNumber(const char* name, double value);
+
+private:
+    struct Frame
+    {
+        SANE_Parameters params;
+        QByteArray data;
+    };
+    SANE_Status readFrame(Frame* frame, const std::atomic_bool& cancelled, const Progress& progress,
+                          qint64 doneBefore, qint64 expectedTotal);
+    QString stringValue(int index);
+    double numberValue(int index, bool* ok);
+    QList<double> numberChoices(int index, double* rangeMax);
+
+    ISaneApi& m_api;
+    SANE_Handle m_handle;
+};
+
+// Builds the page image from its frames (one for grey or colour, three for a
+// three-pass scanner). A null image when the frames make no picture.
+QImage assembleImage(const QList<SANE_Parameters>& params, const QList<QByteArray>& data);

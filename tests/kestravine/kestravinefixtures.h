@@ -1,0 +1,92 @@
+#pragma once
+
+#include "kestravine/saneapi.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// A private SANE configuration with only the "test" backend, so nothing
+// depends on the machine's own scanners or configuration. Each write()
+// replaces test.conf; the backend reads it at its next initialisation.
+// SANE keeps the configuration folder it found first for the life of the
+// process, so a test program makes one and keeps it.
+class SaneTestConfig
+{
+public:
+    SaneTestConfig();
+    ~SaneTestConfig();
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    // Lines of test.conf beyond the defaults (two devices, small colour
+    // pages at 50 dpi).
+    void write(const QStringList& extra = {});
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
+// A scripted backend for what the "test" backend cannot do: devices that
+// come and go, a busy device, a jam after some good pages, a hang in open
+// or in read. Options: source (Flatbed, ADF), mode (Color, Gray),
+// resolution (50..600), depth (1, 8). Pages are 40 x 30 pixels.
+class FakeSane : public ISaneApi
+{
+public:
+    struct Device
+    {
+        std::string name;
+        std::string vendor = "Acme";
+        std::string model = "Scanner";
+        SANE_Status openStatus = SANE_STATUS_GOOD;
+        int feederPages = 3;   // pages in the feeder
+        int jamAfter = -1;     // pages read well before a read error; -1 never
+        SANE_Status readError = SANE_STATUS_JAMMED;
+        bool hangInOpen = false;
+        bool hangInRead = false;
+        bool ignoreCancel = false;
+    };
+
+    void setDevices(const std::vector<Device>& devices);
+    // Ends every hang (and makes later hangs return at once).
+    void release();
+    int openCount() const;
+    int openHandles() const;
+
+    SANE_Status init(SANE_Int* version) override;
+    void exit() override;
+    SANE_Status getDevices(const SANE_Device*** list, SANE_Bool localOnly) override;
+    SANE_Status open(SANE_String_Const name, SANE_Handle* handle) override;
+    void close(SANE_Handle handle) override;
+    const SANE_Option_Descriptor* optionDescriptor(SANE_Handle handle, SANE_Int option) override;
+    SANE_Status controlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                              SANE_Int* info) override;
+    SANE_Status parameters(SANE_Handle handle, SANE_Parameters* params) override;
+    SANE_Status start(SANE_Handle handle) override;
+    SANE_Status read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) override;
+    void cancel(SANE_Handle handle) override;
+
+private:
+    struct Handle;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Device> m_devices;
+    std::vector<SANE_Device> m_saneDevices;
+    std::vector<const SANE_Device*> m_list;
+    bool m_released = false;
+    int m_opens = 0;
+    int m_openHandles = 0;
+};
+
+// Page files in folder (hidden temporary files excluded) and the leftovers
+// of unfinished pages.
+QStringList pageFiles(const QString& folder);
+QStringList partialFiles(const QString& folder);
