@@ -10,6 +10,7 @@
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
 
+#include <QEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
@@ -698,4 +699,11 @@ void LoginWidget::listAccount(const QString& account)
         this,
         [account] { return isAccountKnown(account) || Helper::WriteUserDataConfIni(kUserGroup, account, QString()); },
         [](bool) {});
+}
+
+void LoginWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        initTexts();
+    VWidget::changeEvent(event);
 }

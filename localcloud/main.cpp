@@ -122,6 +122,17 @@ int main(int argc, char* argv[])
     });
 
     out << "listening on " << server.baseUrl() << Qt::endl;
+    if (options.readyAccount) {
+        const QString account = QStringLiteral("newcomer@quorlix.local");
+        const QString password = store.readyAccount(account, &error);
+        if (password.isEmpty()) {
+            err << "quorlix-localcloud: " << error << Qt::endl;
+        } else {
+            out << "sign in with: " << account << "  password: " << password << Qt::endl
+                << "register another account with \"Create new account\" on the login page;"
+                   " its verification code is printed here." << Qt::endl;
+        }
+    }
     err << "localcloud: data in " << dataDir << (options.testApi ? ", test routes on" : "") << Qt::endl;
     app.exec();
     server.wait();

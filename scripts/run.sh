@@ -2,7 +2,8 @@
 # Installs, builds and starts Quorlix from the staged installation, with the
 # local cloud (quorlix-localcloud) serving on 127.0.0.1:18443, where the
 # shipped conf.ini points. A local cloud of this build already serving there
-# is used as it is; one started here is stopped when Quorlix exits.
+# is used as it is; one started here offers a ready account (printed below)
+# and is stopped when Quorlix exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -24,8 +25,9 @@ stop_cloud() {
 if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
   echo "run: using the local cloud already serving on 127.0.0.1:$cloud_port"
 else
-  echo "run: starting the local cloud on 127.0.0.1:$cloud_port (verification codes appear below)"
-  "$cloud" --data "$cloud_data" --port "$cloud_port" &
+  echo "run: starting the local cloud on 127.0.0.1:$cloud_port (an account to sign in with and"
+  echo "run: the verification codes of new accounts appear below; \"Offline control\" needs none)"
+  "$cloud" --data "$cloud_data" --port "$cloud_port" --ready-account &
   cloud_pid=$!
   trap stop_cloud EXIT
   trap 'exit 130' INT TERM

@@ -1,4 +1,4 @@
-#include "core/vapplication.h"
+#include "mainwindow/vapplication.h"
 
 #include "platform/localsocketname.h"
 

@@ -1,6 +1,5 @@
-#include "core/startup.h"
+#include "mainwindow/startup.h"
 
-#include "core/helper.h"
 #include "platform/localsocketname.h"
 #include "platform/processlist.h"
 
@@ -56,12 +55,4 @@ bool activateExistingInstance()
 
 void setAppUserModelId(const QString& /*id*/)
 {
-}
-
-bool Helper::ReadAllConfIni()
-{
-    InitConf();
-    ReadLogConfIni();
-    ReadNetConfIni();
-    return true;
 }

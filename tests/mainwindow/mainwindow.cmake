@@ -1,0 +1,14 @@
+# The first window and the main window, in process against the stand-in.
+set(mainwindow_test_libs quorlix_mainwindow quorlix_accounts quorlix_widgets quorlix_sync quorlix_library
+  quorlix_core qxcore qxplatform)
+find_package(OpenSSL REQUIRED)
+qx_test(tst_initwidget SOURCES mainwindow/tst_initwidget.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} OpenSSL::Crypto DEPENDS quorlix-localcloud TIMEOUT 400)
+qx_test(tst_mainwindow SOURCES mainwindow/tst_mainwindow.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
+qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs})
+# The first window holds the WeChat page's browser engine, which runs without
+# its sandbox and GPU here (root in CI).
+set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT
+  "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1")
