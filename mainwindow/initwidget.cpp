@@ -46,6 +46,8 @@ InitWidget::InitWidget(QWidget* parent)
     , m_dragOffset(kNoDrag)
 {
     setObjectName(QStringLiteral("InitWidget"));
+    // The name the desktop shows for the window (task bar, window list).
+    setWindowTitle(QStringLiteral("Quorlix"));
     m_fontFamily = ConfigHelper::getFontFamillyName();
     Translation::loadChosen();
 
@@ -58,6 +60,7 @@ InitWidget::InitWidget(QWidget* parent)
     setFocus();
     Helper::SetUIProperty(this);
     Helper::SetAllUIProperty(this, false);
+    initStyle();
 
     setAttribute(Qt::WA_QuitOnClose);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -81,10 +84,6 @@ void InitWidget::initUI()
 
     m_leftWidget = new VWidget(this);
     m_leftWidget->setObjectName(QStringLiteral("LoginLeftWidget"));
-    m_leftWidget->setStyleSheet(QStringLiteral(
-        "#LoginLeftWidget{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #4F8DF7,stop:1 #2D62D9);"
-        "border-top-left-radius:%1px;border-bottom-left-radius:%1px;}")
-                                    .arg(CommonFunc::sizeScale(10)));
     auto* left = new QVBoxLayout(m_leftWidget);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
@@ -93,15 +92,9 @@ void InitWidget::initUI()
     m_brandLabel->setObjectName(QStringLiteral("InitBrandLabel"));
     m_brandLabel->setAlignment(Qt::AlignCenter);
     m_brandLabel->setWordWrap(true);
-    m_brandLabel->setStyleSheet(QStringLiteral("QLabel{color:#FFFFFF;background:transparent;font-family:'%1';font-size:%2px;}")
-                                    .arg(m_fontFamily)
-                                    .arg(CommonFunc::sizeScale(24)));
     m_noticeLabel = new QLabel(m_leftWidget);
     m_noticeLabel->setObjectName(QStringLiteral("InitNoticeLabel"));
     m_noticeLabel->setAlignment(Qt::AlignCenter);
-    m_noticeLabel->setStyleSheet(QStringLiteral("QLabel{color:#DCE7FD;background:transparent;font-family:'%1';font-size:%2px;}")
-                                     .arg(m_fontFamily)
-                                     .arg(CommonFunc::sizeScale(14)));
     left->addSpacing(CommonFunc::sizeScale(180));
     left->addWidget(m_brandLabel);
     left->addStretch(1);
@@ -124,6 +117,25 @@ void InitWidget::initUI()
     m_layout->addWidget(m_stackedWidget, 0, 1);
     m_layout->setColumnStretch(0, 51);
     m_layout->setColumnStretch(1, 50);
+}
+
+void InitWidget::initStyle()
+{
+    // After the UI configuration's sizes, which replace a named widget's
+    // style sheet: the colours are added to what they set.
+    const auto add = [](QWidget* widget, const QString& rules) {
+        widget->setStyleSheet(widget->styleSheet() + rules);
+    };
+    add(m_leftWidget, QStringLiteral("#LoginLeftWidget{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,"
+                                     "stop:0 #4F8DF7,stop:1 #2D62D9);border-top-left-radius:%1px;"
+                                     "border-bottom-left-radius:%1px;}")
+                          .arg(CommonFunc::sizeScale(10)));
+    add(m_brandLabel, QStringLiteral("QLabel{color:#FFFFFF;background:transparent;font-family:'%1';font-size:%2px;}")
+                          .arg(m_fontFamily)
+                          .arg(CommonFunc::sizeScale(24)));
+    add(m_noticeLabel, QStringLiteral("QLabel{color:#DCE7FD;background:transparent;font-family:'%1';font-size:%2px;}")
+                           .arg(m_fontFamily)
+                           .arg(CommonFunc::sizeScale(14)));
 }
 
 void InitWidget::initConnect()

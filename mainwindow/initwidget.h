@@ -70,6 +70,7 @@ protected:
 
 private:
     void initUI();
+    void initStyle();
     void initConnect();
     void initText();
     void switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo);

@@ -71,6 +71,9 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
     initUI();
     initConnect();
 
+    // The normal size, for restoring from maximised: most of a 1920x1080
+    // screen, scaled to the one it runs on.
+    resize(CommonFunc::sizeScale(1440), CommonFunc::sizeScale(900));
     CommonFunc::moveToScreenCenter(this);
     if (windowState() == Qt::WindowNoState)
         m_normalGeometry = geometry();

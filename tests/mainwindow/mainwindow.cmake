@@ -12,3 +12,12 @@ qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwi
 # its sandbox and GPU here (root in CI).
 set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT
   "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1")
+
+# The staged program on a 1920x1080 Xvfb with real input events; its
+# screenshots go to test-artifacts/mainwindow.
+qx_test(tst_stageddrive SOURCES mainwindow/tst_stageddrive.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400)
+set_target_properties(tst_stageddrive PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_stageddrive PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")

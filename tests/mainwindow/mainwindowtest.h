@@ -6,6 +6,7 @@
 
 #include "core/commonfunc.h"
 #include "core/helper.h"
+#include "platform/credentialstore.h"
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
 #include "tests/widgets/dialogtestutil.h"
@@ -17,6 +18,14 @@
 #include <memory>
 
 namespace MainWindowTest {
+
+// No keyring in the tests: the login page remembers nothing.
+class NoStore final : public CredentialStore
+{
+public:
+    bool writePassword(const QString&, const QString&, const QString&) override { return false; }
+    bool readPassword(const QString&, const QString&, QString*) override { return false; }
+};
 
 inline bool useInstallFolder(const QString& dir, QxTest::LocalCloud* cloud)
 {

@@ -32,14 +32,6 @@ namespace {
 constexpr int kWait = 30000;
 const QString kPassword = QStringLiteral("Secret-123");
 
-// No keyring in the tests: the login page remembers nothing.
-class NoStore final : public CredentialStore
-{
-public:
-    bool writePassword(const QString&, const QString&, const QString&) override { return false; }
-    bool readPassword(const QString&, const QString&, QString*) override { return false; }
-};
-
 // The update window's reports, emitted by the test.
 class FakeUpgrade : public UpgradeWindow
 {
@@ -136,7 +128,7 @@ void TestInitWidget::initTestCase()
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_install.isValid());
     QVERIFY(MainWindowTest::useInstallFolder(m_install.path(), &m_cloud));
-    CredentialStore::setInstance(new NoStore);
+    CredentialStore::setInstance(new MainWindowTest::NoStore);
     DesktopOpener::setHandler([this](const QUrl& url) {
         m_opened << url;
         return m_openResult;
