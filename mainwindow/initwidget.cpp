@@ -13,6 +13,7 @@
 #include "mainwindow/packagesignature.h"
 #include "mainwindow/translation.h"
 #include "mainwindow/upgradewindow.h"
+#include "mainwindow/vapplication.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QCloseEvent>
@@ -375,12 +376,7 @@ void InitWidget::relayActivation()
     hide();
     if (m_mainWindow->isActiveWindow() && m_mainWindow->isVisible())
         return;
-    m_mainWindow->setWindowFlags(m_mainWindow->windowFlags() | Qt::WindowStaysOnTopHint);
-    m_mainWindow->show();
-    m_mainWindow->setWindowFlags(m_mainWindow->windowFlags() & ~Qt::WindowStaysOnTopHint);
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    VApplication::bringToFront(m_mainWindow);
 }
 
 bool InitWidget::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,11 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 stage="$PWD/build/stage"
+# The WeChat page's browser engine refuses to start its sandbox as root (CI,
+# containers) and would end the program.
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox"
+fi
 program="$stage/Quorlix"
 cloud="$stage/localcloud/quorlix-localcloud"
 cloud_data="$stage/localcloud"

@@ -15,8 +15,11 @@ set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT
 
 # The staged program on a 1920x1080 Xvfb with real input events; its
 # screenshots go to test-artifacts/mainwindow.
+# It starts copies of the program, so it takes the lock the start-up tests
+# hold: a copy of one would find the other's running.
 qx_test(tst_stageddrive SOURCES mainwindow/tst_stageddrive.cpp mainwindow/mainwindowtest.h
-  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400)
+  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400
+  RESOURCE_LOCK quorlix_instance)
 set_target_properties(tst_stageddrive PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_stageddrive PRIVATE
