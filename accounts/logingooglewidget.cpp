@@ -10,6 +10,7 @@
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,4 +232,11 @@ bool LoginGoogleWidget::eventFilter(QObject* watched, QEvent* event)
     if (watched == loginButton || watched == accountEdit || watched == passwordEdit)
         HoverShadow::apply(watched, event);
     return VWidget::eventFilter(watched, event);
+}
+
+void LoginGoogleWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    VWidget::changeEvent(event);
 }

@@ -35,6 +35,8 @@ public slots:
     void action_Password_Show();
 
 protected:
+    // A language chosen while the page lives re-applies its texts.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

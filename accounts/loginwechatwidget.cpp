@@ -12,6 +12,7 @@
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
 
+#include <QEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QCloseEvent>
@@ -694,4 +695,11 @@ void LoginWeChatWidget::hideEvent(QHideEvent* event)
     VWidget::hideEvent(event);
     forceHideWebView();
     stopPolling();
+}
+
+void LoginWeChatWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    VWidget::changeEvent(event);
 }

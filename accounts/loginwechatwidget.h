@@ -66,6 +66,8 @@ public slots:
     void slotOnWXLoadedFinished(bool ok);
 
 protected:
+    // A language chosen while the page lives re-applies its texts.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

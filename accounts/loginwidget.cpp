@@ -10,6 +10,7 @@
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
 
+#include <QEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
@@ -705,4 +706,11 @@ void LoginWidget::listAccount(const QString& account)
                 Helper::WriteUserPasswordLater(account, QString(), answer);
         },
         [](bool) {});
+}
+
+void LoginWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        initTexts();
+    VWidget::changeEvent(event);
 }

@@ -57,6 +57,8 @@ public slots:
     void slotRememberCheckBoxStateChanged(int state);
 
 protected:
+    // A language chosen while the page lives re-applies its texts.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

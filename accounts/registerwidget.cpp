@@ -706,3 +706,10 @@ bool RegisterWidget::eventFilter(QObject* watched, QEvent* event)
         DialogChrome::glow(widget, type, widget);
     return VWidget::eventFilter(watched, event);
 }
+
+void RegisterWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setTexts();
+    VWidget::changeEvent(event);
+}

@@ -50,6 +50,8 @@ public slots:
     void slotExternalHttp(QString url, int code, QString reply);
 
 protected:
+    // A language chosen while the page lives re-applies its texts.
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -251,3 +251,11 @@ bool Helper::WriteUserSettingConfIni(const QString& group, const QString& key, c
 {
     return m_UserSettingConfigHelper.writeSettingValue(group, key, value);
 }
+
+bool Helper::ReadAllConfIni()
+{
+    InitConf();
+    ReadLogConfIni();
+    ReadNetConfIni();
+    return true;
+}

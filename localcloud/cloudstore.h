@@ -33,6 +33,11 @@ public:
     // The /__test/ routes that touch the state (code, reset, quota, wechat-scan).
     ApiResponse handleTest(const ApiRequest& request);
 
+    // The account the run command offers: created when missing, and given
+    // a new random password (returned) at every call, since only its hash
+    // is kept. Empty on failure, with the reason in error.
+    QString readyAccount(const QString& email, QString* error);
+
 private:
     using Handler = ApiResponse (CloudStore::*)(const ApiRequest&);
     struct Route

@@ -447,3 +447,25 @@ ApiResponse CloudStore::wxBindMobile(const ApiRequest& r)
         return internalError();
     return Envelope::ok(userInfo(qxId));
 }
+
+QString CloudStore::readyAccount(const QString& email, QString* error)
+{
+    // Letters and digits, as the registration page asks of a password.
+    const QString password = QStringLiteral("Qx") + Random::digits(8);
+    const QByteArray salt = Random::bytes(16);
+    const QString hash = passwordHash(password, salt);
+    const QString existing = findUserByAccount(email);
+    bool ok = true;
+    if (existing.isEmpty()) {
+        newUser(QString(), email, password, QStringLiteral("Newcomer"), QString(), QString(), &ok);
+    } else {
+        QSqlQuery q(m_db);
+        ok = exec(q, QStringLiteral("UPDATE users SET password_salt = ?, password_hash = ? WHERE qx_id = ?"),
+                  {QString::fromLatin1(salt.toHex()), hash, existing});
+    }
+    if (!ok) {
+        *error = QStringLiteral("cannot store the ready account");
+        return QString();
+    }
+    return password;
+}

@@ -123,6 +123,18 @@ int main(int argc, char* argv[])
 
     out << "listening on " << server.baseUrl() << Qt::endl;
     err << "localcloud: data in " << dataDir << (options.testApi ? ", test routes on" : "") << Qt::endl;
+    if (options.readyAccount) {
+        // On standard error, beside the verification codes a newcomer needs
+        // for a second account.
+        const QString account = QStringLiteral("newcomer@quorlix.local");
+        const QString password = store.readyAccount(account, &error);
+        if (password.isEmpty())
+            err << "quorlix-localcloud: " << error << Qt::endl;
+        else
+            err << "localcloud: sign in with " << account << " and the password " << password << Qt::endl
+                << "localcloud: or register another account (\"Create new account\"); its verification"
+                   " code appears here" << Qt::endl;
+    }
     app.exec();
     server.wait();
     return 0;

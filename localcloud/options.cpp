@@ -38,6 +38,8 @@ Options Options::parse(const QStringList& arguments)
             o.ping = true;
         } else if (arg == QLatin1String("--exit-with-parent")) {
             o.exitWithParent = true;
+        } else if (arg == QLatin1String("--ready-account")) {
+            o.readyAccount = true;
         } else if (arg == QLatin1String("--data")) {
             if (!value(&o.dataDir))
                 return o;
@@ -79,6 +81,7 @@ QString Options::usage()
 {
     return QStringLiteral(
         "Usage: quorlix-localcloud --data <folder> [--port <n>] [--listen <address>] [--test-api]\n"
+        "                          [--ready-account]\n"
         "       quorlix-localcloud --data <folder> [--port <n>] [--listen <address>] --ping\n"
         "       quorlix-localcloud --help\n"
         "\n"
@@ -94,6 +97,9 @@ QString Options::usage()
         "  --ping              exit 0 when this data folder's stand-in already answers on the\n"
         "                      port (its certificate checked against <folder>/ca.pem), 1 if not\n"
         "  --exit-with-parent  stop when the program that started it ends (test fixtures)\n"
+        "  --ready-account     make sure the account newcomer@quorlix.local exists, give it a\n"
+        "                      fresh password and print both on standard error (the\n"
+        "                      run command's sign-in)\n"
         "  --help              this text\n"
         "\n"
         "Once listening it prints one line: listening on https://127.0.0.1:<port>/\n"

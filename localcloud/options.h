@@ -13,6 +13,9 @@ struct Options
     bool help = false;
     bool ping = false;
     bool exitWithParent = false;
+    // Make sure an account a newcomer can sign in with at once exists, with a
+    // fresh password, and print both.
+    bool readyAccount = false;
     // Set when the command line is refused; the program then exits with 2.
     QString error;
 

@@ -1,28 +1,103 @@
 #pragma once
 
+#include "core/logintype.h"
+#include "widgets/vwidget.h"
+
+#include <QJsonObject>
+#include <QPoint>
+#include <QPointer>
 #include <QString>
-#include <QWidget>
 
+class LoginGoogleWidget;
+class LoginWeChatWidget;
+class LoginWidget;
+class MainWindow;
+class QGridLayout;
 class QLabel;
+class QStackedWidget;
+class RegisterWidget;
+class UpgradeWindow;
 
-// The first window: it will host the login pages. For now it greets the
-// user, keeps the installed and the user's version in step and stands as the
-// window a second start brings forward.
-class InitWidget : public QWidget
+// The first window: the four sign-in pages in one stack beside the brand
+// panel. It keeps the installed and the user's version in step, starts the
+// update check and opens a verified package, prepares a user's settings and
+// database at sign-in and hands over to the main window, and takes the user
+// back to the login page at sign-out. A second start of the program raises
+// it; while a main window exists it passes that on to the main window.
+class InitWidget : public VWidget
 {
     Q_OBJECT
 public:
+    enum Page {
+        PAGE_LOGIN = 0,
+        PAGE_REGISTER = 1,
+        PAGE_WECHAT = 2,
+        PAGE_GOOGLE = 3,
+    };
+
     explicit InitWidget(QWidget* parent = nullptr);
     ~InitWidget() override;
 
     void checkConfig();
+    static QString buildAppCode(const QString& name);
 
     // The newer of the user's and the installed version text; a leading "v"
     // is ignored when comparing, parts are compared as numbers.
     static QString newerVersion(const QString& user, const QString& install);
 
+    MainWindow* mainWindow() const;
+    UpgradeWindow* upgradeWindow() const { return m_upgradeWindow; }
+    QStackedWidget* pages() const { return m_stackedWidget; }
+    QString newVersion() const { return m_newVersion; }
+    // The last message the window showed the user (empty when none).
+    QString notice() const { return m_notice; }
+
+public slots:
+    void slotCloseWindow();
+    void slotSwitchToAPLoginUI();
+    void slotSwitchToRegisterUI();
+    void slotSwitchToWeChatLoginUI();
+    void slotSwitchToGoogleLoginUI();
+    void slotLoginMainWindow(QString userId, LoginType type, QJsonObject userInfo = QJsonObject());
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    QLabel* m_titleLabel = nullptr;
-    QLabel* m_sloganLabel = nullptr;
-    QLabel* m_copyrightLabel = nullptr;
+    void initUI();
+    void initStyle();
+    void initConnect();
+    void initText();
+    void switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo);
+    // Empty when the user's settings and database are ready, else what to
+    // tell the user.
+    QString prepareUser(const QString& userId);
+    void relayActivation();
+    void showNotice(const QString& text);
+
+    void onCheckResult(int resultCode, const QString& message, const QString& appVersion);
+    void onUpgradeClosed();
+    void onPackageDownloaded(const QString& downloadFilePath);
+    void onLogout();
+
+    QGridLayout* m_layout = nullptr;
+    VWidget* m_leftWidget = nullptr;
+    QLabel* m_brandLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QStackedWidget* m_stackedWidget = nullptr;
+    LoginWidget* m_loginWidget = nullptr;
+    RegisterWidget* m_registerWidget = nullptr;
+    LoginWeChatWidget* m_weChatWidget = nullptr;
+    LoginGoogleWidget* m_googleWidget = nullptr;
+    QPointer<MainWindow> m_mainWindow;
+    UpgradeWindow* m_upgradeWindow = nullptr;
+    QPoint m_dragOffset;
+    QString m_newVersion;
+    QString m_fontFamily;
+    QString m_notice;
 };

@@ -2,12 +2,18 @@
 # Installs, builds and starts Quorlix from the staged installation, with the
 # local cloud (quorlix-localcloud) serving on 127.0.0.1:18443, where the
 # shipped conf.ini points. A local cloud of this build already serving there
-# is used as it is; one started here is stopped when Quorlix exits.
+# is used as it is; one started here offers a ready account (printed below)
+# and is stopped when Quorlix exits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 
 stage="$PWD/build/stage"
+# The WeChat page's browser engine refuses to start its sandbox as root (CI,
+# containers) and would end the program.
+if [ "$(id -u)" = 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox"
+fi
 program="$stage/Quorlix"
 cloud="$stage/localcloud/quorlix-localcloud"
 cloud_data="$stage/localcloud"
@@ -24,8 +30,9 @@ stop_cloud() {
 if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
   echo "run: using the local cloud already serving on 127.0.0.1:$cloud_port"
 else
-  echo "run: starting the local cloud on 127.0.0.1:$cloud_port (verification codes appear below)"
-  "$cloud" --data "$cloud_data" --port "$cloud_port" &
+  echo "run: starting the local cloud on 127.0.0.1:$cloud_port (an account to sign in with and"
+  echo "run: the verification codes of new accounts appear below; \"Offline control\" needs none)"
+  "$cloud" --data "$cloud_data" --port "$cloud_port" --ready-account &
   cloud_pid=$!
   trap stop_cloud EXIT
   trap 'exit 130' INT TERM

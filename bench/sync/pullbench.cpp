@@ -20,7 +20,7 @@
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/nethelper.h"
-#include "core/startup.h"
+#include "platform/heaptuning.h"
 #include "core/syshelper.h"
 #include "library/libraryimages.h"
 #include "sync/sysnthread.h"

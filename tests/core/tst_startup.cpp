@@ -1,5 +1,6 @@
 // Start-up of the main program as a user sees it: real processes from the
 // staged installation, one home folder per case.
+#include "accounts/loginwechatwidget.h"
 #include "core/helper.h"
 #include "mainwindow/initwidget.h"
 #include "platform/localsocketname.h"
@@ -128,6 +129,9 @@ private:
 
 void TestStartup::initTestCase()
 {
+    // The first window built here holds the WeChat page; the offscreen
+    // platform has no GL for its browser engine.
+    LoginWeChatWidget::setWebViewEnabled(false);
     QVERIFY2(QFileInfo(stagedProgram()).isExecutable(), qPrintable(stagedProgram()));
     QVERIFY(m_home.isValid());
 }

@@ -1,6 +1,8 @@
+#include "accounts/loginwechatwidget.h"
 #include "core/helper.h"
-#include "core/startup.h"
-#include "core/vapplication.h"
+#include "mainwindow/startup.h"
+#include "platform/heaptuning.h"
+#include "mainwindow/vapplication.h"
 #include "mainwindow/initwidget.h"
 #include "widgets/tooltipwidget.h"
 
@@ -44,6 +46,10 @@ int main(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* app = new VApplication(argc, argv);
+    // Without a GL surface (the offscreen platform) the browser engine of
+    // the WeChat page cannot start and would take the program with it.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        LoginWeChatWidget::setWebViewEnabled(false);
 
     // Identifiers draw from the system's random source, which needs no seed.
     Helper::ReadAllConfIni();

@@ -1,4 +1,4 @@
-#include "core/vapplication.h"
+#include "mainwindow/vapplication.h"
 
 #include "platform/localsocketname.h"
 
@@ -73,21 +73,21 @@ void VApplication::NewLocalConnection()
     if (!activationWindow)
         return;
     qDebug() << "Another copy was started: bringing the first window to the front.";
-    bringToFront();
+    bringToFront(activationWindow);
 }
 
 void VApplication::ActivateWindow()
 {
     if (activationWindow)
-        bringToFront();
+        bringToFront(activationWindow);
 }
 
-void VApplication::bringToFront()
+void VApplication::bringToFront(QWidget* window)
 {
-    activationWindow->setWindowFlags(activationWindow->windowFlags() | Qt::WindowStaysOnTopHint);
-    activationWindow->show();
-    activationWindow->setWindowFlags(activationWindow->windowFlags() & ~Qt::WindowStaysOnTopHint);
-    activationWindow->show();
-    activationWindow->raise();
-    activationWindow->activateWindow();
+    window->setWindowFlags(window->windowFlags() | Qt::WindowStaysOnTopHint);
+    window->show();
+    window->setWindowFlags(window->windowFlags() & ~Qt::WindowStaysOnTopHint);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -18,6 +18,10 @@ public:
     void ActivateWindow();
     // The window brought forward when another copy connects.
     void setActivationWindow(QWidget* window);
+    // Brings a window to the front: on top for a moment, shown, raised
+    // and activated, so that window managers that refuse a plain raise
+    // still show it.
+    static void bringToFront(QWidget* window);
     // Where the listener lives (empty when none was created).
     QString listeningName() const;
 
@@ -27,7 +31,6 @@ private slots:
 private:
     void InitLocalConnection();
     void NewLocalServer();
-    void bringToFront();
 
     QPointer<QWidget> activationWindow;
     QLocalServer* localServer = nullptr;

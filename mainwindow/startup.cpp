@@ -1,15 +1,11 @@
-#include "core/startup.h"
+#include "mainwindow/startup.h"
 
-#include "core/helper.h"
 #include "platform/localsocketname.h"
 #include "platform/processlist.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 
 namespace {
@@ -60,23 +56,4 @@ bool activateExistingInstance()
 
 void setAppUserModelId(const QString& /*id*/)
 {
-}
-
-bool Helper::ReadAllConfIni()
-{
-    InitConf();
-    ReadLogConfIni();
-    ReadNetConfIni();
-    return true;
-}
-
-void keepLargeBlocksInHeap()
-{
-#ifdef __GLIBC__
-    // Blocks below this come from the heap (the default moves up to 32 MB at
-    // most); up to this much free memory at the heap's top stays there.
-    constexpr int kKept = 256 * 1024 * 1024;
-    mallopt(M_MMAP_THRESHOLD, kKept);
-    mallopt(M_TRIM_THRESHOLD, kKept);
-#endif
 }

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/logintype.h"
+#include "sync/sysnthread.h"
+#include "sync/toolbartype.h"
+#include "sync/uploadthread.h"
+
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+class QStackedWidget;
+class QThread;
+class ReMindMessageBox;
+class VWidget;
+
+// The window of a signed-in (or offline) user's library: the folder panel
+// beside a page stack of the tool strip above the file pane (page 0) and the
+// tools page (page 1); the synchronisers for an account; the progress box and
+// the mask the panels share; the language switch.
+//
+// Until the panels exist, each place holds the plain widget they derive from,
+// made in one spot per panel (the create* functions) that the real panel
+// replaces.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    enum Page {
+        PAGE_FILES = 0,
+        PAGE_TOOLS = 1,
+    };
+
+    MainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Closing the window ends the process through this; tests replace it.
+    using ProcessExit = std::function<void(int code)>;
+    static void setProcessExit(ProcessExit exit);
+    // The longest wait for library jobs and synchronisers when the window
+    // closes or the user signs out.
+    static constexpr int kJobWaitMs = 30000;
+    static constexpr int kThreadWaitMs = 3000;
+
+    QString userId() const { return m_userId; }
+    LoginType loginType() const { return m_loginType; }
+    QString memberLevel() const { return m_memberLevel; }
+    QString wvNumber() const { return m_wvNumber; }
+    double usedSpace() const { return m_usedSpace; }
+    double accountSpace() const { return m_accountSpace; }
+    SysnThread* sysnThread() const { return m_sysnThread; }
+    UploadThread* uploadThread() const { return m_uploadThread; }
+    QStackedWidget* pages() const { return m_stackedWidget; }
+    VWidget* folderPanel() const { return m_folderWidget; }
+    VWidget* toolStrip() const { return m_toolsBarWidget; }
+    VWidget* filePane() const { return m_fileWidget; }
+    QWidget* toolsPage() const { return m_toolsWidget; }
+    VWidget* mask() const { return m_maskWidget; }
+    ReMindMessageBox* progressBox() const { return m_progressBox; }
+    ToolBarType currentType() const { return m_currentType; }
+
+signals:
+    void signalLogout();
+    void siganMergeSuccess();
+    void siganMergeFailed();
+    void signalSysn();
+    void signalSysnFinishedByExit();
+
+public slots:
+    void slotBtnMinClicked();
+    void slotBtnMaxClicked();
+    void slotBtnRestoreClicked();
+    void slotBtnCloseClicked();
+    void slotSetWidgetType(ToolBarType type, QString path);
+    void slotSysn(bool updateFirst = false);
+    void slotShowMask();
+    void slotCloseMask();
+    // The language chosen in the folder panel: "cn" or "en".
+    void slotSwitchLanguage(const QString& langCode);
+
+protected slots:
+    void slotExternalHttp(QString url, int code, QString reply);
+    void slotExternalHttpConnect(bool state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void initUI();
+    void initConnect();
+    void initText();
+    void applyUserInfo(const QJsonObject& userInfo);
+    // Stops the synchronisers and waits for them (bounded); a thread still
+    // running afterwards deletes itself once it finishes.
+    void retireSynchronisers();
+
+    VWidget* createFolderPanel();
+    VWidget* createToolStrip();
+    VWidget* createFilePane();
+    QWidget* createToolsPage();
+
+    QString m_userId;
+    LoginType m_loginType;
+    QJsonObject m_userInfo;
+    bool m_hasUserInfo = false;
+    QWidget* m_centralWidget = nullptr;
+    VWidget* m_folderWidget = nullptr;
+    QStackedWidget* m_stackedWidget = nullptr;
+    VWidget* m_toolsBarWidget = nullptr;
+    VWidget* m_fileWidget = nullptr;
+    QWidget* m_toolsWidget = nullptr;
+    VWidget* m_maskWidget = nullptr;
+    QPointer<SysnThread> m_sysnThread;
+    QPointer<UploadThread> m_uploadThread;
+    ReMindMessageBox* m_progressBox = nullptr;
+    QString m_currentFolderId;
+    ToolBarType m_currentType = TOOLBAR_RECENT;
+    double m_usedSpace = 0;
+    double m_accountSpace = 204800;
+    bool m_storageFull = false;
+    QString m_memberLevel;
+    QString m_wvNumber;
+    QRect m_normalGeometry;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared by the first-window and main-window tests: a private install folder
+// with the staged configuration, font and translations, pointed at the
+// stand-in cloud, and a fresh home per case.
+
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "platform/credentialstore.h"
+#include "tests/support/localcloud.h"
+#include "tests/support/testsupport.h"
+#include "tests/widgets/dialogtestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace MainWindowTest {
+
+// No keyring in the tests: the login page remembers nothing.
+class NoStore final : public CredentialStore
+{
+public:
+    bool writePassword(const QString&, const QString&, const QString&) override { return false; }
+    bool readPassword(const QString&, const QString&, QString*) override { return false; }
+};
+
+inline bool useInstallFolder(const QString& dir, QxTest::LocalCloud* cloud)
+{
+    if (!DialogTest::useInstallFolder(dir))
+        return false;
+    for (const char* qm : {"CN.qm", "EN.qm"}) {
+        const QString name = QString::fromLatin1(qm);
+        if (!QFile::link(QxTest::stageDir() + QLatin1Char('/') + name, dir + QLatin1Char('/') + name))
+            return false;
+    }
+    if (cloud && !cloud->configureInstall(dir))
+        return false;
+    return Helper::InitConf() && (!cloud || Helper::ReadNetConfIni());
+}
+
+// A new HOME (Documents, settings, libraries) for one case.
+inline std::unique_ptr<QTemporaryDir> freshHome(const QString& language = QStringLiteral("EN.qm"))
+{
+    std::unique_ptr<QTemporaryDir> home(new QTemporaryDir);
+    if (!home->isValid())
+        return nullptr;
+    qputenv("HOME", home->path().toLocal8Bit());
+    Helper::InitConf();
+    Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), language);
+    return home;
+}
+
+inline QString userFolder(const QString& userId)
+{
+    return Helper::baseSoftwareDataPath() + userId;
+}
+
+} // namespace MainWindowTest

@@ -1,0 +1,502 @@
+// The first window: its pages, the hand-over to a main window of the right
+// user against the stand-in cloud, sign-out, a second start, the language
+// switch, the update package hand-off and the inputs that must not get a
+// user into a half-prepared library.
+#include "accounts/logingooglewidget.h"
+#include "accounts/loginwechatwidget.h"
+#include "accounts/loginwidget.h"
+#include "accounts/registerwidget.h"
+#include "mainwindow/desktopopener.h"
+#include "mainwindow/initwidget.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/upgradewindow.h"
+#include "mainwindow/vapplication.h"
+#include "widgets/remindmessagebox.h"
+#include "platform/credentialstore.h"
+#include "sync/sysnthread.h"
+#include "tests/accounts/accountpagetest.h"
+#include "tests/localcloud/cloudcalls.h"
+#include "tests/mainwindow/mainwindowtest.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <openssl/evp.h>
+
+namespace {
+
+constexpr int kWait = 30000;
+const QString kPassword = QStringLiteral("Secret-123");
+
+// The update window's reports, emitted by the test.
+class FakeUpgrade : public UpgradeWindow
+{
+public:
+    using UpgradeWindow::UpgradeWindow;
+};
+
+// A fresh Ed25519 key pair: the Base64 public key and a signer.
+struct Signer
+{
+    Signer()
+    {
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &key);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~Signer() { EVP_PKEY_free(key); }
+    QByteArray publicKey() const
+    {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        EVP_PKEY_get_raw_public_key(key, raw, &size);
+        return QByteArray(reinterpret_cast<char*>(raw), int(size)).toBase64();
+    }
+    QByteArray sign(const QByteArray& bytes) const
+    {
+        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+        unsigned char sig[64];
+        size_t size = sizeof sig;
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+        EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+        EVP_MD_CTX_free(ctx);
+        return QByteArray(reinterpret_cast<char*>(sig), int(size));
+    }
+    EVP_PKEY* key = nullptr;
+};
+
+QStringList labelTexts(QWidget* root)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+QString ownTitle(QWidget* root)
+{
+    return root->findChild<QLabel*>(QStringLiteral("InitBrandLabel"))->text();
+}
+
+} // namespace
+
+class TestInitWidget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void pagesAndSwitching();
+    void dragging();
+    void signInLogoutSignIn();
+    void secondStartBringsMainWindow();
+    void languageSwitchReachesBothWindows();
+    void badUserFiles_data();
+    void badUserFiles();
+    void checkResult();
+    void packageHandOff_data();
+    void packageHandOff();
+
+private:
+    QString makeAccount(const QString& tag);
+    void signIn(InitWidget* window, const QString& account);
+
+    QxTest::LocalCloud m_cloud;
+    QTemporaryDir m_install;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<InitWidget> m_window;
+    QList<QUrl> m_opened;
+    bool m_openResult = true;
+    QList<int> m_exits;
+};
+
+void TestInitWidget::initTestCase()
+{
+    qRegisterMetaType<LoginType>();
+    // The offscreen platform has no GL for the browser engine; the page's
+    // flows do not need it.
+    LoginWeChatWidget::setWebViewEnabled(false);
+    QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
+    QVERIFY(m_install.isValid());
+    QVERIFY(MainWindowTest::useInstallFolder(m_install.path(), &m_cloud));
+    CredentialStore::setInstance(new MainWindowTest::NoStore);
+    DesktopOpener::setHandler([this](const QUrl& url) {
+        m_opened << url;
+        return m_openResult;
+    });
+    MainWindow::setProcessExit([this](int code) { m_exits << code; });
+}
+
+void TestInitWidget::init()
+{
+    m_home = MainWindowTest::freshHome();
+    QVERIFY(m_home);
+    m_opened.clear();
+    m_openResult = true;
+    m_exits.clear();
+    m_window.reset(new InitWidget(nullptr));
+    static_cast<VApplication*>(qApp)->setActivationWindow(m_window.get());
+    m_window->show();
+}
+
+void TestInitWidget::cleanup()
+{
+    AccountPageTest::closeToasts();
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    if (MainWindow* main = m_window->mainWindow())
+        delete main;
+    m_window.reset();
+    UpgradeWindow::setFactory({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestInitWidget::cleanupTestCase()
+{
+    DesktopOpener::setHandler({});
+    MainWindow::setProcessExit({});
+    CommonFunc::setTheSoftPathOverride(QString());
+}
+
+QString TestInitWidget::makeAccount(const QString& tag)
+{
+    static int count = 0;
+    const QString account = QStringLiteral("first%1.%2.%3@test.com").arg(QCoreApplication::applicationPid()).arg(tag).arg(++count);
+    const QJsonObject data = CloudCalls::registerAndLogin(m_cloud, account, kPassword, tag);
+    return data.value(QStringLiteral("qxId")).toString().isEmpty() ? QString() : account;
+}
+
+void TestInitWidget::signIn(InitWidget* window, const QString& account)
+{
+    auto* page = qobject_cast<LoginWidget*>(window->pages()->widget(InitWidget::PAGE_LOGIN));
+    page->findChild<QLineEdit*>(QStringLiteral("LoginUserIdLineEdit"))->setText(account);
+    page->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"))->setText(kPassword);
+    // A click by the button itself: the offscreen screen is small, and the
+    // scaled window does not hold the whole page. The real pointer drives it
+    // in the run of the staged program on a full-size screen.
+    page->findChild<QPushButton*>(QStringLiteral("LoginLoginButton"))->click();
+}
+
+// The four pages at their places, each moving the stack where it should.
+void TestInitWidget::pagesAndSwitching()
+{
+    InitWidget* w = m_window.get();
+    QCOMPARE(w->objectName(), QStringLiteral("InitWidget"));
+    QCOMPARE(w->pages()->objectName(), QStringLiteral("InitRightStackedWidget"));
+    QVERIFY(w->findChild<QWidget*>(QStringLiteral("LoginLeftWidget")));
+    QCOMPARE(w->pages()->count(), 4);
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(0));
+    auto* reg = qobject_cast<RegisterWidget*>(w->pages()->widget(1));
+    auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(2));
+    auto* google = qobject_cast<LoginGoogleWidget*>(w->pages()->widget(3));
+    QVERIFY(login && reg && wechat && google);
+    QCOMPARE(w->pages()->currentIndex(), 0);
+    QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(ownTitle(w), QStringLiteral("Scan / Convert / Share "));
+
+    emit login->signalRegister();
+    QCOMPARE(w->pages()->currentIndex(), 1);
+    emit reg->signalLogin();
+    QCOMPARE(w->pages()->currentIndex(), 0);
+    emit login->signalWeChat();
+    QCOMPARE(w->pages()->currentIndex(), 2);
+    emit wechat->signalLogin();
+    QCOMPARE(w->pages()->currentIndex(), 0);
+    // The Google page is not reachable from the login page's button.
+    emit login->signalGoogle();
+    QCOMPARE(w->pages()->currentIndex(), 0);
+    w->slotSwitchToGoogleLoginUI();
+    emit google->signalLogin();
+    QCOMPARE(w->pages()->currentIndex(), 0);
+}
+
+// A left press and moves drag the frameless window; after the release, or
+// with another button, moves leave it where it is.
+void TestInitWidget::dragging()
+{
+    InitWidget* w = m_window.get();
+    w->move(100, 100);
+    const QPoint start = w->frameGeometry().topLeft();
+    const auto send = [w](QEvent::Type type, QPoint global, Qt::MouseButton button) {
+        QMouseEvent event(type, w->mapFromGlobal(global), global, button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, start + QPoint(20, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(70, 50), Qt::LeftButton);
+    QCOMPARE(w->pos(), start + QPoint(50, 30));
+    send(QEvent::MouseButtonRelease, start + QPoint(70, 50), Qt::LeftButton);
+    const QPoint after = w->pos();
+    send(QEvent::MouseMove, start + QPoint(200, 200), Qt::NoButton);
+    QCOMPARE(w->pos(), after);
+    send(QEvent::MouseButtonPress, start + QPoint(10, 10), Qt::RightButton);
+    send(QEvent::MouseMove, start + QPoint(300, 300), Qt::RightButton);
+    QCOMPARE(w->pos(), after);
+}
+
+// An account, the offline choice, a second account: each lands in a main
+// window whose settings, database and folders are that user's.
+void TestInitWidget::signInLogoutSignIn()
+{
+    InitWidget* w = m_window.get();
+    const QString first = makeAccount(QStringLiteral("a"));
+    const QString second = makeAccount(QStringLiteral("b"));
+    QVERIFY(!first.isEmpty() && !second.isEmpty());
+
+    QStringList ids;
+    const auto landed = [&](LoginType type) {
+        QTRY_VERIFY2_WITH_TIMEOUT(w->mainWindow(), qPrintable(AccountPageTest::toastTexts().join('|')), kWait);
+        MainWindow* main = w->mainWindow();
+        QCOMPARE(main->loginType(), type);
+        const QString id = main->userId();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(!ids.contains(id));
+        ids << id;
+        QVERIFY(main->isVisible());
+        QVERIFY(!w->isVisible());
+        const QString folder = MainWindowTest::userFolder(id);
+        QCOMPARE(Helper::ReadLastSettingConfIni("UserId", "UserId"), id);
+        QVERIFY(QFileInfo::exists(folder + "/config/lastSetting.ini"));
+        QVERIFY(QFileInfo::exists(folder + "/quorlix.db"));
+        QCOMPARE(Helper::ReadLastSettingConfIni("ShowModel", "ShowModel"), QStringLiteral("2"));
+        QCOMPARE(bool(main->sysnThread()), type != LOGIN_OFFLINE);
+    };
+    const auto logout = [&] {
+        QPointer<MainWindow> main = w->mainWindow();
+        emit main->signalLogout();
+        QVERIFY(!w->mainWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), kWait);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->pages()->currentIndex(), 0);
+    };
+
+    signIn(w, first);
+    landed(LOGIN_ACCOUNT);
+    if (QTest::currentTestFailed())
+        return;
+    logout();
+    if (QTest::currentTestFailed())
+        return;
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(0));
+    login->slotLabOfflineClicked();
+    landed(LOGIN_OFFLINE);
+    if (QTest::currentTestFailed())
+        return;
+    logout();
+    if (QTest::currentTestFailed())
+        return;
+    signIn(w, second);
+    landed(LOGIN_ACCOUNT);
+    // Each user's database lies in that user's own folder.
+    for (const QString& id : ids)
+        QVERIFY2(QFileInfo::exists(MainWindowTest::userFolder(id) + "/quorlix.db"), qPrintable(id));
+}
+
+// A second start knocks on the listener; with a main window open it is the
+// main window that comes forward, the first window stays hidden.
+void TestInitWidget::secondStartBringsMainWindow()
+{
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(0));
+    login->slotLabOfflineClicked();
+    QVERIFY(w->mainWindow());
+    MainWindow* main = w->mainWindow();
+    main->hide();
+    QVERIFY(!w->isVisible());
+
+    const QString name = static_cast<VApplication*>(qApp)->listeningName();
+    QVERIFY(!name.isEmpty());
+    QLocalSocket knock;
+    knock.connectToServer(name);
+    QVERIFY(knock.waitForConnected(kWait));
+    knock.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), kWait);
+    QVERIFY(!(main->windowFlags() & Qt::WindowStaysOnTopHint));
+}
+
+// One switch in the main window: every text of both windows follows, and
+// back again.
+void TestInitWidget::languageSwitchReachesBothWindows()
+{
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(0));
+    auto* loginTitle = login->findChild<QLabel*>(QStringLiteral("LoginTitleLabel"));
+    QVERIFY(loginTitle);
+    const QString englishLogin = loginTitle->text();
+    login->slotLabOfflineClicked();
+    MainWindow* main = w->mainWindow();
+    QVERIFY(main);
+    QCOMPARE(main->windowTitle(), QStringLiteral("Quorlix"));
+
+    struct Step {
+        const char* code;
+        const char* file;
+        QString brand;
+        QString boxTitle;
+        bool loginEnglish;
+    };
+    const Step steps[] = {
+        {"cn", "CN.qm", QStringLiteral("扫描 / 转换 / 分享 "), QStringLiteral("导入中"), false},
+        {"en", "EN.qm", QStringLiteral("Scan / Convert / Share "), QStringLiteral("Importing"), true},
+    };
+    for (const Step& step : steps) {
+        main->slotSwitchLanguage(QString::fromLatin1(step.code));
+        QCOMPARE(Helper::ReadUserSettingConfIni("Languages", "language"), QString::fromLatin1(step.file));
+        QTRY_COMPARE_WITH_TIMEOUT(ownTitle(w), step.brand, kWait);
+        QCOMPARE(loginTitle->text() == englishLogin, step.loginEnglish);
+        QVERIFY2(labelTexts(main->progressBox()).contains(step.boxTitle), qPrintable(step.boxTitle));
+    }
+    // A language whose file is missing changes nothing and is not stored.
+    Helper::WriteConfIni("Languages", "xx", "XX.qm");
+    main->slotSwitchLanguage(QStringLiteral("xx"));
+    QCOMPARE(Helper::ReadUserSettingConfIni("Languages", "language"), QStringLiteral("EN.qm"));
+    QCoreApplication::processEvents();
+    QCOMPARE(ownTitle(w), QStringLiteral("Scan / Convert / Share "));
+}
+
+// Files the sign-in cannot use: a clear message, back on the login page,
+// no main window, and the library file untouched.
+void TestInitWidget::badUserFiles_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::newRow("settings file is a folder") << QStringLiteral("config/lastSetting.ini");
+    QTest::newRow("database is garbage") << QStringLiteral("quorlix.db");
+}
+
+void TestInitWidget::badUserFiles()
+{
+    QFETCH(QString, blocker);
+    InitWidget* w = m_window.get();
+    const QString id = QStringLiteral("qxbadfiles%1").arg(QTest::currentDataTag()[0] == 's' ? 1 : 2);
+    const QString path = MainWindowTest::userFolder(id) + QLatin1Char('/') + blocker;
+    const QByteArray garbage("this is not a database\0\x01\x02", 25);
+    if (blocker.endsWith(QLatin1String(".ini")))
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(QxTest::writeFile(path, garbage));
+
+    w->slotSwitchToRegisterUI();
+    w->slotLoginMainWindow(id, LOGIN_OFFLINE, QJsonObject());
+    QVERIFY(!w->mainWindow());
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->pages()->currentIndex(), 0);
+    QVERIFY(!w->notice().isEmpty());
+    QVERIFY(AccountPageTest::toastTexts().contains(w->notice()));
+    if (!blocker.endsWith(QLatin1String(".ini")))
+        QCOMPARE(QxTest::readFile(path), garbage);
+}
+
+// What the update check reports: a newer version shows the update window
+// with the version up to its bracket; a failure only closes it.
+void TestInitWidget::checkResult()
+{
+    FakeUpgrade* upgrade = nullptr;
+    QString askedCode;
+    UpgradeWindow::setFactory([&](const QString& appCode, const QString&, int, QWidget* parent) {
+        askedCode = appCode;
+        upgrade = new FakeUpgrade(parent);
+        return upgrade;
+    });
+    m_window->checkConfig();
+    QVERIFY(upgrade);
+    QCOMPARE(askedCode, QStringLiteral("QuorlixMac"));
+    QVERIFY(!upgrade->isVisible());
+    emit upgrade->signalCheckResult(0, QStringLiteral("https://127.0.0.1/p"), QStringLiteral("2.0.1(beta)"));
+    QCOMPARE(m_window->newVersion(), QStringLiteral("2.0.1"));
+    QVERIFY(upgrade->isVisible());
+    emit upgrade->signalCheckResult(3, QStringLiteral("Network error:x"), QString());
+    QVERIFY(!upgrade->isVisible());
+    QVERIFY(m_window->isVisible());
+}
+
+// The package is opened only with a good signature by the configured key;
+// anything else brings the first window back with a message.
+void TestInitWidget::packageHandOff_data()
+{
+    QTest::addColumn<QString>("variant");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("good signature") << "good" << true;
+    QTest::newRow("good signature as Base64") << "base64" << true;
+    QTest::newRow("signed by another key") << "otherkey" << false;
+    QTest::newRow("no signature file") << "missing" << false;
+    QTest::newRow("garbage signature file") << "garbage" << false;
+    QTest::newRow("empty signature file") << "empty" << false;
+    QTest::newRow("package changed after signing") << "tampered" << false;
+    QTest::newRow("no key in the settings") << "nokey" << false;
+    QTest::newRow("opener fails") << "openerfails" << false;
+}
+
+void TestInitWidget::packageHandOff()
+{
+    QFETCH(QString, variant);
+    QFETCH(bool, opened);
+    Signer signer;
+    Signer other;
+    QTemporaryDir tmp(m_home->path() + QStringLiteral("/shared tmp.XXXXXX"));
+    QVERIFY(tmp.isValid());
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+
+    QTemporaryDir downloads(m_home->path() + QStringLiteral("/dl.XXXXXX"));
+    const QString package = downloads.path() + QStringLiteral("/Quorlix 2.0.tar.gz");
+    const QByteArray bytes = QByteArray("package bytes ").repeated(1000);
+    QVERIFY(QxTest::writeFile(package, bytes));
+    QByteArray signature = (variant == "otherkey" ? other : signer).sign(bytes);
+    if (variant == "base64")
+        signature = signature.toBase64() + "\n";
+    if (variant == "garbage")
+        signature = "-----BEGIN nothing----- %%%";
+    if (variant == "empty")
+        signature.clear();
+    if (variant != "missing")
+        QVERIFY(QxTest::writeFile(package + ".sig", signature));
+    if (variant == "tampered")
+        QVERIFY(QxTest::writeFile(package, QByteArray(bytes).replace(0, 1, "P")));
+    Helper::WriteConfIni("Update", "PublicKey", variant == "nokey" ? QString() : QString::fromLatin1(signer.publicKey()));
+    m_openResult = variant != "openerfails";
+    const QString versionBefore = Helper::ReadConfIni("Describe", "VersionNumber");
+
+    FakeUpgrade* upgrade = nullptr;
+    UpgradeWindow::setFactory([&](const QString&, const QString&, int, QWidget* parent) {
+        return upgrade = new FakeUpgrade(parent);
+    });
+    m_window->checkConfig();
+    QVERIFY(upgrade);
+    emit upgrade->signalCheckResult(0, QString(), QStringLiteral("2.0"));
+    emit upgrade->signalDownloadFinished(package);
+
+    QVERIFY(!upgrade->isVisible());
+    const bool tried = variant == "good" || variant == "base64" || variant == "openerfails";
+    QCOMPARE(m_opened, tried ? QList<QUrl>{QUrl::fromLocalFile(package)} : QList<QUrl>{});
+    QCOMPARE(m_window->isVisible(), !opened);
+    QCOMPARE(m_window->notice().isEmpty(), opened);
+    if (!opened)
+        QVERIFY(AccountPageTest::toastTexts().contains(m_window->notice()));
+    // The installed program carries its version; nothing is written early.
+    QCOMPARE(Helper::ReadConfIni("Describe", "VersionNumber"), versionBefore);
+    // Nothing lands in the shared temporary folder.
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    qunsetenv("TMPDIR");
+}
+
+int main(int argc, char** argv)
+{
+    // The program's own application object, so a knock on its listener is
+    // the same as a second start.
+    // The browser engine of the WeChat page shares its GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    VApplication app(argc, argv);
+    TestInitWidget test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_initwidget.moc"

@@ -1,0 +1,230 @@
+// On a 1920x1080 X server: the staged program shows its login window in the
+// system's language and a second start gives way to it; the stand-in's ready
+// account and the offline choice land in their main windows. Screenshots of
+// the login window and the empty main window in both languages are kept.
+#include "accounts/loginwechatwidget.h"
+#include "accounts/loginwidget.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/credentialstore.h"
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "mainwindow/initwidget.h"
+#include "mainwindow/translation.h"
+#include "tests/mainwindow/mainwindowtest.h"
+
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWait = 60000;
+
+QString xwininfo(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), arguments);
+    if (!p.waitForFinished(kWait))
+        p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The viewable top-level windows named "Quorlix", by their rectangles.
+QList<QRect> visibleWindows()
+{
+    QList<QRect> windows;
+    static const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"Quorlix\".*?(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"));
+    auto it = line.globalMatch(xwininfo({QStringLiteral("-root"), QStringLiteral("-children")}));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (!xwininfo({QStringLiteral("-id"), m.captured(1)}).contains(QLatin1String("IsViewable")))
+            continue;
+        windows << QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    return windows;
+}
+
+} // namespace
+
+class TestStagedDrive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void firstWindowAndSecondStart_data();
+    void firstWindowAndSecondStart();
+    void mainWindowShots_data();
+    void mainWindowShots();
+
+private:
+    QProcess* startProgram(const QString& home, const QString& lang);
+    static QString shot(const QString& name);
+
+    QxTest::LocalCloud m_cloud;
+    QTemporaryDir m_install{QDir::tempPath() + "/staged install.XXXXXX"};
+    QString m_readyAccount;
+    QString m_readyPassword;
+    std::vector<std::unique_ptr<QProcess>> m_programs;
+};
+
+void TestStagedDrive::initTestCase()
+{
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "the staged program runs on Xvfb");
+    QVERIFY2(m_cloud.start({"--ready-account"}), qPrintable(m_cloud.lastError()));
+    const QRegularExpression ready("sign in with (\\S+) and the password (\\S+)");
+    // Printed right after the line that says it listens.
+    QTRY_VERIFY_WITH_TIMEOUT(ready.match(m_cloud.log()).hasMatch(), kWait);
+    const auto match = ready.match(m_cloud.log());
+    m_readyAccount = match.captured(1);
+    m_readyPassword = match.captured(2);
+
+    // The staged program with its layout, in a folder of our own so that
+    // its configuration can point at this stand-in.
+    QVERIFY(m_install.isValid());
+    const QString dir = m_install.path();
+    QVERIFY(MainWindowTest::useInstallFolder(dir, &m_cloud));
+    QVERIFY(QFile::copy(QxTest::stageDir() + "/Quorlix", dir + "/Quorlix"));
+    QFile(dir + "/Quorlix").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(QString(QX_SHOT_DIR));
+    LoginWeChatWidget::setWebViewEnabled(false);
+    CredentialStore::setInstance(new MainWindowTest::NoStore);
+}
+
+void TestStagedDrive::cleanupTestCase()
+{
+    for (auto& p : m_programs) {
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(kWait);
+        }
+    }
+    MainWindow::setProcessExit({});
+    CommonFunc::setTheSoftPathOverride(QString());
+}
+
+QProcess* TestStagedDrive::startProgram(const QString& home, const QString& lang)
+{
+    auto* p = new QProcess;
+    m_programs.emplace_back(p);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("LANG", lang);
+    env.insert("LC_ALL", lang);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(m_install.path() + "/Quorlix", QStringList());
+    return p;
+}
+
+QString TestStagedDrive::shot(const QString& name)
+{
+    const QString path = QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    return screen.save(path) ? path : QString();
+}
+
+void TestStagedDrive::firstWindowAndSecondStart_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("qm");
+    QTest::newRow("English system") << "en_US.UTF-8" << "en" << "EN.qm";
+    QTest::newRow("Chinese system") << "zh_CN.UTF-8" << "cn" << "CN.qm";
+}
+
+// The staged program: its login window centred in the system's language; a
+// second start ends at once and leaves the one window as it was.
+void TestStagedDrive::firstWindowAndSecondStart()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, tag);
+    QFETCH(QString, qm);
+    QTemporaryDir home(QDir::tempPath() + "/drive home.XXXXXX");
+    QVERIFY(home.isValid());
+    QProcess* program = startProgram(home.path(), lang);
+    QVERIFY(program->waitForStarted(kWait));
+    QList<QRect> windows;
+    QTRY_VERIFY_WITH_TIMEOUT((windows = visibleWindows()).size() == 1, kWait);
+    const QRect login = windows.first();
+    QCOMPARE(login.size(), QSize(980, 600));
+    QCOMPARE(login.center(), QRect(0, 0, 1920, 1080).center());
+    const QString settings = home.path() + "/Documents/Quorlix/config/lastUserSetting.ini";
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat).value("Languages/language").toString(), qm, kWait);
+    QTest::qWait(700); // its first paint
+    QVERIFY(!shot("first-window-" + tag).isEmpty());
+
+    QProcess* second = startProgram(home.path(), lang);
+    QVERIFY(second->waitForFinished(kWait));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(program->state(), QProcess::Running);
+    QTest::qWait(500);
+    QCOMPARE(visibleWindows(), QList<QRect>{login});
+
+    program->terminate();
+    if (!program->waitForFinished(kWait)) {
+        program->kill();
+        program->waitForFinished(kWait);
+    }
+}
+
+void TestStagedDrive::mainWindowShots_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<QString>("qm");
+    QTest::addColumn<QString>("tag");
+    QTest::newRow("ready account, English") << false << "EN.qm" << "en";
+    QTest::newRow("offline, Chinese") << true << "CN.qm" << "cn";
+}
+
+// Signing in on a full-size screen: the stand-in's ready account (the run
+// command's newcomer path) and the offline choice, each to its main window.
+void TestStagedDrive::mainWindowShots()
+{
+    QFETCH(bool, offline);
+    QFETCH(QString, qm);
+    QFETCH(QString, tag);
+    auto home = MainWindowTest::freshHome(qm);
+    QVERIFY(home);
+    InitWidget first;
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    auto* page = qobject_cast<LoginWidget*>(first.pages()->widget(InitWidget::PAGE_LOGIN));
+    if (offline) {
+        page->slotLabOfflineClicked();
+    } else {
+        QTest::mouseClick(page->findChild<QLineEdit*>("LoginUserIdLineEdit"), Qt::LeftButton);
+        QTest::keyClicks(page->findChild<QLineEdit*>("LoginUserIdLineEdit"), m_readyAccount);
+        QTest::keyClicks(page->findChild<QLineEdit*>("LoginPasswordLineEdit"), m_readyPassword);
+        QTest::mouseClick(page->findChild<QPushButton*>("LoginLoginButton"), Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(first.mainWindow(), kWait);
+    MainWindow* main = first.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QCOMPARE(main->loginType(), offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT);
+    QVERIFY(QFileInfo::exists(MainWindowTest::userFolder(main->userId()) + "/quorlix.db"));
+    QVERIFY(!first.isVisible());
+    QVERIFY(main->windowState() & Qt::WindowMaximized);
+    // No window manager on this display carries the maximised state out.
+    main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    QTest::qWait(700);
+    QVERIFY(!shot("main-window-" + tag).isEmpty());
+    delete main;
+}
+
+QTEST_MAIN(TestStagedDrive)
+#include "tst_stageddrive.moc"

@@ -1,0 +1,42 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>InitWidget</name>
+    <message>
+        <source>Scan / Convert / Share </source>
+        <translation>扫描 / 转换 / 分享 </translation>
+    </message>
+    <message>
+        <source>The update package could not be opened. Please try again later.</source>
+        <translation>无法打开更新安装包，请稍后再试。</translation>
+    </message>
+    <message>
+        <source>The update package failed its signature check and was not opened.</source>
+        <translation>更新安装包未通过签名校验，已拒绝打开。</translation>
+    </message>
+    <message>
+        <source>Your settings folder could not be prepared.</source>
+        <translation>无法准备您的设置文件夹。</translation>
+    </message>
+    <message>
+        <source>Your settings file cannot be written. Please check the folder %1.</source>
+        <translation>无法写入您的设置文件，请检查文件夹 %1。</translation>
+    </message>
+    <message>
+        <source>Your library database cannot be opened. Nothing was changed; please check the folder %1.</source>
+        <translation>无法打开您的文档库数据库，未做任何更改；请检查文件夹 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Quorlix</source>
+        <translation>Quorlix</translation>
+    </message>
+    <message>
+        <source>Importing</source>
+        <translation>导入中</translation>
+    </message>
+</context>
+</TS>
