@@ -77,10 +77,14 @@ function(qx_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
+  # QtTest ends a single test function after 300 s of its own accord; on a
+  # loaded or small machine a long function may need more, so one function
+  # may take the test's whole bound.
+  math(EXPR function_timeout_ms "${A_TIMEOUT} * 1000")
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${A_TIMEOUT}
     LABELS "${A_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;QX_STAGE=${QX_STAGE};QX_TEST_HOME=${home};LC_ALL=C.UTF-8;LANG=C.UTF-8"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_RUNTIME_DIR=;TMPDIR=${CMAKE_BINARY_DIR}/testtmp;QX_STAGE=${QX_STAGE};QX_TEST_HOME=${home};LC_ALL=C.UTF-8;LANG=C.UTF-8;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}"
     FIXTURES_REQUIRED qx_testhome
     SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")
   if(A_RESOURCE_LOCK)
