@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QSet>
@@ -619,7 +620,16 @@ void FileWidget::slotMenuRenameFile()
                   && BuiltinFolder::isBuiltin(item->data(ROLE_ID).toString())))
         return;
     item->setEditable(true);
-    view->openPersistentEditor(index.sibling(index.row(), 0));
+    const QModelIndex nameIndex = index.sibling(index.row(), 0);
+    view->openPersistentEditor(nameIndex);
+    // The view selects the editor's whole text when it opens it; the name
+    // without its type is what the user means to type over.
+    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex))) {
+        const QString name = editor->text();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
+            editor->setSelection(0, dot);
+    }
     view->setFocus(Qt::OtherFocusReason);
 }
 

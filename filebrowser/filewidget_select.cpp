@@ -185,8 +185,12 @@ void FileWidget::refreshChecked(Refresh variant)
         ++(isFolderRow(item) ? folders : files);
     m_downloadButton->setEnabled(files + folders > 0);
     m_shareButton->setEnabled(files > 0);
-    if (variant == Refresh::ItemClick && isSignedIn() && m_menuShareAction)
+    if (variant == Refresh::ItemClick && isSignedIn() && m_menuShareAction) {
+        // The menu leaves out a hidden entry but not the widget it showed.
         m_menuShareAction->setVisible(files > 0);
+        if (QWidget* holder = m_menuShare->parentWidget(); holder && holder != m_contextMenu)
+            holder->setVisible(files > 0);
+    }
     if (m_viewType == TOOLBAR_DELETED) {
         const bool any = files + folders > 0;
         if (any || variant != Refresh::SelectAllBox) {
@@ -453,9 +457,17 @@ void FileWidget::renameDone(QStandardItem* item, const QString& name)
         if (m_model->columnCount() == 5)
             setSysnIcon(m_model->item(item->row(), 1), 1);
     }
-    emit signalFolder(m_viewType, m_currentFolderId);
-    InitModel();
-    emit signalSysn();
+    // The click that confirmed is still being handled by the view, which
+    // reads its index after the handler returns: set the model up again
+    // once it is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            emit signalFolder(m_viewType, m_currentFolderId);
+            InitModel();
+            emit signalSysn();
+        },
+        Qt::QueuedConnection);
 }
 
 void FileWidget::renameRefused(QStandardItem* item, const QString& oldName, const QString& message)
