@@ -81,6 +81,9 @@ public:
     FileItemModel* model() const { return m_model; }
     // True once the view loader of the view shown has delivered every row.
     bool isLoaded() const { return m_loaded; }
+    // How long a requested cloud download is waited for before the command
+    // behind it gives up with a message (the loader reports arrivals only).
+    void setDownloadWait(int msec) { m_downloadWaitMs = msec; }
 
 signals:
     void signalPic1(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList);
@@ -226,6 +229,13 @@ private:
     // Confirm, Cancel and the close button release the mask.
     void ask(const QString& question, const QString& explanation, std::function<void()> confirmed);
     void finishRightClickDownload(const QString& fileId, const QString& localFilePath);
+    // "Downloaded" or "Download failed" after the file's name, elided to a
+    // share of the toast's width.
+    void downloadToast(const QString& path, bool ok, int share, bool centred);
+    // Asks the loader for a cloud-only file and starts waiting for it.
+    void requestDownload(const QString& folderId, const QString& cloudId, const QString& id, const QString& name,
+                         const QString& url, const QString& trigger);
+    void downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket);
     void moveCheckedToBin();
 
     QString m_userId;
@@ -252,6 +262,9 @@ private:
     // Files asked for by a double click and not arrived yet: a second
     // double click on one of them must not open it twice.
     QStringList m_openingIds;
+    QHash<QString, int> m_downloadTickets;
+    int m_nextTicket = 0;
+    int m_downloadWaitMs = 10 * 60 * 1000;
     QPointer<DownLoadWidget> m_downloadDialog;
     QPointer<ShareByLinkWidget> m_shareDialog;
     // Row of each id / cloud id met in this pass, for merging a reload.

@@ -71,6 +71,26 @@ QString freeTarget(const QString& dir, const QString& name)
     return dir + QLatin1Char('/') + candidate;
 }
 
+// A file handed on to the main window: its ids and where it lies on disk.
+FileData handedFile(const QString& id, const QString& folderId, const QString& cloudId, const QString& path)
+{
+    FileData file;
+    file.fileId = id;
+    file.folderId = folderId;
+    file.cloudFileId = cloudId;
+    file.filePath = path;
+    return file;
+}
+
+// A file the user has just worked with, for the recent files.
+RencentInfo recentRecord(const QString& fileId)
+{
+    RencentInfo info;
+    info.fileId = fileId.toInt();
+    info.updateStatus = 1;
+    return info;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- helpers
@@ -251,7 +271,7 @@ void FileWidget::slotSeletedDownload(QString path)
             if (isCloudOnly(stored)) {
                 m_downloadTargets.insert(id, freeTarget(path, name));
                 ++waiting;
-                emit signalDownLoadFile(folderId, cloudId, id, name, stored, QStringLiteral("right_click"));
+                requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("right_click"));
                 continue;
             }
             const QString source = folderDirectory(folderId) + QLatin1Char('/') + name;
@@ -275,8 +295,8 @@ void FileWidget::slotSeletedDownload(QString path)
             if (isCloudOnly(file.filePath)) {
                 m_downloadTargets.insert(file.fileId, target + QLatin1Char('/') + file.fileName);
                 ++waiting;
-                emit signalDownLoadFile(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
-                                        QStringLiteral("right_click"));
+                requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
+                                QStringLiteral("right_click"));
             }
         }
         // Everything local below the folder, sub-folders included; the
@@ -343,22 +363,14 @@ QList<FileData> FileWidget::getcurrentSelectedFilesData(bool)
         const QString absolute = dir + QLatin1Char('/') + name;
         if (isCloudOnly(stored)) {
             m_externalTargets.insert(id, absolute);
-            emit signalDownLoadFile(folderId, cloudId, id, name, stored, QStringLiteral("external"));
+            requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("external"));
             continue;
         }
-        FileData file;
-        file.fileId = id;
-        file.folderId = folderId;
-        file.cloudFileId = cloudId;
-        file.filePath = absolute;
+        const FileData file = handedFile(id, folderId, cloudId, absolute);
         m_externalFiles << file;
         result << file;
-        if (m_viewType == TOOLBAR_MYFOLDER) {
-            RencentInfo info;
-            info.fileId = id.toInt();
-            info.updateStatus = 1;
-            recent << info;
-        }
+        if (m_viewType == TOOLBAR_MYFOLDER)
+            recent << recentRecord(id);
     }
     if (m_viewType == TOOLBAR_MYFOLDER && !recent.isEmpty())
         Helper::Insert_Recent_files(recent);
@@ -478,7 +490,7 @@ void FileWidget::slotItemDoubleClicked(QModelIndex index)
             return;
         m_openingIds << id;
         showBusy();
-        emit signalDownLoadFile(folderId, cloudId, id, name, stored, QStringLiteral("double_click"));
+        requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("double_click"));
         return;
     }
     const QString dir = folderDirectory(folderId);
@@ -498,12 +510,8 @@ void FileWidget::slotProcessDoubleClickedFile(QString fileId, QString localFileP
     } else if (!DesktopOpener::open(QUrl::fromLocalFile(localFilePath))) {
         toast(TooltipWidget::ICON_ERROR, tr("This type of file does not support editing."), 1000);
     }
-    if (m_viewType == TOOLBAR_MYFOLDER) {
-        RencentInfo info;
-        info.fileId = fileId.toInt();
-        info.updateStatus = 1;
-        Helper::Insert_Recent_files({info});
-    }
+    if (m_viewType == TOOLBAR_MYFOLDER)
+        Helper::Insert_Recent_files({recentRecord(fileId)});
 }
 
 void FileWidget::finishRightClickDownload(const QString& fileId, const QString& localFilePath)
@@ -514,22 +522,61 @@ void FileWidget::finishRightClickDownload(const QString& fileId, const QString& 
     const QFileInfo info(target);
     QDir().mkpath(info.absolutePath());
     const QString free = freeTarget(info.absolutePath(), info.fileName());
-    const bool copied = QFile::copy(localFilePath, free);
+    downloadToast(free, QFile::copy(localFilePath, free), 2, true);
+}
+
+void FileWidget::downloadToast(const QString& path, bool ok, int share, bool centred)
+{
     auto* tip = new TooltipWidget(this);
     tip->setObjectName(QStringLiteral("FilePaneToast"));
-    const QString name = tip->fontMetrics().elidedText(QFileInfo(free).fileName() + QStringLiteral("   "),
-                                                       Qt::ElideMiddle, tip->width() / 2);
-    tip->setIcon(copied ? TooltipWidget::ICON_COMPLETE : TooltipWidget::ICON_ERROR);
-    tip->setTextColor(TooltipWidget::COLOR_WHITE, name + (copied ? m_downloadedText : m_downloadFailedText), false);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        tip->move(screen->geometry().center() - tip->rect().center());
+    const QString name = tip->fontMetrics().elidedText(QFileInfo(path).fileName() + QStringLiteral("   "),
+                                                       Qt::ElideMiddle, tip->width() / share);
+    tip->setIcon(ok ? TooltipWidget::ICON_COMPLETE : TooltipWidget::ICON_ERROR);
+    tip->setTextColor(TooltipWidget::COLOR_WHITE, name + (ok ? m_downloadedText : m_downloadFailedText), false);
+    if (centred) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            tip->move(screen->geometry().center() - tip->rect().center());
+    }
     tip->show();
     tip->setCloseTime(1000);
+}
+
+void FileWidget::requestDownload(const QString& folderId, const QString& cloudId, const QString& id,
+                                 const QString& name, const QString& url, const QString& trigger)
+{
+    const int ticket = ++m_nextTicket;
+    m_downloadTickets.insert(id, ticket);
+    QTimer::singleShot(m_downloadWaitMs, this,
+                       [this, id, name, trigger, ticket] { downloadTimedOut(id, name, trigger, ticket); });
+    emit signalDownLoadFile(folderId, cloudId, id, name, url, trigger);
+}
+
+void FileWidget::downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket)
+{
+    if (m_downloadTickets.value(id) != ticket)
+        return;
+    m_downloadTickets.remove(id);
+    // A download that never arrives must not keep the overlay up or the
+    // command waiting: it ends as failed, and what did arrive goes on.
+    bool waited = false;
+    if (trigger == QLatin1String("double_click"))
+        waited = m_openingIds.removeAll(id) > 0;
+    else if (trigger == QLatin1String("right_click"))
+        waited = m_downloadTargets.remove(id) > 0;
+    else if (trigger == QLatin1String("external"))
+        waited = m_externalTargets.remove(id) > 0;
+    if (!waited)
+        return;
+    hideBusy();
+    toast(TooltipWidget::ICON_ERROR, name + QStringLiteral("   ") + m_downloadFailedText, 2000);
+    if (trigger == QLatin1String("external") && m_externalTargets.isEmpty())
+        emit signalExternalDownLoadFile(m_externalFiles);
 }
 
 void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
                                       QString triggerType)
 {
+    m_downloadTickets.remove(fileId);
     if (triggerType == QLatin1String("double_click")) {
         m_openingIds.removeAll(fileId);
         slotProcessDoubleClickedFile(fileId, localFilePath, folderId, fileCloudId);
@@ -547,22 +594,8 @@ void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QSt
         return;
     if (m_externalTargets.contains(fileId)) {
         const QString target = m_externalTargets.take(fileId);
-        const bool arrived = QFileInfo(target).isFile();
-        auto* tip = new TooltipWidget(this);
-        tip->setObjectName(QStringLiteral("FilePaneToast"));
-        const QString name = tip->fontMetrics().elidedText(QFileInfo(target).fileName() + QStringLiteral("   "),
-                                                           Qt::ElideMiddle, tip->width() / 3);
-        tip->setIcon(arrived ? TooltipWidget::ICON_COMPLETE : TooltipWidget::ICON_ERROR);
-        tip->setTextColor(TooltipWidget::COLOR_WHITE, name + (arrived ? m_downloadedText : m_downloadFailedText),
-                          false);
-        tip->show();
-        tip->setCloseTime(1000);
-        FileData file;
-        file.fileId = fileId;
-        file.folderId = folderId;
-        file.cloudFileId = fileCloudId;
-        file.filePath = target;
-        m_externalFiles << file;
+        downloadToast(target, QFileInfo(target).isFile(), 3, false);
+        m_externalFiles << handedFile(fileId, folderId, fileCloudId, target);
     }
     hideBusy();
     if (m_externalTargets.isEmpty()) {

@@ -13,6 +13,7 @@
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
 #include "widgets/downloadwidget.h"
+#include "widgets/loadingwidget.h"
 #include "widgets/remindmessagebox.h"
 #include "widgets/vheaderview.h"
 
@@ -158,12 +159,14 @@ private slots:
     void opening_data();
     void opening();
     void openingCloudOnlyLaunchesOnce();
+    void downloadNeverArrives();
     void downloadToFolder_data();
     void downloadToFolder();
     void downloadIntoReadOnlyFolder();
     void downloadCloudOnly();
     void emailShare();
     void modeButtons();
+    void screens();
 
 private:
     // A pane of its own on the screen, showing that view loaded.
@@ -1030,6 +1033,30 @@ void TestFileCommands::openingCloudOnlyLaunchesOnce()
     QFile::remove(local);
 }
 
+void TestFileCommands::downloadNeverArrives()
+{
+    auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
+    QVERIFY(pane);
+    pane->setDownloadWait(300);
+    QSignalSpy downloads(pane.get(), &FileWidget::signalDownLoadFile);
+    doubleClick(view(*pane)->viewport(), rectOf(*pane, "Only in the cloud.pdf").center());
+    QCOMPARE(downloads.count(), 1);
+    auto* busy = pane->findChild<LoadingWidget*>();
+    QVERIFY(busy && busy->isVisible());
+    // The wait ends with a message and the overlay gone; asking again works.
+    QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), kWait);
+    bool told = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() != "FilePaneToast" || !top->isVisible())
+            continue;
+        for (QLabel* label : top->findChildren<QLabel*>())
+            told = told || label->text().contains("Download failed");
+    }
+    QVERIFY(told);
+    doubleClick(view(*pane)->viewport(), rectOf(*pane, "Only in the cloud.pdf").center());
+    QCOMPARE(downloads.count(), 2);
+}
+
 // ---------------------------------------------------------------- download
 
 void TestFileCommands::downloadToFolder_data()
@@ -1183,6 +1210,37 @@ void TestFileCommands::modeButtons()
     QCOMPARE(pages->currentIndex(), 1);
     QVERIFY(table->isChecked() && !icons->isChecked());
     QCOMPARE(Helper::ReadLastSettingConfIni("ShowModel", "ShowModel"), QStringLiteral("2"));
+}
+
+// ----------------------------------------------------------------- screens
+
+void TestFileCommands::screens()
+{
+    // Pictures of the whole screen for people to look at: the rename editor
+    // in both views, the context menu and the delete prompt.
+    QDir().mkpath(QStringLiteral(QX_SHOT_DIR));
+    auto shoot = [](const QString& name) {
+        QTest::qWait(300);
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
+    };
+    for (Mode mode : {Icons, Table}) {
+        auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, mode);
+        QVERIFY(pane);
+        startRename(*pane, "Contract draft.pdf");
+        shoot(mode == Icons ? "commands-rename-icons" : "commands-rename-table");
+        const QRect r = rectOf(*pane, "Team photo.jpg");
+        click(view(*pane)->viewport(), r.center(), Qt::RightButton);
+        auto* menu = pane->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+        QTRY_VERIFY(menu->isVisible());
+        shoot(mode == Icons ? "commands-menu-icons" : "commands-menu-table");
+        QTest::mouseClick(menu->findChild<QToolButton*>(QStringLiteral("FileDeleteButtonM")), Qt::LeftButton);
+        ReMindMessageBox* box = nullptr;
+        QTRY_VERIFY((box = openPrompt(*pane)));
+        shoot(mode == Icons ? "commands-delete-icons" : "commands-delete-table");
+        answer(box, false);
+    }
 }
 
 QTEST_MAIN(TestFileCommands)
