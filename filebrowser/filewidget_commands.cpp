@@ -742,7 +742,9 @@ void FileWidget::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Delete)
+    // The recycle bin has its own Delete Selected; the key does not put its
+    // rows into the bin a second time.
+    if (event->key() == Qt::Key_Delete && (m_viewType == TOOLBAR_RECENT || m_viewType == TOOLBAR_MYFOLDER))
         slotMenuDeleteFile();
     if (event->modifiers() == Qt::ControlModifier) {
         m_listView->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -15,6 +15,7 @@
 #include "widgets/downloadwidget.h"
 #include "widgets/loadingwidget.h"
 #include "widgets/remindmessagebox.h"
+#include "widgets/sharebylinkwidget.h"
 #include "widgets/vheaderview.h"
 
 #include <QApplication>
@@ -165,6 +166,8 @@ private slots:
     void downloadIntoReadOnlyFolder();
     void downloadCloudOnly();
     void emailShare();
+    void linkShare();
+    void clearRecentAndSync();
     void modeButtons();
     void screens();
 
@@ -1191,6 +1194,61 @@ void TestFileCommands::emailShare()
     const QStringList argv = QString::fromUtf8(QxTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(argv, (QStringList{"--utf8", "--attach", dir(folderPath) + "/" + odd, "--attach",
                                 dir(folderPath) + "/Second.txt"}));
+}
+
+void TestFileCommands::linkShare()
+{
+    auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
+    QVERIFY(pane);
+    QSignalSpy mask(pane.get(), &FileWidget::signalStartMask);
+    auto* link = pane->findChild<QToolButton*>(QStringLiteral("FileShareByLinkActionButton"));
+    // Only files that were never pushed: no cloud id, nothing to share.
+    const QRect pending = rectOf(*pane, "Not uploaded yet.txt");
+    click(view(*pane)->viewport(), QPoint(pending.left() + 20, pending.center().y()));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(mask.count(), 0);
+    QVERIFY(!pane->findChild<ShareByLinkWidget*>() || !pane->findChild<ShareByLinkWidget*>()->isVisible());
+    // With a pushed file among them the dialog opens and takes the reply.
+    const QRect pushed = rectOf(*pane, "Team photo.jpg");
+    click(view(*pane)->viewport(), QPoint(pushed.left() + 20, pushed.center().y()));
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(mask.count(), 1);
+    auto* dialog = pane->findChild<ShareByLinkWidget*>();
+    QTRY_VERIFY(dialog && dialog->isVisible());
+    QPixmap qr(64, 64);
+    qr.fill(Qt::black);
+    pane->setQRcodeAndLink(qr, QStringLiteral("https://127.0.0.1/s/abc"));
+    QVERIFY(!dialog->findChildren<QLineEdit*>().isEmpty());
+    QCOMPARE(dialog->findChildren<QLineEdit*>().constFirst()->text(), QStringLiteral("https://127.0.0.1/s/abc"));
+    dialog->close();
+
+    // Offline: a message, no dialog.
+    SysHelper::setProbeTable({{QStringLiteral("127.0.0.1"), 1}});
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(mask.count(), 1);
+}
+
+void TestFileCommands::clearRecentAndSync()
+{
+    auto pane = openPane(QString(), TOOLBAR_RECENT, Table);
+    QVERIFY(pane);
+    QVERIFY(pane->model()->rowCount() > 0);
+    QSignalSpy sync(pane.get(), &FileWidget::signalSysn);
+    auto* syncButton = pane->findChild<QToolButton*>(QStringLiteral("FileSyncButton"));
+    click(syncButton, syncButton->rect().center());
+    QCOMPARE(sync.count(), 1);
+
+    auto* clear = pane->findChild<QToolButton*>(QStringLiteral("FileClearButton"));
+    QVERIFY(clear->isEnabled());
+    click(clear, clear->rect().center());
+    ReMindMessageBox* box = nullptr;
+    QTRY_VERIFY((box = openPrompt(*pane)));
+    QVERIFY(promptText(box).contains("delete the recent files?"));
+    answer(box, true);
+    QCOMPARE(pane->model()->rowCount(), 0);
+    QCOMPARE(pane->findChild<QStackedWidget*>()->currentIndex(), 2);
+    QVERIFY(!clear->isEnabled());
+    QCOMPARE(m_lib.scalar("SELECT COUNT(*) FROM recent_file_view WHERE status = 0").toInt(), 0);
 }
 
 // ------------------------------------------------------------- mode buttons
