@@ -12,6 +12,7 @@
 #include "platform/desktopopener.h"
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
+#include "tests/filebrowser/panedriver.h"
 #include "widgets/downloadwidget.h"
 #include "widgets/loadingwidget.h"
 #include "widgets/remindmessagebox.h"
@@ -38,6 +39,8 @@
 
 #include <memory>
 
+using namespace PaneDriver;
+
 namespace {
 
 constexpr int kWait = 20000;
@@ -63,68 +66,6 @@ QStringList checkedNames(const QStandardItemModel* model)
     }
     out.sort();
     return out;
-}
-
-// A click as the window system delivers it, with the cursor moved there
-// first: the pane reads the position of a click from the cursor.
-void click(QWidget* widget, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton,
-           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QCursor::setPos(widget->mapToGlobal(pos));
-    QTRY_COMPARE(QCursor::pos(), widget->mapToGlobal(pos));
-    QTest::mouseClick(widget->window()->windowHandle(), button, modifiers, widget->mapTo(widget->window(), pos));
-}
-
-void doubleClick(QWidget* widget, const QPoint& pos)
-{
-    QCursor::setPos(widget->mapToGlobal(pos));
-    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                       widget->mapTo(widget->window(), pos));
-}
-
-// Typed text: keys for what a keyboard sends, an input method's commit for
-// the rest (Chinese, emoji), as the desktop delivers them.
-void typeText(QLineEdit* editor, const QString& text)
-{
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-            QTest::keyClicks(editor, QString(c));
-            continue;
-        }
-        QString piece(c);
-        if (c.isHighSurrogate() && i + 1 < text.size())
-            piece += text.at(++i);
-        QInputMethodEvent commit;
-        commit.setCommitString(piece);
-        QCoreApplication::sendEvent(editor, &commit);
-    }
-}
-
-ReMindMessageBox* openPrompt(const QWidget& pane)
-{
-    for (ReMindMessageBox* box : pane.findChildren<ReMindMessageBox*>()) {
-        if (box->isVisible())
-            return box;
-    }
-    return nullptr;
-}
-
-QString promptText(ReMindMessageBox* box)
-{
-    return box->findChild<QTextEdit*>()->toPlainText();
-}
-
-void answer(ReMindMessageBox* box, bool confirm)
-{
-    const QString text = confirm ? QStringLiteral("Confirm") : QStringLiteral("Cancel");
-    for (QToolButton* button : box->findChildren<QToolButton*>()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL("no such button");
 }
 
 } // namespace
@@ -314,13 +255,7 @@ QVariant TestFileCommands::fileValue(int id, const QString& column) const
 void TestFileCommands::startRename(FileWidget& pane, const QString& name)
 {
     QAbstractItemView* v = view(pane);
-    click(v->viewport(), rectOf(pane, name).center() + QPoint(0, 4), Qt::RightButton);
-    auto* menu = pane.findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
-    QTRY_VERIFY(menu->isVisible());
-    auto* rename = menu->findChild<QToolButton*>(QStringLiteral("FileRenameButtonM"));
-    QVERIFY(rename);
-    QTest::mouseClick(rename, Qt::LeftButton);
-    QTRY_VERIFY(!menu->isVisible());
+    menuEntry(pane, v, rectOf(pane, name).center() + QPoint(0, 4), QStringLiteral("FileRenameButtonM"));
     QTRY_VERIFY(v->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
 }
 
@@ -613,14 +548,7 @@ void TestFileCommands::rename()
         editor->selectAll();
     typeText(editor, typed);
 
-    const QRect r = rectOf(*pane, name);
-    QPoint button;
-    if (mode == Icons)
-        button = cancel ? QPoint(r.x() + r.width() - 36 + 11, r.y() + r.height() - 28 + 11)
-                        : QPoint(r.x() + r.width() - 58 + 11, r.y() + r.height() - 28 + 11);
-    else
-        button = QPoint(r.x() + r.width() - 1 - (cancel ? 22 : 66) + 11, r.y() + (r.height() - 22) / 2 + 11);
-    click(v->viewport(), button);
+    click(v->viewport(), renameButton(rectOf(*pane, name), mode == Table, cancel));
 
     QCOMPARE(fileValue(id, "file_name").toString(), stored);
     const bool changed = stored != name;
@@ -675,8 +603,7 @@ void TestFileCommands::renameAbandoned()
     startRename(*pane, "Vanishing.pdf");
     QTest::keyClicks(v->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")), "Elsewhere");
     QVERIFY(QFile::remove(dir(folderPath) + "/Vanishing.pdf"));
-    const QRect r = rectOf(*pane, "Vanishing.pdf");
-    click(v->viewport(), QPoint(r.x() + r.width() - 1 - 66 + 11, r.center().y()));
+    click(v->viewport(), renameButton(rectOf(*pane, "Vanishing.pdf"), true, false));
     QTRY_VERIFY(QToolTip::text().contains("Vanishing.pdf"));
     QCOMPARE(fileValue(vanishing, "file_name").toString(), QStringLiteral("Vanishing.pdf"));
     QCOMPARE(fileValue(vanishing, "file_path").toString(), folderPath + "/Vanishing.pdf");
@@ -724,8 +651,7 @@ void TestFileCommands::renameFolderTakenName()
     auto* editor = view(*pane)->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"));
     editor->selectAll();
     QTest::keyClicks(editor, "Beta");
-    const QRect r = rectOf(*pane, "Alpha");
-    click(view(*pane)->viewport(), QPoint(r.x() + r.width() - 1 - 66 + 11, r.center().y()));
+    click(view(*pane)->viewport(), renameButton(rectOf(*pane, "Alpha"), true, false));
     QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = 'qxAlpha'").toString(),
              QStringLiteral("Beta-2"));
     QVERIFY(QFileInfo(dir(parentPath + "/Beta-2")).isDir());
@@ -735,8 +661,7 @@ void TestFileCommands::renameFolderTakenName()
     // Unchanged: a cancel, not "Beta-3".
     reload(*pane);
     startRename(*pane, "Beta-2");
-    const QRect again = rectOf(*pane, "Beta-2");
-    click(view(*pane)->viewport(), QPoint(again.x() + again.width() - 1 - 66 + 11, again.center().y()));
+    click(view(*pane)->viewport(), renameButton(rectOf(*pane, "Beta-2"), true, false));
     QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = 'qxAlpha'").toString(),
              QStringLiteral("Beta-2"));
     QVERIFY(QFileInfo(dir(parentPath + "/Beta-2")).isDir());
@@ -834,10 +759,7 @@ void TestFileCommands::deleteFromViews()
     if (how == "key") {
         QTest::keyClick(pane.get(), Qt::Key_Delete);
     } else {
-        click(v->viewport(), rectOf(*pane, names.first()).center(), Qt::RightButton);
-        auto* menu = pane->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
-        QTRY_VERIFY(menu->isVisible());
-        QTest::mouseClick(menu->findChild<QToolButton*>(QStringLiteral("FileDeleteButtonM")), Qt::LeftButton);
+        menuEntry(*pane, v, rectOf(*pane, names.first()).center(), QStringLiteral("FileDeleteButtonM"));
     }
     ReMindMessageBox* box = nullptr;
     QTRY_VERIFY((box = openPrompt(*pane)));
