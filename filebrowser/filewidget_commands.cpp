@@ -168,7 +168,6 @@ void FileWidget::ask(const QString& question, const QString& explanation, std::f
     box->setReMindType(ReMindMessageBox::REMIND_CONFIRM);
     box->setReMindIcon(ReMindMessageBox::REMIND_ICON_ERROR);
     box->setTextColor(question, true, false, ReMindMessageBox::REMIND_BLACK);
-    box->setTextColor(QString(), false, false, ReMindMessageBox::REMIND_BLACK);
     box->setTextColor(explanation, false, false, ReMindMessageBox::REMIND_BLACK);
     connect(box, &ReMindMessageBox::signalCancel, this, &FileWidget::signalCloseMask);
     connect(box, &ReMindMessageBox::signalClose, this, &FileWidget::signalCloseMask);
