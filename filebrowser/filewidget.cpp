@@ -577,6 +577,7 @@ void FileWidget::initMenu()
     };
     if (isSignedIn()) {
         m_menuShare = add(m_contextMenu, menuButton(QStringLiteral("FileShareButtonM")));
+        m_menuShareAction = m_contextMenu->actions().constLast();
         m_menuDownload = add(m_contextMenu, menuButton(QStringLiteral("FileDownloadButtonM")));
         m_contextMenu->addSeparator();
         connect(m_menuShare, &QToolButton::clicked, this, &FileWidget::slotMenuShareFile);
@@ -789,12 +790,4 @@ void FileWidget::updateItemSizes(int value)
     m_listView->reset();
     m_tableView->reset();
     Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("IconSize"), QString::number(value));
-}
-
-void FileWidget::slotContextMenu(QPoint pos)
-{
-    auto* view = qobject_cast<QAbstractItemView*>(sender());
-    if (!view || !view->indexAt(pos).isValid())
-        return;
-    m_contextMenu->popup(view->viewport()->mapToGlobal(pos));
 }

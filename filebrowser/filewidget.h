@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CLhMailHelper;
@@ -24,8 +25,13 @@ class FileListItemDelegate;
 class FileListView;
 class FileTableItemDelegate;
 class FileTableView;
+class DownLoadWidget;
 class LoadingWidget;
+class QAbstractItemView;
+class QKeyEvent;
+class ShareByLinkWidget;
 class PicDateBaseThread;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QCompleter;
@@ -75,6 +81,9 @@ public:
     FileItemModel* model() const { return m_model; }
     // True once the view loader of the view shown has delivered every row.
     bool isLoaded() const { return m_loaded; }
+    // How long a requested cloud download is waited for before the command
+    // behind it gives up with a message (the loader reports arrivals only).
+    void setDownloadWait(int msec) { m_downloadWaitMs = msec; }
 
 signals:
     void signalPic1(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList);
@@ -103,19 +112,28 @@ public slots:
     void btn_List_Clicked();
     void slotOpenSearchFile(QModelIndex index);
 
-    // Commands of the toolbar, the menus and the sync results: the pane
-    // connects them here; what they do belongs to the file commands.
+    // Commands of the toolbar, the menus and the sync results.
     void slotRestoreFile() {}
     void slotDeleteSelectedFile() {}
     void slotEmptyFile() {}
     void slotUploadState(QStringList, QList<int>, int, int) {}
     void slotBigFileFail(QString, QString) {}
     void slotClouldToLocal(QString, QString, bool) {}
-    void btn_NewFolderButton_Clicked() {}
-    void btn_DownLoadButton_Clicked() {}
-    void slotItemDoubleClicked(QModelIndex) {}
-    void slotProcessDoubleClickedFile(QString, QString, QString, QString) {}
-    void slotOnFileDownloaded(QString, QString, QString, QString, QString) {}
+    void btn_NewFolderButton_Clicked();
+    void btn_DownLoadButton_Clicked();
+    void slotSeletedDownload(QString path);
+    void slotItemDoubleClicked(QModelIndex index);
+    void slotProcessDoubleClickedFile(QString fileId, QString localFilePath, QString folderId, QString fileCloudId);
+    void slotOnFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
+                              QString triggerType);
+    void setQRcodeAndLink(QPixmap qr, QString link);
+    // The checked local files; cloud-only ones are asked for and handed on
+    // with signalExternalDownLoadFile once they have all arrived.
+    QList<FileData> getcurrentSelectedFilesData(bool unused = false);
+    // Composes a new message in the desktop's mail program with the files
+    // attached; false when the program could not be started or failed.
+    bool openMailApp_Mac(const QList<FileData>& dateList);
+    void slotMenuEmailFile() {}
 
 private slots:
     void slotAddModelitem(QStandardItem* item, QString folderId);
@@ -126,22 +144,26 @@ private slots:
     void slotCompleterActivatedByIndex(QModelIndex index);
     void slotContextMenu(QPoint pos);
 
-    void btn_ClearButton_Clicked() {}
-    void btn_ShareByEmailActionButton_Clicked() {}
-    void btn_ShareByLinkActionButton_Clicked() {}
-    void slotBtnSyncClicked() {}
-    void slotBtnRestoreClicked() {}
-    void slotBtnDeleteSelectedClicked() {}
-    void slotBtnEmptyClicked() {}
-    void slotMenuRenameFile() {}
-    void slotMenuDeleteFile() {}
-    void slotMenuShareFile() {}
-    void slotMenuDownloadFile() {}
+    void btn_ClearButton_Clicked();
+    void btn_ShareByEmailActionButton_Clicked();
+    void btn_ShareByLinkActionButton_Clicked();
+    void slotBtnSyncClicked();
+    void slotBtnRestoreClicked();
+    void slotBtnDeleteSelectedClicked();
+    void slotBtnEmptyClicked();
+    void slotMenuRenameFile();
+    void slotMenuDeleteFile();
+    void slotMenuShareFile();
+    void slotMenuDownloadFile();
     void slotMenuMoveToFile() {}
     void slotMenuCopyToFile() {}
-    void on_columnSectionClicked(int, int) {}
-    void slot_HeadCheckBox_Change(int) {}
-    void slotItemClicked(QModelIndex) {}
+    void on_columnSectionClicked(int column, int checked);
+    void slot_HeadCheckBox_Change(int checked);
+    void slotItemClicked(QModelIndex index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void initUI();
@@ -173,6 +195,49 @@ private:
     void applyBuiltinNames();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 
+    // Selection and rename (filewidget_select.cpp)
+    enum class Refresh { ItemClick, HeaderClick, SelectAllBox };
+    bool judgeCheckBoxState(const QModelIndex& index);
+    bool judgeNameChange(const QModelIndex& index);
+    void refreshChecked(Refresh variant);
+    bool syncIconHit(const QModelIndex& index) const;
+    void pushAgain(QStandardItem* item);
+    void endRenames(bool restoreNames);
+    void cancelRename(QStandardItem* item, QAbstractItemView* view, const QModelIndex& index);
+    void renameFile(QStandardItem* item, const QString& oldName, const QString& newName);
+    void renameFolder(QStandardItem* item, const QString& oldName, const QString& newName);
+    void renameDone(QStandardItem* item, const QString& name);
+    void renameRefused(QStandardItem* item, const QString& oldName, const QString& message);
+    QAbstractItemView* currentView() const;
+    QStandardItem* sourceItem(const QModelIndex& proxyIndex) const;
+    void setAllChecked(bool checked);
+    // Both views select every row, or none.
+    void selectInViews(bool all);
+    void resetEmptyView();
+
+    // Toolbar commands, opening and downloads (filewidget_commands.cpp)
+    QList<QStandardItem*> checkedItems() const;
+    // The folder's directory on disk, empty when its path cannot be worked
+    // out; `relative` gets the part below the user's folder.
+    QString folderDirectory(const QString& folderId, QString* relative = nullptr) const;
+    void showBusy();
+    void hideBusy();
+    void toast(int icon, const QString& text, int msec, bool parented = false);
+    bool networkUp(bool logLine);
+    void closeShareMenus();
+    // The prompt every confirmation of the pane shares; `confirmed` runs on
+    // Confirm, Cancel and the close button release the mask.
+    void ask(const QString& question, const QString& explanation, std::function<void()> confirmed);
+    void finishRightClickDownload(const QString& fileId, const QString& localFilePath);
+    // "Downloaded" or "Download failed" after the file's name, elided to a
+    // share of the toast's width.
+    void downloadToast(const QString& path, bool ok, int share, bool centred);
+    // Asks the loader for a cloud-only file and starts waiting for it.
+    void requestDownload(const QString& folderId, const QString& cloudId, const QString& id, const QString& name,
+                         const QString& url, const QString& trigger);
+    void downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket);
+    void moveCheckedToBin();
+
     QString m_userId;
     LoginType m_loginType;
     ToolBarType m_viewType = ToolBarType(-1);
@@ -189,6 +254,19 @@ private:
     std::unique_ptr<CLhMailHelper> m_mail;
     int m_mailInit = -1;
     QList<int> m_reloadIds;
+    QStringList m_pendingFolderPushes;
+    QStringList m_pendingFilePushes;
+    QHash<QString, QString> m_downloadTargets;
+    QHash<QString, QString> m_externalTargets;
+    QList<FileData> m_externalFiles;
+    // Files asked for by a double click and not arrived yet: a second
+    // double click on one of them must not open it twice.
+    QStringList m_openingIds;
+    QHash<QString, int> m_downloadTickets;
+    int m_nextTicket = 0;
+    int m_downloadWaitMs = 10 * 60 * 1000;
+    QPointer<DownLoadWidget> m_downloadDialog;
+    QPointer<ShareByLinkWidget> m_shareDialog;
     // Row of each id / cloud id met in this pass, for merging a reload.
     QHash<QString, int> m_reloadIndex;
     // Checked rows when the count label was last worked out.
@@ -246,6 +324,7 @@ private:
     QMenu* m_contextMenu = nullptr;
     QMenu* m_contextShareMenu = nullptr;
     VToolButton* m_menuShare = nullptr;
+    QAction* m_menuShareAction = nullptr;
     VToolButton* m_menuDownload = nullptr;
     VToolButton* m_menuMoveTo = nullptr;
     VToolButton* m_menuCopyTo = nullptr;

@@ -226,7 +226,9 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
     // A row of a replaced loader can still be on its way when the view has
     // changed; Recent and the recycle bin both have an empty folder id, so
     // the sender tells them apart.
-    QObject* from = sender();
+    // Called directly (a new folder), sender() is whatever signal runs the
+    // caller; only a loader's rows are checked against the current loader.
+    const auto* from = qobject_cast<FileDatebaseThread*>(sender());
     if (folderId != m_currentFolderId || (from && from != m_viewLoader)) {
         delete item;
         return;

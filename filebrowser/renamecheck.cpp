@@ -51,12 +51,15 @@ Result check(const QString& text, int cursor, const QString& suffix)
         return result;
     const int dot = text.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
+        // The whole name was typed over: the type comes back behind the
+        // cursor, which stays where the typing goes on.
         result.text = text + suffix;
+        result.cursor = qBound(0, cursor, result.text.size());
     } else {
         result.text = text.left(dot) + suffix;
         result.message = SuffixChanged;
+        result.cursor = qBound(0, cursor - 1, result.text.size());
     }
-    result.cursor = qBound(0, cursor - 1, result.text.size());
     result.changed = true;
     return result;
 }

@@ -72,6 +72,49 @@ QRect rowBand(const QRect& cell, int column, int lastColumn)
     return band;
 }
 
+namespace {
+
+// The area of a button square: 32 x 32, from 6 pixels left of and above it.
+QRect buttonArea(int x, int y)
+{
+    return QRect(x - s(6), y - s(6), s(32), s(32));
+}
+
+bool cancels(const QRect& confirm, const QRect& cancel, const QPoint& p)
+{
+    return !confirm.contains(p) && cancel.contains(p);
+}
+
+} // namespace
+
+bool iconCheckBoxHit(const QRect& r, const QPoint& p)
+{
+    return QRect(r.topLeft(), QSize(s(48), s(48))).intersected(r).contains(p);
+}
+
+bool iconSyncIconHit(const QRect& r, const QPoint& p)
+{
+    return QRect(r.right() - s(24) + 1, r.top(), s(24), s(24)).intersected(r).contains(p);
+}
+
+bool tableCheckBoxHit(const QRect& nameCell, const QPoint& p)
+{
+    return QRect(nameCell.left(), nameCell.top(), s(48), nameCell.height()).intersected(nameCell).contains(p);
+}
+
+bool iconRenameCancels(const QRect& r, const QPoint& p)
+{
+    const int y = r.y() + r.height() - s(28);
+    return cancels(buttonArea(r.x() + r.width() - s(58), y), buttonArea(r.x() + r.width() - s(36), y), p);
+}
+
+bool tableRenameCancels(const QRect& nameCell, const QPoint& p)
+{
+    const int right = nameCell.x() + nameCell.width() - 1;
+    const int top = nameCell.y() + (nameCell.height() - s(22)) / 2;
+    return cancels(buttonArea(right - s(66), top), buttonArea(right - s(22), top), p);
+}
+
 RowWindow iconWindow(int scroll, int viewportWidth, int viewportHeight, int itemWidth, int itemHeight, int spacing)
 {
     const int across = itemWidth + spacing;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -42,6 +43,19 @@ QRect stateIconBox(const QRect& r);
 // The part of a cell the row highlight and the row lines cover: the band
 // starts into the name column and ends short of the last column's edge.
 QRect rowBand(const QRect& cell, int column, int lastColumn);
+
+// Where a click on an item counts, for the item's rectangle r and the mouse
+// position p, both in the view's viewport. The areas are larger than what
+// is painted there so that a click near the mark still hits it.
+// Icon view: the check box corner (top left) and the sync icon corner (top right).
+bool iconCheckBoxHit(const QRect& r, const QPoint& p);
+bool iconSyncIconHit(const QRect& r, const QPoint& p);
+// Table: the start of the name cell, where its check box is.
+bool tableCheckBoxHit(const QRect& nameCell, const QPoint& p);
+// A click on the item being renamed cancels only inside the cancel button's
+// area and outside the confirm button's; any other click confirms.
+bool iconRenameCancels(const QRect& r, const QPoint& p);
+bool tableRenameCancels(const QRect& nameCell, const QPoint& p);
 
 // The rows to ask thumbnails for: first row and end (one past the last
 // wanted row, not limited to the row count).

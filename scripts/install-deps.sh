@@ -18,8 +18,10 @@ packages=(
   fonts-noto-cjk python3-fonttools
   # TLS certificates for the tests' local servers
   openssl ca-certificates
-  # a display for screenshot and start-up runs, and real input events on it
-  xvfb xauth x11-utils libxcb1-dev xdotool
+  # a display for screenshot and start-up runs
+  xvfb xauth x11-utils libxcb1-dev
+  # the desktop's mail composer (xdg-email) and default applications (xdg-open)
+  xdg-utils
   # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools
   libpoppler-qt5-dev libjpeg-dev poppler-utils qpdf img2pdf
   # library database: its benchmark compares against the SQLite shell

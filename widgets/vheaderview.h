@@ -16,6 +16,7 @@ public:
     void setColumnCheckable(int column, bool checkable);
     // Stores any state (0 unchecked, 2 checked, others drawn without a box).
     void setColumnChecked(int column, int state);
+    int columnChecked(int column) const { return m_checkStates.value(column); }
 
 signals:
     void columnSectionClicked(int logicalIndex, int checked);

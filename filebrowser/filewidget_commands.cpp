@@ -1,0 +1,766 @@
+// The pane's commands: New Folder, Download to a folder, Clear Recent, the
+// shares, the sync button and the recycle-bin prompts; opening a row and
+// finishing the work behind a cloud download; the context menu, the keys
+// and moving rows to the recycle bin.
+#include "filebrowser/filewidget.h"
+
+#include "core/commonfunc.h"
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/syshelper.h"
+#include "filebrowser/fileitemmodel.h"
+#include "filebrowser/fileviews.h"
+#include "filebrowser/movetobinjob.h"
+#include "filebrowser/viewgeometry.h"
+#include "library/safename.h"
+#include "platform/desktopopener.h"
+#include "platform/mailcomposer.h"
+#include "sync/fileitemrole.h"
+#include "widgets/downloadwidget.h"
+#include "widgets/loadingwidget.h"
+#include "widgets/remindmessagebox.h"
+#include "widgets/sharebylinkwidget.h"
+#include "widgets/tooltipwidget.h"
+#include "widgets/vheaderview.h"
+#include "widgets/vtoolbutton.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kFolderKind = QStringLiteral("Folder");
+
+bool isCloudOnly(const QString& path)
+{
+    return path.startsWith(QLatin1String("https://"));
+}
+
+bool isImage(const QString& path)
+{
+    static const QSet<QString> suffixes{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("BMP"),
+                                        QStringLiteral("PNG"), QStringLiteral("TIF"), QStringLiteral("TIFF")};
+    return suffixes.contains(QFileInfo(path).suffix().toUpper());
+}
+
+// The first free name for `name` in `dir`: "name", then "base-1.suffix"...
+QString freeTarget(const QString& dir, const QString& name)
+{
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = name;
+    for (int n = 1; QFileInfo::exists(dir + QLatin1Char('/') + candidate); ++n)
+        candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+    return dir + QLatin1Char('/') + candidate;
+}
+
+// A file handed on to the main window: its ids and where it lies on disk.
+FileData handedFile(const QString& id, const QString& folderId, const QString& cloudId, const QString& path)
+{
+    FileData file;
+    file.fileId = id;
+    file.folderId = folderId;
+    file.cloudFileId = cloudId;
+    file.filePath = path;
+    return file;
+}
+
+// A file the user has just worked with, for the recent files.
+RencentInfo recentRecord(const QString& fileId)
+{
+    RencentInfo info;
+    info.fileId = fileId.toInt();
+    info.updateStatus = 1;
+    return info;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+QList<QStandardItem*> FileWidget::checkedItems() const
+{
+    QList<QStandardItem*> items;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        QStandardItem* item = sourceItem(m_proxy->index(row, 0));
+        if (item && item->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            items << item;
+    }
+    return items;
+}
+
+QString FileWidget::folderDirectory(const QString& folderId, QString* relative) const
+{
+    QString path;
+    if (!Helper::SelectFolderRelativePath(folderId, path) || !path.startsWith(QLatin1String("/My Folder")))
+        return QString();
+    if (relative)
+        *relative = path;
+    return Helper::baseSoftwareDataPath() + m_userId + path;
+}
+
+void FileWidget::showBusy()
+{
+    if (!m_busy)
+        m_busy = new LoadingWidget(this);
+    m_busy->setTitle(m_downloadingText);
+    m_busy->show();
+}
+
+void FileWidget::hideBusy()
+{
+    if (!m_busy)
+        return;
+    m_busy->hide();
+    m_busy = nullptr;
+}
+
+void FileWidget::toast(int icon, const QString& text, int msec, bool parented)
+{
+    auto* tip = new TooltipWidget(parented ? this : nullptr);
+    tip->setObjectName(QStringLiteral("FilePaneToast"));
+    tip->setIcon(TooltipWidget::IconSet(icon));
+    tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
+    tip->show();
+    tip->setCloseTime(msec);
+}
+
+bool FileWidget::networkUp(bool logLine)
+{
+    if (SysHelper::SysHostNet())
+        return true;
+    if (logLine)
+        QXLOG_WARN("No Internet ......\n");
+    toast(TooltipWidget::ICON_NO_INTERNET, tr("No Internet ..."), 1000);
+    return false;
+}
+
+void FileWidget::closeShareMenus()
+{
+    m_contextMenu->close();
+    m_shareMenu->close();
+    m_contextShareMenu->close();
+}
+
+void FileWidget::ask(const QString& question, const QString& explanation, std::function<void()> confirmed)
+{
+    auto* box = new ReMindMessageBox(this);
+    box->setObjectName(QStringLiteral("FilePanePrompt"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTitle(tr("Remind"));
+    box->setReMindType(ReMindMessageBox::REMIND_CONFIRM);
+    box->setReMindIcon(ReMindMessageBox::REMIND_ICON_ERROR);
+    box->setTextColor(question, true, false, ReMindMessageBox::REMIND_BLACK);
+    box->setTextColor(explanation, false, false, ReMindMessageBox::REMIND_BLACK);
+    connect(box, &ReMindMessageBox::signalCancel, this, &FileWidget::signalCloseMask);
+    connect(box, &ReMindMessageBox::signalClose, this, &FileWidget::signalCloseMask);
+    connect(box, &ReMindMessageBox::signalConfirm, this, std::move(confirmed));
+    emit signalStartMask();
+    box->show();
+}
+
+// ------------------------------------------------------------- New Folder
+
+void FileWidget::btn_NewFolderButton_Clicked()
+{
+    m_newFolderButton->blockSignals(true);
+    QTimer::singleShot(500, m_newFolderButton, [button = m_newFolderButton] { button->blockSignals(false); });
+
+    FolderData current;
+    if (!Helper::Select_FolderData(m_currentFolderId, current)
+        || current.parentId != QLatin1String(BuiltinFolder::ROOT))
+        return;
+    const QString parentDir = folderDirectory(m_currentFolderId);
+    if (parentDir.isEmpty())
+        return;
+    const QString base = tr("New Folder");
+    QString dir = parentDir + QLatin1Char('/') + base;
+    for (int n = 1; QFileInfo::exists(dir); ++n)
+        dir = parentDir + QLatin1Char('/') + base + QStringLiteral("-%1").arg(n);
+    const bool created = CommonFunc::createDir(dir);
+
+    FolderData record;
+    record.id = Helper::buildFolderId();
+    record.folderName = QFileInfo(dir).fileName();
+    record.parentId = m_currentFolderId;
+    record.createDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.syncFlag = 1;
+    record.updateStatus = 1;
+    QString newId;
+    if (created && Helper::Insert_Folder(record, newId)) {
+        auto* item = new QStandardItem;
+        item->setData(newId, ROLE_ID);
+        item->setData(QString(), ROLE_CLOUD_ID);
+        item->setData(m_currentFolderId, ROLE_PARENT_ID);
+        item->setData(record.folderName, ROLE_NAME);
+        item->setData(record.createDate, ROLE_CREATE_DATE);
+        item->setData(QString(), ROLE_UPDATE_DATE);
+        item->setData(kFolderKind, ROLE_KIND);
+        item->setData(QString(), ROLE_SIZE_TEXT);
+        item->setData(0, ROLE_STATUS);
+        item->setData(1, ROLE_SYNC_STATE);
+        item->setData(1, ROLE_THUMB_PENDING);
+        item->setData(0, ROLE_THUMB_LOADED);
+        item->setIcon(QIcon(QPixmap(QStringLiteral(":/images/FileType/folder.png"))
+                                .scaled(200, 200, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        slotAddModelitem(item, m_currentFolderId);
+    } else if (created) {
+        CommonFunc::deleteDirectory(dir);
+    }
+    emit signalFolder(m_viewType, m_currentFolderId);
+}
+
+// --------------------------------------------------------------- Download
+
+void FileWidget::btn_DownLoadButton_Clicked()
+{
+    if (!m_downloadDialog) {
+        m_downloadDialog = new DownLoadWidget(this);
+        connect(m_downloadDialog, &DownLoadWidget::signalClose, this, &FileWidget::signalCloseMask);
+        connect(m_downloadDialog, &DownLoadWidget::signalDownLoadPath, this, &FileWidget::slotSeletedDownload);
+    }
+    const QList<QStandardItem*> checked = checkedItems();
+    if (checked.isEmpty())
+        return;
+    QStringList names;
+    for (const QStandardItem* item : checked)
+        names << item->data(ROLE_NAME).toString();
+    m_downloadDialog->SetPixAndText(names.first(), names.join(QLatin1Char(';')));
+    emit signalStartMask();
+    m_downloadDialog->show();
+}
+
+void FileWidget::slotSeletedDownload(QString path)
+{
+    if (!QFileInfo(path).isDir() || !QFileInfo(path).isWritable()) {
+        toast(TooltipWidget::ICON_ERROR, tr("Cannot save into %1").arg(path), 2000);
+        return;
+    }
+    showBusy();
+    int waiting = 0;
+    int failed = 0;
+    // Nothing the user already has in the chosen folder is replaced: every
+    // copy goes to a free name there.
+    for (const QStandardItem* item : checkedItems()) {
+        const QString id = item->data(ROLE_ID).toString();
+        const QString name = item->data(ROLE_NAME).toString();
+        const QString folderId = item->data(ROLE_PARENT_ID).toString();
+        const QString cloudId = item->data(ROLE_CLOUD_ID).toString();
+        const QString stored = item->data(ROLE_PATH).toString();
+        if (!LibraryNames::isSafeComponent(name))
+            continue;
+        if (item->data(ROLE_KIND).toString() != kFolderKind) {
+            if (isCloudOnly(stored)) {
+                m_downloadTargets.insert(id, freeTarget(path, name));
+                ++waiting;
+                requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("right_click"));
+                continue;
+            }
+            const QString source = folderDirectory(folderId) + QLatin1Char('/') + name;
+            if (folderDirectory(folderId).isEmpty() || !QFile::copy(source, freeTarget(path, name))) {
+                QXLOG_ERROR("文件下载复制失败, %s", source.toUtf8().constData());
+                ++failed;
+            }
+            continue;
+        }
+        const QString sourceDir = folderDirectory(id);
+        const QString target = freeTarget(path, name);
+        QList<FileData> files;
+        Helper::Select_Folder_files(id, files);
+        if (sourceDir.isEmpty() || !CommonFunc::createDir(target)) {
+            ++failed;
+            continue;
+        }
+        for (const FileData& file : qAsConst(files)) {
+            if (!LibraryNames::isSafeComponent(file.fileName))
+                continue;
+            if (isCloudOnly(file.filePath)) {
+                m_downloadTargets.insert(file.fileId, target + QLatin1Char('/') + file.fileName);
+                ++waiting;
+                requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
+                                QStringLiteral("right_click"));
+            }
+        }
+        // Everything local below the folder, sub-folders included; the
+        // target is new, so nothing there is replaced.
+        if (!CommonFunc::copyFolder(sourceDir, target, false)) {
+            QXLOG_ERROR("%s 文件夹复制失败", sourceDir.toUtf8().constData());
+            ++failed;
+        }
+    }
+    if (waiting == 0)
+        hideBusy();
+    if (failed > 0)
+        toast(TooltipWidget::ICON_ERROR, m_downloadFailedText, 2000);
+}
+
+// ----------------------------------------------------------- Clear Recent
+
+void FileWidget::btn_ClearButton_Clicked()
+{
+    ask(QObject::tr("Are you sure you want to delete the recent files?"),
+        QObject::tr("These items will be deleted immdiately. You can't undo this action."), [this] {
+            if (Helper::Delete_Recent_Allfiles()) {
+                for (int row = m_model->rowCount() - 1; row >= 0; --row)
+                    m_model->removeRow(row);
+                if (m_model->rowCount() == 0)
+                    resetEmptyView();
+            }
+            m_clearButton->setEnabled(false);
+            emit signalCloseMask();
+        });
+}
+
+void FileWidget::resetEmptyView()
+{
+    {
+        const QSignalBlocker blocker(m_selectAll);
+        m_selectAll->setChecked(false);
+    }
+    m_selectAll->setText(tr("Selected All"));
+    m_header->setColumnChecked(0, 0);
+    m_headCheckState = 0;
+    m_tableView->horizontalHeader()->hide();
+    setCurrentStackedWidget(2);
+}
+
+// ------------------------------------------------------------------ shares
+
+QList<FileData> FileWidget::getcurrentSelectedFilesData(bool)
+{
+    m_externalFiles.clear();
+    QList<FileData> result;
+    QList<RencentInfo> recent;
+    for (const QStandardItem* item : checkedItems()) {
+        if (item->data(ROLE_KIND).toString() == kFolderKind)
+            continue;
+        const QString id = item->data(ROLE_ID).toString();
+        const QString name = item->data(ROLE_NAME).toString();
+        const QString folderId = item->data(ROLE_PARENT_ID).toString();
+        const QString cloudId = item->data(ROLE_CLOUD_ID).toString();
+        const QString stored = item->data(ROLE_PATH).toString();
+        const QString dir = folderDirectory(folderId);
+        if (dir.isEmpty() || !LibraryNames::isSafeComponent(name))
+            continue;
+        const QString absolute = dir + QLatin1Char('/') + name;
+        if (isCloudOnly(stored)) {
+            m_externalTargets.insert(id, absolute);
+            requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("external"));
+            continue;
+        }
+        const FileData file = handedFile(id, folderId, cloudId, absolute);
+        m_externalFiles << file;
+        result << file;
+        if (m_viewType == TOOLBAR_MYFOLDER)
+            recent << recentRecord(id);
+    }
+    if (m_viewType == TOOLBAR_MYFOLDER && !recent.isEmpty())
+        Helper::Insert_Recent_files(recent);
+    return result;
+}
+
+void FileWidget::btn_ShareByEmailActionButton_Clicked()
+{
+    closeShareMenus();
+    if (!networkUp(true))
+        return;
+    openMailApp_Mac(getcurrentSelectedFilesData(false));
+}
+
+bool FileWidget::openMailApp_Mac(const QList<FileData>& dateList)
+{
+    QStringList attachments;
+    for (const FileData& file : dateList) {
+        if (!file.filePath.isEmpty() && QFileInfo(file.filePath).isFile())
+            attachments << QFileInfo(file.filePath).absoluteFilePath();
+    }
+    QString error;
+    if (MailComposer::compose(attachments, 5000, &error))
+        return true;
+    qWarning().noquote() << "Mail composer failed:" << error;
+    toast(TooltipWidget::ICON_ERROR, tr("The mail program could not be opened."), 2000);
+    return false;
+}
+
+void FileWidget::btn_ShareByLinkActionButton_Clicked()
+{
+    closeShareMenus();
+    if (!networkUp(false))
+        return;
+    if (!m_shareDialog) {
+        m_shareDialog = new ShareByLinkWidget(this);
+        connect(m_shareDialog, &ShareByLinkWidget::signalClose, this, &FileWidget::signalCloseMask);
+    }
+    QString firstName;
+    QStringList names;
+    QList<QString> cloudIds;
+    QList<QString> ids;
+    for (const QStandardItem* item : checkedItems()) {
+        if (item->data(ROLE_KIND).toString() == kFolderKind)
+            continue;
+        if (firstName.isEmpty())
+            firstName = item->data(ROLE_NAME).toString();
+        const QString cloudId = item->data(ROLE_CLOUD_ID).toString();
+        if (cloudId.isEmpty())
+            continue;
+        names << item->data(ROLE_NAME).toString();
+        cloudIds << cloudId;
+        ids << item->data(ROLE_ID).toString();
+    }
+    if (cloudIds.isEmpty())
+        return;
+    m_shareDialog->SetPixAndText(firstName, names.join(QLatin1Char(';')));
+    emit signalStartMask();
+    Helper::getFileShareLink(cloudIds, ids);
+    m_shareDialog->show();
+}
+
+void FileWidget::setQRcodeAndLink(QPixmap qr, QString link)
+{
+    if (m_shareDialog)
+        m_shareDialog->setQRcodeAndLink(qr, link);
+}
+
+void FileWidget::slotBtnSyncClicked()
+{
+    emit signalSysn();
+}
+
+void FileWidget::slotBtnRestoreClicked()
+{
+    ask(QObject::tr("Are you sure you want to restore the selected files?"),
+        QObject::tr("These items will be restore immdiately. You can't undo this action."),
+        [this] { slotRestoreFile(); });
+}
+
+void FileWidget::slotBtnDeleteSelectedClicked()
+{
+    ask(QObject::tr("Are you sure you want to delete the selected files?"),
+        QObject::tr("These items will be deleted immdiately. You can't undo this action."),
+        [this] { slotDeleteSelectedFile(); });
+}
+
+void FileWidget::slotBtnEmptyClicked()
+{
+    ask(QObject::tr("Are you sure you want to empty the trash?"),
+        QObject::tr("This item will be deleted immdiately. You can't undo this action."),
+        [this] { slotEmptyFile(); });
+}
+
+// ----------------------------------------------------------------- opening
+
+void FileWidget::slotItemDoubleClicked(QModelIndex index)
+{
+    const QStandardItem* item = sourceItem(index);
+    if (!item || (m_viewType != TOOLBAR_RECENT && m_viewType != TOOLBAR_MYFOLDER) || item->isEditable())
+        return;
+    const QString kind = item->data(ROLE_KIND).toString().toUpper();
+    const QString name = item->data(ROLE_NAME).toString();
+    const QString id = item->data(ROLE_ID).toString();
+    const QString cloudId = item->data(ROLE_CLOUD_ID).toString();
+    const QString folderId = item->data(ROLE_PARENT_ID).toString();
+    const QString stored = item->data(ROLE_PATH).toString();
+    if (kind == QLatin1String("FOLDER")) {
+        if (m_viewType == TOOLBAR_MYFOLDER)
+            emit signalSetFolder(TOOLBAR_MYFOLDER, id);
+        return;
+    }
+    if (isCloudOnly(stored)) {
+        // One download per file: a second double click while it is on its
+        // way would open the file twice when it arrives.
+        if (m_openingIds.contains(id))
+            return;
+        m_openingIds << id;
+        showBusy();
+        requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("double_click"));
+        return;
+    }
+    const QString dir = folderDirectory(folderId);
+    slotProcessDoubleClickedFile(id, dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name, folderId, cloudId);
+}
+
+void FileWidget::slotProcessDoubleClickedFile(QString fileId, QString localFilePath, QString folderId,
+                                              QString fileCloudId)
+{
+    hideBusy();
+    if (localFilePath.isEmpty() || !QFileInfo(localFilePath).isFile()) {
+        toast(TooltipWidget::ICON_ERROR, tr("File does not exist: %1").arg(QFileInfo(localFilePath).fileName()), 2000);
+        return;
+    }
+    if (isImage(localFilePath)) {
+        emit signalStartImageToolApp(25, localFilePath, fileId, folderId, fileCloudId);
+    } else if (!DesktopOpener::open(QUrl::fromLocalFile(localFilePath))) {
+        toast(TooltipWidget::ICON_ERROR, tr("This type of file does not support editing."), 1000);
+    }
+    if (m_viewType == TOOLBAR_MYFOLDER)
+        Helper::Insert_Recent_files({recentRecord(fileId)});
+}
+
+void FileWidget::finishRightClickDownload(const QString& fileId, const QString& localFilePath)
+{
+    const QString target = m_downloadTargets.take(fileId);
+    // A name that appeared in the meantime is kept: the copy takes the next
+    // free one.
+    const QFileInfo info(target);
+    QDir().mkpath(info.absolutePath());
+    const QString free = freeTarget(info.absolutePath(), info.fileName());
+    downloadToast(free, QFile::copy(localFilePath, free), 2, true);
+}
+
+void FileWidget::downloadToast(const QString& path, bool ok, int share, bool centred)
+{
+    auto* tip = new TooltipWidget(this);
+    tip->setObjectName(QStringLiteral("FilePaneToast"));
+    const QString name = tip->fontMetrics().elidedText(QFileInfo(path).fileName() + QStringLiteral("   "),
+                                                       Qt::ElideMiddle, tip->width() / share);
+    tip->setIcon(ok ? TooltipWidget::ICON_COMPLETE : TooltipWidget::ICON_ERROR);
+    tip->setTextColor(TooltipWidget::COLOR_WHITE, name + (ok ? m_downloadedText : m_downloadFailedText), false);
+    if (centred) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            tip->move(screen->geometry().center() - tip->rect().center());
+    }
+    tip->show();
+    tip->setCloseTime(1000);
+}
+
+void FileWidget::requestDownload(const QString& folderId, const QString& cloudId, const QString& id,
+                                 const QString& name, const QString& url, const QString& trigger)
+{
+    const int ticket = ++m_nextTicket;
+    m_downloadTickets.insert(id, ticket);
+    QTimer::singleShot(m_downloadWaitMs, this,
+                       [this, id, name, trigger, ticket] { downloadTimedOut(id, name, trigger, ticket); });
+    emit signalDownLoadFile(folderId, cloudId, id, name, url, trigger);
+}
+
+void FileWidget::downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket)
+{
+    if (m_downloadTickets.value(id) != ticket)
+        return;
+    m_downloadTickets.remove(id);
+    // A download that never arrives must not keep the overlay up or the
+    // command waiting: it ends as failed, and what did arrive goes on.
+    bool waited = false;
+    if (trigger == QLatin1String("double_click"))
+        waited = m_openingIds.removeAll(id) > 0;
+    else if (trigger == QLatin1String("right_click"))
+        waited = m_downloadTargets.remove(id) > 0;
+    else if (trigger == QLatin1String("external"))
+        waited = m_externalTargets.remove(id) > 0;
+    if (!waited)
+        return;
+    hideBusy();
+    toast(TooltipWidget::ICON_ERROR, name + QStringLiteral("   ") + m_downloadFailedText, 2000);
+    if (trigger == QLatin1String("external") && m_externalTargets.isEmpty())
+        emit signalExternalDownLoadFile(m_externalFiles);
+}
+
+void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
+                                      QString triggerType)
+{
+    m_downloadTickets.remove(fileId);
+    if (triggerType == QLatin1String("double_click")) {
+        m_openingIds.removeAll(fileId);
+        slotProcessDoubleClickedFile(fileId, localFilePath, folderId, fileCloudId);
+        return;
+    }
+    if (triggerType == QLatin1String("right_click")) {
+        if (m_downloadTargets.contains(fileId))
+            finishRightClickDownload(fileId, localFilePath);
+        hideBusy();
+        if (m_downloadTargets.isEmpty() && folderId == m_currentFolderId)
+            setFolderId(m_currentFolderId, m_viewType, true);
+        return;
+    }
+    if (triggerType != QLatin1String("external"))
+        return;
+    if (m_externalTargets.contains(fileId)) {
+        const QString target = m_externalTargets.take(fileId);
+        downloadToast(target, QFileInfo(target).isFile(), 3, false);
+        m_externalFiles << handedFile(fileId, folderId, fileCloudId, target);
+    }
+    hideBusy();
+    if (m_externalTargets.isEmpty()) {
+        emit signalExternalDownLoadFile(m_externalFiles);
+        if (folderId == m_currentFolderId)
+            setFolderId(m_currentFolderId, m_viewType, true);
+    }
+}
+
+// ------------------------------------------------------------ context menu
+
+void FileWidget::slotContextMenu(QPoint)
+{
+    QAbstractItemView* view = currentView();
+    const QModelIndex index = view ? view->currentIndex() : QModelIndex();
+    QStandardItem* item = sourceItem(index);
+    if (item && item->data(Qt::CheckStateRole).toInt() != Qt::Checked) {
+        item->setCheckable(true);
+        item->setCheckState(Qt::Checked);
+        refreshChecked(Refresh::ItemClick);
+    }
+    closeShareMenus();
+    if (m_viewType != TOOLBAR_RECENT && m_viewType != TOOLBAR_MYFOLDER)
+        return;
+    endRenames(true);
+    if (!item)
+        return;
+    if (item->data(ROLE_KIND).toString() == kFolderKind && BuiltinFolder::isBuiltin(item->data(ROLE_ID).toString()))
+        return;
+    m_contextMenu->popup(QCursor::pos());
+}
+
+void FileWidget::slotMenuShareFile()
+{
+    const int width = ViewGeometry::scaled(
+        Helper::ReadUIConfIni(QStringLiteral("FileShareButtonM"), QStringLiteral("width")).toInt());
+    m_contextShareMenu->popup(QPoint(m_contextMenu->x() + width, QCursor::pos().y()));
+}
+
+void FileWidget::slotMenuDownloadFile()
+{
+    m_contextMenu->hide();
+    btn_DownLoadButton_Clicked();
+}
+
+void FileWidget::slotMenuRenameFile()
+{
+    m_contextMenu->hide();
+    QAbstractItemView* view = currentView();
+    if (!view)
+        return;
+    const QModelIndex index = view->currentIndex();
+    QStandardItem* item = sourceItem(index);
+    if (!item || (item->data(ROLE_KIND).toString() == kFolderKind
+                  && BuiltinFolder::isBuiltin(item->data(ROLE_ID).toString())))
+        return;
+    item->setEditable(true);
+    const QModelIndex nameIndex = index.sibling(index.row(), 0);
+    view->openPersistentEditor(nameIndex);
+    // The view selects the editor's whole text when it opens it; the name
+    // without its type is what the user means to type over.
+    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex))) {
+        const QString name = editor->text();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
+            editor->setSelection(0, dot);
+    }
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void FileWidget::slotMenuDeleteFile()
+{
+    m_contextMenu->hide();
+    const int checked = checkedItems().size();
+    // Nothing checked means nothing to delete, not everything in the view.
+    if (checked == 0)
+        return;
+    const bool plural = checked > 1;
+    ask(plural ? QObject::tr("Are you sure you want to delete the selected files?")
+               : QObject::tr("Are you sure you want to delete the selected file?"),
+        plural ? QObject::tr("These items will be deleted immdiately. You can't undo this action.")
+               : QObject::tr("The item will be deleted immdiately. You can't undo this action."),
+        [this] { moveCheckedToBin(); });
+}
+
+void FileWidget::moveCheckedToBin()
+{
+    QStringList folderIds;
+    QStringList fileIds;
+    QStringList fileFolderIds;
+    bool folderRemoved = false;
+    for (int row = m_proxy->rowCount() - 1; row >= 0; --row) {
+        const QStandardItem* item = sourceItem(m_proxy->index(row, 0));
+        if (!item || item->data(Qt::CheckStateRole).toInt() != Qt::Checked)
+            continue;
+        const QString id = item->data(ROLE_ID).toString();
+        if (item->data(ROLE_KIND).toString() == kFolderKind) {
+            if (BuiltinFolder::isBuiltin(id))
+                continue;
+            folderIds << id;
+            folderRemoved = true;
+        } else {
+            // Each row's own folder: in Recent the view has none of its own.
+            fileIds << id;
+            fileFolderIds << item->data(ROLE_PARENT_ID).toString();
+        }
+        m_proxy->removeRow(row);
+    }
+    auto* job = new MoveToBinJob(folderIds, fileIds, fileFolderIds, folderRemoved);
+    connect(job, &MoveToBinJob::signalProcessing, this, &FileWidget::signalProcessing);
+    connect(job, &MoveToBinJob::finished, this, [this](bool removedFolder, bool ok) {
+        if (!ok)
+            toast(TooltipWidget::ICON_ERROR, tr("Some items could not be moved to the Trash."), 2000);
+        if (removedFolder || !ok)
+            emit signalFolder(m_viewType, m_currentFolderId);
+        emit signalProcesEnd();
+        emit signalCloseMask();
+    });
+    QThreadPool::globalInstance()->start(job);
+
+    m_downloadButton->setEnabled(false);
+    m_shareButton->setEnabled(false);
+    refreshCountLabel();
+    if (m_model->rowCount() == 0)
+        resetEmptyView();
+}
+
+// -------------------------------------------------------------------- keys
+
+void FileWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat())
+        return;
+    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_A) {
+        const int rows = m_model->rowCount();
+        if (rows > 0) {
+            setAllChecked(true);
+            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
+            if (QAbstractItemView* view = currentView())
+                view->viewport()->update();
+            refreshChecked(Refresh::SelectAllBox);
+            selectInViews(true);
+        }
+        event->accept();
+        return;
+    }
+    // The recycle bin has its own Delete Selected; the key does not put its
+    // rows into the bin a second time.
+    if (event->key() == Qt::Key_Delete && (m_viewType == TOOLBAR_RECENT || m_viewType == TOOLBAR_MYFOLDER))
+        slotMenuDeleteFile();
+    if (event->modifiers() == Qt::ControlModifier) {
+        m_listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_tableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_multiSelect = true;
+    }
+    VWidget::keyPressEvent(event);
+}
+
+void FileWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat())
+        return;
+    if (event->modifiers() != Qt::ControlModifier) {
+        m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_multiSelect = false;
+    }
+    VWidget::keyReleaseEvent(event);
+}

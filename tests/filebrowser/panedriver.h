@@ -1,0 +1,108 @@
+#pragma once
+
+// Driving the file pane as a user does, for tests on an X server: clicks
+// delivered through the window with the cursor moved there first (the pane
+// reads where a click landed from the cursor), typed text, and the pane's
+// confirmation prompts.
+
+#include "widgets/remindmessagebox.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QCursor>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+#include <QWindow>
+#include <QtTest>
+
+namespace PaneDriver {
+
+// A click as the window system delivers it, with the cursor moved there
+// first: the pane reads the position of a click from the cursor.
+inline void click(QWidget* widget, const QPoint& pos, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QCursor::setPos(widget->mapToGlobal(pos));
+    QTRY_COMPARE(QCursor::pos(), widget->mapToGlobal(pos));
+    QTest::mouseClick(widget->window()->windowHandle(), button, modifiers, widget->mapTo(widget->window(), pos));
+}
+
+inline void doubleClick(QWidget* widget, const QPoint& pos)
+{
+    QCursor::setPos(widget->mapToGlobal(pos));
+    QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                       widget->mapTo(widget->window(), pos));
+}
+
+// Typed text: keys for what a keyboard sends, an input method's commit for
+// the rest (Chinese, emoji), as the desktop delivers them.
+inline void typeText(QLineEdit* editor, const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            QTest::keyClicks(editor, QString(c));
+            continue;
+        }
+        QString piece(c);
+        if (c.isHighSurrogate() && i + 1 < text.size())
+            piece += text.at(++i);
+        QInputMethodEvent commit;
+        commit.setCommitString(piece);
+        QCoreApplication::sendEvent(editor, &commit);
+    }
+}
+
+inline ReMindMessageBox* openPrompt(const QWidget& pane)
+{
+    for (ReMindMessageBox* box : pane.findChildren<ReMindMessageBox*>()) {
+        if (box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+inline QString promptText(ReMindMessageBox* box)
+{
+    return box->findChild<QTextEdit*>()->toPlainText();
+}
+
+inline void answer(ReMindMessageBox* box, bool confirm)
+{
+    const QString text = confirm ? QStringLiteral("Confirm") : QStringLiteral("Cancel");
+    for (QToolButton* button : box->findChildren<QToolButton*>()) {
+        if (button->text() == text) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    QFAIL("no such button");
+}
+
+// Opens the pane's context menu at `at` in the view and clicks one entry.
+inline void menuEntry(QWidget& pane, QAbstractItemView* view, const QPoint& at, const QString& entry)
+{
+    click(view->viewport(), at, Qt::RightButton);
+    auto* menu = pane.findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    auto* button = menu->findChild<QToolButton*>(entry);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+// The middle of the rename editor's confirm or cancel button of the item
+// at r, in the icon view or in the table's name column.
+inline QPoint renameButton(const QRect& r, bool table, bool cancel)
+{
+    if (table)
+        return QPoint(r.x() + r.width() - 1 - (cancel ? 22 : 66) + 11, r.y() + (r.height() - 22) / 2 + 11);
+    return QPoint(r.x() + r.width() - (cancel ? 36 : 58) + 11, r.y() + r.height() - 28 + 11);
+}
+
+} // namespace PaneDriver
