@@ -279,6 +279,7 @@ private:
     QStandardItemModel* m_completerModel = nullptr;
     FileDatebaseThread* m_viewLoader = nullptr;
     PicDateBaseThread* m_thumbLoader = nullptr;
+    int m_thumbWindowFirst = 0; // first row of the last thumbnail request
     QPointer<LoadingWidget> m_busy;
 
     // Top bar

@@ -404,6 +404,7 @@ void FileWidget::slotPaintListPic(int)
     QList<QString> ids;
     QList<int> flags;
     collectWindow(m_model, window.first, window.end, ids, flags);
+    m_thumbWindowFirst = window.first;
     emit signalPic1(ids, window.first, window.end, n, flags);
 }
 
@@ -417,12 +418,19 @@ void FileWidget::slotPaintTablePic(int)
     QList<QString> ids;
     QList<int> flags;
     collectWindow(m_model, window.first, window.end, ids, flags);
+    m_thumbWindowFirst = window.first;
     emit signalPic1(ids, window.first, window.end, n, flags);
 }
 
 void FileWidget::slotSetPic(QPixmap pix, QString fileId)
 {
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    // Thumbnails come for the rows last asked for: the search starts at the
+    // first of them and wraps round, instead of walking a large folder from
+    // its top for every picture while the user scrolls.
+    const int rows = m_model->rowCount();
+    const int first = qBound(0, m_thumbWindowFirst, qMax(0, rows - 1));
+    for (int i = 0; i < rows; ++i) {
+        const int row = (first + i) % rows;
         QStandardItem* item = m_model->item(row, 0);
         if (item->data(ROLE_ID).toString() != fileId)
             continue;

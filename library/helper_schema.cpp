@@ -37,9 +37,17 @@ const QString kDeleteFileViewSql =
 // the base (the LIKE still decides on every candidate). folder_2_file has no
 // index on folder_id on purpose: lacking statistics, SQLite would prefer it to
 // the name index and walk the thumbnails of the whole folder again.
+// file_info_rows holds every column a row of the file pane shows, keyed by
+// the file id: the view loader reads a folder of 10,000 files from it in a
+// fraction of the time the table takes, where each lookup would step over
+// the thumbnail to reach the name. SQLite prefers the table to it for a
+// lookup by id, so the loader names it (LibraryIndexes::FileRows).
 const QStringList kIndexSql = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS file_info_file_name ON file_info (file_name COLLATE NOCASE);"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS folder_2_file_file_id ON folder_2_file (file_id);"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON file_info (id, create_date, file_name, file_size, file_suffix, "
+                   "file_path, update_date, cloud_file_id, updatestatus);")
+        .arg(QLatin1String(LibraryIndexes::FileRows)),
 };
 
 const QString kFolderInfo = QStringLiteral("folder_info");

@@ -73,3 +73,10 @@ inline constexpr const char* MyScans = "qx0000003";
 inline constexpr const char* MyInputFiles = "qx0000004";
 inline constexpr const char* MyMobiles = "qx0000005"; // a view entry only
 }
+
+// Indexes whose name a statement gives (INDEXED BY), because SQLite would
+// not choose them itself.
+namespace LibraryIndexes {
+// Every column of a file_info row the file pane shows, without the thumbnail.
+constexpr char FileRows[] = "file_info_rows";
+}

@@ -4,6 +4,7 @@
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/pictures.h"
+#include "library/librarycodes.h"
 #include "library/libraryconnection.h"
 #include "library/safename.h"
 #include "sync/downloadfilethread.h"
@@ -35,6 +36,11 @@ constexpr unsigned long kDownloadGraceMs = 2000;
 constexpr unsigned long kDownloadAbortMs = 2000;
 // Parent chains come from the cloud; a chain longer than this is a cycle.
 constexpr int kMaxFolderDepth = 256;
+// The rows the pass sends before it lets the pane paint them (more than a
+// full screen in either display mode), and how long it waits for that: a
+// GUI thread that waits for the pass itself never answers.
+constexpr int kFirstRows = 100;
+constexpr std::chrono::milliseconds kFirstPaintWait{500};
 
 // The suffixes the type icons tell apart; every other file shares one icon.
 const char* const kIconSuffixes[] = {"jpg", "jpeg", "png", "tif", "tiff", "bmp", "pdf",
@@ -137,6 +143,20 @@ bool openConnection(SQLHelper& sql, const DataBaseInfo& info, const QString& nam
 void logSqlError(const SQLHelper& sql)
 {
     QXLOG_ERROR("sqlError:%s", sql.errorMessage().toUtf8().constData());
+}
+
+// Where a statement of the view reads file_info (as "b"). A stored thumbnail
+// sits in front of the name in each row, so reading the row from the table
+// steps over the whole thumbnail; the index of the row columns holds all a
+// row of the pane needs. A database without it (never signed in since it
+// came) is read from the table.
+const QString kFileRows = QStringLiteral("{file_rows}");
+
+QString fileRowsFrom(const QString& statement, bool indexed)
+{
+    return QString(statement).replace(kFileRows, indexed ? QStringLiteral("file_info b INDEXED BY %1")
+                                                               .arg(QLatin1String(LibraryIndexes::FileRows))
+                                                         : QStringLiteral("file_info b"));
 }
 
 QString currentUserFolder()
@@ -281,6 +301,13 @@ public:
         logSqlError(*m_sql);
         return false;
     }
+    // The same for a statement that reads file_info where kFileRows stands.
+    bool execFileRows(const QString& sql, const QVariantList& values = {})
+    {
+        if (m_ok && m_sql->exec(fileRowsFrom(sql, true), values))
+            return true;
+        return exec(fileRowsFrom(sql, false), values);
+    }
     QSqlQuery* query() { return m_sql->getSqlQuery(); }
 
 private:
@@ -311,6 +338,7 @@ FileDatebaseThread::~FileDatebaseThread()
     // not, the pass is ended here rather than cut off under its own feet.
     if (isRunning()) {
         m_isStop.store(1);
+        m_catchUp.cancel();
         wait();
     }
     (void)m_runEnded.load(std::memory_order_acquire);
@@ -319,6 +347,7 @@ FileDatebaseThread::~FileDatebaseThread()
 void FileDatebaseThread::stop()
 {
     m_isStop.store(1);
+    m_catchUp.cancel();
     releaseDownloadWorker();
 }
 
@@ -389,6 +418,10 @@ void FileDatebaseThread::slotLoading()
 
     QList<FolderData> folders;
     QList<FileData> files;
+    // A folder's files (the one view that can be large) go out as they are
+    // read, after its sub-folders: the first screenful is on its way before
+    // the last row has been read.
+    const bool streamFiles = m_folderType == TOOLBAR_MYFOLDER && !m_folderId.isEmpty();
     if (!m_isStop.load()) {
         switch (m_folderType) {
         case TOOLBAR_RECENT:
@@ -399,7 +432,6 @@ void FileDatebaseThread::slotLoading()
                 Select_Folder_ChildernFolders(kRootFolderId, folders);
             } else {
                 Select_Folder_ChildernFolders(m_folderId, folders);
-                Select_Folder_files(m_folderId, files);
             }
             break;
         case TOOLBAR_DELETED:
@@ -411,28 +443,44 @@ void FileDatebaseThread::slotLoading()
         }
     }
 
+    int sent = 0;
     for (const FolderData& folder : qAsConst(folders)) {
         if (m_isStop.load())
             break;
-        emit signalAddItem(folderItem(folder), m_folderId);
+        emitRow(folderItem(folder), sent);
         QThread::usleep(5);
     }
-    for (FileData& file : files) {
+    auto sendFile = [this, &sent](FileData& file) {
         if (m_isStop.load())
-            break;
+            return false;
         if (file.filePath.startsWith(QLatin1String("https://"), Qt::CaseSensitive))
             file.syncFlag = 3;
-        emit signalAddItem(fileItem(file), m_folderId);
+        emitRow(fileItem(file), sent);
         // A plain yield: a zero-length sleep still waits out the timer slack
         // (some 50 us a row), which for a large folder adds up to most of the
         // time the view takes to fill.
         QThread::yieldCurrentThread();
+        return true;
+    };
+    if (streamFiles && !m_isStop.load())
+        streamFolderFiles(m_folderId, sendFile);
+    for (FileData& file : files) {
+        if (!sendFile(file))
+            break;
     }
 
     m_loadingThread.store(nullptr);
     m_sqlHelper.close();
     emit signalFinish();
     quit();
+}
+
+void FileDatebaseThread::emitRow(QStandardItem* item, int& sent)
+{
+    emit signalAddItem(item, m_folderId);
+    // Only a pass on a thread of its own can wait for the GUI thread.
+    if (++sent == kFirstRows && QThread::currentThread() != m_catchUp.thread())
+        m_catchUp.wait(kFirstPaintWait);
 }
 
 QStandardItem* FileDatebaseThread::folderItem(const FolderData& folder) const
@@ -497,10 +545,11 @@ QString FileDatebaseThread::sizeText(const QVariant& kilobytes) const
 namespace {
 
 // File rows, whichever statement chose the columns: the file's own id is
-// read from `fileIdColumn`; `keep` may amend a record or refuse it.
-template<typename Keep>
-void readFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QString(const QVariant&)>& size,
-                  QList<FileData>& out, Keep keep)
+// read from `fileIdColumn`. Each record goes to `row` as soon as it is read;
+// reading ends when `row` returns false.
+template<typename Row>
+void streamFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QString(const QVariant&)>& size,
+                    Row row)
 {
     const Columns c(q);
     const int folderId = c("folder_id"), fileId = c(fileIdColumn), status = c("status"), sync = c("sync_flag"),
@@ -521,9 +570,21 @@ void readFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QS
         f.createDate = textAt(q, created);
         f.updateDate = textAt(q, updated);
         f.updateStatus = intAt(q, updateStatus);
+        if (!row(f))
+            return;
+    }
+}
+
+// The same into a list: `keep` may amend a record or refuse it.
+template<typename Keep>
+void readFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QString(const QVariant&)>& size,
+                  QList<FileData>& out, Keep keep)
+{
+    streamFileRows(q, fileIdColumn, size, [&](FileData& f) {
         if (keep(f))
             out.append(f);
-    }
+        return true;
+    });
 }
 
 } // namespace
@@ -531,10 +592,10 @@ void readFileRows(QSqlQuery& q, const char* fileIdColumn, const std::function<QS
 bool FileDatebaseThread::Select_Recent_files(QList<FileData>& out)
 {
     Connection db(this);
-    if (!db.exec(QStringLiteral(
+    if (!db.execFileRows(QStringLiteral(
             "select a.file_id,b.cloud_file_id,b.file_name,c.folder_id,c.status,c.sync_flag,b.update_date,"
             "a.create_date,b.file_size,b.file_suffix,b.file_path,a.updatestatus from recent_file_view a left "
-            "join file_info b on a.file_id = b.id left join folder_2_file c on a.file_id = c.file_id where "
+            "join {file_rows} on a.file_id = b.id left join folder_2_file c on a.file_id = c.file_id where "
             "a.status=0 order by a.create_date desc LIMIT 10")))
         return false;
     readFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, out,
@@ -588,21 +649,28 @@ bool FileDatebaseThread::Select_Folder_ChildernFolders(const QString& parentId, 
 
 bool FileDatebaseThread::Select_Folder_files(const QString& folderId, QList<FileData>& out)
 {
+    return streamFolderFiles(folderId, [&out](FileData& file) {
+        out.append(file);
+        return true;
+    });
+}
+
+bool FileDatebaseThread::streamFolderFiles(const QString& folderId, const std::function<bool(FileData&)>& row)
+{
     Connection db(this);
-    if (!db.exec(QStringLiteral("select %1 from folder_2_file a left join file_info b on a.file_id = b.id "
-                                "where a.folder_id = ? and a.status = 0 order by b.create_date asc")
-                     .arg(kFolderFileColumns),
-                 {folderId}))
+    if (!db.execFileRows(QStringLiteral("select %1 from folder_2_file a left join {file_rows} on a.file_id = b.id "
+                                        "where a.folder_id = ? and a.status = 0 order by b.create_date asc")
+                             .arg(kFolderFileColumns),
+                         {folderId}))
         return false;
-    readFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, out,
-                 [](const FileData&) { return true; });
+    streamFileRows(*db.query(), "file_id", [this](const QVariant& v) { return sizeText(v); }, row);
     return true;
 }
 
 bool FileDatebaseThread::Select_Folder_Allfiles(QList<FileData>& out)
 {
     Connection db(this);
-    if (!db.exec(QStringLiteral("select %1 from folder_2_file a left join file_info b on a.file_id = b.id "
+    if (!db.execFileRows(QStringLiteral("select %1 from folder_2_file a left join {file_rows} on a.file_id = b.id "
                                 "where a.status = 0 order by b.create_date")
                      .arg(kFolderFileColumns)))
         return false;
@@ -623,10 +691,10 @@ bool FileDatebaseThread::Select_Folder_Allfiles(QList<FileData>& out)
 bool FileDatebaseThread::Select_Deleted_files(QList<FileData>& out)
 {
     Connection db(this);
-    if (!db.exec(QStringLiteral(
+    if (!db.execFileRows(QStringLiteral(
             "select a.id,a.file_id,a.folder_id,b.id localFileId,b.file_name,b.file_size,b.cloud_file_id,"
             "b.file_suffix,b.file_path,a.create_date,b.update_date,a.updatestatus from delete_file_view a left "
-            "join file_info b on a.file_id = b.id where a.status=0 and a.type=1 order by b.create_date")))
+            "join {file_rows} on a.file_id = b.id where a.status=0 and a.type=1 order by b.create_date")))
         return false;
     readFileRows(*db.query(), "localFileId", [this](const QVariant& v) { return sizeText(v); }, out,
                  [](FileData& f) {

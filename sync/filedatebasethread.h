@@ -2,6 +2,7 @@
 
 #include "core/sqlhelper.h"
 #include "library/records.h"
+#include "sync/catchup.h"
 #include "sync/fileitemrole.h"
 #include "sync/toolbartype.h"
 
@@ -13,6 +14,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class DownloadFileThread;
 class QStandardItem;
@@ -73,6 +75,10 @@ private:
     friend class Connection;
 
     void ensureDownloadWorker(bool announce);
+    void emitRow(QStandardItem* item, int& sent);
+    // Select_Folder_files handing each record to `row` as it is read;
+    // reading ends when `row` returns false.
+    bool streamFolderFiles(const QString& folderId, const std::function<bool(FileData&)>& row);
     void releaseDownloadWorker();
     QStandardItem* folderItem(const FolderData& folder) const;
     QStandardItem* fileItem(const FileData& file) const;
@@ -82,6 +88,9 @@ private:
     QString m_folderId;
     ToolBarType m_folderType = TOOLBAR_RECENT;
     std::atomic<int> m_isStop{0};
+    // Holds the pass once, after the first screenful of rows, until the GUI
+    // thread has shown them (see CatchUp).
+    CatchUp m_catchUp;
     SQLHelper m_sqlHelper;
     DownloadFileThread* m_downloadThread = nullptr;
 

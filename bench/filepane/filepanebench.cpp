@@ -35,26 +35,33 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Counts the paints of a view's viewport once enough rows are there.
+// Notes the first paint of a view's viewport once enough rows are there,
+// and when it came: the event loop may go on with queued rows for a while
+// before the waiting loop sees it.
 class PaintWatch : public QObject
 {
 public:
-    PaintWatch(QWidget* viewport, std::function<bool()> ready)
-        : m_ready(std::move(ready))
+    PaintWatch(QWidget* viewport, const QElapsedTimer& clock, std::function<bool()> ready)
+        : m_clock(clock)
+        , m_ready(std::move(ready))
     {
         viewport->installEventFilter(this);
     }
     bool painted = false;
+    double paintedMs = -1;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !painted && m_ready())
+        if (event->type() == QEvent::Paint && !painted && m_ready()) {
             painted = true;
+            paintedMs = m_clock.nsecsElapsed() / 1e6;
+        }
         return false;
     }
 
 private:
+    const QElapsedTimer& m_clock;
     std::function<bool()> m_ready;
 };
 
@@ -98,10 +105,10 @@ int main(int argc, char** argv)
     pane.show();
     BenchSupport::spin([] { return false; }, 200);
     auto* table = pane.findChild<FileTableView*>();
-    PaintWatch watch(table->viewport(), [&pane] { return pane.model()->rowCount() >= 50; });
+    QElapsedTimer clock;
+    PaintWatch watch(table->viewport(), clock, [&pane] { return pane.model()->rowCount() >= 50; });
 
     const long before = residentKb();
-    QElapsedTimer clock;
     clock.start();
     double rows50 = -1;
     QObject::connect(pane.model(), &QAbstractItemModel::rowsInserted, [&] {
@@ -111,7 +118,7 @@ int main(int argc, char** argv)
     pane.setFolderId(folderId, TOOLBAR_MYFOLDER);
     const double switched = clock.nsecsElapsed() / 1e6;
     BenchSupport::spin([&] { return watch.painted; }, 60000);
-    const double first50 = clock.nsecsElapsed() / 1e6;
+    const double first50 = watch.paintedMs;
     BenchSupport::spin([&] { return pane.isLoaded(); }, 120000);
     const double loaded = clock.nsecsElapsed() / 1e6;
     BenchSupport::spin([] { return false; }, 300);

@@ -12,6 +12,7 @@
 // built-in folders, and what a later sign-in leaves alone.
 namespace {
 const QStringList kIndexes = {QStringLiteral("file_info_file_name on file_info"),
+                              QStringLiteral("file_info_rows on file_info"),
                               QStringLiteral("folder_2_file_file_id on folder_2_file")};
 } // namespace
 
@@ -212,6 +213,7 @@ private slots:
         QVERIFY(freshUser());
         QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX file_info_file_name")));
         QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX folder_2_file_file_id")));
+        QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX file_info_rows")));
         QVERIFY(!m_lib.add(UserLibrary::file(QStringLiteral("a.pdf"), QStringLiteral("qx0000001"))).isEmpty());
         QVERIFY(indexes().isEmpty());
         const int mark = m_lib.logText().size();
