@@ -3,6 +3,9 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "filebrowser/filewidget.h"
+#include "filebrowser/folderwidget.h"
+#include "filebrowser/jobs/filejobs.h"
 #include "library/records.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
@@ -12,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QMouseEvent>
@@ -61,6 +65,10 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
     setObjectName(QStringLiteral("MainWindow"));
     Helper::WriteLastSettingConfIni(QStringLiteral("File"), QStringLiteral("MaxFileSize"), QStringLiteral("102400"));
     Translation::loadChosen();
+    // Jobs cut off last time are settled before the panels or the
+    // synchronisers read the library.
+    if (!FileJobs::recoverInterruptedJobs(m_userId))
+        QXLOG_WARN("Some interrupted library jobs could not be settled; they are tried again at the next sign-in.");
 
     if (m_loginType != LOGIN_OFFLINE) {
         m_sysnThread = new SysnThread();
@@ -80,7 +88,11 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
     setWindowState(Qt::WindowMaximized);
 
     m_currentType = TOOLBAR_RECENT;
-    // The file pane opens on the recent files once it exists.
+    // Opened the way the panel's Recent item opens it (no folder id): a
+    // made-up id would put "My Folder >" in the breadcrumb. The pane was
+    // built before it had a view, so its texts follow once it has.
+    m_fileWidget->setFolderId(m_currentFolderId, TOOLBAR_RECENT, true);
+    m_fileWidget->initText();
 
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
@@ -112,15 +124,6 @@ MainWindow::~MainWindow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kTeardownEventsMs);
 }
 
-VWidget* MainWindow::createFolderPanel()
-{
-    auto* panel = new VWidget(this);
-    panel->setObjectName(QStringLiteral("FolderWidget"));
-    panel->setFixedWidth(CommonFunc::sizeScale(260));
-    panel->setStyleSheet(QStringLiteral("#FolderWidget{background:#FFFFFF;}"));
-    return panel;
-}
-
 VWidget* MainWindow::createToolStrip()
 {
     auto* strip = new VWidget(this);
@@ -128,14 +131,6 @@ VWidget* MainWindow::createToolStrip()
     strip->setFixedHeight(CommonFunc::sizeScale(
         Helper::ReadUIConfIni(QStringLiteral("ToolsBarWidget"), QStringLiteral("height")).toInt()));
     return strip;
-}
-
-VWidget* MainWindow::createFilePane()
-{
-    auto* pane = new VWidget(this);
-    pane->setObjectName(QStringLiteral("FileWidget"));
-    pane->setStyleSheet(QStringLiteral("#FileWidget{background:#FFFFFF;}"));
-    return pane;
 }
 
 QWidget* MainWindow::createToolsPage()
@@ -163,7 +158,7 @@ void MainWindow::initUI()
     rowLayout->setSpacing(CommonFunc::sizeScale(5));
     central->addWidget(row);
 
-    m_folderWidget = createFolderPanel();
+    m_folderWidget = new FolderWidget(m_userId, m_loginType, this);
     rowLayout->addWidget(m_folderWidget, 0, Qt::AlignLeft);
     m_stackedWidget = new QStackedWidget(this);
     rowLayout->addWidget(m_stackedWidget, 0);
@@ -179,7 +174,8 @@ void MainWindow::initUI()
         showModel = QStringLiteral("2");
         Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), showModel);
     }
-    m_fileWidget = createFilePane();
+    m_fileWidget = new FileWidget(m_userId, m_loginType, this);
+    m_fileWidget->setShowModel(ShowModel(showModel.toInt()));
     filesLayout->addWidget(m_fileWidget, 1);
 
     m_toolsWidget = createToolsPage();
@@ -204,6 +200,47 @@ void MainWindow::initConnect()
     connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
 
+    connect(m_folderWidget, &FolderWidget::signalSignOut, this, &MainWindow::signalLogout);
+    connect(m_folderWidget, &FolderWidget::signalLoading, this,
+            [this](int num, int sum, QString fileName, QString str) {
+                showProgress(num, sum, fileName, str, tr("My Folder"));
+            });
+    connect(m_folderWidget, &FolderWidget::signalPath, this,
+            [this](ToolBarType type, QString /*path*/, QString folderId, bool isRefrush) {
+                m_progressBox->hide();
+                m_currentFolderId = folderId;
+                m_currentType = type;
+                m_fileWidget->setFolderId(folderId, type, isRefrush);
+            });
+    connect(m_folderWidget, &FolderWidget::signalType, this, &MainWindow::slotSetWidgetType);
+    connect(m_folderWidget, &FolderWidget::signalSwitchLanguage, this, &MainWindow::slotSwitchLanguage);
+    connect(m_folderWidget, &FolderWidget::signalNewFolder, m_fileWidget, &FileWidget::btn_NewFolderButton_Clicked);
+    connect(m_folderWidget, &FolderWidget::signalSyncData, this, [this] { slotSysn(true); });
+    // Announced but never sent by the panel.
+    connect(m_folderWidget, &FolderWidget::signalStartMask, this, [] {});
+    connect(m_folderWidget, &FolderWidget::signalAddNewFilesButton, this, [] {});
+
+    connect(m_fileWidget, &FileWidget::signalSysn, this, [this] { slotSysn(true); });
+    connect(m_fileWidget, &FileWidget::signalFolder, this, [this](ToolBarType, QString parentFolderId) {
+        m_folderWidget->refreshFolderTree(parentFolderId);
+        m_fileWidget->setFolderId(m_currentFolderId, m_currentType, true);
+    });
+    connect(m_fileWidget, &FileWidget::signalSetFolder, this, [this](ToolBarType type, QString folderId) {
+        // The panel selects the folder and announces it back (signalPath).
+        if (type == TOOLBAR_MYFOLDER)
+            m_folderWidget->setFolderIdChecked(TOOLBAR_MYFOLDER, folderId);
+    });
+    connect(m_fileWidget, &FileWidget::signalProcessing, this, &MainWindow::showProgress);
+    connect(m_fileWidget, &FileWidget::signalProcesEnd, this, [this] { m_progressBox->hide(); });
+    connect(m_fileWidget, &FileWidget::signalStartMask, this, &MainWindow::slotShowMask);
+    connect(m_fileWidget, &FileWidget::signalCloseMask, this, &MainWindow::slotCloseMask);
+    connect(m_fileWidget, &FileWidget::signalMainState, this, [this](int state) {
+        if (state == 1)
+            show();
+        else if (state == 0)
+            hide();
+    });
+
     if (m_loginType == LOGIN_OFFLINE)
         return;
     connect(m_sysnThread, &QThread::finished, m_sysnThread, &QObject::deleteLater);
@@ -227,12 +264,33 @@ void MainWindow::initConnect()
     connect(m_uploadThread, &UploadThread::signalUploadpushSignInfo, this, &Helper::pushSignInfo);
     connect(m_uploadThread, &UploadThread::signalUploaddeleteSignInfo, this, &Helper::deleteSignInfo);
     connect(m_uploadThread, &UploadThread::signalStorgeFull, this, [this] { m_storageFull = true; });
+    connect(m_uploadThread, &UploadThread::signalClouldToLocal, m_fileWidget, &FileWidget::slotClouldToLocal);
+    connect(m_uploadThread, &UploadThread::signalUploadState, m_fileWidget, &FileWidget::slotUploadState);
+    connect(m_uploadThread, &UploadThread::signalBigFileFail, m_fileWidget, &FileWidget::slotBigFileFail);
 }
 
 void MainWindow::initText()
 {
     setWindowTitle(tr("Quorlix"));
     m_progressBox->setTitle(tr("Importing"));
+}
+
+void MainWindow::showProgress(int num, int sum, const QString& fileName, const QString& what,
+                              const QString& resultFolder)
+{
+    m_progressBox->setTitle(what);
+    m_progressBox->clearText();
+    const auto black = ReMindMessageBox::REMIND_BLACK;
+    if (resultFolder.isEmpty()) {
+        m_progressBox->setTextColor(tr("The delete operation in progress."), false, true, black);
+    } else {
+        m_progressBox->setTextColor(tr("When %1 is complete.").arg(what), false, false, black);
+        m_progressBox->setTextColor(tr("You can go to "), false, true, black);
+        m_progressBox->setTextColor(tr("%1 ").arg(resultFolder), true, true, black);
+        m_progressBox->setTextColor(tr("to view the imported documents.."), false, true, black);
+    }
+    m_progressBox->setProgressBar(num, sum, fileName);
+    m_progressBox->show();
 }
 
 void MainWindow::applyUserInfo(const QJsonObject& userInfo)
@@ -257,6 +315,20 @@ void MainWindow::applyUserInfo(const QJsonObject& userInfo)
     const QJsonValue number = userInfo.value(QStringLiteral("wvNumber"));
     if (!number.isNull())
         m_wvNumber = textOf(number);
+}
+
+bool MainWindow::waitForLibraryJobs()
+{
+    // Library jobs (moves, deletes, imports) finish their step first, so the
+    // library is never left half-changed; bounded, so a stuck job cannot
+    // keep the process alive (what is left is settled at the next sign-in).
+    // The pane's jobs object reports to the pane, so it is asked first;
+    // imports run on the pool without one.
+    const QDeadlineTimer deadline(kJobWaitMs);
+    bool done = true;
+    for (FileJobs* jobs : findChildren<FileJobs*>())
+        done = jobs->waitForJobs(int(deadline.remainingTime())) && done;
+    return QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())) && done;
 }
 
 void MainWindow::retireSynchronisers()
@@ -305,18 +377,21 @@ void MainWindow::slotBtnCloseClicked()
     close();
 }
 
-void MainWindow::slotSetWidgetType(ToolBarType type, QString /*path*/)
+void MainWindow::slotSetWidgetType(ToolBarType type, QString path)
 {
     switch (type) {
     case TOOLBAR_RECENT:
     case TOOLBAR_MYFOLDER:
+        m_fileWidget->setTitle(path, type, true);
         m_toolsBarWidget->show();
         m_stackedWidget->setCurrentIndex(PAGE_FILES);
         break;
     case TOOLBAR_TOOLS:
+        m_fileWidget->setTitle(QString(), type, false);
         m_stackedWidget->setCurrentIndex(PAGE_TOOLS);
         break;
     case TOOLBAR_DELETED:
+        m_fileWidget->setTitle(QString(), type, false);
         m_toolsBarWidget->hide();
         m_stackedWidget->setCurrentIndex(PAGE_FILES);
         break;
@@ -356,6 +431,8 @@ void MainWindow::slotSwitchLanguage(const QString& langCode)
     if (Translation::load(file))
         Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), file);
     // The panels re-apply their texts whether or not the file loaded.
+    m_fileWidget->initText();
+    m_folderWidget->initText();
     initText();
 }
 
@@ -391,10 +468,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // Library jobs (moves, deletes, imports) finish their step first, so the
-    // library is never left half-changed; bounded, so a stuck job cannot
-    // keep the process alive.
-    if (!QThreadPool::globalInstance()->waitForDone(kJobWaitMs))
+    if (!waitForLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
     retireSynchronisers();
     processExit()(0);

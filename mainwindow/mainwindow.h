@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class FileWidget;
+class FolderWidget;
 class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
@@ -23,9 +25,9 @@ class VWidget;
 // tools page (page 1); the synchronisers for an account; the progress box and
 // the mask the panels share; the language switch.
 //
-// Until the panels exist, each place holds the plain widget they derive from,
-// made in one spot per panel (the create* functions) that the real panel
-// replaces.
+// The tool strip and the tools page still hold the plain widget they derive
+// from, made in one spot each (createToolStrip, createToolsPage) that the
+// real panel replaces.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -55,9 +57,9 @@ public:
     SysnThread* sysnThread() const { return m_sysnThread; }
     UploadThread* uploadThread() const { return m_uploadThread; }
     QStackedWidget* pages() const { return m_stackedWidget; }
-    VWidget* folderPanel() const { return m_folderWidget; }
+    FolderWidget* folderPanel() const { return m_folderWidget; }
     VWidget* toolStrip() const { return m_toolsBarWidget; }
-    VWidget* filePane() const { return m_fileWidget; }
+    FileWidget* filePane() const { return m_fileWidget; }
     QWidget* toolsPage() const { return m_toolsWidget; }
     VWidget* mask() const { return m_maskWidget; }
     ReMindMessageBox* progressBox() const { return m_progressBox; }
@@ -100,9 +102,14 @@ private:
     // running afterwards deletes itself once it finishes.
     void retireSynchronisers();
 
-    VWidget* createFolderPanel();
+    // The progress box for a job of the panel or the pane: what it does, and
+    // where its result can be seen (empty for a deletion).
+    void showProgress(int num, int sum, const QString& fileName, const QString& what, const QString& resultFolder);
+    // Waits for the library jobs of the panels and the pool, at most
+    // kJobWaitMs in all; false when some still ran.
+    bool waitForLibraryJobs();
+
     VWidget* createToolStrip();
-    VWidget* createFilePane();
     QWidget* createToolsPage();
 
     QString m_userId;
@@ -110,10 +117,10 @@ private:
     QJsonObject m_userInfo;
     bool m_hasUserInfo = false;
     QWidget* m_centralWidget = nullptr;
-    VWidget* m_folderWidget = nullptr;
+    FolderWidget* m_folderWidget = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;
     VWidget* m_toolsBarWidget = nullptr;
-    VWidget* m_fileWidget = nullptr;
+    FileWidget* m_fileWidget = nullptr;
     QWidget* m_toolsWidget = nullptr;
     VWidget* m_maskWidget = nullptr;
     QPointer<SysnThread> m_sysnThread;

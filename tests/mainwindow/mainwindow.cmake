@@ -1,10 +1,12 @@
 # The first window and the main window, in process against the stand-in.
-set(mainwindow_test_libs quorlix_mainwindow quorlix_accounts quorlix_widgets quorlix_sync quorlix_library
+set(mainwindow_test_libs quorlix_mainwindow quorlix_filebrowser quorlix_filejobs quorlix_accounts quorlix_widgets quorlix_sync quorlix_library
   quorlix_core qxcore qxplatform)
 find_package(OpenSSL REQUIRED)
 qx_test(tst_initwidget SOURCES mainwindow/tst_initwidget.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs} OpenSSL::Crypto DEPENDS quorlix-localcloud TIMEOUT 400)
 qx_test(tst_mainwindow SOURCES mainwindow/tst_mainwindow.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
+qx_test(tst_mainpanels SOURCES mainwindow/tst_mainpanels.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
 qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs})

@@ -1,6 +1,8 @@
 // The main window on its own: account data at construction, the pages of
 // each view kind, the mask, the synchronisers of an account and their end,
 // and closing while library jobs run.
+#include "filebrowser/filewidget.h"
+#include "filebrowser/folderwidget.h"
 #include "mainwindow/mainwindow.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"

@@ -1,9 +1,13 @@
 // On a 1920x1080 X server: the staged program shows its login window in the
 // system's language and a second start gives way to it; the stand-in's ready
 // account and the offline choice land in their main windows. Screenshots of
-// the login window and the empty main window in both languages are kept.
+// the login window and the main window (folder panel, recent files) in both
+// languages are kept.
 #include "accounts/loginwechatwidget.h"
 #include "accounts/loginwidget.h"
+#include "filebrowser/filewidget.h"
+#include "filebrowser/folderwidget.h"
+#include "widgets/foldertreewidget.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
 #include "core/commonfunc.h"
@@ -23,6 +27,7 @@
 #include <QStackedWidget>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -187,8 +192,10 @@ void TestStagedDrive::mainWindowShots_data()
     QTest::addColumn<bool>("offline");
     QTest::addColumn<QString>("qm");
     QTest::addColumn<QString>("tag");
-    QTest::newRow("ready account, English") << false << "EN.qm" << "en";
-    QTest::newRow("offline, Chinese") << true << "CN.qm" << "cn";
+    QTest::newRow("ready account, English") << false << "EN.qm" << "account-en";
+    QTest::newRow("ready account, Chinese") << false << "CN.qm" << "account-cn";
+    QTest::newRow("offline, English") << true << "EN.qm" << "offline-en";
+    QTest::newRow("offline, Chinese") << true << "CN.qm" << "offline-cn";
 }
 
 // Signing in on a full-size screen: the stand-in's ready account (the run
@@ -221,7 +228,9 @@ void TestStagedDrive::mainWindowShots()
     QVERIFY(main->windowState() & Qt::WindowMaximized);
     // No window manager on this display carries the maximised state out.
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    QTest::qWait(700);
+    QTRY_VERIFY_WITH_TIMEOUT(main->filePane()->isLoaded(), kWait);
+    QCOMPARE(main->folderPanel()->tree()->topLevelItemCount(), 4);
+    QTest::qWait(700); // lets the last paint land before the grab
     QVERIFY(!shot("main-window-" + tag).isEmpty());
     delete main;
 }

@@ -38,5 +38,29 @@
         <source>Importing</source>
         <translation>导入中</translation>
     </message>
+    <message>
+        <source>My Folder</source>
+        <translation>我的文件夹</translation>
+    </message>
+    <message>
+        <source>The delete operation in progress.</source>
+        <translation>正在删除。</translation>
+    </message>
+    <message>
+        <source>When %1 is complete.</source>
+        <translation>%1完成后，</translation>
+    </message>
+    <message>
+        <source>You can go to </source>
+        <translation>您可以前往</translation>
+    </message>
+    <message>
+        <source>%1 </source>
+        <translation>%1 </translation>
+    </message>
+    <message>
+        <source>to view the imported documents..</source>
+        <translation>查看导入的文档。</translation>
+    </message>
 </context>
 </TS>
