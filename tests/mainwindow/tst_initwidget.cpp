@@ -182,7 +182,12 @@ void TestInitWidget::signIn(InitWidget* window, const QString& account)
     // A click by the button itself: the offscreen screen is small, and the
     // scaled window does not hold the whole page. The real pointer drives it
     // in the run of the staged program on a full-size screen.
-    page->findChild<QPushButton*>(QStringLiteral("LoginLoginButton"))->click();
+    auto* button = page->findChild<QPushButton*>(QStringLiteral("LoginLoginButton"));
+    // The page swallows clicks for a moment after each one (a double click
+    // sends one request); this test signs in, out and in again faster than
+    // any hand could.
+    QTRY_VERIFY_WITH_TIMEOUT(!button->signalsBlocked(), kWait);
+    button->click();
 }
 
 // The four pages at their places, each moving the stack where it should.
