@@ -110,10 +110,6 @@ LoginWeChatWidget::LoginWeChatWidget(QWidget* parent)
     connect(bindButton, &QPushButton::clicked, this, &LoginWeChatWidget::slotBtnBindClicked);
     connect(sendButton, &QPushButton::clicked, this, &LoginWeChatWidget::slotBtnSendClicked);
     connect(Helper::getInstance(), &Helper::signalExternalHttp, this, &LoginWeChatWidget::slotExternalHttp);
-    if (webView) {
-        connect(webView, &QWebEngineView::loadFinished, this, &LoginWeChatWidget::slotOnWXLoadedFinished);
-        connect(webView->page(), &QWebEnginePage::urlChanged, this, &LoginWeChatWidget::slotCheckWeChatLoginState);
-    }
     connect(pollTimer, &QTimer::timeout, this, &LoginWeChatWidget::slotCheckWeChatLoginState);
 
     retranslate();
@@ -148,9 +144,6 @@ LoginWeChatWidget::LoginWeChatWidget(QWidget* parent)
                               + QStringLiteral("VToolButton{border:none;background:transparent;color:#0098FF;}"));
     phoneCloseButton->setStyleSheet(phoneCloseButton->styleSheet()
                                     + QStringLiteral("QToolButton{border:none;background:transparent;}"));
-
-    if (webView)
-        webView->winId(); // a native window of its own for the browser's surface
 }
 
 LoginWeChatWidget::~LoginWeChatWidget()
@@ -193,23 +186,6 @@ void LoginWeChatWidget::buildQrPage()
     webHolder = new QFrame(qrPage);
     webHolder->setFrameShape(QFrame::NoFrame);
     webHolder->setFixedSize(s(330), s(330));
-    if (webViewEnabled) {
-        // A profile of its own that keeps nothing on disk: no cookies or
-        // cache of the login pages outlive the program.
-        auto* profile = new QWebEngineProfile(this);
-        webView = new QWebEngineView(webHolder);
-        webView->setObjectName(QStringLiteral("QRcodeWebView"));
-        webView->setPage(new TrustedWebPage(profile, webView));
-        webView->setFixedSize(s(330), s(330));
-        QWebEngineSettings* settings = webView->settings();
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-        webView->setContextMenuPolicy(Qt::NoContextMenu);
-        webView->setFocusPolicy(Qt::StrongFocus);
-        webView->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
-        webView->installEventFilter(this);
-    }
 
     auto* top = new QHBoxLayout;
     top->addStretch();
@@ -225,6 +201,34 @@ void LoginWeChatWidget::buildQrPage()
     page->addWidget(webHolder, 0, Qt::AlignHCenter);
     page->addStretch();
     page->addWidget(switchLabel);
+}
+
+void LoginWeChatWidget::ensureWebView()
+{
+    // The browser engine costs the first window most of its start-up (its
+    // processes, profile and GL surface), and most users never open this
+    // page: it starts when the page is first needed.
+    if (webView || !webViewEnabled)
+        return;
+    // A profile of its own that keeps nothing on disk: no cookies or cache
+    // of the login pages outlive the program.
+    auto* profile = new QWebEngineProfile(this);
+    webView = new QWebEngineView(webHolder);
+    webView->setObjectName(QStringLiteral("QRcodeWebView"));
+    webView->setPage(new TrustedWebPage(profile, webView));
+    webView->setFixedSize(s(330), s(330));
+    QWebEngineSettings* settings = webView->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+    webView->setContextMenuPolicy(Qt::NoContextMenu);
+    webView->setFocusPolicy(Qt::StrongFocus);
+    webView->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
+    webView->installEventFilter(this);
+    connect(webView, &QWebEngineView::loadFinished, this, &LoginWeChatWidget::slotOnWXLoadedFinished);
+    connect(webView->page(), &QWebEnginePage::urlChanged, this, &LoginWeChatWidget::slotCheckWeChatLoginState);
+    webView->winId(); // a native window of its own for the browser's surface
+    webView->setVisible(webHolder->isVisibleTo(this));
 }
 
 void LoginWeChatWidget::buildPhonePage()
@@ -495,6 +499,7 @@ void LoginWeChatWidget::handleCodeReply(const QJsonObject& reply)
     }
     sessionKey = key;
     signedIn = false;
+    ensureWebView();
     if (webView) {
         webView->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
         webView->load(address);
@@ -680,6 +685,7 @@ bool LoginWeChatWidget::eventFilter(QObject* watched, QEvent* event)
 void LoginWeChatWidget::showEvent(QShowEvent* event)
 {
     VWidget::showEvent(event);
+    ensureWebView();
     signedIn = false;
     if (pageStack->currentIndex() != 0)
         return;

@@ -45,7 +45,7 @@ public:
     // 1.0 on a screen of at least 2048 by 1536 pixels, else 0.6 (also
     // without a screen).
     static double zoomFactorFor(const QScreen* screen);
-    // Pages built while this is off get no web view (tests that do not
+    // Pages first shown while this is off get no web view (tests that do not
     // start the browser engine confirm sessions through the cloud).
     static void setWebViewEnabled(bool enabled);
 
@@ -77,6 +77,9 @@ protected:
 private:
     void buildQrPage();
     void buildPhonePage();
+    // The web view and its profile, made once when the page is first shown
+    // or handed a session (unless web views are off).
+    void ensureWebView();
     void retranslate();
     void stopPolling();
     void handleCodeReply(const QJsonObject& reply);

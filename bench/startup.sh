@@ -62,9 +62,11 @@ run_all() {
 }
 
 # A virtual display of its own, so other windows and a desktop's compositor
-# play no part in the figures.
+# play no part in the figures. Without -noreset the server resets whenever
+# its last client leaves, and the next program started in that moment finds
+# no display.
 if [ "${QX_BENCH_ON_XVFB:-}" = "1" ]; then
   run_all
 else
-  QX_BENCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$build" "$runs"
+  QX_BENCH_ON_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$0" "$build" "$runs"
 fi

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 using namespace WeChatTest;
@@ -101,13 +102,18 @@ void TestWeChatWeb::signInThroughTheQrPage()
         QCoreApplication::installTranslator(&translator);
     }
     LoginWeChatWidget page;
-    auto* view = page.findChild<QWebEngineView*>(QStringLiteral("QRcodeWebView"));
-    QVERIFY(view);
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    // The browser engine waits until the page is first shown: the first
+    // window that builds this page must not pay for it at start-up.
+    QVERIFY(!page.findChild<QWebEngineView*>());
+    QVERIFY(!page.findChild<QWebEngineProfile*>());
     QSignalSpy login(&page, &LoginWeChatWidget::signalLoginMain);
     page.resize(CommonFunc::sizeScale(490), CommonFunc::sizeScale(600));
     page.move(200, 200);
     page.show();
+    auto* view = page.findChild<QWebEngineView*>(QStringLiteral("QRcodeWebView"));
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
     page.slotGetWeChatLoginQRcode();
 
     // The QR page of the stand-in, over TLS checked against its CA.
