@@ -35,6 +35,9 @@ public:
 
     FolderTreeWidget* tree() const { return m_tree; }
     QToolButton* addFileButton() const { return m_addFileButton; }
+    // The places the account panel fills.
+    QWidget* accountArea() const { return m_accountArea; }
+    QWidget* storageArea() const { return m_storageArea; }
     // The add-file menu the button pops up; set by whoever builds it.
     void setAddFileMenu(QMenu* menu) { m_addFileMenu = menu; }
     // The context menu for an item, or null when the item gets none; the

@@ -133,6 +133,7 @@ private:
     ApiResponse sharePage(const ApiRequest& r, const QString& token);
     ApiResponse payPage(const ApiRequest& r);
     ApiResponse payUpgrade(const ApiRequest& r);
+    ApiResponse profilePage(const ApiRequest& r);
     ApiResponse checkNew(const ApiRequest& r);
     ApiResponse updateFile(const QString& name);
 

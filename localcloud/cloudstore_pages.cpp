@@ -76,6 +76,8 @@ ApiResponse CloudStore::page(const ApiRequest& r, bool* handled)
             return sharePage(r, p.mid(6));
         if (p == QLatin1String("payapp/unified/page/pay/apply"))
             return payPage(r);
+        if (p == QLatin1String("page/editProfile"))
+            return profilePage(r);
         if (p == QLatin1String("restapi/checkNew"))
             return checkNew(r);
         if (p.startsWith(QLatin1String("updates/")) && p.count(QLatin1Char('/')) == 1)
@@ -195,6 +197,31 @@ ApiResponse CloudStore::payUpgrade(const ApiRequest& r)
         return ApiResponse::html(pageOf(QStringLiteral("Upgrade"), QStringLiteral("<p>No such member.</p>")), 404);
     return ApiResponse::html(pageOf(QStringLiteral("Upgrade"),
                                     QStringLiteral("<p>Your plan is now Pro. Return to Quorlix.</p>")));
+}
+
+ApiResponse CloudStore::profilePage(const ApiRequest& r)
+{
+    const QString qxId = r.query.value(QStringLiteral("qxId"));
+    const QJsonObject info = qxId.isEmpty() ? QJsonObject() : userInfo(qxId);
+    const bool chinese = r.query.value(QStringLiteral("lang")) == QLatin1String("zh-CN");
+    const QString title = chinese ? QStringLiteral("个人资料") : QStringLiteral("Profile");
+    if (info.isEmpty())
+        return ApiResponse::html(pageOf(title, chinese ? QStringLiteral("<p>没有这个用户。</p>")
+                                                       : QStringLiteral("<p>No such user.</p>")),
+                                 404);
+    const auto row = [](const QString& name, const QJsonValue& value) {
+        return QStringLiteral("<tr><th>%1</th><td>%2</td></tr>").arg(name, esc(value.toString()));
+    };
+    const QString body =
+        QStringLiteral("<h1>%1</h1><table>%2%3%4%5</table><p>%6</p>")
+            .arg(title,
+                 row(chinese ? QStringLiteral("昵称") : QStringLiteral("Name"), info.value(QStringLiteral("nickName"))),
+                 row(chinese ? QStringLiteral("手机号") : QStringLiteral("Phone"), info.value(QStringLiteral("mobile"))),
+                 row(chinese ? QStringLiteral("邮箱") : QStringLiteral("E-mail"), info.value(QStringLiteral("email"))),
+                 row(chinese ? QStringLiteral("方案") : QStringLiteral("Plan"), info.value(QStringLiteral("memberLevelCode"))),
+                 chinese ? QStringLiteral("本机的本地云服务不能修改资料。")
+                         : QStringLiteral("The local cloud on this machine does not edit profiles."));
+    return ApiResponse::html(pageOf(title, body, chinese ? QStringLiteral("zh") : QStringLiteral("en")));
 }
 
 // ---------------------------------------------------------------- updates

@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "accounts/accounttoast.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
@@ -7,6 +8,7 @@
 #include "filebrowser/folderwidget.h"
 #include "filebrowser/jobs/filejobs.h"
 #include "library/records.h"
+#include "mainwindow/accountpanel.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QJsonValue>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -47,6 +50,21 @@ QString textOf(const QJsonValue& value)
         return value.toString();
     return QString();
 }
+
+// The member level as shown: the two known codes named in the chosen
+// language, any other code as it came.
+QString memberLevelText(const QString& code)
+{
+    const QString language = Helper::ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"));
+    const bool chinese = language.contains(QStringLiteral("CN.qm")) || language.contains(QStringLiteral("CN"));
+    if (code == QLatin1String("free"))
+        return chinese ? QStringLiteral("免费版") : QStringLiteral("Free");
+    if (code == QLatin1String("pro"))
+        return chinese ? QStringLiteral("专业版") : QStringLiteral("Pro");
+    return code;
+}
+
+constexpr int kReplyToastMs = 3000;
 
 } // namespace
 
@@ -159,6 +177,7 @@ void MainWindow::initUI()
     central->addWidget(row);
 
     m_folderWidget = new FolderWidget(m_userId, m_loginType, this);
+    m_accountPanel = new AccountPanel(m_userId, m_loginType, m_folderWidget);
     rowLayout->addWidget(m_folderWidget, 0, Qt::AlignLeft);
     m_stackedWidget = new QStackedWidget(this);
     rowLayout->addWidget(m_stackedWidget, 0);
@@ -201,6 +220,8 @@ void MainWindow::initConnect()
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
 
     connect(m_folderWidget, &FolderWidget::signalSignOut, this, &MainWindow::signalLogout);
+    connect(m_accountPanel, &AccountPanel::signalSignOut, m_folderWidget, &FolderWidget::signalSignOut);
+    connect(m_accountPanel, &AccountPanel::signalSwitchLanguage, m_folderWidget, &FolderWidget::signalSwitchLanguage);
     connect(m_folderWidget, &FolderWidget::signalLoading, this,
             [this](int num, int sum, QString fileName, QString str) {
                 showProgress(num, sum, fileName, str, tr("My Folder"));
@@ -295,26 +316,62 @@ void MainWindow::showProgress(int num, int sum, const QString& fileName, const Q
 
 void MainWindow::applyUserInfo(const QJsonObject& userInfo)
 {
+    m_accountPanel->setUserInfo(userInfo);
     const QJsonValue used = userInfo.value(QStringLiteral("usedSpace"));
     const QJsonValue granted = userInfo.value(QStringLiteral("accountSpace"));
     if (!used.isNull() && !granted.isNull()) {
         m_usedSpace = textOf(used).toDouble();
         m_accountSpace = textOf(granted).toDouble();
+        m_accountPanel->setStrogeSpace(m_usedSpace, m_accountSpace);
     }
+    const QJsonValue mobileFlag = userInfo.value(QStringLiteral("appLoginFlag"));
+    if (!mobileFlag.isNull())
+        m_folderWidget->setMobileType(mobileFlag.toInt());
     const QJsonValue level = userInfo.value(QStringLiteral("memberLevelCode"));
     if (!level.isNull()) {
-        const QString language = Helper::ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"));
-        const bool chinese = language.contains(QStringLiteral("CN.qm")) || language.contains(QStringLiteral("CN"));
-        QString text = textOf(level);
-        if (text == QLatin1String("free"))
-            text = chinese ? QStringLiteral("免费版") : QStringLiteral("Free");
-        else if (text == QLatin1String("pro"))
-            text = chinese ? QStringLiteral("专业版") : QStringLiteral("Pro");
-        m_memberLevel = text;
+        m_memberLevel = memberLevelText(textOf(level));
+        m_accountPanel->setUseMemberLevelCode(m_memberLevel);
     }
     const QJsonValue number = userInfo.value(QStringLiteral("wvNumber"));
     if (!number.isNull())
         m_wvNumber = textOf(number);
+}
+
+void MainWindow::userInfoReplied(const QJsonObject& reply)
+{
+    const QJsonValue status = reply.value(QStringLiteral("status"));
+    if (!status.isBool())
+        return;
+    if (!status.toBool()) {
+        AccountToast::error(textOf(reply.value(QStringLiteral("msg"))), kReplyToastMs);
+        return;
+    }
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!data.isObject()) {
+        if (!data.isNull())
+            QXLOG_INFO("dataValue%s", QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact).constData());
+        return;
+    }
+    const QJsonObject info = data.toObject();
+    m_accountPanel->setUserInfo(info);
+    m_usedSpace = textOf(info.value(QStringLiteral("usedSpace"))).toDouble();
+    m_accountSpace = textOf(info.value(QStringLiteral("accountSpace"))).toDouble();
+    m_wvNumber = textOf(info.value(QStringLiteral("wvNumber")));
+    m_memberLevel = memberLevelText(textOf(info.value(QStringLiteral("memberLevelCode"))));
+    m_accountPanel->setStrogeSpace(m_usedSpace, m_accountSpace);
+    m_folderWidget->setMobileType(info.value(QStringLiteral("appLoginFlag")).toInt());
+    m_accountPanel->setUseMemberLevelCode(m_memberLevel);
+}
+
+void MainWindow::bindReplied(const QJsonObject& reply)
+{
+    const QJsonValue status = reply.value(QStringLiteral("status"));
+    if (!status.isBool())
+        return;
+    if (status.toBool())
+        Helper::GetUserInfo();
+    else
+        AccountToast::error(textOf(reply.value(QStringLiteral("msg"))), kReplyToastMs);
 }
 
 bool MainWindow::waitForLibraryJobs()
@@ -433,13 +490,28 @@ void MainWindow::slotSwitchLanguage(const QString& langCode)
     // The panels re-apply their texts whether or not the file loaded.
     m_fileWidget->initText();
     m_folderWidget->initText();
+    m_accountPanel->initText();
     initText();
 }
 
-void MainWindow::slotExternalHttp(QString /*url*/, int /*code*/, QString /*reply*/)
+void MainWindow::slotExternalHttp(QString url, int code, QString reply)
 {
-    // The main window's own replies (user info, share link, binding) are
-    // handled with the account panel.
+    const bool userInfo = url.contains(QLatin1String("user/queryUserInfo"));
+    const bool bind = !userInfo && url.contains(QLatin1String("user/bindMobileOrEmail"));
+    if ((!userInfo && !bind) || code != 200)
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        QXLOG_INFO("json error:%s", error.errorString().toUtf8().constData());
+        return;
+    }
+    if (!document.isObject())
+        return;
+    if (userInfo)
+        userInfoReplied(document.object());
+    else
+        bindReplied(document.object());
 }
 
 void MainWindow::slotExternalHttpConnect(bool /*state*/)

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class AccountPanel;
 class FileWidget;
 class FolderWidget;
 class QStackedWidget;
@@ -58,6 +59,7 @@ public:
     UploadThread* uploadThread() const { return m_uploadThread; }
     QStackedWidget* pages() const { return m_stackedWidget; }
     FolderWidget* folderPanel() const { return m_folderWidget; }
+    AccountPanel* accountPanel() const { return m_accountPanel; }
     VWidget* toolStrip() const { return m_toolsBarWidget; }
     FileWidget* filePane() const { return m_fileWidget; }
     QWidget* toolsPage() const { return m_toolsWidget; }
@@ -98,6 +100,9 @@ private:
     void initConnect();
     void initText();
     void applyUserInfo(const QJsonObject& userInfo);
+    // The cloud's user info and bind replies, shown in the account panel.
+    void userInfoReplied(const QJsonObject& reply);
+    void bindReplied(const QJsonObject& reply);
     // Stops the synchronisers and waits for them (bounded); a thread still
     // running afterwards deletes itself once it finishes.
     void retireSynchronisers();
@@ -118,6 +123,7 @@ private:
     bool m_hasUserInfo = false;
     QWidget* m_centralWidget = nullptr;
     FolderWidget* m_folderWidget = nullptr;
+    AccountPanel* m_accountPanel = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;
     VWidget* m_toolsBarWidget = nullptr;
     FileWidget* m_fileWidget = nullptr;

@@ -92,6 +92,7 @@ private slots:
     void pages_data();
     void pages();
     void upgradeThroughThePaymentPage();
+    void profilePage();
 
 private:
     LocalCloud m_cloud;
@@ -736,6 +737,8 @@ void TstLocalCloud::pages_data()
                                                  << 400 << "relay";
     QTest::newRow("relay for an unknown session") << "zentrobe/wx/login?code=a&state=nope" << 404 << "expired";
     QTest::newRow("unknown share") << "share/nope" << 404 << "No such share";
+    QTest::newRow("profile of an unknown user") << "page/editProfile?qxId=nobody&lang=en" << 404 << "No such user";
+    QTest::newRow("profile without a user") << "page/editProfile" << 404 << "No such user";
     QTest::newRow("unknown route") << "nothing/here" << 404 << "no such route";
 }
 
@@ -759,6 +762,21 @@ void TstLocalCloud::upgradeThroughThePaymentPage()
     const QJsonObject info = dataOf(m_cloud.get("user/queryUserInfo?account=" + m_qxB));
     QCOMPARE(info.value("memberLevelCode").toString(), QStringLiteral("pro"));
     QVERIFY(info.value("accountSpace").toString().toDouble() > 204800);
+}
+
+// The profile page names the account, in the language asked for; names are
+// shown as text, never as markup.
+void TstLocalCloud::profilePage()
+{
+    const QJsonObject info = dataOf(m_cloud.get("user/queryUserInfo?account=" + m_qxB));
+    const auto english = download(m_cloud, m_cloud.baseUrl() + "page/editProfile?qxId=" + m_qxB + "&lang=en");
+    QCOMPARE(english.httpStatus, 200);
+    const QString page = QString::fromUtf8(english.body);
+    QVERIFY2(page.contains(info.value("nickName").toString().toHtmlEscaped()), english.body.constData());
+    QVERIFY(page.contains(info.value("email").toString().toHtmlEscaped()) || page.contains(info.value("mobile").toString()));
+    const auto chinese = download(m_cloud, m_cloud.baseUrl() + "page/editProfile?qxId=" + m_qxB + "&lang=zh-CN");
+    QCOMPARE(chinese.httpStatus, 200);
+    QVERIFY(QString::fromUtf8(chinese.body).contains(QStringLiteral("个人资料")));
 }
 
 QTEST_MAIN(TstLocalCloud)

@@ -26,3 +26,18 @@ set_target_properties(tst_stageddrive PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_stageddrive PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
+
+# The account side of the folder panel against the stand-in; it signs out
+# through the first window, which holds the WeChat page's browser engine.
+qx_test(tst_accountpanel SOURCES mainwindow/tst_accountpanel.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 400)
+set_property(TEST tst_accountpanel APPEND PROPERTY ENVIRONMENT
+  "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1")
+# The panel and its menu in both languages on a 1920x1080 Xvfb; the pictures
+# go to test-artifacts/accountpanel.
+qx_test(tst_accountpanelshots SOURCES mainwindow/tst_accountpanelshots.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 300)
+set_target_properties(tst_accountpanelshots PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_accountpanelshots PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/accountpanel")

@@ -1,0 +1,134 @@
+// The account panel and its menu as a user sees them, in both languages, on
+// a 1920x1080 X server: every text fits its place, and the pictures are kept
+// for a look (test-artifacts/accountpanel).
+#include "filebrowser/folderwidget.h"
+#include "mainwindow/accountpanel.h"
+#include "mainwindow/mainwindow.h"
+#include "tests/mainwindow/mainwindowtest.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWait = 30000;
+
+// Labels whose text is cut off: wider than the label, on one line.
+QStringList clippedTexts(QWidget* root)
+{
+    QStringList clipped;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        // Names and addresses end in an ellipsis by design when they are long.
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull()
+            || label->property("elided").toBool())
+            continue;
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        if (needed > label->contentsRect().width())
+            clipped << QStringLiteral("%1 (%2 > %3)").arg(label->text()).arg(needed).arg(label->contentsRect().width());
+    }
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->isVisible() && button->fontMetrics().horizontalAdvance(button->text()) > button->width() - 4)
+            clipped << button->text();
+    }
+    return clipped;
+}
+
+} // namespace
+
+class TestAccountPanelShots : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void panelAndMenu_data();
+    void panelAndMenu();
+
+private:
+    QxTest::LocalCloud m_cloud;
+    QTemporaryDir m_install;
+};
+
+void TestAccountPanelShots::initTestCase()
+{
+    QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
+                        "the pictures are taken on Xvfb");
+    QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
+    QVERIFY(m_install.isValid());
+    QVERIFY(MainWindowTest::useInstallFolder(m_install.path(), &m_cloud));
+    MainWindow::setProcessExit([](int) {});
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+}
+
+void TestAccountPanelShots::cleanupTestCase()
+{
+    MainWindow::setProcessExit({});
+    CommonFunc::setTheSoftPathOverride(QString());
+}
+
+void TestAccountPanelShots::panelAndMenu_data()
+{
+    QTest::addColumn<QString>("qm");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("EN") << "EN.qm" << "free";
+    QTest::newRow("CN") << "CN.qm" << "pro";
+}
+
+void TestAccountPanelShots::panelAndMenu()
+{
+    QFETCH(QString, qm);
+    QFETCH(QString, level);
+    auto home = MainWindowTest::freshHome(qm);
+    QVERIFY(home);
+    const QString id = QStringLiteral("qxshots1");
+    Helper::CreateLastSettingConfIni(id);
+    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+    Helper::CreateInitTable();
+    const QJsonObject info{{"nickName", "Mei Lin"},
+                           {"avatar", m_cloud.baseUrl() + "content/avatar/meilin" + qm + ".png"},
+                           {"mobile", "13912345678"},
+                           {"email", "mei.lin@example.com"},
+                           {"wvNumber", "100042"},
+                           {"usedSpace", "1536"},
+                           {"accountSpace", "5242880"},
+                           {"memberLevelCode", level},
+                           {"appLoginFlag", 0}};
+    std::unique_ptr<MainWindow> w(new MainWindow(id, LOGIN_ACCOUNT, info, nullptr));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    AccountPanel* panel = w->accountPanel();
+    QSignalSpy avatar(panel, &AccountPanel::signalAvatarShown);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(avatar.count() > 0 || avatar.wait(kWait));
+    panel->setSyncIndicatorVisible(true);
+
+    QStringList clipped = clippedTexts(w->folderPanel());
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(" | ")));
+    w->folderPanel()->repaint();
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(w->folderPanel()->grab().save(QStringLiteral(QX_SHOT_DIR "/panel-%1.png").arg(tag)));
+
+    panel->onAccountWidgetMousePressed();
+    QMenu* menu = panel->accountMenu();
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    clipped = clippedTexts(menu);
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(" | ")));
+    // The menu sits beside the account area, on the screen.
+    const QRect area(w->folderPanel()->mapToGlobal(QPoint(0, 0)), w->folderPanel()->size());
+    QVERIFY(menu->geometry().left() >= area.right());
+    QVERIFY(menu->screen()->geometry().contains(menu->geometry()));
+    menu->repaint();
+    QVERIFY(menu->grab().save(QStringLiteral(QX_SHOT_DIR "/menu-%1.png").arg(tag)));
+    const QRect both = area.united(menu->geometry()).adjusted(0, 0, 20, 20);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(), both.height());
+    QVERIFY(screen.save(QStringLiteral(QX_SHOT_DIR "/panel-with-menu-%1.png").arg(tag)));
+    menu->hide();
+}
+
+QTEST_MAIN(TestAccountPanelShots)
+#include "tst_accountpanelshots.moc"
