@@ -258,6 +258,7 @@ void AccountPanel::initAccountWidgetUI()
     m_accountPages->setMinimumWidth(0);
     m_loginPrompt = makeLabel(m_accountPages, "AccountLoginPrompt",
                               QStringLiteral("font-weight:bold;font-size:%1px;color:#1F2937;").arg(s(20)));
+    m_loginPrompt->setContentsMargins(s(12), 0, 0, 0);
     m_accountPages->addWidget(m_loginPrompt);
     auto* signedIn = new QWidget(m_accountPages);
     signedIn->setStyleSheet(QStringLiteral("background:transparent;"));

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -231,6 +232,13 @@ void TestAccountPanel::beforeUserInfo()
     QVERIFY(!panel->storageArea()->isHidden());
     QCOMPARE(panel->pollTimer()->interval(), 5000);
     QVERIFY(!panel->pollTimer()->isActive());
+    // The sync animation is a real animation, hidden until a round runs.
+    auto* indicator = panel->storageArea()->findChild<QLabel*>("StorageSyncIndicator");
+    QVERIFY(indicator->isHidden());
+    QVERIFY(indicator->movie() && indicator->movie()->isValid());
+    QVERIFY(indicator->movie()->frameCount() > 1);
+    panel->setSyncIndicatorVisible(true);
+    QVERIFY(!indicator->isHidden());
     // The footer names the installation's version.
     QVERIFY(labelText(panel->accountMenu(), "AccountFooter")
                 .contains(Helper::ReadConfIni(QStringLiteral("Describe"), QStringLiteral("VersionNumber"))));

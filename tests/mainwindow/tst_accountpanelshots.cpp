@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -74,17 +75,21 @@ void TestAccountPanelShots::panelAndMenu_data()
 {
     QTest::addColumn<QString>("qm");
     QTest::addColumn<QString>("level");
-    QTest::newRow("EN") << "EN.qm" << "free";
-    QTest::newRow("CN") << "CN.qm" << "pro";
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("EN") << "EN.qm" << "free" << false;
+    QTest::newRow("CN") << "CN.qm" << "pro" << false;
+    QTest::newRow("offline-EN") << "EN.qm" << "" << true;
+    QTest::newRow("offline-CN") << "CN.qm" << "" << true;
 }
 
 void TestAccountPanelShots::panelAndMenu()
 {
     QFETCH(QString, qm);
     QFETCH(QString, level);
+    QFETCH(bool, offline);
     auto home = MainWindowTest::freshHome(qm);
     QVERIFY(home);
-    const QString id = QStringLiteral("qxshots1");
+    const QString id = offline ? QStringLiteral("qxshotsoffline") : QStringLiteral("qxshots1");
     Helper::CreateLastSettingConfIni(id);
     Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
     Helper::CreateInitTable();
@@ -97,20 +102,24 @@ void TestAccountPanelShots::panelAndMenu()
                            {"accountSpace", "5242880"},
                            {"memberLevelCode", level},
                            {"appLoginFlag", 0}};
-    std::unique_ptr<MainWindow> w(new MainWindow(id, LOGIN_ACCOUNT, info, nullptr));
+    std::unique_ptr<MainWindow> w(new MainWindow(id, offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT, offline ? QJsonObject() : info, nullptr));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     AccountPanel* panel = w->accountPanel();
     QSignalSpy avatar(panel, &AccountPanel::signalAvatarShown);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    QVERIFY(avatar.count() > 0 || avatar.wait(kWait));
-    panel->setSyncIndicatorVisible(true);
+    if (!offline) {
+        QVERIFY(avatar.count() > 0 || avatar.wait(kWait));
+        panel->setSyncIndicatorVisible(true);
+    }
 
     QStringList clipped = clippedTexts(w->folderPanel());
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(" | ")));
     w->folderPanel()->repaint();
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     QVERIFY(w->folderPanel()->grab().save(QStringLiteral(QX_SHOT_DIR "/panel-%1.png").arg(tag)));
+    if (offline)
+        return;
 
     panel->onAccountWidgetMousePressed();
     QMenu* menu = panel->accountMenu();
@@ -127,6 +136,17 @@ void TestAccountPanelShots::panelAndMenu()
     const QRect both = area.united(menu->geometry()).adjusted(0, 0, 20, 20);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(), both.height());
     QVERIFY(screen.save(QStringLiteral(QX_SHOT_DIR "/panel-with-menu-%1.png").arg(tag)));
+
+    // The language menu under its button, the chosen language in bold.
+    QMenu* languages = panel->languageMenu();
+    auto* button = menu->findChild<QToolButton*>(QStringLiteral("AccountLanguageButton"));
+    languages->popup(button->mapToGlobal(button->rect().bottomLeft()));
+    QTRY_VERIFY_WITH_TIMEOUT(languages->isVisible(), kWait);
+    QVERIFY(QTest::qWaitForWindowExposed(languages));
+    QVERIFY(languages->width() >= CommonFunc::sizeScale(201));
+    languages->repaint();
+    QVERIFY(languages->grab().save(QStringLiteral(QX_SHOT_DIR "/language-menu-%1.png").arg(tag)));
+    languages->hide();
     menu->hide();
 }
 
