@@ -7,6 +7,7 @@
 #include "library/libraryimport.h"
 #include "library/librarywrites.h"
 #include "library/records.h"
+#include "platform/backgroundpriority.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -108,6 +109,10 @@ Outcome recordFiles(const QStringList& paths, const QString& folderId, const QSt
         pictures.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
         for (int k = 0; k < files.size(); ++k) {
             pictures.start([&, k] {
+                // These threads end with the pool; the conversion program
+                // runs they start inherit the lower priority.
+                static thread_local const bool lowered = lowerCurrentThreadPriority();
+                Q_UNUSED(lowered)
                 const int i = indexes.at(k);
                 if (!hurry || !hurry())
                     thumbnails[k] = thumbnailOf(paths.at(i), box);

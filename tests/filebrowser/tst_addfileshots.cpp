@@ -3,7 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "filebrowser/folderwidget.h"
-#include "tests/library/userlibrary.h"
+#include "tests/filebrowser/browserlibrary.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -61,12 +61,7 @@ void TestAddFileShots::initTestCase()
                         "X server of tests/widgets/run-under-xvfb.sh");
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
     QVERIFY(m_lib.setUp(QStringLiteral("shots user")));
-    QDir().mkpath(m_lib.installFolder() + QStringLiteral("/fonts"));
-    QFile::link(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"),
-                m_lib.installFolder() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
-    QVERIFY(Helper::InitQSS());
-    QVERIFY(m_translator.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
-    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    QVERIFY(BrowserLibrary::prepareShots(m_lib, m_translator, QStringLiteral(QX_SHOT_DIR)));
     m_host.reset(new QWidget);
     m_host->setObjectName(QStringLiteral("ShotHost"));
     m_host->setStyleSheet(QStringLiteral("#ShotHost{background:#F3F6F9;}"));
