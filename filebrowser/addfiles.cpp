@@ -13,15 +13,18 @@
 #include "filebrowser/viewgeometry.h"
 #include "library/libraryimport.h"
 #include "platform/processcontrol.h"
+#include "platform/processlist.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -239,16 +242,39 @@ void FolderWidget::slotCreateFromScanner()
     }
     // Only our own scanner program is stopped, never a process that merely
     // names it on its command line.
-    ProcessControl::stopByExecutable(program, kScannerStopGraceMs);
+    if (ProcessControl::stopByExecutable(program, kScannerStopGraceMs) > 0) {
+        // One that had to be killed may still hold the program's
+        // single-copy guard for a moment: the new copy would be refused.
+        const QString running = QFileInfo(program).canonicalFilePath();
+        const QDeadlineTimer gone(kScannerStopGraceMs);
+        auto stillRuns = [&running] {
+            for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses()) {
+                if (entry.executable == running)
+                    return true;
+            }
+            return false;
+        };
+        while (!gone.hasExpired() && stillRuns())
+            QThread::msleep(20);
+    }
 
+    const int run = ++m_scanRun;
     auto* process = new QProcess(this);
     // Nothing is read back; a pipe nobody drains would stall the program.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [this, target, process] {
-        process->deleteLater();
-        QTimer::singleShot(scanSettleMs.load(), this, [this, target] { importScans(target); });
-    });
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, target, process, run] {
+                process->deleteLater();
+                // A run that was stopped for a new one leaves its pages to
+                // the new run's end, which compares with the newer snapshot.
+                if (run != m_scanRun)
+                    return;
+                QTimer::singleShot(scanSettleMs.load(), this, [this, target, run] {
+                    if (run == m_scanRun)
+                        importScans(target);
+                });
+            });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
@@ -331,11 +357,11 @@ void FolderWidget::slotImportFiles()
         }
         if (result.copies.isEmpty())
             return;
-        if (m_destroying) {
-            // The copies are in the library's folder already: they get their
-            // records now, without pictures, rather than lie there unknown.
-            LibraryImport::recordFiles(result.copies, folderId, user, {}, [] { return true; });
-            return;
+        {
+            // Held until slotHandleImportedFiles takes them over: a panel
+            // that goes first records them itself (recordLeftovers).
+            QMutexLocker lock(&m_jobMutex);
+            m_unrecorded[folderId] << result.copies;
         }
         emit signalFilesImported(result.copies, folderId);
     });
@@ -343,7 +369,29 @@ void FolderWidget::slotImportFiles()
 
 void FolderWidget::slotHandleImportedFiles(const QStringList& filePaths, const QString& folderId)
 {
+    {
+        QMutexLocker lock(&m_jobMutex);
+        QStringList& waiting = m_unrecorded[folderId];
+        for (const QString& path : filePaths)
+            waiting.removeOne(path);
+        if (waiting.isEmpty())
+            m_unrecorded.remove(folderId);
+    }
     recordInBackground(filePaths, folderId, MYFOLDER_INPUT, true);
+}
+
+// Copies whose announcement the panel did not live to take over: they lie
+// in the library's folder already and get their records, without pictures,
+// rather than lie there unknown.
+void FolderWidget::recordLeftovers()
+{
+    QMap<QString, QStringList> left;
+    {
+        QMutexLocker lock(&m_jobMutex);
+        left.swap(m_unrecorded);
+    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        record(it.value(), it.key());
 }
 
 // --------------------------------------------------------------- recording
@@ -352,10 +400,20 @@ void FolderWidget::initDBFiles(QStringList paths, QString folderId)
 {
     if (m_destroying)
         return;
+    record(paths, folderId);
+}
+
+// Once the panel is being destroyed the pictures are skipped, never the
+// records: the files lie in the library's folders already.
+void FolderWidget::record(const QStringList& paths, const QString& folderId)
+{
     const QString storing = tr("datebase storage");
     LibraryImport::recordFiles(
         paths, folderId, userFolder(),
-        [this, storing](int i, int count, const QString& name) { emit signalLoading(i, count, name, storing); },
+        [this, storing](int i, int count, const QString& name) {
+            if (!m_destroying)
+                emit signalLoading(i, count, name, storing);
+        },
         [this] { return m_destroying.load(); });
 }
 
@@ -366,7 +424,7 @@ void FolderWidget::recordInBackground(const QStringList& paths, const QString& f
 {
     runJob([this, paths, folderId, type, sync] {
         if (!paths.isEmpty())
-            initDBFiles(paths, folderId);
+            record(paths, folderId);
         if (m_destroying)
             return;
         const int count = paths.size();

@@ -92,6 +92,7 @@ FolderWidget::~FolderWidget()
 {
     m_destroying = true;
     waitForAddFileJobs();
+    recordLeftovers();
     m_currentItem = nullptr;
     m_tree->clear();
 }

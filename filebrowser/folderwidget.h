@@ -5,6 +5,7 @@
 #include "sync/toolbartype.h"
 #include "widgets/vwidget.h"
 
+#include <QMap>
 #include <QMutex>
 #include <QPoint>
 #include <QSet>
@@ -115,6 +116,8 @@ private:
     QString userFolder() const;
     void importScans(const QString& scanFolder);
     void recordInBackground(const QStringList& paths, const QString& folderId, MyFolderType type, bool sync);
+    void record(const QStringList& paths, const QString& folderId);
+    void recordLeftovers();
     void runJob(std::function<void()> job);
     void waitForAddFileJobs();
     void notice(const QString& text);
@@ -134,9 +137,11 @@ private:
 
     QStringList m_builtinFolderIds; // by MyFolderType; rebuilt at each camera or scanner start
     QSet<QString> m_scanSnapshot;   // names in "My Scans" when the scanner last started
+    int m_scanRun = 0;              // counts scanner starts: only the latest run's end imports
     QMutex m_jobMutex;
     QWaitCondition m_jobsIdle;
     int m_jobs = 0;
+    QMap<QString, QStringList> m_unrecorded; // copies announced, not yet taken over; by folder id
 };
 
 // Runs its action on a mouse press on the widget it watches and swallows

@@ -6,6 +6,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "filebrowser/folderwidget.h"
+#include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/samplefiles.h"
 #include "tests/kestravine/kestravinefixtures.h"
@@ -57,6 +58,7 @@ private slots:
     void scannerArgument();
 
     void scanWithKestravine();
+    void scannerStartedAgain();
     void scannerRuns_data();
     void scannerRuns();
     void scannerMissing();
@@ -67,6 +69,7 @@ private slots:
     void importNames();
     void badChoices_data();
     void badChoices();
+    void panelClosedWhileImporting();
 
 private:
     QString folderOf(const QString& folderId) const;
@@ -189,7 +192,7 @@ void TestAddFiles::menuRows()
     // The picture above the text was found in the resources.
     const QList<QLabel*> labels = action->defaultWidget()->findChildren<QLabel*>();
     QCOMPARE(labels.size(), 2);
-    QVERIFY(labels.first()->pixmap() && !labels.first()->pixmap()->isNull());
+    QVERIFY(!labels.first()->pixmap(Qt::ReturnByValue).isNull());
 
     // A press on the row runs its action once, then the menu goes.
     int chooserCalls = 0;
@@ -282,6 +285,36 @@ void TestAddFiles::scanWithKestravine()
         QCOMPARE(sync.count(), 1);
     }
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+}
+
+// A second start while the scanner program waits for the user: the waiting
+// copy (our installed program only) is stopped, the new one scans, and only
+// its end records, once, without a word about the stopped run.
+void TestAddFiles::scannerStartedAgain()
+{
+    const QString program = QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine");
+    useScanner(program);
+    const QString running = QFileInfo(program).canonicalFilePath();
+    auto copies = [&running] {
+        int n = 0;
+        for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
+            n += entry.executable == running ? 1 : 0;
+        return n;
+    };
+    qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    panel.slotCreateFromScanner();
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, kWait);
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    panel.slotCreateFromScanner();
+    qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+    QVERIFY(QTest::qWaitFor([&] { return sync.count() > 0; }, 180000));
+    QCOMPARE(rowsIn(kScans).size(), 1);
+    QCOMPARE(sync.count(), 1);
+    QCOMPARE(notices.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), 0, kWait);
 }
 
 void TestAddFiles::scannerRuns_data()
@@ -531,6 +564,24 @@ void TestAddFiles::badChoices()
     QCOMPARE(QDir(folderOf(kInput)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("good.png")});
     QVERIFY(QFileInfo::exists(bad) || QFileInfo(bad).isSymLink());
+}
+
+// The panel goes (the window closes) right after the choice: whatever was
+// copied into "My Input Files" is in the library, no file lies there unknown.
+void TestAddFiles::panelClosedWhileImporting()
+{
+    QTemporaryDir source(m_files.filePath(QStringLiteral("closing.d-XXXXXX")));
+    const QStringList chosen = SampleFiles::mixedSet(source.path(), 40, 0);
+    QCOMPARE(chosen.size(), 40);
+    FolderWidget::setFileChooser([&](const QString&) { return chosen; });
+    auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
+    panel->slotImportFiles();
+    delete panel;
+
+    QStringList onDisk = QDir(folderOf(kInput)).entryList(QDir::Files);
+    onDisk.sort();
+    QCOMPARE(namesIn(kInput), onDisk);
+    QCOMPARE(onDisk.size(), chosen.size());
 }
 
 QTEST_MAIN(TestAddFiles)
