@@ -4,6 +4,7 @@
 #include "core/companionprogram.h"
 
 #include "platform/processcontrol.h"
+#include "platform/spawnedoutput.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -17,7 +18,6 @@ constexpr int kBoundedWaitMs = 30000;
 // Rendering every page of a long document takes a while, but a program that
 // hangs must not block the print job for ever.
 constexpr int kPageImagesWaitMs = 10 * 60 * 1000;
-constexpr int kStartWaitMs = 30000;
 // Far more than any run writes (a Base64 thumbnail, a list of paths); a child
 // that keeps writing is cut off here instead of filling the memory.
 constexpr qint64 kMaxOutputBytes = 64 * 1024 * 1024;
@@ -38,43 +38,11 @@ int pageImagesWait()
     return v > 0 ? v : kPageImagesWaitMs;
 }
 
-// Starts the program (never through a shell), collects its standard output
-// until it ends or `finishMs` has passed, and kills it if it still runs.
 // Standard error is thrown away, the exit status is not looked at, and a
-// program that cannot be started yields nothing.
+// program that cannot be started yields nothing (see spawnedOutput).
 QByteArray runForOutput(const QString& program, const QStringList& arguments, int finishMs)
 {
-    if (program.isEmpty())
-        return {};
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadWrite);
-    if (!process.waitForStarted(kStartWaitMs))
-        return {};
-    process.closeWriteChannel();
-
-    QByteArray output;
-    const QDeadlineTimer deadline(finishMs);
-    auto remaining = [&deadline] { return int(qMax<qint64>(1, deadline.remainingTime())); };
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()
-           && output.size() <= kMaxOutputBytes) {
-        if (!process.waitForReadyRead(remaining())) {
-            // Ended, out of time, or the output was closed while the program
-            // goes on: nothing more will come, so wait for the end instead.
-            if (process.state() != QProcess::NotRunning && !deadline.hasExpired())
-                process.waitForFinished(remaining());
-            break;
-        }
-        output += process.readAllStandardOutput();
-    }
-    output += process.readAllStandardOutput();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(kStartWaitMs);
-    }
-    if (output.size() > kMaxOutputBytes)
-        output.truncate(int(kMaxOutputBytes));
-    return output;
+    return spawnedOutput(program, arguments, finishMs, kMaxOutputBytes);
 }
 
 // The text of an output, up to the first NUL byte.

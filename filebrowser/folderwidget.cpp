@@ -78,6 +78,7 @@ FolderWidget::FolderWidget(QString userId, LoginType type, QWidget* parent)
     m_fontFamily = ConfigHelper::getFontFamillyName();
     initUI();
     initFolderTree();
+    initAddFileMenu();
     initText();
     initConnect();
     if (m_loginType == LOGIN_OFFLINE)
@@ -90,6 +91,8 @@ FolderWidget::FolderWidget(QString userId, LoginType type, QWidget* parent)
 FolderWidget::~FolderWidget()
 {
     m_destroying = true;
+    waitForAddFileJobs();
+    recordLeftovers();
     m_currentItem = nullptr;
     m_tree->clear();
 }
@@ -150,6 +153,8 @@ void FolderWidget::initConnect()
     connect(m_tree, &QTreeWidget::itemClicked, this, &FolderWidget::slotTreeItemCliecked);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &FolderWidget::slotTreeRightClickMenu);
     connect(m_tree, &QTreeWidget::currentItemChanged, this, &FolderWidget::onCurrentItemChanged);
+    connect(this, &FolderWidget::signalFilesImported, this, &FolderWidget::slotHandleImportedFiles,
+            Qt::QueuedConnection);
 }
 
 // --------------------------------------------------------------------- tree

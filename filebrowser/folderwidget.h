@@ -5,9 +5,16 @@
 #include "sync/toolbartype.h"
 #include "widgets/vwidget.h"
 
+#include <QMap>
+#include <QMutex>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <functional>
 
 class FolderTreeWidget;
 class QAction;
@@ -44,6 +51,22 @@ public:
     // caller owns it.
     QMenu* contextMenuFor(QTreeWidgetItem* item);
 
+    // Adding files (addfiles.cpp).
+    void initAddFileMenu();
+    QMenu* addFileMenu() const { return m_addFileMenu; }
+    // Records files that lie in the user's folder into folderId with their
+    // thumbnails, in one database call; any thread. Nothing once the panel
+    // is being destroyed.
+    void initDBFiles(QStringList paths, QString folderId);
+    // The one argument the scanner program gets for a target folder.
+    static QString scannerArgument(const QString& scanFolder);
+    // The file chooser of the import; tests put one that answers at once.
+    using FileChooser = std::function<QStringList(const QString& title)>;
+    static void setFileChooser(FileChooser chooser);
+    // How long after the scanner program ended its new files are looked
+    // for (2000 ms); tests may shorten it. Values below 0 restore it.
+    static void setScanSettleMs(int ms);
+
 signals:
     void signalSignOut();
     void signalType(ToolBarType type, QString title);
@@ -59,12 +82,18 @@ signals:
     void signalDelete();
     void signalMove();
     void signalCopy();
+    // Why some chosen files or a scan brought nothing in, for the user.
+    void signalAddFilesNotice(QString text);
 
 public slots:
     void slotTreeItemCliecked(QTreeWidgetItem* item, int col);
     void slotTreeRightClickMenu(QPoint pos);
     void slotSetMyFolderType(MyFolderType type, int num);
     void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void slotCreateFromCamera();
+    void slotCreateFromScanner();
+    void slotImportFiles();
+    void slotHandleImportedFiles(const QStringList& filePaths, const QString& folderId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,12 +112,24 @@ private:
     QString folderDirectory(const QString& topName, const QString& childName = QString()) const;
     void dispatchMenuChoice(const QString& key);
     void showIcon(QTreeWidgetItem* item, bool selected);
+    QWidget* addFileRow(const QString& icon, const QString& text, const char* objectName,
+                        void (FolderWidget::*slot)());
+    void rebuildBuiltinFolders();
+    QString builtinFolderId(MyFolderType type) const;
+    QString userFolder() const;
+    void importScans(const QString& scanFolder);
+    void recordInBackground(const QStringList& paths, const QString& folderId, MyFolderType type, bool sync);
+    void record(const QStringList& paths, const QString& folderId);
+    void recordLeftovers();
+    void runJob(std::function<void()> job);
+    void waitForAddFileJobs();
+    void notice(const QString& text);
 
     QString m_userId;
     LoginType m_loginType;
     bool m_refresh = false;
     QTreeWidgetItem* m_currentItem = nullptr;
-    bool m_destroying = false;
+    std::atomic_bool m_destroying{false};
     QString m_fontFamily;
 
     QWidget* m_accountArea = nullptr;
@@ -96,6 +137,14 @@ private:
     FolderTreeWidget* m_tree = nullptr;
     QWidget* m_storageArea = nullptr;
     QMenu* m_addFileMenu = nullptr;
+
+    QStringList m_builtinFolderIds; // by MyFolderType; rebuilt at each camera or scanner start
+    QSet<QString> m_scanSnapshot;   // names in "My Scans" when the scanner last started
+    int m_scanRun = 0;              // counts scanner starts: only the latest run's end imports
+    QMutex m_jobMutex;
+    QWaitCondition m_jobsIdle;
+    int m_jobs = 0;
+    QMap<QString, QStringList> m_unrecorded; // copies announced, not yet taken over; by folder id
 };
 
 // Runs its action on a mouse press on the widget it watches and swallows

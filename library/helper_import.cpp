@@ -4,14 +4,19 @@
 
 #include "core/commonfunc.h"
 #include "library/libraryconnection.h"
+#include "library/libraryimport.h"
 #include "library/librarywrites.h"
 #include "library/records.h"
+#include "platform/backgroundpriority.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QImage>
 #include <QSqlQuery>
+#include <QThread>
+#include <QThreadPool>
+#include <QVector>
 
 namespace {
 
@@ -43,6 +48,10 @@ QString createdText(const QFileInfo& info)
     return created.toLocalTime().toString(kDateFormat);
 }
 
+} // namespace
+
+namespace LibraryImport {
+
 // Rendered on QImage: imports also run on pool threads, where pixmaps must
 // not be touched.
 QByteArray thumbnailOf(const QString& path, const QSize& box)
@@ -61,40 +70,72 @@ QByteArray thumbnailOf(const QString& path, const QSize& box)
     return encoded;
 }
 
-} // namespace
-
-void Helper::initDBFiles(const QStringList& paths, const QString& folderId)
+QSize configuredThumbnailBox()
 {
-    const QSize box(ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("width")).toInt(),
-                    ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("height")).toInt());
+    return QSize(Helper::ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("width")).toInt(),
+                 Helper::ReadConfIni(QStringLiteral("PicSalse"), QStringLiteral("height")).toInt());
+}
 
+Outcome recordFiles(const QStringList& paths, const QString& folderId, const QString& userFolder, const Step& step,
+                    const Hurry& hurry)
+{
+    const QSize box = configuredThumbnailBox();
     QList<FileData> files;
-    QList<QByteArray> thumbnails;
-    for (const QString& path : paths) {
+    QVector<int> indexes;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
         const QFileInfo info(path);
         if (!info.exists())
             continue;
-
-        const QString userFolder =
-            baseSoftwareDataPath() + ReadLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"));
         FileData file;
-        file.fileId = QString();
         file.fileName = info.fileName();
         file.folderId = folderId;
-        file.cloudFileId = QString();
         file.fileSuffix = suffixOf(path).toUpper();
         file.fileSize = sizeText(info.size());
         file.createDate = createdText(info);
         file.updateDate = info.lastModified().toString(kDateFormat);
-        file.filePath = QString(path).remove(userFolder);
+        // Only the front: the user id may come up again further down the path.
+        file.filePath = path.startsWith(userFolder + QLatin1Char('/')) ? path.mid(userFolder.size()) : path;
         file.status = 0;
         file.syncFlag = 1;
         file.updateStatus = 1;
-
         files.append(file);
-        thumbnails.append(thumbnailOf(path, box));
+        indexes.append(i);
     }
-    Insert_Files(files, thumbnails);
+
+    QVector<QByteArray> thumbnails(files.size());
+    {
+        QThreadPool pictures;
+        pictures.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        for (int k = 0; k < files.size(); ++k) {
+            pictures.start([&, k] {
+                // These threads end with the pool; the conversion program
+                // runs they start inherit the lower priority.
+                static thread_local const bool lowered = lowerCurrentThreadPriority();
+                Q_UNUSED(lowered)
+                const int i = indexes.at(k);
+                if (!hurry || !hurry())
+                    thumbnails[k] = thumbnailOf(paths.at(i), box);
+                if (step)
+                    step(i, paths.size(), files.at(k).fileName);
+            });
+        }
+        pictures.waitForDone();
+    }
+
+    Outcome outcome;
+    outcome.records = files.size();
+    outcome.stored = Helper::Insert_Files(files, thumbnails.toList());
+    return outcome;
+}
+
+} // namespace LibraryImport
+
+void Helper::initDBFiles(const QStringList& paths, const QString& folderId)
+{
+    LibraryImport::recordFiles(paths, folderId,
+                               baseSoftwareDataPath()
+                                   + ReadLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId")));
 }
 
 bool Helper::Select_FileImage(const QString& fileId, QByteArray& thumbnail, QString& fileName)

@@ -97,35 +97,16 @@ bool settle(const QString& myFolder, const QJsonObject& step)
     return true;
 }
 
-// Targets that a running step of any job has chosen: two jobs at once must
-// never pick the same new name, since a step that did not finish removes
-// its target again.
-QMutex reservedMutex;
-QSet<QString> reservedTargets;
-
 void release(const QString& target)
 {
-    QMutexLocker lock(&reservedMutex);
-    reservedTargets.remove(target);
+    JobDisk::releaseName(target);
 }
 
-// A name not used in the target, on disk, in the library or by another
-// job's step: name itself, then name-1, name-2, ... (for files before the
-// suffix). The name is held until release().
 QString freeName(const QString& name, const QString& targetDir, const QStringList& taken, bool keepSuffix)
 {
-    const int dot = keepSuffix ? name.lastIndexOf(QLatin1Char('.')) : -1;
-    const QString base = dot > 0 ? name.left(dot) : name;
-    const QString suffix = dot > 0 ? name.mid(dot) : QString();
-    QMutexLocker lock(&reservedMutex);
-    QString candidate = name;
-    for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive)
-                    || QFileInfo::exists(targetDir + QLatin1Char('/') + candidate)
-                    || reservedTargets.contains(targetDir + QLatin1Char('/') + candidate);
-         ++n)
-        candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
-    reservedTargets.insert(targetDir + QLatin1Char('/') + candidate);
-    return candidate;
+    JobDisk::NameRule rule;
+    rule.keepSuffix = keepSuffix;
+    return JobDisk::reserveFreeName(name, targetDir, taken, rule);
 }
 
 } // namespace

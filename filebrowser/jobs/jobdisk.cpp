@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -60,9 +61,43 @@ bool copyInto(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+// Targets that a running step of any job has chosen: two jobs at once must
+// never pick the same new name, since a step that did not finish removes
+// its target again.
+QMutex reservedMutex;
+QSet<QString> reservedTargets;
+
 } // namespace
 
 namespace JobDisk {
+
+QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken, const NameRule& rule)
+{
+    int split = -1;
+    if (rule.keepSuffix)
+        split = rule.baseBeforeFirstDot ? name.indexOf(QLatin1Char('.')) : name.lastIndexOf(QLatin1Char('.'));
+    const QString base = split > 0 ? name.left(split) : name;
+    const int lastDot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = split > 0 ? name.mid(lastDot) : QString();
+    const QString dir = targetDir + QLatin1Char('/');
+    QMutexLocker lock(&reservedMutex);
+    QString candidate = name;
+    for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive) || QFileInfo::exists(dir + candidate)
+                    || reservedTargets.contains(dir + candidate);
+         ++n) {
+        candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        if (rule.maxLength > 0 && candidate.size() > rule.maxLength)
+            break;
+    }
+    reservedTargets.insert(dir + candidate);
+    return candidate;
+}
+
+void releaseName(const QString& target)
+{
+    QMutexLocker lock(&reservedMutex);
+    reservedTargets.remove(target);
+}
 
 bool isStrictlyBelow(const QString& base, const QString& path)
 {

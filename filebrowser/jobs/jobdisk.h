@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,23 @@ bool removeBelow(const QString& myFolder, const QString& path);
 // why. Symbolic links are not followed.
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error);
 bool copyFile(const QString& from, const QString& to, QString* error);
+
+// How a free name is made from a wanted one: the wanted name itself, then
+// "<base>-1<suffix>", "<base>-2<suffix>", ...
+struct NameRule {
+    bool keepSuffix = true;           // files keep their suffix; folders number the whole name
+    bool baseBeforeFirstDot = false;  // "a.b.pdf" numbers as "a-1.pdf" instead of "a.b-1.pdf"
+    int maxLength = 0;                // > 0: the search stops at the first candidate longer than this
+};
+
+// A name not used in targetDir on disk, in `taken` (the library's names
+// there, compared without case) or by a step of another running job. The
+// name is held until releaseName(targetDir + "/" + name). With a maxLength
+// the candidate that first passes it is returned as it is, used or not: a
+// copy that must not overwrite then fails on it instead of growing names.
+QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken,
+                        const NameRule& rule = NameRule());
+void releaseName(const QString& target);
 
 // Points a running job passes where a crash would leave work half done, and
 // a way to make writes fail; only tests set them.

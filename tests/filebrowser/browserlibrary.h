@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QTranslator>
 #include <QImage>
 #include <QPainter>
 
@@ -112,6 +113,18 @@ inline bool fill(const UserLibrary& lib, Ids& ids, int files = 12)
         && lib.exec(QStringLiteral("INSERT INTO recent_file_view (file_id,status,create_date,updatestatus)"
                                    " VALUES (2,0,'2024-04-02 08:00:00',0)"));
     return ok;
+}
+
+// What the screenshot tests share once the library is set up: the suite's
+// font in the install folder, the application style, the Chinese texts
+// ready to install, and the folder for the pictures.
+inline bool prepareShots(const UserLibrary& lib, QTranslator& chinese, const QString& shotDir)
+{
+    QDir().mkpath(lib.installFolder() + QStringLiteral("/fonts"));
+    QFile::link(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"),
+                lib.installFolder() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
+    return Helper::InitQSS() && chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm"))
+        && QDir().mkpath(shotDir);
 }
 
 } // namespace BrowserLibrary

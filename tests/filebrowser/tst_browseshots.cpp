@@ -56,12 +56,7 @@ void TestBrowseShots::initTestCase()
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
     QVERIFY(m_lib.setUp(QStringLiteral("shots user")));
     QVERIFY(BrowserLibrary::fill(m_lib, m_ids, 16));
-    QDir().mkpath(m_lib.installFolder() + QStringLiteral("/fonts"));
-    QFile::link(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"),
-                m_lib.installFolder() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
-    QVERIFY(Helper::InitQSS());
-    QVERIFY(m_translator.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
-    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    QVERIFY(BrowserLibrary::prepareShots(m_lib, m_translator, QStringLiteral(QX_SHOT_DIR)));
     Helper::WriteLastSettingConfIni("ShowModel", "IconSize", "200");
     buildHost();
 }

@@ -246,6 +246,66 @@
         <source>Import the files</source>
         <translation>导入文件</translation>
     </message>
+    <message>
+        <source>%1: the name is longer than %2 characters</source>
+        <translation>%1：文件名超过 %2 个字符</translation>
+    </message>
+    <message>
+        <source>%1 is a folder, choose the files in it</source>
+        <translation>%1 是文件夹，请选择其中的文件</translation>
+    </message>
+    <message>
+        <source>%1 is already in your library</source>
+        <translation>%1 已在您的文件库中</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>%1 could not be copied</source>
+        <translation>无法复制 %1</translation>
+    </message>
+    <message>
+        <source>Not imported: %1</source>
+        <translation>未导入：%1</translation>
+    </message>
+    <message>
+        <source>The scanner program is not installed.</source>
+        <translation>未安装扫描程序。</translation>
+    </message>
+    <message>
+        <source>The scanner program could not be started.</source>
+        <translation>无法启动扫描程序。</translation>
+    </message>
+    <message>
+        <source>The scanner brought no new pages.</source>
+        <translation>扫描没有产生新的页面。</translation>
+    </message>
+    <message>
+        <source>Select files</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>copying</source>
+        <translation>正在复制</translation>
+    </message>
+    <message>
+        <source>datebase storage</source>
+        <translation>正在存入数据库</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more</source>
+        <translation>
+            <numerusform>另外 %n 个</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Only pictures, PDF, text and Office files can be imported; %n file(s) left out.</source>
+        <translation>
+            <numerusform>只能导入图片、PDF、文本和 Office 文件；已略过 %n 个文件。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FileListItemDelegate</name>
