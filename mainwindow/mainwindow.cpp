@@ -7,6 +7,7 @@
 #include "filebrowser/folderwidget.h"
 #include "filebrowser/jobs/filejobs.h"
 #include "library/records.h"
+#include "mainwindow/offlinemerge.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
         m_sysnThread = new SysnThread();
         m_sysnThread->start();
         m_uploadThread = new UploadThread();
+        m_offlineMerge = new OfflineMerge(m_userId, this);
     }
 
     initUI();
@@ -244,6 +246,14 @@ void MainWindow::initConnect()
     if (m_loginType == LOGIN_OFFLINE)
         return;
     connect(m_sysnThread, &QThread::finished, m_sysnThread, &QObject::deleteLater);
+
+    // The offline library's offer rides on the rounds; the round ends tell
+    // it where they stand (OfflineMerge::roundHalfway, roundEnded).
+    connect(m_offlineMerge, &OfflineMerge::startRound, this, &MainWindow::slotSysn);
+    connect(m_offlineMerge, &OfflineMerge::showMask, this, &MainWindow::slotShowMask);
+    connect(m_offlineMerge, &OfflineMerge::closeMask, this, &MainWindow::slotCloseMask);
+    connect(m_offlineMerge, &OfflineMerge::mergeSucceeded, this, &MainWindow::siganMergeSuccess);
+    connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
     connect(m_uploadThread, &QThread::finished, m_uploadThread, &QObject::deleteLater);
 
     // The pull chain: each stage's end asks for the next one.
@@ -405,6 +415,10 @@ void MainWindow::slotSysn(bool /*updateFirst*/)
     // comes with the rounds; until then a round is the pull chain.
     if (m_loginType == LOGIN_OFFLINE || !m_sysnThread || m_sysnThread->getSysnState() != 0)
         return;
+    // The first connected round of the window offers the offline library
+    // instead (it starts the round itself).
+    if (m_offlineMerge->offerInsteadOfRound())
+        return;
     m_sysnThread->setStart();
     Helper::GetToolsInfo();
 }
@@ -442,9 +456,11 @@ void MainWindow::slotExternalHttp(QString /*url*/, int /*code*/, QString /*reply
     // handled with the account panel.
 }
 
-void MainWindow::slotExternalHttpConnect(bool /*state*/)
+void MainWindow::slotExternalHttpConnect(bool state)
 {
     // The lost connection ends a round; it is handled with the rounds.
+    if (!state && m_offlineMerge)
+        m_offlineMerge->connectionLost();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

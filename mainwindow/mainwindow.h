@@ -15,6 +15,7 @@
 
 class FileWidget;
 class FolderWidget;
+class OfflineMerge;
 class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
@@ -64,6 +65,8 @@ public:
     VWidget* mask() const { return m_maskWidget; }
     ReMindMessageBox* progressBox() const { return m_progressBox; }
     ToolBarType currentType() const { return m_currentType; }
+    // The offer of an offline library, for an account (null when offline).
+    OfflineMerge* offlineMerge() const { return m_offlineMerge; }
 
 signals:
     void signalLogout();
@@ -125,6 +128,7 @@ private:
     VWidget* m_maskWidget = nullptr;
     QPointer<SysnThread> m_sysnThread;
     QPointer<UploadThread> m_uploadThread;
+    OfflineMerge* m_offlineMerge = nullptr;
     ReMindMessageBox* m_progressBox = nullptr;
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;
