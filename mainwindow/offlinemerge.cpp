@@ -1,10 +1,7 @@
 #include "mainwindow/offlinemerge.h"
 
-#include "core/loghelper.h"
-#include "filebrowser/jobs/jobdisk.h"
 #include "widgets/sysnprocesswidget.h"
 
-#include <QFileInfo>
 #include <QThreadPool>
 #include <QWidget>
 
@@ -107,10 +104,8 @@ void OfflineMerge::connectionLost()
     closeDialogs();
     if (m_askDialog)
         m_askDialog->close();
-    if (m_maskShown) {
-        m_maskShown = false;
-        emit closeMask();
-    }
+    if (m_maskShown)
+        hideMask();
 }
 
 // Clears the mask and lets a plain pull-first round run.
@@ -118,8 +113,7 @@ void OfflineMerge::skipTo(MergeState state)
 {
     setState(state);
     emit startRound(false);
-    m_maskShown = false;
-    emit closeMask();
+    hideMask();
 }
 
 void OfflineMerge::mergeInfo()
@@ -129,31 +123,8 @@ void OfflineMerge::mergeInfo()
     setState(MERGE_OFFERED);
 
     const QString offlineId = OfflineMergeJob::readOfflineId();
-    if (offlineId.isEmpty()) {
-        skipTo(MERGE_SKIPPED);
-        return;
-    }
-    // An id this program did not make, or the account's own, never names a
-    // folder to read or remove.
-    if (!OfflineMergeJob::isPlainOfflineId(offlineId, m_userId)) {
-        QXLOG_WARN("OfflineUserId %s is not an offline id of another user; it is cleared.", qPrintable(offlineId));
-        OfflineMergeJob::clearOfflineId();
-        skipTo(MERGE_SKIPPED);
-        return;
-    }
-    const QString folder = OfflineMergeJob::offlineFolder(offlineId);
-    if (!QFileInfo(folder).isDir()) {
-        QXLOG_WARN("OfflineUserId file:%s is not exsit", qPrintable(folder));
-        JobDisk::removeBelow(QFileInfo(folder).absolutePath(), OfflineMergeJob::retiredFolder(offlineId));
-        OfflineMergeJob::clearOfflineId();
-        skipTo(MERGE_SKIPPED);
-        return;
-    }
-    const QString db = OfflineMergeJob::offlineDatabase(offlineId);
-    if (!QFileInfo(db).isFile()) {
-        QXLOG_WARN("OfflineUserId db:%s is not exsit", qPrintable(db));
-        JobDisk::removeBelow(QFileInfo(folder).absolutePath(), folder);
-        OfflineMergeJob::clearOfflineId();
+    if (offlineId.isEmpty()
+        || OfflineMergeJob::settleUnusable(offlineId, m_userId, true) != OfflineMergeJob::Failure::None) {
         skipTo(MERGE_SKIPPED);
         return;
     }
@@ -167,33 +138,29 @@ void OfflineMerge::mergeInfo()
 
 void OfflineMerge::accept()
 {
+    dropAsk();
+    mergeDBDate();
+}
+
+void OfflineMerge::dropAsk()
+{
     if (m_askDialog) {
         m_askDialog->close();
         m_askDialog->deleteLater();
     }
-    mergeDBDate();
 }
 
 void OfflineMerge::decline()
 {
     // The offline library and its id stay: the next sign-in asks again.
-    setState(MERGE_SKIPPED);
-    emit startRound(false);
-    if (m_askDialog) {
-        m_askDialog->close();
-        m_askDialog->deleteLater();
-    }
-    m_maskShown = false;
-    emit closeMask();
+    dropAsk();
+    skipTo(MERGE_SKIPPED);
 }
 
 void OfflineMerge::mergeDBDate()
 {
     if (OfflineMergeJob::readOfflineId().isEmpty()) {
-        emit startRound(false);
-        setState(MERGE_NOTHING);
-        m_maskShown = false;
-        emit closeMask();
+        skipTo(MERGE_NOTHING);
         return;
     }
     dropDialogs();
@@ -297,14 +264,18 @@ void OfflineMerge::retry()
 void OfflineMerge::giveUp()
 {
     closeDialogs();
-    m_maskShown = false;
-    emit closeMask();
+    hideMask();
 }
 
 void OfflineMerge::finish()
 {
     if (m_completedDialog)
         m_completedDialog->close();
+    hideMask();
+}
+
+void OfflineMerge::hideMask()
+{
     m_maskShown = false;
     emit closeMask();
 }

@@ -75,6 +75,7 @@ private:
     void mergeDBDateProcess();
 
     void accept();
+    void dropAsk();
     void decline();
     void hideProgress();
     void retry();
@@ -87,6 +88,7 @@ private:
     void setState(MergeState state);
     void skipTo(MergeState state);
     void closeDialogs();
+    void hideMask();
     void dropDialogs();
 
     QString m_userId;

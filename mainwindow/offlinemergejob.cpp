@@ -230,19 +230,8 @@ public:
             entry.key = QStringLiteral("file ") + offlineFolderId + QLatin1Char(' ') + path;
             entry.source = m_offline + path;
             const QString label = QStringLiteral("file ") + path;
-            if (m_ledger.contains(entry.key)) {
-                ++m_outcome.merged;
+            if (!stillToPlace(i, entry, label, kMyFolder))
                 continue;
-            }
-            if (!JobDisk::isStrictlyBelow(m_offline + kMyFolder, entry.source)) {
-                keep(i, label);
-                continue;
-            }
-            if (!QFileInfo(entry.source).isFile()) {
-                qInfo().noquote() << "merge skip missing" << i << path;
-                m_outcome.missing << label;
-                continue;
-            }
             entry.folderId = accountFolderFor(offlineFolderId);
             const QString name = QFileInfo(path).fileName();
             QString folderPath;
@@ -269,19 +258,8 @@ public:
             entry.key = QStringLiteral("sign ") + path;
             entry.source = m_offline + path;
             const QString label = QStringLiteral("sign ") + path;
-            if (m_ledger.contains(entry.key)) {
-                ++m_outcome.merged;
+            if (!stillToPlace(i, entry, label, kSign))
                 continue;
-            }
-            if (!JobDisk::isStrictlyBelow(m_offline + kSign, entry.source)) {
-                keep(i, label);
-                continue;
-            }
-            if (!QFileInfo(entry.source).isFile()) {
-                qInfo().noquote() << "merge skip missing" << i << path;
-                m_outcome.missing << label;
-                continue;
-            }
             const QFileInfo listed(m_account + path);
             entry.dest = LibraryNames::isSafeComponent(listed.fileName())
                 ? freePath(listed.absolutePath(), listed.fileName(), {},
@@ -292,6 +270,27 @@ public:
     }
 
 private:
+    // Whether the entry has yet to be placed: not merged by an earlier run,
+    // its source inside its area of the offline library (a listed path must
+    // not reach elsewhere), and there. A missing source has nothing to keep.
+    bool stillToPlace(int index, const Entry& entry, const QString& label, const QString& area)
+    {
+        if (m_ledger.contains(entry.key)) {
+            ++m_outcome.merged;
+            return false;
+        }
+        if (!JobDisk::isStrictlyBelow(m_offline + area, entry.source)) {
+            keep(index, label);
+            return false;
+        }
+        if (!QFileInfo(entry.source).isFile()) {
+            qInfo().noquote() << "merge skip missing" << index << label;
+            m_outcome.missing << label;
+            return false;
+        }
+        return true;
+    }
+
     void keep(int index, const QString& label)
     {
         qInfo().noquote() << "merge keep" << index << label;
@@ -492,32 +491,51 @@ void clearOfflineId()
     Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
 }
 
+Failure settleUnusable(const QString& offlineId, const QString& userId, bool report, bool* retiredRemoved)
+{
+    const QString offline = offlineFolder(offlineId);
+    Failure failure = Failure::None;
+    QString gone;
+    if (!isPlainOfflineId(offlineId, userId)) {
+        // Never a folder to read or remove.
+        if (report)
+            QXLOG_WARN("OfflineUserId %s is not an offline id of another user; it is cleared.", qPrintable(offlineId));
+        failure = Failure::NotOffline;
+    } else if (!QFileInfo(offline).isDir()) {
+        if (report)
+            QXLOG_WARN("OfflineUserId file:%s is not exsit", qPrintable(offline));
+        // A run cut off after everything was merged and the library
+        // retired leaves only the removal.
+        gone = retiredFolder(offlineId);
+        if (retiredRemoved)
+            *retiredRemoved = QFileInfo(gone).isDir();
+        failure = Failure::NoLibrary;
+    } else if (!QFileInfo(offlineDatabase(offlineId)).isFile()) {
+        if (report)
+            QXLOG_WARN("OfflineUserId db:%s is not exsit", qPrintable(offlineDatabase(offlineId)));
+        gone = offline;
+        failure = Failure::NoDatabase;
+    }
+    if (failure == Failure::None)
+        return failure;
+    if (!gone.isEmpty())
+        JobDisk::removeBelow(dataRoot(), gone);
+    clearOfflineId();
+    return failure;
+}
+
 Outcome run(const QString& offlineId, const QString& userId, const std::function<void(int)>& progress)
 {
     Outcome result;
-    if (!isPlainOfflineId(offlineId, userId)) {
-        clearOfflineId();
-        result.failure = Failure::NotOffline;
-        return result;
-    }
     const QString offline = offlineFolder(offlineId);
-    if (!QFileInfo(offline).isDir()) {
-        clearOfflineId();
-        // A run cut off after everything was merged and the library
-        // retired: only the removal is left.
-        if (QFileInfo(retiredFolder(offlineId)).isDir()) {
-            result.libraryRemoved = JobDisk::removeBelow(dataRoot(), retiredFolder(offlineId));
-            return result;
-        }
-        result.failure = Failure::NoLibrary;
-        return result;
+    bool retiredRemoved = false;
+    result.failure = settleUnusable(offlineId, userId, false, &retiredRemoved);
+    if (result.failure == Failure::NoLibrary && retiredRemoved) {
+        result.failure = Failure::None;
+        result.libraryRemoved = true;
     }
-    if (!QFileInfo(offlineDatabase(offlineId)).isFile()) {
-        JobDisk::removeBelow(dataRoot(), offline);
-        clearOfflineId();
-        result.failure = Failure::NoDatabase;
+    if (result.failure != Failure::None || result.libraryRemoved)
         return result;
-    }
 
     progress(10);
     // Everything is read before anything is written: a database that cannot

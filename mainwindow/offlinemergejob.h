@@ -57,6 +57,12 @@ QString offlineDatabase(const QString& offlineId);
 QString retiredFolder(const QString& offlineId);
 
 QString readOfflineId();
+// What the checks before any copying find: None for a library that can be
+// read. Otherwise what is left of it is removed (the offline folder without
+// a database, or a retired folder; only ever below the data root), the id
+// is cleared, and with report the reason is logged. retiredRemoved tells
+// whether a retired folder was found (everything had been merged).
+Failure settleUnusable(const QString& offlineId, const QString& userId, bool report, bool* retiredRemoved = nullptr);
 void clearOfflineId();
 
 // Runs the whole copy for the signed-in account userId. progress gets the

@@ -5,16 +5,11 @@
 //
 // offlinemergechild <install> <data root> <account> <point> <n>
 
-#include "core/commonfunc.h"
-#include "core/helper.h"
-#include "core/loghelper.h"
-#include "filebrowser/jobs/jobdisk.h"
 #include "mainwindow/offlinemergejob.h"
+#include "tests/support/childlibrary.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
-#include <atomic>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -23,28 +18,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() != 6)
         return 2;
-    CommonFunc::setTheSoftPathOverride(args.at(1));
-    LogHelper::LogConfig config;
-    config.isRecord2File = false;
-    LogHelper::init(config);
-    Helper::InitConf();
-    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), args.at(2));
     const QString user = args.at(3);
-    Helper::CreateLastSettingConfIni(user);
-    Helper::WriteLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"), user);
-    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + user);
-
-    const QString point = args.at(4);
-    const int pass = args.at(5).toInt();
-    auto passes = std::make_shared<std::atomic<int>>(0);
-    JobDisk::setCheckpointHook([point, pass, passes](const QString& reached) {
-        if (reached != point || ++*passes != pass)
-            return;
-        std::printf("at %s\n", qPrintable(point));
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(60);
-    });
+    QxTest::openChildLibrary(args.at(1), args.at(2), user);
+    QxTest::stopAtCheckpoint(args.at(4), args.at(5).toInt());
 
     const OfflineMergeJob::Outcome outcome =
         OfflineMergeJob::run(OfflineMergeJob::readOfflineId(), user, [](int) {});

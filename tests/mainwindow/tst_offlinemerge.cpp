@@ -6,6 +6,7 @@
 #include "core/helper.h"
 #include "core/nethelper.h"
 #include "library/librarycodes.h"
+#include "mainwindow/mainwindow.h"
 #include "mainwindow/offlinemerge.h"
 #include "mainwindow/offlinemergejob.h"
 #include "tests/support/localcloud.h"
@@ -179,6 +180,7 @@ private slots:
     void offerChecks_data();
     void offerChecks();
     void unplacedEntriesStayOffline();
+    void windowOffersInPlaceOfItsFirstRound();
 
 private:
     bool makeScenario(const QString& tag, Scenario& s);
@@ -615,6 +617,47 @@ void TestOfflineMerge::unplacedEntriesStayOffline()
                           QStringLiteral("/My Folder/My Documents/fine.png")}));
     QVERIFY(!QFileInfo::exists(offline));
     QCOMPARE(OfflineMergeJob::readOfflineId(), QString());
+}
+
+// The main window hands its first connected round to the offer, covers
+// itself meanwhile, and a lost connection ends the offer.
+void TestOfflineMerge::windowOffersInPlaceOfItsFirstRound()
+{
+    auto client = m_env.newClient(QStringLiteral("window"));
+    const QString offlineId = Helper::buildOfflineUserId();
+    QVERIFY(client->activate(offlineId, false));
+    QVERIFY(!SyncTest::importFile(*client, kDocs, QStringLiteral("/My Folder/My Documents"), QStringLiteral("a.png"), 9).isEmpty());
+    const QString account = QStringLiteral("window-account");
+    QVERIFY(client->activate(account, false));
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), offlineId));
+    MainWindow::setProcessExit([](int) {});
+    const int requestsBefore = m_cloud.lastRequestSeq();
+    {
+        MainWindow window(account, LOGIN_ACCOUNT, QJsonObject(), nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        OfflineMerge* merge = window.offlineMerge();
+        QVERIFY(merge);
+        QCOMPARE(merge->state(), OfflineMerge::MERGE_PENDING);
+
+        window.slotSysn(false);
+        QCOMPARE(merge->state(), OfflineMerge::MERGE_OFFERED);
+        QVERIFY(!window.mask()->isHidden());
+        QVERIFY(merge->askDialog() && merge->askDialog()->isVisible());
+        QCOMPARE(merge->askDialog()->parentWidget(), &window);
+        // No round was started in its place.
+        QCOMPARE(m_cloud.lastRequestSeq(), requestsBefore);
+
+        QMetaObject::invokeMethod(&window, "slotExternalHttpConnect", Q_ARG(bool, false));
+        QCOMPARE(merge->state(), OfflineMerge::MERGE_FAILED);
+        QVERIFY(window.mask()->isHidden());
+        QVERIFY(!merge->askDialog()->isVisible());
+        QVERIFY(!merge->offerInsteadOfRound());
+    }
+    MainWindow::setProcessExit({});
+    // Nothing was taken from the offline library: the next sign-in asks.
+    QCOMPARE(OfflineMergeJob::readOfflineId(), offlineId);
+    QVERIFY(QFileInfo::exists(OfflineMergeJob::offlineDatabase(offlineId)));
+    Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
 }
 
 QTEST_MAIN(TestOfflineMerge)

@@ -4,13 +4,14 @@
 // the build tree for a person to look at.
 #include "core/helper.h"
 #include "mainwindow/offlinemerge.h"
-#include "tests/library/userlibrary.h"
 #include "tests/support/testsupport.h"
+#include "tests/widgets/dialogtestutil.h"
 #include "widgets/sysnprocesswidget.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 
@@ -33,7 +34,7 @@ private slots:
     void dialogs();
 
 private:
-    UserLibrary m_lib;
+    QTemporaryDir m_install;
     QWidget m_backdrop;
     QTranslator m_translator;
 };
@@ -42,15 +43,13 @@ void TestOfflineMergeShots::initTestCase()
 {
     QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
                         "X server of tests/widgets/run-under-xvfb.sh");
-    QVERIFY(m_lib.setUp(QStringLiteral("merge_shots")));
-    QDir().mkpath(m_lib.installFolder() + QStringLiteral("/fonts"));
-    const QString font = QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf");
-    QVERIFY(QFile::link(QxTest::stageDir() + font, m_lib.installFolder() + font));
-    QVERIFY(Helper::InitQSS());
+    QVERIFY(m_install.isValid());
+    QVERIFY(DialogTest::useInstallFolder(m_install.path()) && Helper::InitQSS());
     QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
-    m_backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    // A plain window under the dialogs shows through their rounded corners.
     m_backdrop.setObjectName(QStringLiteral("Backdrop"));
     m_backdrop.setStyleSheet(QStringLiteral("#Backdrop{background:%1;}").arg(kBackdrop.name()));
+    m_backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
     m_backdrop.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_backdrop));
 }
