@@ -246,6 +246,7 @@ void MainWindow::initConnect()
     if (m_loginType == LOGIN_OFFLINE)
         return;
     connect(m_sysnThread, &QThread::finished, m_sysnThread, &QObject::deleteLater);
+    connect(m_uploadThread, &QThread::finished, m_uploadThread, &QObject::deleteLater);
 
     // The offline library's offer rides on the rounds; the round ends tell
     // it where they stand (OfflineMerge::roundHalfway, roundEnded).
@@ -254,7 +255,6 @@ void MainWindow::initConnect()
     connect(m_offlineMerge, &OfflineMerge::closeMask, this, &MainWindow::slotCloseMask);
     connect(m_offlineMerge, &OfflineMerge::mergeSucceeded, this, &MainWindow::siganMergeSuccess);
     connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
-    connect(m_uploadThread, &QThread::finished, m_uploadThread, &QObject::deleteLater);
 
     // The pull chain: each stage's end asks for the next one.
     connect(m_sysnThread, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });

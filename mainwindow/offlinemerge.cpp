@@ -80,7 +80,7 @@ bool OfflineMerge::offerInsteadOfRound()
 void OfflineMerge::roundHalfway()
 {
     if (m_uploadingDialog && m_state == MERGE_COPYING)
-        m_uploadingDialog->setProcess(75);
+        showProgress(75);
 }
 
 void OfflineMerge::roundEnded()
@@ -88,7 +88,7 @@ void OfflineMerge::roundEnded()
     if (!m_uploadingDialog)
         return;
     if (m_state == MERGE_OFFERED) {
-        m_uploadingDialog->setProcess(10);
+        showProgress(10);
         mergeDBDateProcess();
     } else if (m_state == MERGE_COPYING && m_uploadRoundAsked) {
         m_uploadRoundAsked = false;
@@ -187,7 +187,7 @@ void OfflineMerge::mergeDBDateProcess()
     auto* relay = new MergeRelay;
     connect(relay, &MergeRelay::progress, this, [this](int percent) {
         if (m_uploadingDialog && m_state == MERGE_COPYING)
-            m_uploadingDialog->setProcess(percent);
+            showProgress(percent);
     });
     connect(relay, &MergeRelay::ended, this, &OfflineMerge::onJobEnded);
     const QString offlineId = OfflineMergeJob::readOfflineId();
@@ -219,7 +219,7 @@ void OfflineMerge::onJobEnded(const OfflineMergeJob::Outcome& outcome)
 void OfflineMerge::onSuccess()
 {
     if (m_uploadingDialog)
-        m_uploadingDialog->setProcess(100);
+        showProgress(100);
     setState(MERGE_DONE);
     if (m_uploadingDialog)
         m_uploadingDialog->close();
@@ -272,6 +272,12 @@ void OfflineMerge::finish()
     if (m_completedDialog)
         m_completedDialog->close();
     hideMask();
+}
+
+void OfflineMerge::showProgress(int percent)
+{
+    m_uploadingDialog->setProcess(percent);
+    emit progressShown(percent);
 }
 
 void OfflineMerge::hideMask()

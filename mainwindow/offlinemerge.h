@@ -67,6 +67,8 @@ signals:
     void mergeSucceeded();
     void mergeFailed();
     void stateChanged(int state);
+    // Each value the uploading dialog shows.
+    void progressShown(int percent);
 
 private:
     // The steps as the window runs them.
@@ -89,6 +91,7 @@ private:
     void skipTo(MergeState state);
     void closeDialogs();
     void hideMask();
+    void showProgress(int percent);
     void dropDialogs();
 
     QString m_userId;

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 #ifndef MERGE_CHILD
 #define MERGE_CHILD "offlinemergechild"
 #endif
@@ -317,6 +319,7 @@ void TestOfflineMerge::acceptedMergeReachesAnotherDevice()
     QSignalSpy masks(merge.get(), &OfflineMerge::showMask);
     QSignalSpy unmasks(merge.get(), &OfflineMerge::closeMask);
     QSignalSpy succeeded(merge.get(), &OfflineMerge::mergeSucceeded);
+    QSignalSpy progress(merge.get(), &OfflineMerge::progressShown);
 
     QVERIFY(merge->offerInsteadOfRound());
     QCOMPARE(merge->state(), OfflineMerge::MERGE_OFFERED);
@@ -330,6 +333,17 @@ void TestOfflineMerge::acceptedMergeReachesAnotherDevice()
     QVERIFY(merge->completedDialog()->isVisible());
     QVERIFY(!merge->uploadingDialog()->isVisible());
     QCOMPARE(merge->uploadingDialog()->message(), QStringLiteral("Uploading... 100%"));
+    // 10 when the copy starts, up to 20 over the folders, 40 over the files,
+    // 50 over the signatures, 75 between the upload round's halves, 100.
+    QList<int> shown;
+    for (const QList<QVariant>& call : progress)
+        shown << call.at(0).toInt();
+    QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
+    for (int milestone : {10, 20, 40, 50, 75, 100})
+        QVERIFY2(shown.contains(milestone), qPrintable(QString::number(milestone)));
+    QCOMPARE(shown.first(), 10);
+    QCOMPARE(shown.last(), 100);
+    QCOMPARE(shown.mid(shown.indexOf(50)), (QList<int>{50, 75, 100}));
     QVERIFY(merge->lastOutcome().kept.isEmpty());
     QCOMPARE(unmasks.count(), 0); // the mask stays until "Done"
     press(merge->completedDialog(), "SysnProcessConfirmButton");
