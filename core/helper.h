@@ -153,6 +153,9 @@ public:
     static bool SelectExistFolderPathList(QStringList& folderPaths, QStringList& parentIds, const QString& dbPath);
     static bool SelectExistFilePathList(QStringList& filePaths, QStringList& folderIds, const QString& dbPath);
     static bool SelectExistSignPathList(QStringList& signPaths, const QString& dbPath);
+    // Every folder row of the offline database (id, name, parent id, status),
+    // in creation order: the merge places each folder by its parent chain.
+    static bool SelectExistFolderTree(QList<QStringList>& folders, const QString& dbPath);
 
     // Cloud requests (core/helper_net.cpp: sending and the reply handler;
     // sync/: the endpoint operations). Paths are relative to conf.ini

@@ -84,3 +84,11 @@ bool Helper::SelectExistSignPathList(QStringList& signPaths, const QString& dbPa
                                        "where status = '0' order by create_date;"),
                         1, [&](const QStringList& row) { signPaths << row.at(0); });
 }
+
+bool Helper::SelectExistFolderTree(QList<QStringList>& folders, const QString& dbPath)
+{
+    return readAttached(dbPath, QStringLiteral("oldDB4"),
+                        QStringLiteral("SELECT id, folder_name, parent_id, status FROM oldDB4.folder_info "
+                                       "order by create_date, id;"),
+                        4, [&](const QStringList& row) { folders << row; });
+}

@@ -9,6 +9,7 @@
 #include "filebrowser/jobs/filejobs.h"
 #include "library/records.h"
 #include "mainwindow/accountpanel.h"
+#include "mainwindow/offlinemerge.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -92,6 +93,7 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
         m_sysnThread = new SysnThread();
         m_sysnThread->start();
         m_uploadThread = new UploadThread();
+        m_offlineMerge = new OfflineMerge(m_userId, this);
     }
 
     initUI();
@@ -266,6 +268,14 @@ void MainWindow::initConnect()
         return;
     connect(m_sysnThread, &QThread::finished, m_sysnThread, &QObject::deleteLater);
     connect(m_uploadThread, &QThread::finished, m_uploadThread, &QObject::deleteLater);
+
+    // The offline library's offer rides on the rounds; the round ends tell
+    // it where they stand (OfflineMerge::roundHalfway, roundEnded).
+    connect(m_offlineMerge, &OfflineMerge::startRound, this, &MainWindow::slotSysn);
+    connect(m_offlineMerge, &OfflineMerge::showMask, this, &MainWindow::slotShowMask);
+    connect(m_offlineMerge, &OfflineMerge::closeMask, this, &MainWindow::slotCloseMask);
+    connect(m_offlineMerge, &OfflineMerge::mergeSucceeded, this, &MainWindow::siganMergeSuccess);
+    connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
 
     // The pull chain: each stage's end asks for the next one.
     connect(m_sysnThread, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });
@@ -462,6 +472,10 @@ void MainWindow::slotSysn(bool /*updateFirst*/)
     // comes with the rounds; until then a round is the pull chain.
     if (m_loginType == LOGIN_OFFLINE || !m_sysnThread || m_sysnThread->getSysnState() != 0)
         return;
+    // The first connected round of the window offers the offline library
+    // instead (it starts the round itself).
+    if (m_offlineMerge->offerInsteadOfRound())
+        return;
     m_sysnThread->setStart();
     Helper::GetToolsInfo();
 }
@@ -514,9 +528,11 @@ void MainWindow::slotExternalHttp(QString url, int code, QString reply)
         bindReplied(document.object());
 }
 
-void MainWindow::slotExternalHttpConnect(bool /*state*/)
+void MainWindow::slotExternalHttpConnect(bool state)
 {
     // The lost connection ends a round; it is handled with the rounds.
+    if (!state && m_offlineMerge)
+        m_offlineMerge->connectionLost();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

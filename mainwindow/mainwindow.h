@@ -16,6 +16,7 @@
 class AccountPanel;
 class FileWidget;
 class FolderWidget;
+class OfflineMerge;
 class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
@@ -66,6 +67,8 @@ public:
     VWidget* mask() const { return m_maskWidget; }
     ReMindMessageBox* progressBox() const { return m_progressBox; }
     ToolBarType currentType() const { return m_currentType; }
+    // The offer of an offline library, for an account (null when offline).
+    OfflineMerge* offlineMerge() const { return m_offlineMerge; }
 
 signals:
     void signalLogout();
@@ -131,6 +134,7 @@ private:
     VWidget* m_maskWidget = nullptr;
     QPointer<SysnThread> m_sysnThread;
     QPointer<UploadThread> m_uploadThread;
+    OfflineMerge* m_offlineMerge = nullptr;
     ReMindMessageBox* m_progressBox = nullptr;
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;

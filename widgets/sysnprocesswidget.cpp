@@ -228,6 +228,16 @@ void SysnProcessWidget::setProcess(int percent)
     m_textLabel->setText(tr("Uploading... %1%").arg(qBound(0, percent, 100)));
 }
 
+void SysnProcessWidget::setMessage(const QString& text)
+{
+    m_textLabel->setText(text);
+}
+
+QString SysnProcessWidget::message() const
+{
+    return m_textLabel->text();
+}
+
 bool SysnProcessWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_confirmButton || watched == m_cancelButton)

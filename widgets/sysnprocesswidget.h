@@ -27,6 +27,10 @@ public:
     // The percentage of the running upload, clamped to 0..100. Nothing
     // happens outside SYSN_UPLOADING.
     void setProcess(int percent);
+    // Replaces the body text, for an outcome the state's own text does not
+    // tell (why an upload failed, what was left behind).
+    void setMessage(const QString& text);
+    QString message() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -5,16 +5,10 @@
 // filejobchild <install> <data root> <user> move|copy|delete <point>
 //              <target folder> <folder ids, comma-separated> <file id> <file's folder>
 
-#include "core/commonfunc.h"
-#include "core/helper.h"
-#include "core/loghelper.h"
 #include "filebrowser/jobs/filejobs.h"
-#include "filebrowser/jobs/jobdisk.h"
+#include "tests/support/childlibrary.h"
 
 #include <QCoreApplication>
-#include <QThread>
-
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -22,26 +16,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() != 10)
         return 2;
-    CommonFunc::setTheSoftPathOverride(args.at(1));
-    LogHelper::LogConfig config;
-    config.isRecord2File = false;
-    LogHelper::init(config);
-    Helper::InitConf();
-    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), args.at(2));
     const QString user = args.at(3);
-    Helper::CreateLastSettingConfIni(user);
-    Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + user);
-
+    QxTest::openChildLibrary(args.at(1), args.at(2), user);
     const QString op = args.at(4);
-    const QString point = args.at(5);
-    JobDisk::setCheckpointHook([point](const QString& reached) {
-        if (reached != point)
-            return;
-        std::printf("at %s\n", qPrintable(point));
-        std::fflush(stdout);
-        for (;;)
-            QThread::sleep(60);
-    });
+    QxTest::stopAtCheckpoint(args.at(5));
 
     FileJobs jobs(user);
     QObject::connect(&jobs, &FileJobs::signalProcesEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -41,3 +41,22 @@ set_target_properties(tst_accountpanelshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_accountpanelshots PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/accountpanel")
+
+# The offline library merged into an account: offered in place of the first
+# round, accepted, declined, killed half-way (offlinemergechild runs the copy
+# job in a process of its own) and fed a database it cannot read.
+add_executable(offlinemergechild mainwindow/offlinemergechild.cpp)
+target_include_directories(offlinemergechild PRIVATE "${PROJECT_SOURCE_DIR}")
+target_link_libraries(offlinemergechild PRIVATE ${mainwindow_test_libs})
+set_target_properties(offlinemergechild PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+qx_test(tst_offlinemerge SOURCES mainwindow/tst_offlinemerge.cpp sync/rounddriver.cpp sync/rounddriver.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud offlinemergechild TIMEOUT 600)
+target_compile_definitions(tst_offlinemerge PRIVATE MERGE_CHILD="$<TARGET_FILE:offlinemergechild>")
+# Its dialogs as the merge fills them, on a 1920x1080 Xvfb; the pictures go
+# to test-artifacts/mainwindow.
+qx_test(tst_offlinemergeshots SOURCES mainwindow/tst_offlinemergeshots.cpp
+  LIBS ${mainwindow_test_libs} LABELS xvfb TIMEOUT 180)
+set_target_properties(tst_offlinemergeshots PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_offlinemergeshots PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")

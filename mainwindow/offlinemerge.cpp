@@ -1,0 +1,308 @@
+#include "mainwindow/offlinemerge.h"
+
+#include "widgets/sysnprocesswidget.h"
+
+#include <QThreadPool>
+#include <QWidget>
+
+Q_DECLARE_METATYPE(OfflineMergeJob::Outcome)
+
+namespace {
+
+// Carries the copy job's reports from its pool thread to the merge on the
+// GUI thread. It lives on the GUI thread and goes once the job has ended,
+// after the reports it sent.
+class MergeRelay : public QObject
+{
+    Q_OBJECT
+signals:
+    void progress(int percent);
+    void ended(OfflineMergeJob::Outcome outcome);
+};
+
+} // namespace
+
+OfflineMerge::OfflineMerge(const QString& userId, QWidget* dialogParent)
+    : QObject(dialogParent)
+    , m_userId(userId)
+    , m_dialogParent(dialogParent)
+{
+    qRegisterMetaType<OfflineMergeJob::Outcome>();
+}
+
+OfflineMerge::~OfflineMerge()
+{
+    dropDialogs();
+    delete m_askDialog;
+}
+
+QString OfflineMerge::failureText(OfflineMergeJob::Failure failure)
+{
+    switch (failure) {
+    case OfflineMergeJob::Failure::Unreadable:
+        return tr("The local library could not be read (it may be damaged or in use). Nothing was changed; "
+                  "your local files are kept.");
+    case OfflineMergeJob::Failure::NoLibrary:
+    case OfflineMergeJob::Failure::NoDatabase:
+    case OfflineMergeJob::Failure::NotOffline:
+        return tr("There is no local library to upload any more.");
+    case OfflineMergeJob::Failure::None:
+        break;
+    }
+    return QString();
+}
+
+QString OfflineMerge::keptText(int kept)
+{
+    if (kept <= 0)
+        return QString();
+    return tr("Upload Completed! %n item(s) could not be uploaded and stay in the local library; "
+              "you will be asked again at the next sign-in.",
+              nullptr, kept);
+}
+
+void OfflineMerge::setState(MergeState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool OfflineMerge::offerInsteadOfRound()
+{
+    if (m_state != MERGE_PENDING)
+        return false;
+    mergeInfo();
+    return true;
+}
+
+void OfflineMerge::roundHalfway()
+{
+    if (m_uploadingDialog && m_state == MERGE_COPYING)
+        showProgress(75);
+}
+
+void OfflineMerge::roundEnded()
+{
+    if (!m_uploadingDialog)
+        return;
+    if (m_state == MERGE_OFFERED) {
+        showProgress(10);
+        mergeDBDateProcess();
+    } else if (m_state == MERGE_COPYING && m_uploadRoundAsked) {
+        m_uploadRoundAsked = false;
+        onSuccess();
+        emit mergeSucceeded();
+    }
+}
+
+void OfflineMerge::connectionLost()
+{
+    setState(MERGE_FAILED);
+    m_uploadRoundAsked = false;
+    closeDialogs();
+    if (m_askDialog)
+        m_askDialog->close();
+    if (m_maskShown)
+        hideMask();
+}
+
+// Clears the mask and lets a plain pull-first round run.
+void OfflineMerge::skipTo(MergeState state)
+{
+    setState(state);
+    emit startRound(false);
+    hideMask();
+}
+
+void OfflineMerge::mergeInfo()
+{
+    m_maskShown = true;
+    emit showMask();
+    setState(MERGE_OFFERED);
+
+    const QString offlineId = OfflineMergeJob::readOfflineId();
+    if (offlineId.isEmpty()
+        || OfflineMergeJob::settleUnusable(offlineId, m_userId, true) != OfflineMergeJob::Failure::None) {
+        skipTo(MERGE_SKIPPED);
+        return;
+    }
+
+    delete m_askDialog;
+    m_askDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_ASK, m_dialogParent);
+    connect(m_askDialog, &SysnProcessWidget::signalConfirm, this, &OfflineMerge::accept);
+    connect(m_askDialog, &SysnProcessWidget::signalCancel, this, &OfflineMerge::decline);
+    m_askDialog->show();
+}
+
+void OfflineMerge::accept()
+{
+    dropAsk();
+    mergeDBDate();
+}
+
+void OfflineMerge::dropAsk()
+{
+    if (m_askDialog) {
+        m_askDialog->close();
+        m_askDialog->deleteLater();
+    }
+}
+
+void OfflineMerge::decline()
+{
+    // The offline library and its id stay: the next sign-in asks again.
+    dropAsk();
+    skipTo(MERGE_SKIPPED);
+}
+
+void OfflineMerge::mergeDBDate()
+{
+    if (OfflineMergeJob::readOfflineId().isEmpty()) {
+        skipTo(MERGE_NOTHING);
+        return;
+    }
+    dropDialogs();
+    m_uploadingDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_UPLOADING, m_dialogParent);
+    m_failedDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_FAILED, m_dialogParent);
+    m_completedDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_COMPLETED, m_dialogParent);
+    connect(m_uploadingDialog, &SysnProcessWidget::signalCancel, this, &OfflineMerge::hideProgress);
+    connect(m_failedDialog, &SysnProcessWidget::signalConfirm, this, &OfflineMerge::retry);
+    connect(m_failedDialog, &SysnProcessWidget::signalCancel, this, &OfflineMerge::giveUp);
+    connect(m_completedDialog, &SysnProcessWidget::signalConfirm, this, &OfflineMerge::finish);
+    m_uploadingDialog->show();
+    setState(MERGE_OFFERED);
+    emit startRound(false);
+}
+
+void OfflineMerge::mergeDBDateProcess()
+{
+    if (m_jobRunning)
+        return; // a job cut short by a lost connection still runs
+    setState(MERGE_COPYING);
+    m_uploadRoundAsked = false;
+    m_jobRunning = true;
+
+    auto* relay = new MergeRelay;
+    connect(relay, &MergeRelay::progress, this, [this](int percent) {
+        if (m_uploadingDialog && m_state == MERGE_COPYING)
+            showProgress(percent);
+    });
+    connect(relay, &MergeRelay::ended, this, &OfflineMerge::onJobEnded);
+    const QString offlineId = OfflineMergeJob::readOfflineId();
+    const QString userId = m_userId;
+    QThreadPool::globalInstance()->start([relay, offlineId, userId] {
+        const OfflineMergeJob::Outcome outcome =
+            OfflineMergeJob::run(offlineId, userId, [relay](int percent) { emit relay->progress(percent); });
+        emit relay->ended(outcome);
+        relay->deleteLater();
+    });
+}
+
+void OfflineMerge::onJobEnded(const OfflineMergeJob::Outcome& outcome)
+{
+    m_jobRunning = false;
+    m_outcome = outcome;
+    if (m_state != MERGE_COPYING)
+        return; // given up meanwhile (lost connection): the next rounds push what was copied
+    if (!outcome.ok()) {
+        onFailure();
+        emit mergeFailed();
+        return;
+    }
+    // The round that uploads the copies; its end declares success.
+    m_uploadRoundAsked = true;
+    emit startRound(true);
+}
+
+void OfflineMerge::onSuccess()
+{
+    if (m_uploadingDialog)
+        showProgress(100);
+    setState(MERGE_DONE);
+    if (m_uploadingDialog)
+        m_uploadingDialog->close();
+    if (m_failedDialog)
+        m_failedDialog->close();
+    if (m_completedDialog) {
+        const QString kept = keptText(m_outcome.kept.size());
+        if (!kept.isEmpty())
+            m_completedDialog->setMessage(kept);
+        m_completedDialog->show();
+    }
+}
+
+void OfflineMerge::onFailure()
+{
+    setState(MERGE_FAILED);
+    if (m_uploadingDialog)
+        m_uploadingDialog->close();
+    if (m_failedDialog) {
+        const QString text = failureText(m_outcome.failure);
+        if (!text.isEmpty())
+            m_failedDialog->setMessage(text);
+        m_failedDialog->show();
+    }
+    if (m_completedDialog)
+        m_completedDialog->close();
+}
+
+void OfflineMerge::hideProgress()
+{
+    // The merge goes on behind the mask until its end is answered.
+    closeDialogs();
+}
+
+void OfflineMerge::retry()
+{
+    closeDialogs();
+    setState(MERGE_OFFERED);
+    mergeDBDate();
+}
+
+void OfflineMerge::giveUp()
+{
+    closeDialogs();
+    hideMask();
+}
+
+void OfflineMerge::finish()
+{
+    if (m_completedDialog)
+        m_completedDialog->close();
+    hideMask();
+}
+
+void OfflineMerge::showProgress(int percent)
+{
+    m_uploadingDialog->setProcess(percent);
+    emit progressShown(percent);
+}
+
+void OfflineMerge::hideMask()
+{
+    m_maskShown = false;
+    emit closeMask();
+}
+
+void OfflineMerge::closeDialogs()
+{
+    for (SysnProcessWidget* dialog : {m_uploadingDialog.data(), m_failedDialog.data(), m_completedDialog.data()}) {
+        if (dialog)
+            dialog->close();
+    }
+}
+
+void OfflineMerge::dropDialogs()
+{
+    for (QPointer<SysnProcessWidget>* dialog : {&m_uploadingDialog, &m_failedDialog, &m_completedDialog}) {
+        if (*dialog) {
+            (*dialog)->close();
+            (*dialog)->deleteLater();
+        }
+        *dialog = nullptr;
+    }
+}
+
+#include "offlinemerge.moc"
