@@ -496,8 +496,6 @@ int main(int argc, char** argv)
 {
     // The program's own application object, so a knock on its listener is
     // the same as a second start.
-    // The browser engine of the WeChat page shares its GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     VApplication app(argc, argv);
     TestInitWidget test;
     QTEST_SET_MAIN_SOURCE_PATH
