@@ -4,10 +4,11 @@
 #include "accounts/codecountdown.h"
 #include "accounts/errorcodes.h"
 #include "accounts/hovershadow.h"
-#include "accounts/trustedwebpage.h"
+#include "accounts/wechatwebview.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "core/helper.h"
+#include "core/nethelper.h"
 #include "widgets/vlabel.h"
 #include "widgets/vtoolbutton.h"
 #include "widgets/widgetimages.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -31,9 +33,6 @@
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
 namespace {
 
@@ -210,23 +209,29 @@ void LoginWeChatWidget::ensureWebView()
     // page: it starts when the page is first needed.
     if (webView || !webViewEnabled)
         return;
-    // A profile of its own that keeps nothing on disk: no cookies or cache
-    // of the login pages outlive the program.
-    auto* profile = new QWebEngineProfile(this);
-    webView = new QWebEngineView(webHolder);
+    WeChatWebView::Setup setup;
+    setup.trustedRoots = NetHelper::tlsConfiguration().caCertificates();
+    // The view is this page's grandchild, but its signals may still come
+    // while the page is being taken down.
+    const QPointer<LoginWeChatWidget> page(this);
+    setup.loadFinished = [page](bool ok) {
+        if (page)
+            page->slotOnWXLoadedFinished(ok);
+    };
+    setup.urlChanged = [page](const QUrl&) {
+        if (page)
+            page->slotCheckWeChatLoginState();
+    };
+    web = WeChatWebView::create(webHolder, setup);
+    if (!web)
+        return;
+    webView = web->widget();
     webView->setObjectName(QStringLiteral("QRcodeWebView"));
-    webView->setPage(new TrustedWebPage(profile, webView));
     webView->setFixedSize(s(330), s(330));
-    QWebEngineSettings* settings = webView->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
     webView->setContextMenuPolicy(Qt::NoContextMenu);
     webView->setFocusPolicy(Qt::StrongFocus);
-    webView->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
+    web->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
     webView->installEventFilter(this);
-    connect(webView, &QWebEngineView::loadFinished, this, &LoginWeChatWidget::slotOnWXLoadedFinished);
-    connect(webView->page(), &QWebEnginePage::urlChanged, this, &LoginWeChatWidget::slotCheckWeChatLoginState);
     webView->winId(); // a native window of its own for the browser's surface
     webView->setVisible(webHolder->isVisibleTo(this));
 }
@@ -501,8 +506,8 @@ void LoginWeChatWidget::handleCodeReply(const QJsonObject& reply)
     signedIn = false;
     ensureWebView();
     if (webView) {
-        webView->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
-        webView->load(address);
+        web->setZoomFactor(zoomFactorFor(QGuiApplication::primaryScreen()));
+        web->load(address);
     }
     SetQRcode();
 }
@@ -622,7 +627,7 @@ void LoginWeChatWidget::slotOnWXLoadedFinished(bool ok)
     }
     if (!webView)
         return;
-    webView->page()->runJavaScript(QLatin1String(kHideScrollBars));
+    web->runJavaScript(QLatin1String(kHideScrollBars));
     if (pageStack->currentIndex() == 0) {
         webView->show();
         webHolder->show();
@@ -649,7 +654,7 @@ void LoginWeChatWidget::SetQRcode()
 void LoginWeChatWidget::forceHideWebView()
 {
     if (webView) {
-        webView->stop();
+        web->stop();
         webView->hide();
     }
     webHolder->hide();

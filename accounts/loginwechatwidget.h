@@ -16,7 +16,7 @@ class QScreen;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
-class QWebEngineView;
+class WeChatWebView;
 class VLabel;
 class VToolButton;
 
@@ -99,7 +99,9 @@ private:
     QLabel* describeLabel = nullptr;
     VLabel* switchLabel = nullptr;
     QString sessionKey;
-    QWebEngineView* webView = nullptr;
+    // The browser view (made by its module) and the widget it shows in.
+    WeChatWebView* web = nullptr;
+    QWidget* webView = nullptr;
     QFrame* webHolder = nullptr;
     VWidget* phonePage = nullptr;
     VToolButton* backButton = nullptr;

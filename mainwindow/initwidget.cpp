@@ -105,13 +105,12 @@ void InitWidget::initUI()
     m_stackedWidget = new QStackedWidget(this);
     m_stackedWidget->setObjectName(QStringLiteral("InitRightStackedWidget"));
     m_loginWidget = new LoginWidget(this);
-    m_registerWidget = new RegisterWidget(this);
-    m_weChatWidget = new LoginWeChatWidget(this);
-    m_googleWidget = new LoginGoogleWidget(this);
     m_stackedWidget->insertWidget(PAGE_LOGIN, m_loginWidget);
-    m_stackedWidget->insertWidget(PAGE_REGISTER, m_registerWidget);
-    m_stackedWidget->insertWidget(PAGE_WECHAT, m_weChatWidget);
-    m_stackedWidget->insertWidget(PAGE_GOOGLE, m_googleWidget);
+    // The other pages are built when first shown (most starts never show
+    // them, and building them was a good part of the window's start); until
+    // then an empty page holds each one's place.
+    for (int page = PAGE_REGISTER; page <= PAGE_GOOGLE; ++page)
+        m_stackedWidget->insertWidget(page, new QWidget(m_stackedWidget));
     m_stackedWidget->setCurrentIndex(PAGE_LOGIN);
 
     m_layout->addWidget(m_leftWidget, 0, 0);
@@ -142,17 +141,56 @@ void InitWidget::initStyle()
 void InitWidget::initConnect()
 {
     connect(m_loginWidget, &LoginWidget::signalClose, this, &InitWidget::slotCloseWindow);
-    connect(m_registerWidget, &RegisterWidget::signalClose, this, &InitWidget::slotCloseWindow);
-    connect(m_weChatWidget, &LoginWeChatWidget::signalClose, this, &InitWidget::slotCloseWindow);
-    connect(m_googleWidget, &LoginGoogleWidget::signalClose, this, &InitWidget::slotCloseWindow);
-    connect(m_registerWidget, &RegisterWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
-    connect(m_weChatWidget, &LoginWeChatWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
-    connect(m_googleWidget, &LoginGoogleWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
     connect(m_loginWidget, &LoginWidget::signalLoginMain, this, &InitWidget::slotLoginMainWindow);
-    connect(m_weChatWidget, &LoginWeChatWidget::signalLoginMain, this, &InitWidget::slotLoginMainWindow);
     connect(m_loginWidget, &LoginWidget::signalRegister, this, &InitWidget::slotSwitchToRegisterUI);
     connect(m_loginWidget, &LoginWidget::signalWeChat, this, &InitWidget::slotSwitchToWeChatLoginUI);
     connect(m_loginWidget, &LoginWidget::signalOfflineMain, this, &InitWidget::slotLoginMainWindow);
+}
+
+void InitWidget::placePage(int index, QWidget* page)
+{
+    QWidget* holder = m_stackedWidget->widget(index);
+    const bool current = m_stackedWidget->currentIndex() == index;
+    m_stackedWidget->insertWidget(index, page);
+    m_stackedWidget->removeWidget(holder);
+    holder->deleteLater();
+    if (current)
+        m_stackedWidget->setCurrentIndex(index);
+    Helper::SetAllUIProperty(page, false);
+}
+
+RegisterWidget* InitWidget::registerPage()
+{
+    if (!m_registerWidget) {
+        m_registerWidget = new RegisterWidget(this);
+        connect(m_registerWidget, &RegisterWidget::signalClose, this, &InitWidget::slotCloseWindow);
+        connect(m_registerWidget, &RegisterWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
+        placePage(PAGE_REGISTER, m_registerWidget);
+    }
+    return m_registerWidget;
+}
+
+LoginWeChatWidget* InitWidget::weChatPage()
+{
+    if (!m_weChatWidget) {
+        m_weChatWidget = new LoginWeChatWidget(this);
+        connect(m_weChatWidget, &LoginWeChatWidget::signalClose, this, &InitWidget::slotCloseWindow);
+        connect(m_weChatWidget, &LoginWeChatWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
+        connect(m_weChatWidget, &LoginWeChatWidget::signalLoginMain, this, &InitWidget::slotLoginMainWindow);
+        placePage(PAGE_WECHAT, m_weChatWidget);
+    }
+    return m_weChatWidget;
+}
+
+LoginGoogleWidget* InitWidget::googlePage()
+{
+    if (!m_googleWidget) {
+        m_googleWidget = new LoginGoogleWidget(this);
+        connect(m_googleWidget, &LoginGoogleWidget::signalClose, this, &InitWidget::slotCloseWindow);
+        connect(m_googleWidget, &LoginGoogleWidget::signalLogin, this, &InitWidget::slotSwitchToAPLoginUI);
+        placePage(PAGE_GOOGLE, m_googleWidget);
+    }
+    return m_googleWidget;
 }
 
 void InitWidget::initText()
@@ -294,25 +332,28 @@ void InitWidget::slotCloseWindow()
 
 void InitWidget::slotSwitchToAPLoginUI()
 {
-    m_weChatWidget->forceHideWebView();
+    if (m_weChatWidget)
+        m_weChatWidget->forceHideWebView();
     m_stackedWidget->setCurrentIndex(PAGE_LOGIN);
 }
 
 void InitWidget::slotSwitchToRegisterUI()
 {
-    m_registerWidget->clearData();
+    registerPage()->clearData();
     m_stackedWidget->setCurrentIndex(PAGE_REGISTER);
 }
 
 void InitWidget::slotSwitchToWeChatLoginUI()
 {
+    LoginWeChatWidget* page = weChatPage();
     m_stackedWidget->setCurrentIndex(PAGE_WECHAT);
-    m_weChatWidget->SetQRcode();
-    m_weChatWidget->slotGetWeChatLoginQRcode();
+    page->SetQRcode();
+    page->slotGetWeChatLoginQRcode();
 }
 
 void InitWidget::slotSwitchToGoogleLoginUI()
 {
+    googlePage();
     m_stackedWidget->setCurrentIndex(PAGE_GOOGLE);
 }
 
@@ -405,7 +446,7 @@ void InitWidget::mouseMoveEvent(QMouseEvent* event)
     if (m_dragOffset != kNoDrag)
         move(event->globalPos() + m_dragOffset);
     // The QR view is a native view of its own and does not follow the window.
-    if (m_stackedWidget->currentIndex() == PAGE_WECHAT)
+    if (m_stackedWidget->currentIndex() == PAGE_WECHAT && m_weChatWidget)
         m_weChatWidget->SetQRcode();
     VWidget::mouseMoveEvent(event);
 }

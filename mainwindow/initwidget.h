@@ -73,6 +73,12 @@ private:
     void initStyle();
     void initConnect();
     void initText();
+    // The sign-in pages after the first, each made when first needed.
+    RegisterWidget* registerPage();
+    LoginWeChatWidget* weChatPage();
+    LoginGoogleWidget* googlePage();
+    // Puts a page made late in place of the empty page holding its index.
+    void placePage(int index, QWidget* page);
     void switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo);
     // Empty when the user's settings and database are ready, else what to
     // tell the user.

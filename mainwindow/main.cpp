@@ -44,7 +44,6 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto* app = new VApplication(argc, argv);
     // Without a GL surface (the offscreen platform) the browser engine of
     // the WeChat page cannot start and would take the program with it.

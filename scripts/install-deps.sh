@@ -19,7 +19,7 @@ packages=(
   # TLS certificates for the tests' local servers
   openssl ca-certificates
   # a display for screenshot and start-up runs
-  xvfb xauth x11-utils libxcb1-dev
+  xvfb xauth x11-utils xdotool libxcb1-dev
   # the desktop's mail composer (xdg-email) and default applications (xdg-open)
   xdg-utils
   # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools

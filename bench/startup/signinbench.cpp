@@ -56,7 +56,6 @@ bool fillLibrary(int files)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s <stage folder> <work folder> <files> <runs>\n", argv[0]);

@@ -4,6 +4,7 @@
 // WeChat and Google pages in both languages.
 #include "accounts/logingooglewidget.h"
 #include "accounts/loginwechatwidget.h"
+#include "accounts/wechatwebview.h"
 #include "core/commonfunc.h"
 #include "tests/accounts/wechattestutil.h"
 
@@ -48,6 +49,8 @@ void TestWeChatWeb::initTestCase()
     QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
                         "X server of tests/widgets/run-under-xvfb.sh");
     qRegisterMetaType<LoginType>("LoginType");
+    // The page's view comes from the module the build installed.
+    WeChatWebView::setModulePath(QxTest::stageDir() + QStringLiteral("/quorlix_wechatweb.so"));
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_dir.isValid());
     QVERIFY(useInstall(m_dir.path() + QStringLiteral("/in stall.d"), &m_cloud));
@@ -172,8 +175,6 @@ void TestWeChatWeb::googlePage()
 
 int main(int argc, char** argv)
 {
-    // The browser engine shares its GL contexts with the widgets'.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestWeChatWeb test;
     return QTest::qExec(&test, argc, argv);

@@ -2,11 +2,13 @@
 // the stand-in's control route confirms the QR session as the phone would.
 #include "accounts/codecountdown.h"
 #include "accounts/loginwechatwidget.h"
-#include "accounts/trustedwebpage.h"
+#include "accounts/wechatwebview.h"
+#include "accounts/certificatechain.h"
 #include "core/nethelper.h"
 #include "tests/accounts/wechattestutil.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -30,6 +32,7 @@ private slots:
     void badSettings();
     void noPollBeforeSession();
     void boundUserSignsIn();
+    void missingBrowserModule();
     void unboundUserBindsPhone();
     void pollSurvivesFailedReply_data();
     void pollSurvivesFailedReply();
@@ -156,9 +159,9 @@ void TestWeChatWidget::webPageTrust()
     QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
     if (withCa)
         roots += QSslCertificate::fromPath(m_cloud.caFile());
-    QCOMPARE(TrustedWebPage::chainIsTrusted(chain, host, roots), trusted);
+    QCOMPARE(CertificateChain::isTrusted(chain, host, roots), trusted);
     if (withCa && trusted) // what the web page hands the check: the configured roots
-        QVERIFY(TrustedWebPage::chainIsTrusted(chain, host, NetHelper::tlsConfiguration().caCertificates()));
+        QVERIFY(CertificateChain::isTrusted(chain, host, NetHelper::tlsConfiguration().caCertificates()));
 }
 
 // Settings that are more than a host (or an application id that is more
@@ -238,6 +241,27 @@ void TestWeChatWidget::boundUserSignsIn()
     emit Helper::getInstance()->signalExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/wxBindCheck?openid=x"),
                                                    200, bound);
     QCOMPARE(login.count(), 0);
+}
+
+// Without the browser module the page shows no view and still works: the
+// session is asked for and polled, and a scan signs the user in.
+void TestWeChatWidget::missingBrowserModule()
+{
+    WeChatWebView::setModulePath(m_dir.path() + QStringLiteral("/no such module.so"));
+    LoginWeChatWidget::setWebViewEnabled(true);
+    const auto restore = qScopeGuard([] {
+        LoginWeChatWidget::setWebViewEnabled(false);
+        WeChatWebView::setModulePath(QString());
+    });
+    LoginWeChatWidget page;
+    QSignalSpy login(&page, &LoginWeChatWidget::signalLoginMain);
+    const QString key = openPage(page);
+    QVERIFY(!key.isEmpty());
+    QVERIFY(!page.findChild<QWidget*>(QStringLiteral("QRcodeWebView")));
+    QVERIFY(waitForRequests(m_cloud, QStringLiteral("user/getWxUserInfo"), 1));
+    m_cloud.wechatScan(key, m_boundOpenId);
+    QVERIFY(QTest::qWaitFor([&] { return login.count() == 1; }, kWait));
+    QCOMPARE(login.first().at(0).toString(), m_boundQxId);
 }
 
 void TestWeChatWidget::unboundUserBindsPhone()

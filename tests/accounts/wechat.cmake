@@ -8,7 +8,7 @@ qx_test(tst_wechatwidget SOURCES accounts/tst_wechatwidget.cpp accounts/wechatte
 qx_test(tst_googlewidget SOURCES accounts/tst_googlewidget.cpp accounts/wechattestutil.h
   LIBS ${wechat_test_libs})
 qx_test(tst_wechatweb SOURCES accounts/tst_wechatweb.cpp accounts/wechattestutil.h
-  LIBS ${wechat_test_libs} Qt5::WebEngineWidgets DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 600)
+  LIBS ${wechat_test_libs} Qt5::WebEngineWidgets DEPENDS quorlix-localcloud quorlix_wechatweb LABELS xvfb TIMEOUT 600)
 set_target_properties(tst_wechatweb PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_wechatweb PRIVATE QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/accounts")

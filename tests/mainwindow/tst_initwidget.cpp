@@ -199,28 +199,41 @@ void TestInitWidget::pagesAndSwitching()
     QVERIFY(w->findChild<QWidget*>(QStringLiteral("LoginLeftWidget")));
     QCOMPARE(w->pages()->count(), 4);
     auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(0));
-    auto* reg = qobject_cast<RegisterWidget*>(w->pages()->widget(1));
-    auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(2));
-    auto* google = qobject_cast<LoginGoogleWidget*>(w->pages()->widget(3));
-    QVERIFY(login && reg && wechat && google);
+    QVERIFY(login);
     QCOMPARE(w->pages()->currentIndex(), 0);
     QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ownTitle(w), QStringLiteral("Scan / Convert / Share "));
 
+    // Each page is in its place when first shown, and the same page the
+    // next time.
     emit login->signalRegister();
     QCOMPARE(w->pages()->currentIndex(), 1);
+    auto* reg = qobject_cast<RegisterWidget*>(w->pages()->currentWidget());
+    QVERIFY(reg);
     emit reg->signalLogin();
     QCOMPARE(w->pages()->currentIndex(), 0);
+    emit login->signalRegister();
+    QCOMPARE(w->pages()->currentWidget(), reg);
+    emit reg->signalLogin();
     emit login->signalWeChat();
     QCOMPARE(w->pages()->currentIndex(), 2);
+    auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->currentWidget());
+    QVERIFY(wechat);
     emit wechat->signalLogin();
     QCOMPARE(w->pages()->currentIndex(), 0);
     // The Google page is not reachable from the login page's button.
     emit login->signalGoogle();
     QCOMPARE(w->pages()->currentIndex(), 0);
     w->slotSwitchToGoogleLoginUI();
+    QCOMPARE(w->pages()->currentIndex(), 3);
+    auto* google = qobject_cast<LoginGoogleWidget*>(w->pages()->currentWidget());
+    QVERIFY(google);
     emit google->signalLogin();
     QCOMPARE(w->pages()->currentIndex(), 0);
+    QCOMPARE(w->pages()->count(), 4);
+    QCOMPARE(w->pages()->widget(1), reg);
+    QCOMPARE(w->pages()->widget(2), wechat);
+    QCOMPARE(w->pages()->widget(3), google);
 }
 
 // A left press and moves drag the frameless window; after the release, or
@@ -496,8 +509,6 @@ int main(int argc, char** argv)
 {
     // The program's own application object, so a knock on its listener is
     // the same as a second start.
-    // The browser engine of the WeChat page shares its GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     VApplication app(argc, argv);
     TestInitWidget test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QSettings>
@@ -58,6 +59,40 @@ QList<QRect> visibleWindows()
     return windows;
 }
 
+// Runs xdotool against the test's X server: input as a user's would arrive,
+// from outside the program.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(kWait)) {
+        p.kill();
+        p.waitForFinished(kWait);
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << "xdotool" << arguments << p.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool clickAt(const QPoint& screen)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// The files named `name` below `folder`.
+QStringList filesNamed(const QString& folder, const QString& name)
+{
+    QStringList found;
+    QDirIterator it(folder, {name}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
 } // namespace
 
 class TestStagedDrive : public QObject
@@ -71,6 +106,8 @@ private slots:
     void firstWindowAndSecondStart();
     void mainWindowShots_data();
     void mainWindowShots();
+    void signInWithOutsideInput_data();
+    void signInWithOutsideInput();
 
 private:
     QProcess* startProgram(const QString& home, const QString& lang);
@@ -233,6 +270,74 @@ void TestStagedDrive::mainWindowShots()
     QTest::qWait(700); // lets the last paint land before the grab
     QVERIFY(!shot("main-window-" + tag).isEmpty());
     delete main;
+}
+
+void TestStagedDrive::signInWithOutsideInput_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::newRow("ready account") << false;
+    QTest::newRow("offline") << true;
+}
+
+// The staged program driven only by pointer and keyboard events from outside
+// (xdotool on the X server), as a user signs in: the login window gives way to
+// the main window, and the user's database is made in the user's folder.
+void TestStagedDrive::signInWithOutsideInput()
+{
+    QFETCH(bool, offline);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QFAIL("xdotool is missing: run scripts/install-deps.sh");
+    // Where the controls sit: the same window, laid out in this process
+    // from the same configuration and never put on the screen.
+    InitWidget layout;
+    layout.setAttribute(Qt::WA_DontShowOnScreen);
+    layout.show();
+    auto* page = qobject_cast<LoginWidget*>(layout.pages()->widget(InitWidget::PAGE_LOGIN));
+    QVERIFY(page);
+    const auto spot = [&](const char* name) {
+        auto* w = page->findChild<QWidget*>(QLatin1String(name));
+        return w ? w->mapTo(&layout, w->rect().center()) : QPoint(-1, -1);
+    };
+    const QPoint account = spot("LoginUserIdLineEdit");
+    const QPoint password = spot("LoginPasswordLineEdit");
+    const QPoint login = spot("LoginLoginButton");
+    const QPoint offlineLink = spot("LoginOfflineLabel");
+    QVERIFY(account.x() > 0 && password.x() > 0 && login.x() > 0 && offlineLink.x() > 0);
+    layout.hide();
+
+    QTemporaryDir home(QDir::tempPath() + "/outside input home.XXXXXX");
+    QVERIFY(home.isValid());
+    QProcess* program = startProgram(home.path(), QStringLiteral("en_US.UTF-8"));
+    const auto stop = qScopeGuard([program] {
+        program->terminate();
+        if (!program->waitForFinished(kWait)) {
+            program->kill();
+            program->waitForFinished(kWait);
+        }
+    });
+    QVERIFY(program->waitForStarted(kWait));
+    QList<QRect> windows;
+    QTRY_VERIFY_WITH_TIMEOUT((windows = visibleWindows()).size() == 1, kWait);
+    const QRect first = windows.first();
+    QCOMPARE(first.size(), layout.size());
+
+    if (offline) {
+        QVERIFY(clickAt(first.topLeft() + offlineLink));
+    } else {
+        QVERIFY(clickAt(first.topLeft() + account));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), m_readyAccount}));
+        QVERIFY(clickAt(first.topLeft() + password));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), m_readyPassword}));
+        QVERIFY(clickAt(first.topLeft() + login));
+    }
+    // The main window is the one visible window, and it is not the login
+    // window.
+    QTRY_VERIFY_WITH_TIMEOUT((windows = visibleWindows()).size() == 1 && windows.first().size() != first.size(),
+                             kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(filesNamed(home.path(), QStringLiteral("quorlix.db")).size(), 1, kWait);
+    const QString userId = QFileInfo(filesNamed(home.path(), QStringLiteral("quorlix.db")).first()).dir().dirName();
+    QCOMPARE(userId.startsWith(QLatin1String("qxlu")), offline); // an offline id
+    QCOMPARE(program->state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestStagedDrive)

@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QSslCertificate>
-#include <QString>
 #include <QWebEnginePage>
 
 class QWebEngineProfile;
@@ -16,14 +15,12 @@ class TrustedWebPage : public QWebEnginePage
 {
     Q_OBJECT
 public:
-    TrustedWebPage(QWebEngineProfile* profile, QObject* parent = nullptr);
-
-    // The chain, leaf first, checked against the roots for the host (a name
-    // or an address) at the current time, for a TLS server.
-    static bool chainIsTrusted(const QList<QSslCertificate>& chain, const QString& host,
-                               const QList<QSslCertificate>& roots);
+    TrustedWebPage(QWebEngineProfile* profile, const QList<QSslCertificate>& roots, QObject* parent = nullptr);
 
 protected:
     bool certificateError(const QWebEngineCertificateError& error) override;
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    const QList<QSslCertificate> roots;
 };

@@ -1,10 +1,6 @@
-#include "accounts/trustedwebpage.h"
+#include "accounts/certificatechain.h"
 
-#include "core/nethelper.h"
-
-#include <QDebug>
 #include <QHostAddress>
-#include <QWebEngineCertificateError>
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -28,13 +24,9 @@ X509Ptr toX509(const QSslCertificate& certificate)
 
 } // namespace
 
-TrustedWebPage::TrustedWebPage(QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent)
-{
-}
+namespace CertificateChain {
 
-bool TrustedWebPage::chainIsTrusted(const QList<QSslCertificate>& chain, const QString& host,
-                                    const QList<QSslCertificate>& roots)
+bool isTrusted(const QList<QSslCertificate>& chain, const QString& host, const QList<QSslCertificate>& roots)
 {
     if (chain.isEmpty() || host.isEmpty() || roots.isEmpty())
         return false;
@@ -69,22 +61,4 @@ bool TrustedWebPage::chainIsTrusted(const QList<QSslCertificate>& chain, const Q
     return named && X509_verify_cert(context.get()) == 1;
 }
 
-bool TrustedWebPage::certificateError(const QWebEngineCertificateError& error)
-{
-    const bool trusted = error.error() == QWebEngineCertificateError::CertificateAuthorityInvalid
-                         && error.isOverridable()
-                         && chainIsTrusted(error.certificateChain(), error.url().host(),
-                                           NetHelper::tlsConfiguration().caCertificates());
-    if (!trusted)
-        qWarning() << "web page certificate refused for host" << error.url().host() << error.errorDescription();
-    return trusted;
-}
-
-bool TrustedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
-{
-    // The page shows pages from the web and nothing from this computer.
-    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("data")
-        && url.scheme() != QLatin1String("about"))
-        return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-}
+} // namespace CertificateChain
