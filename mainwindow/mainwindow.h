@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/logintype.h"
+#include "mainwindow/tools/toolsbarwidget.h"
+#include "mainwindow/tools/toolswidget.h"
 #include "sync/sysnthread.h"
 #include "sync/toolbartype.h"
 #include "sync/uploadthread.h"
@@ -19,8 +21,6 @@ class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
 class ToolLauncher;
-class ToolsBarWidget;
-class ToolsWidget;
 class VWidget;
 
 // The window of a signed-in (or offline) user's library: the folder panel

@@ -168,24 +168,32 @@ void ToolsBarWidget::initToolsList()
     updateVisibleTools();
 }
 
+QFrame* ToolsBarWidget::hoverFrame(QWidget* parent, const QSize& size, const QString& style, const QMargins& margins,
+                                   int spacing) const
+{
+    auto* frame = new QFrame(parent);
+    frame->setAttribute(Qt::WA_Hover);
+    frame->setMouseTracking(true);
+    frame->setFixedSize(s(size.width()), s(size.height()));
+    frame->setStyleSheet(style.arg(s(16)).arg(m_fontFamily));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(s(margins.left()), s(margins.top()), s(margins.right()), s(margins.bottom()));
+    layout->setSpacing(s(spacing));
+    layout->setAlignment(Qt::AlignCenter);
+    return frame;
+}
+
 QFrame* ToolsBarWidget::createToolItem(int toolId, const QString& name, const QPixmap& pixmap, QWidget* parent)
 {
-    auto* tile = new QFrame(parent);
+    QFrame* tile = hoverFrame(parent, QSize(190, 54),
+                              QStringLiteral("QFrame {  background-color: white; border: 1px solid transparent; "
+                                             "border-radius: 4px; } QFrame:hover {  border: 1px solid #2473F6; } "
+                                             "QLabel {   background-color: transparent;   border: none;   color: "
+                                             "#424242;  font: normal %1px '%2'; } "),
+                              QMargins(), 10);
     tile->setObjectName(QStringLiteral("ToolTile%1").arg(toolId));
-    tile->setAttribute(Qt::WA_Hover);
-    tile->setMouseTracking(true);
-    tile->setFixedSize(s(190), s(54));
     tile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    tile->setStyleSheet(QStringLiteral("QFrame {  background-color: white; border: 1px solid transparent; "
-                                       "border-radius: 4px; } QFrame:hover {  border: 1px solid #2473F6; } "
-                                       "QLabel {   background-color: transparent;   border: none;   color: "
-                                       "#424242;  font: normal %1px '%2'; } ")
-                            .arg(s(16))
-                            .arg(m_fontFamily));
-    auto* layout = new QHBoxLayout(tile);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(s(10));
-    layout->setAlignment(Qt::AlignCenter);
+    auto* layout = static_cast<QHBoxLayout*>(tile->layout());
 
     auto* image = new QLabel(tile);
     image->setFixedSize(s(29), s(29));
@@ -208,22 +216,15 @@ QFrame* ToolsBarWidget::createToolItem(int toolId, const QString& name, const QP
 
 QFrame* ToolsBarWidget::createMoreButton(QWidget* parent)
 {
-    m_moreButton = new QFrame(parent);
+    m_moreButton = hoverFrame(parent, QSize(153, 72),
+                              QStringLiteral("QFrame {  background-color: transparent;  border-left: 1px solid "
+                                             "#E2E8F0;  border-top: none; border-bottom: none; border-right: "
+                                             "none; } QLabel {background-color: transparent; border:0px; color: "
+                                             "#424242;  font: normal %1px '%2'; } "),
+                              QMargins(15, 0, 15, 0), 8);
     m_moreButton->setObjectName(QStringLiteral("ToolsMoreButton"));
-    m_moreButton->setFixedSize(s(153), s(72));
     m_moreButton->setCursor(Qt::PointingHandCursor);
-    m_moreButton->setAttribute(Qt::WA_Hover);
-    m_moreButton->setMouseTracking(true);
-    m_moreButton->setStyleSheet(QStringLiteral("QFrame {  background-color: transparent;  border-left: 1px solid "
-                                               "#E2E8F0;  border-top: none; border-bottom: none; border-right: "
-                                               "none; } QLabel {background-color: transparent; border:0px; color: "
-                                               "#424242;  font: normal %1px '%2'; } ")
-                                    .arg(s(16))
-                                    .arg(m_fontFamily));
-    auto* layout = new QHBoxLayout(m_moreButton);
-    layout->setContentsMargins(s(15), 0, s(15), 0);
-    layout->setSpacing(s(8));
-    layout->setAlignment(Qt::AlignCenter);
+    auto* layout = static_cast<QHBoxLayout*>(m_moreButton->layout());
     auto* text = new QLabel(m_moreButton);
     text->setAlignment(Qt::AlignCenter);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);

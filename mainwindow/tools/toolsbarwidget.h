@@ -5,6 +5,8 @@
 #include "widgets/vwidget.h"
 
 #include <QList>
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
 class QFrame;
@@ -59,6 +61,10 @@ private:
     int layoutMoreMenu();
     QFrame* createToolItem(int toolId, const QString& name, const QPixmap& pixmap, QWidget* parent);
     QFrame* createMoreButton(QWidget* parent);
+    // A frame with hover tracking, a fixed size and a centred row layout;
+    // style gets the font size (%1) and family (%2). Sizes in reference pixels.
+    QFrame* hoverFrame(QWidget* parent, const QSize& size, const QString& style, const QMargins& margins,
+                       int spacing) const;
 
     QString m_userId;
     LoginType m_loginType;

@@ -20,3 +20,15 @@ set_target_properties(tst_toolshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_toolshots PRIVATE QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>"
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/tools")
+
+# The suite's companions started from the main window on a 1920x1080 Xvfb,
+# acted on with xdotool: the translation host shows the chosen pictures,
+# Quorlix_AI streams the AI stand-in's answers about library files.
+qx_test(tst_toolcompanions SOURCES mainwindow/tst_toolcompanions.cpp mainwindow/mainwindowtest.h
+  mainwindow/tooltestsupport.h ai/aistandin.cpp ai/aistandin.h
+  LIBS ${tools_test_libs} Qt5::Network LABELS xvfb
+  DEPENDS Quorlix_AI quorlix_image_translation quorlix-aiservice TIMEOUT 400)
+set_target_properties(tst_toolcompanions PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_toolcompanions PRIVATE QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>"
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/tools")

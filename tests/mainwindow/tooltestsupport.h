@@ -6,6 +6,10 @@
 // and what /proc tells about a running tool.
 
 #include "core/helper.h"
+#include "filebrowser/fileitemmodel.h"
+#include "filebrowser/filewidget.h"
+#include "mainwindow/mainwindow.h"
+#include "sync/fileitemrole.h"
 #include "library/toolcatalogue.h"
 #include "tests/library/userlibrary.h"
 #include "tests/mainwindow/mainwindowtest.h"
@@ -15,7 +19,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QColor>
+#include <QImage>
+#include <QDeadlineTimer>
 #include <QProcessEnvironment>
+
+#include <memory>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -26,6 +35,9 @@ const QString kImageTools = QStringLiteral("/Lumograf/Lumograf");
 const QString kImageEditor = QStringLiteral("/Facetto/Facetto");
 const QString kAssistant = QStringLiteral("/Zuvex/Quorlix_AI");
 const QString kTranslation = QStringLiteral("/Verbalune/quorlix_image_translation");
+// The two pictures of the library, in colours the windows do not use.
+const QColor kFirstColour(0xB4, 0x14, 0x6E);
+const QColor kSecondColour(0x7A, 0x9A, 0x01);
 
 inline bool copyFileTo(const QString& from, const QString& to)
 {
@@ -111,9 +123,9 @@ inline QStringList prepareUser(const QString& userId, bool* ok)
     const QString documents = MainWindowTest::userFolder(userId) + QStringLiteral("/My Folder/My Documents/");
     QDir().mkpath(documents);
     QImage image(320, 200, QImage::Format_RGB32);
-    image.fill(QColor(QStringLiteral("#2473F6")));
+    image.fill(kFirstColour);
     QImage second(200, 320, QImage::Format_RGB32);
-    second.fill(QColor(QStringLiteral("#27AE60")));
+    second.fill(kSecondColour);
     const QString pdf = QStringLiteral("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
                                        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
                                        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
@@ -143,6 +155,34 @@ inline QStringList prepareUser(const QString& userId, bool* ok)
     }
     *ok = true;
     return paths;
+}
+
+// The user's main window (offline), shown; null when it does not come up.
+inline std::unique_ptr<MainWindow> openWindow(const QString& userId)
+{
+    std::unique_ptr<MainWindow> window(new MainWindow(userId, LOGIN_OFFLINE, {}, nullptr));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+// Shows My Documents in the pane (bounded wait) and checks exactly the
+// files with these ids; false when the rows did not come.
+inline bool checkFiles(FileWidget* pane, const QList<int>& ids, int waitMs)
+{
+    pane->setFolderId(QStringLiteral("qx0000001"), TOOLBAR_MYFOLDER, true);
+    QDeadlineTimer deadline(waitMs);
+    while (!(pane->isLoaded() && pane->model()->rowCount() >= 4) && !deadline.hasExpired())
+        QTest::qWait(50);
+    QStandardItemModel* model = pane->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStandardItem* item = model->item(row, 0);
+        item->setCheckable(true);
+        item->setCheckState(ids.contains(item->data(ROLE_ID).toInt()) ? Qt::Checked : Qt::Unchecked);
+    }
+    return model->rowCount() >= 4;
 }
 
 // A double click as the window system delivers it: press, release, then a

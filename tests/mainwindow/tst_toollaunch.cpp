@@ -14,6 +14,7 @@
 #include "mainwindow/tools/toolsbarwidget.h"
 #include "mainwindow/tools/toolswidget.h"
 #include "sync/fileitemrole.h"
+#include "library/records.h"
 #include "tests/mainwindow/tooltestsupport.h"
 
 #include <QFrame>
@@ -84,6 +85,9 @@ private slots:
     void badCompanions_data();
     void badCompanions();
     void secondCopyReplacesAStubbornFirst();
+    void waitsForCloudDownloads();
+    void otherDownloadHandOversStartNothing();
+    void printWithNothingSelected();
 
 private:
     std::unique_ptr<MainWindow> openWindow();
@@ -285,26 +289,16 @@ void TestToolLaunch::stoppingEarlierCopies()
 
 std::unique_ptr<MainWindow> TestToolLaunch::openWindow()
 {
-    std::unique_ptr<MainWindow> window(new MainWindow(kUser, LOGIN_OFFLINE, {}, nullptr));
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return nullptr;
-    return window;
+    return ToolTest::openWindow(kUser);
 }
 
 // Shows My Documents and checks its first `count` files.
 void TestToolLaunch::checkFiles(FileWidget* pane, int count)
 {
-    pane->setFolderId(QStringLiteral("qx0000001"), TOOLBAR_MYFOLDER, true);
-    QTRY_VERIFY_WITH_TIMEOUT(pane->isLoaded() && pane->model()->rowCount() >= 4, kWait);
-    QStandardItemModel* model = pane->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStandardItem* item = model->item(row, 0);
-        const int id = item->data(ROLE_ID).toInt();
-        item->setCheckable(true);
-        item->setCheckState(id >= 1 && id <= count ? Qt::Checked : Qt::Unchecked);
-    }
+    QList<int> ids;
+    for (int id = 1; id <= count; ++id)
+        ids << id;
+    QVERIFY(ToolTest::checkFiles(pane, ids, kWait));
 }
 
 void TestToolLaunch::everyToolFromPageAndStrip_data()
@@ -555,6 +549,90 @@ void TestToolLaunch::secondCopyReplacesAStubbornFirst()
     QCOMPARE(ended.count(), 1);
     QVERIFY(window->isVisible());
     QVERIFY(notices.isEmpty());
+}
+
+void TestToolLaunch::waitsForCloudDownloads()
+{
+    // A selected file that is only in the cloud: the tool starts once it
+    // has arrived, with every selected file.
+    const UserLibrary lib;
+    LoaderRows::File cloud;
+    cloud.id = 5;
+    cloud.name = QStringLiteral("Only in the cloud.pdf");
+    cloud.folderId = QStringLiteral("qx0000001");
+    cloud.path = QStringLiteral("https://127.0.0.1/files/only.pdf");
+    cloud.cloudId = QStringLiteral("7005");
+    cloud.sync = 3;
+    QVERIFY(LoaderRows::addFile(lib, cloud));
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    FileWidget* pane = window->filePane();
+    // The arrival below comes from the test, long before the pane would
+    // give the download up.
+    pane->setDownloadWait(600000);
+    QVERIFY(ToolTest::checkFiles(pane, {1, 5}, kWait));
+    ToolLauncher* launcher = window->toolLauncher();
+    QSignalSpy started(launcher, &ToolLauncher::signalToolStarted);
+    QSignalSpy ended(launcher, &ToolLauncher::signalToolEnded);
+    launcher->startOtherApp(12);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(launcher->pendingToolId(), 12);
+    QVERIFY(launcher->openingBox() && launcher->openingBox()->isVisible());
+    QVERIFY(window->isVisible());
+
+    const QString arrived = MainWindowTest::userFolder(kUser) + QStringLiteral("/My Folder/My Documents/Only in the cloud.pdf");
+    QVERIFY(QxTest::writeFile(arrived, "%PDF-1.4\n"));
+    pane->slotOnFileDownloaded(QStringLiteral("5"), arrived, QStringLiteral("qx0000001"), QStringLiteral("7005"),
+                               QStringLiteral("external"));
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(launcher->pendingToolId(), -1);
+    auto* process = started.first().at(1).value<QProcess*>();
+    QCOMPARE(process->arguments().at(0), QStringLiteral("ToolType=11"));
+    QCOMPARE(process->arguments().at(1), QStringLiteral("FilePath=") + m_files.first() + ';' + arrived + ';');
+    QCOMPARE(process->arguments().at(2), QStringLiteral("FileId=1;5;"));
+    QCOMPARE(process->arguments().at(4), QStringLiteral("FileCloudId=7001;7005;"));
+    QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::Running, kWait);
+    process->terminate();
+    QVERIFY(ended.wait(kWait) || !ended.isEmpty());
+}
+
+void TestToolLaunch::otherDownloadHandOversStartNothing()
+{
+    // The pane hands over downloads made for mail or printing the same
+    // way; with no tool waiting they start nothing (no image tools with
+    // app id 0 out of the blue).
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    QSignalSpy started(window->toolLauncher(), &ToolLauncher::signalToolStarted);
+    FileData file;
+    file.fileId = QStringLiteral("1");
+    file.folderId = QStringLiteral("qx0000001");
+    file.filePath = m_files.first();
+    emit window->filePane()->signalExternalDownLoadFile({file});
+    // Then a tool started on purpose: it is the only start.
+    window->toolLauncher()->startOtherApp(7);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.first().at(0).toInt(), 7);
+    auto* process = started.first().at(1).value<QProcess*>();
+    QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::Running, kWait);
+    process->terminate();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
+}
+
+void TestToolLaunch::printWithNothingSelected()
+{
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    checkFiles(window->filePane(), 0);
+    ToolLauncher* launcher = window->toolLauncher();
+    QSignalSpy notices(launcher, &ToolLauncher::signalNotice);
+    QSignalSpy started(launcher, &ToolLauncher::signalToolStarted);
+    launcher->startOtherApp(22);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.first().at(0).toString(), QStringLiteral("No files selected or no valid files to print."));
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!launcher->openingBox()->isVisible());
+    QVERIFY(window->isVisible());
 }
 
 QTEST_MAIN(TestToolLaunch)
