@@ -85,6 +85,8 @@ private slots:
     void badCompanions_data();
     void badCompanions();
     void secondCopyReplacesAStubbornFirst();
+    void windowComesBackAsItWas_data();
+    void windowComesBackAsItWas();
     void waitsForCloudDownloads();
     void otherDownloadHandOversStartNothing();
     void printWithNothingSelected();
@@ -549,6 +551,44 @@ void TestToolLaunch::secondCopyReplacesAStubbornFirst()
     QCOMPARE(ended.count(), 1);
     QVERIFY(window->isVisible());
     QVERIFY(notices.isEmpty());
+}
+
+void TestToolLaunch::windowComesBackAsItWas_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::addColumn<QRect>("geometry"); // when not maximised
+    QTest::newRow("maximised") << true << QRect();
+    QTest::newRow("normal, moved and sized") << false << QRect(40, 30, 1200, 700);
+}
+
+void TestToolLaunch::windowComesBackAsItWas()
+{
+    QFETCH(bool, maximised);
+    QFETCH(QRect, geometry);
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    if (maximised) {
+        window->showMaximized();
+    } else {
+        window->showNormal();
+        window->setGeometry(geometry);
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), geometry, kWait);
+    }
+    QSignalSpy started(window->toolLauncher(), &ToolLauncher::signalToolStarted);
+    QSignalSpy ended(window->toolLauncher(), &ToolLauncher::signalToolEnded);
+    window->toolLauncher()->startOtherApp(8);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(!window->isVisible());
+    auto* process = started.first().at(1).value<QProcess*>();
+    QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::Running, kWait);
+    // Meanwhile something else changes the hidden window's size.
+    window->setGeometry(0, 0, 900, 650);
+    process->terminate();
+    QVERIFY(ended.wait(kWait) || !ended.isEmpty());
+    QVERIFY(window->isVisible());
+    QCOMPARE(bool(window->windowState() & Qt::WindowMaximized), maximised);
+    if (!maximised)
+        QTRY_COMPARE_WITH_TIMEOUT(window->geometry(), geometry, kWait);
 }
 
 void TestToolLaunch::waitsForCloudDownloads()
