@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/logintype.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@ class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QProcess;
 class QStandardItemModel;
 class QTranslator;
 class QWidget;
@@ -102,6 +105,13 @@ public:
     static bool SyncToolManagerStatus();
     static bool SyncToolManagerBackColorAndIcon();
     static bool Select_ToolManager(QList<VToolItemData>& out);
+
+    // Tools (mainwindow/tools/): the names shown for a tool id, and the
+    // configured but not started process of a tool (null for printing and
+    // for a program that is not installed).
+    static bool getToolNameAndDescribeById(int toolId, QString& name, QString& describe);
+    static QProcess* startExternalImageToolApp(int toolId, QString path, QString id, QString folderId,
+                                               QString fileCloudId, QString userId, LoginType loginType);
 
     // Recent files, recycle bin, signatures
     static bool Insert_Recent_files(const QList<RencentInfo>& records);

@@ -130,6 +130,8 @@ public slots:
     // The checked local files; cloud-only ones are asked for and handed on
     // with signalExternalDownLoadFile once they have all arrived.
     QList<FileData> getcurrentSelectedFilesData(bool unused = false);
+    // Whether files asked for by getcurrentSelectedFilesData are still coming.
+    bool hasPendingExternalDownloads() const { return !m_externalTargets.isEmpty(); }
     // Composes a new message in the desktop's mail program with the files
     // attached; false when the program could not be started or failed.
     bool openMailApp_Mac(const QList<FileData>& dateList);

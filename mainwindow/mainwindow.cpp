@@ -10,6 +10,9 @@
 #include "library/records.h"
 #include "mainwindow/accountpanel.h"
 #include "mainwindow/offlinemerge.h"
+#include "mainwindow/tools/toollauncher.h"
+#include "mainwindow/tools/toolsbarwidget.h"
+#include "mainwindow/tools/toolswidget.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -144,20 +147,14 @@ MainWindow::~MainWindow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kTeardownEventsMs);
 }
 
-VWidget* MainWindow::createToolStrip()
+ToolsBarWidget* MainWindow::createToolStrip()
 {
-    auto* strip = new VWidget(this);
-    strip->setObjectName(QStringLiteral("ToolsBarWidget"));
-    strip->setFixedHeight(CommonFunc::sizeScale(
-        Helper::ReadUIConfIni(QStringLiteral("ToolsBarWidget"), QStringLiteral("height")).toInt()));
-    return strip;
+    return new ToolsBarWidget(m_userId, m_loginType, this);
 }
 
-QWidget* MainWindow::createToolsPage()
+ToolsWidget* MainWindow::createToolsPage()
 {
-    auto* page = new QWidget(this);
-    page->setObjectName(QStringLiteral("ToolsWidget"));
-    return page;
+    return new ToolsWidget(this);
 }
 
 void MainWindow::initUI()
@@ -200,6 +197,7 @@ void MainWindow::initUI()
     filesLayout->addWidget(m_fileWidget, 1);
 
     m_toolsWidget = createToolsPage();
+    m_toolLauncher = new ToolLauncher(this, m_fileWidget, m_userId, m_loginType);
     m_stackedWidget->insertWidget(PAGE_FILES, filesPage);
     m_stackedWidget->insertWidget(PAGE_TOOLS, m_toolsWidget);
     m_stackedWidget->setCurrentIndex(PAGE_FILES);
@@ -257,6 +255,13 @@ void MainWindow::initConnect()
     connect(m_fileWidget, &FileWidget::signalProcesEnd, this, [this] { m_progressBox->hide(); });
     connect(m_fileWidget, &FileWidget::signalStartMask, this, &MainWindow::slotShowMask);
     connect(m_fileWidget, &FileWidget::signalCloseMask, this, &MainWindow::slotCloseMask);
+    connect(m_toolsBarWidget, &ToolsBarWidget::signalStartImageToolApp, this,
+            [this](int toolId) { m_toolLauncher->startOtherApp(toolId); });
+    connect(m_toolsWidget, &ToolsWidget::signalStartImageToolApp, this,
+            [this](int toolId) { m_toolLauncher->startOtherApp(toolId); });
+    connect(m_fileWidget, &FileWidget::signalStartImageToolApp, m_toolLauncher, &ToolLauncher::startOtherApp);
+    connect(m_fileWidget, &FileWidget::signalExternalDownLoadFile, m_toolLauncher,
+            &ToolLauncher::slotGetFilesBeforeStartExtenalApp);
     connect(m_fileWidget, &FileWidget::signalMainState, this, [this](int state) {
         if (state == 1)
             show();
@@ -503,8 +508,10 @@ void MainWindow::slotSwitchLanguage(const QString& langCode)
         Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), file);
     // The panels re-apply their texts whether or not the file loaded.
     m_fileWidget->initText();
+    m_toolsWidget->initText();
     m_folderWidget->initText();
     m_accountPanel->initText();
+    m_toolsBarWidget->initText();
     initText();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/logintype.h"
+#include "mainwindow/tools/toolsbarwidget.h"
+#include "mainwindow/tools/toolswidget.h"
 #include "sync/sysnthread.h"
 #include "sync/toolbartype.h"
 #include "sync/uploadthread.h"
@@ -20,6 +22,7 @@ class OfflineMerge;
 class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
+class ToolLauncher;
 class VWidget;
 
 // The window of a signed-in (or offline) user's library: the folder panel
@@ -27,9 +30,8 @@ class VWidget;
 // tools page (page 1); the synchronisers for an account; the progress box and
 // the mask the panels share; the language switch.
 //
-// The tool strip and the tools page still hold the plain widget they derive
-// from, made in one spot each (createToolStrip, createToolsPage) that the
-// real panel replaces.
+// Tools chosen on the strip, the tools page or in the pane start through
+// the tool launcher (mainwindow/tools/).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -61,9 +63,10 @@ public:
     QStackedWidget* pages() const { return m_stackedWidget; }
     FolderWidget* folderPanel() const { return m_folderWidget; }
     AccountPanel* accountPanel() const { return m_accountPanel; }
-    VWidget* toolStrip() const { return m_toolsBarWidget; }
+    ToolsBarWidget* toolStrip() const { return m_toolsBarWidget; }
     FileWidget* filePane() const { return m_fileWidget; }
-    QWidget* toolsPage() const { return m_toolsWidget; }
+    ToolsWidget* toolsPage() const { return m_toolsWidget; }
+    ToolLauncher* toolLauncher() const { return m_toolLauncher; }
     VWidget* mask() const { return m_maskWidget; }
     ReMindMessageBox* progressBox() const { return m_progressBox; }
     ToolBarType currentType() const { return m_currentType; }
@@ -117,8 +120,8 @@ private:
     // kJobWaitMs in all; false when some still ran.
     bool waitForLibraryJobs();
 
-    VWidget* createToolStrip();
-    QWidget* createToolsPage();
+    ToolsBarWidget* createToolStrip();
+    ToolsWidget* createToolsPage();
 
     QString m_userId;
     LoginType m_loginType;
@@ -128,9 +131,10 @@ private:
     FolderWidget* m_folderWidget = nullptr;
     AccountPanel* m_accountPanel = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;
-    VWidget* m_toolsBarWidget = nullptr;
+    ToolsBarWidget* m_toolsBarWidget = nullptr;
     FileWidget* m_fileWidget = nullptr;
-    QWidget* m_toolsWidget = nullptr;
+    ToolsWidget* m_toolsWidget = nullptr;
+    ToolLauncher* m_toolLauncher = nullptr;
     VWidget* m_maskWidget = nullptr;
     QPointer<SysnThread> m_sysnThread;
     QPointer<UploadThread> m_uploadThread;

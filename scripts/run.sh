@@ -20,12 +20,19 @@ cloud_data="$stage/localcloud"
 cloud_port=18443
 cloud_pid=""
 
+ai_pid=""
+
 stop_cloud() {
-  if [ -n "$cloud_pid" ] && kill -0 "$cloud_pid" 2>/dev/null; then
-    kill "$cloud_pid" 2>/dev/null || true
-    wait "$cloud_pid" 2>/dev/null || true
-  fi
+  for pid in "$cloud_pid" "$ai_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
 }
+
+trap stop_cloud EXIT
+trap 'exit 130' INT TERM
 
 if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
   echo "run: using the local cloud already serving on 127.0.0.1:$cloud_port"
@@ -34,8 +41,6 @@ else
   echo "run: the verification codes of new accounts appear below; \"Offline control\" needs none)"
   "$cloud" --data "$cloud_data" --port "$cloud_port" --ready-account &
   cloud_pid=$!
-  trap stop_cloud EXIT
-  trap 'exit 130' INT TERM
   # The first start makes its certificates; give it a bounded while.
   for _ in $(seq 1 100); do
     if "$cloud" --data "$cloud_data" --port "$cloud_port" --ping; then
@@ -51,6 +56,29 @@ else
     echo "run: the local cloud does not answer on 127.0.0.1:$cloud_port" >&2
     exit 1
   fi
+fi
+
+# The AI assistant tool (Quorlix_AI) talks to the AI service stand-in on
+# 127.0.0.1:18444, where the staged Zuvex/aiservice.ini points (its CA file
+# is the one made in localcloud/aiservice). It ends with this script.
+ai="$stage/localcloud/quorlix-aiservice"
+ai_port=18444
+if (exec 3<>"/dev/tcp/127.0.0.1/$ai_port") 2>/dev/null; then
+  echo "run: using the AI service already listening on 127.0.0.1:$ai_port"
+else
+  "$ai" --data "$cloud_data/aiservice" --port "$ai_port" --exit-with-parent &
+  ai_pid=$!
+  # Up to 10 s for the first start to make its certificates and listen.
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$ai_port") 2>/dev/null; then
+      break
+    fi
+    if ! kill -0 "$ai_pid" 2>/dev/null; then
+      echo "run: the AI service did not start (is port $ai_port taken?); the AI assistant will not connect" >&2
+      break
+    fi
+    sleep 0.1
+  done
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
