@@ -6,6 +6,7 @@
 #include "core/nethelper.h"
 #include "mainwindow/desktopopener.h"
 #include "mainwindow/initwidget.h"
+#include "mainwindow/translation.h"
 #include "mainwindow/upgradewidget.h"
 #include "tests/accounts/accountpagetest.h"
 #include "tests/mainwindow/mainwindowtest.h"
@@ -76,6 +77,8 @@ private slots:
     void download_data();
     void download();
     void plantedSymlinkChangesNothing();
+    void closeWhileDownloading();
+    void languageSwitchReachesTheCard();
 
 private:
     UpgradeWidget* offerThroughFirstWindow();
@@ -472,6 +475,42 @@ void TestUpgradeWidget::plantedSymlinkChangesNothing()
     QTest::mouseClick(part<QPushButton>(upgrade, "UpgradeActionButton"), Qt::LeftButton);
     QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(upgrade->outputPath())});
     QCOMPARE(m_openedBytes, bytes);
+}
+
+// The close button hides the card; the download goes on unseen and ends as
+// usual, so the card shows the verified package when it comes back.
+void TestUpgradeWidget::closeWhileDownloading()
+{
+    const QByteArray bytes = packageBytes();
+    QVERIFY(UpgradeTest::offer(m_cloud, QStringLiteral("2.0.0"), kPackage, bytes, m_signer.sign(bytes)));
+    QVERIFY(m_cloud.fail(QJsonObject{{"path", QStringLiteral("/updates/") + kPackage}, {"mode", "hold"}}));
+    UpgradeWidget* upgrade = offerThroughFirstWindow();
+    QVERIFY(upgrade);
+    QTest::mouseClick(part<QPushButton>(upgrade, "UpgradeActionButton"), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(upgrade, "AboutCloseButton"), Qt::LeftButton);
+    QVERIFY(!upgrade->isVisible());
+    QVERIFY(m_first->isVisible());
+    QVERIFY(m_cloud.clearFailures());
+    QTRY_COMPARE_WITH_TIMEOUT(headline(upgrade), QStringLiteral("Updated Successfully!"), kWait);
+    QVERIFY(!upgrade->isVisible());
+    QVERIFY(m_opened.isEmpty());
+}
+
+// A language chosen while the card is up re-texts it, both ways.
+void TestUpgradeWidget::languageSwitchReachesTheCard()
+{
+    QVERIFY(UpgradeTest::offer(m_cloud, QStringLiteral("2.0.0"), kPackage, "p", "s"));
+    UpgradeWidget* upgrade = offerThroughFirstWindow();
+    QVERIFY(upgrade);
+    auto* button = part<QPushButton>(upgrade, "UpgradeActionButton");
+    QVERIFY(Translation::load(QStringLiteral("CN.qm")));
+    // The language-change event goes round the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(headline(upgrade), QStringLiteral("检测到新版本！"), kWait);
+    QCOMPARE(button->text(), QStringLiteral("立即更新"));
+    QCOMPARE(part<QLabel>(upgrade, "UpgradeTitleLabel")->text(), QStringLiteral("Quorlix"));
+    QVERIFY(Translation::load(QStringLiteral("EN.qm")));
+    QTRY_COMPARE_WITH_TIMEOUT(headline(upgrade), QStringLiteral("New Version Detected !"), kWait);
+    QCOMPARE(button->text(), QStringLiteral("Update Now"));
 }
 
 int main(int argc, char** argv)
