@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <openssl/ssl.h>
@@ -62,16 +63,17 @@ void setJson(httplib::Response& res, const QJsonObject& object, int status = 200
     res.set_content(toStd(QJsonDocument(object).toJson(QJsonDocument::Compact)), "application/json;charset=UTF-8");
 }
 
-// The answer to a request. With `cut`, the head still promises the whole
-// body but the connection closes after half of it: a download cut off.
-void writeResponse(const ApiResponse& out, httplib::Response& res, bool cut = false)
+// The answer to a request. With `atHalf`, the body stops half-way and
+// atHalf decides: true goes on with the rest, false closes the connection
+// while the head still promises the whole body (a download cut off).
+void writeResponse(const ApiResponse& out, httplib::Response& res, const std::function<bool()>& atHalf = {})
 {
     res.status = out.status;
     for (const auto& h : out.headers)
         res.set_header(toStd(h.first), toStd(h.second));
     const std::string type = out.contentType.isEmpty() ? std::string("application/octet-stream")
                                                        : toStd(out.contentType);
-    if (out.filePath.isEmpty() && out.body.size() < kCopiedBody && !cut) {
+    if (out.filePath.isEmpty() && out.body.size() < kCopiedBody && !atHalf) {
         res.set_content(out.body.constData(), size_t(out.body.size()), type);
         return;
     }
@@ -89,14 +91,18 @@ void writeResponse(const ApiResponse& out, httplib::Response& res, bool cut = fa
         stream->seekg(0, std::ios::end);
         size = size_t(stream->tellg());
     }
-    const size_t stopAt = cut ? size / 2 : size;
+    auto half = std::make_shared<size_t>(atHalf ? size / 2 : size);
     // A long answer (a library's pull) is written from the body itself: a
     // copy of tens of megabytes costs more than writing it out.
     const QByteArray body = out.body;
-    res.set_content_provider(size, type, [stream, body, stopAt](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (offset >= stopAt)
-            return false;
-        const size_t want = std::min({length, kWrittenPiece, stopAt - offset});
+    res.set_content_provider(size, type, [stream, body, half, atHalf, size](size_t offset, size_t length,
+                                                                          httplib::DataSink& sink) {
+        if (offset >= *half) {
+            if (!atHalf())
+                return false;
+            *half = size;
+        }
+        const size_t want = std::min({length, kWrittenPiece, *half - offset});
         if (!stream)
             return sink.write(body.constData() + offset, want);
         char buffer[64 * 1024];
@@ -300,7 +306,8 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
         return false;
     }
     case FailureRule::Cut:
-        return false; // answered, then cut, once the request was carried out
+    case FailureRule::Pause:
+        return false; // answered, then stopped half-way, once carried out
     case FailureRule::Endless:
         // A download that never ends: pieces for as long as the client takes
         // them.
@@ -463,7 +470,19 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
     const ApiResponse out = TranslateService::claims(request) ? m_translate.handle(request) : callStore(request, false);
     if (failing && rule.afterProcessing && applyFailure(rule, req, res))
         return;
-    writeResponse(out, res, failing && rule.mode == FailureRule::Cut);
+    std::function<bool()> atHalf;
+    if (failing && rule.mode == FailureRule::Cut)
+        atHalf = [] { return false; };
+    if (failing && rule.mode == FailureRule::Pause) {
+        // Half the body, then the rest once the test clears the failures:
+        // a download caught in the middle for as long as the test needs.
+        atHalf = [this, held = m_rules.generation()] {
+            while (!m_stopping && m_rules.generation() == held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return !m_stopping;
+        };
+    }
+    writeResponse(out, res, atHalf);
 }
 
 void CloudServer::serveTest(const ApiRequest& request, httplib::Response& res)

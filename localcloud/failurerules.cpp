@@ -15,6 +15,7 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         {QStringLiteral("hold"), FailureRule::Hold},
         {QStringLiteral("reply"), FailureRule::Reply},
         {QStringLiteral("cut"), FailureRule::Cut},
+        {QStringLiteral("pause"), FailureRule::Pause},
         {QStringLiteral("endless"), FailureRule::Endless},
     };
     FailureRule rule;

@@ -25,13 +25,15 @@ constexpr int kWait = 60000;
 const QString kPackage = QStringLiteral("Quorlix 2.0.0.tar.gz");
 const QString kPackageRoute = QStringLiteral("updates/Quorlix%202.0.0.tar.gz");
 
-// Enough bytes that the download reports progress along the way.
+// A package of an even size, so that half of it is 50% exactly.
 QByteArray packageBytes()
 {
+    constexpr int size = 6 * 1024 * 1024;
     QByteArray bytes;
-    bytes.reserve(6 * 1024 * 1024);
-    for (int i = 0; bytes.size() < 6 * 1024 * 1024; ++i)
+    bytes.reserve(size + 16);
+    for (int i = 0; bytes.size() < size; ++i)
         bytes += QByteArray::number(i) + ' ';
+    bytes.truncate(size);
     return bytes;
 }
 
@@ -84,6 +86,8 @@ private:
     UpgradeWidget* offerThroughFirstWindow();
     // Presses the action button and waits until the card offers a button again.
     void pressAndWait(UpgradeWidget* upgrade);
+    void press(UpgradeWidget* upgrade);
+    void waitForButton(UpgradeWidget* upgrade);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
@@ -290,15 +294,26 @@ UpgradeWidget* TestUpgradeWidget::offerThroughFirstWindow()
     return QTest::qWaitFor([&] { return upgrade->isVisible(); }, kWait) ? upgrade : nullptr;
 }
 
-void TestUpgradeWidget::pressAndWait(UpgradeWidget* upgrade)
+void TestUpgradeWidget::press(UpgradeWidget* upgrade)
+{
+    auto* button = part<QPushButton>(upgrade, "UpgradeActionButton");
+    QVERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(part<QStackedWidget>(upgrade, "contentStackedWidget")->currentIndex(), int(UpgradeWidget::PAGE_PROGRESS));
+    QVERIFY(!button->isVisible());
+}
+
+void TestUpgradeWidget::waitForButton(UpgradeWidget* upgrade)
 {
     auto* button = part<QPushButton>(upgrade, "UpgradeActionButton");
     auto* pages = part<QStackedWidget>(upgrade, "contentStackedWidget");
-    QVERIFY(button->isVisible());
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(pages->currentIndex(), int(UpgradeWidget::PAGE_PROGRESS));
-    QVERIFY(!button->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(pages->currentIndex() == UpgradeWidget::PAGE_ACTION && button->isVisible(), kWait);
+}
+
+void TestUpgradeWidget::pressAndWait(UpgradeWidget* upgrade)
+{
+    press(upgrade);
+    waitForButton(upgrade);
 }
 
 // What arrives decides: only a whole package whose detached signature is the
@@ -320,7 +335,8 @@ void TestUpgradeWidget::download_data()
     const QString empty = QStringLiteral("Download succeeded but file is empty.");
     const QJsonObject none;
 
-    QTest::newRow("signed") << "good" << "" << none << verified << false;
+    // Held half-way, so the progress can be seen in the middle.
+    QTest::newRow("signed") << "good" << package << QJsonObject{{"mode", "pause"}} << verified << false;
     QTest::newRow("signed by another key") << "otherkey" << "" << none << refused << false;
     QTest::newRow("no signature") << "missing" << "" << none << refused << false;
     QTest::newRow("garbage signature") << "garbage" << "" << none << refused << false;
@@ -376,8 +392,18 @@ void TestUpgradeWidget::download()
     QVERIFY(m_first->isVisible());
     QCOMPARE(m_first->newVersion(), QStringLiteral("2.0.0"));
     auto* bar = part<QProgressBar>(upgrade, "UpgradeProgressBar");
+    auto* percent = part<QLabel>(upgrade, "UpgradePercentLabel");
     QSignalSpy progress(bar, &QProgressBar::valueChanged);
-    pressAndWait(upgrade);
+    press(upgrade);
+    QCOMPARE(percent->text(), QStringLiteral("(0%)"));
+    const bool paused = failure.value("mode") == "pause";
+    if (paused) {
+        QTRY_COMPARE_WITH_TIMEOUT(percent->text(), QStringLiteral("(50%)"), kWait);
+        QCOMPARE(bar->value(), 50);
+        QCOMPARE(part<QStackedWidget>(upgrade, "contentStackedWidget")->currentIndex(), int(UpgradeWidget::PAGE_PROGRESS));
+        QVERIFY(m_cloud.clearFailures());
+    }
+    waitForButton(upgrade);
     QCOMPARE(headline(upgrade), expected);
 
     if (retry) {
@@ -400,14 +426,13 @@ void TestUpgradeWidget::download()
         return;
     }
 
-    // The progress went up step by step to 100.
+    // The progress only went up, to 100.
     QList<int> values;
     for (const QList<QVariant>& call : progress)
         values << call.at(0).toInt();
-    QVERIFY2(values.contains(100), qPrintable(QString::number(values.size())));
-    QVERIFY(std::any_of(values.cbegin(), values.cend(), [](int v) { return v > 0 && v < 100; }));
+    QCOMPARE(values.last(), 100);
     QVERIFY(std::is_sorted(values.cbegin() + values.lastIndexOf(0), values.cend()));
-    QCOMPARE(part<QLabel>(upgrade, "UpgradePercentLabel")->text(), QStringLiteral("(100%)"));
+    QCOMPARE(percent->text(), QStringLiteral("(100%)"));
 
     // In a fresh folder of its own under the temporary folder, open to its
     // owner only, with its signature beside it.
