@@ -492,8 +492,15 @@ void UpgradeWidget::slotReadyRead()
         stopTransfer(reply, "larger than offered");
         return;
     }
-    if (file->write(bytes) != bytes.size())
+    if (file->write(bytes) != bytes.size()) {
         stopTransfer(reply, "can not be written");
+        return;
+    }
+    // The network layer reports progress at most every few hundred
+    // milliseconds; what is on disk may be ahead of it, and a server that
+    // pauses would leave the bar behind until it goes on.
+    if (m_fetching == Fetch::Package)
+        showProgress(file->size(), reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
 }
 
 void UpgradeWidget::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -505,9 +512,17 @@ void UpgradeWidget::slotDownloadProgress(qint64 bytesReceived, qint64 bytesTotal
         stopTransfer(m_downloadReply, "larger than offered");
         return;
     }
+    showProgress(bytesReceived, bytesTotal);
+}
+
+void UpgradeWidget::showProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    // Without a size, nothing to show until the end.
     if (bytesTotal <= 0)
         return;
     const int percent = int(bytesReceived * 100 / bytesTotal);
+    if (percent < m_progressBar->value())
+        return;
     m_progressBar->setValue(percent);
     m_percentLabel->setText(QStringLiteral("(%1%)").arg(percent));
 }
@@ -530,9 +545,9 @@ void UpgradeWidget::slotDownloadFinished()
     QFile* file = outputFileOf(reply);
     if (file)
         file->close();
-    // A transfer we stop on purpose is disconnected first and never arrives
-    // here; one the network layer gave up on (no progress for too long) does,
-    // and counts as failed.
+    // A transfer dropped for a new attempt or with the window is disconnected
+    // first and never arrives here. One we cut short, or one the network
+    // layer gave up on (no progress for too long), does, and counts as failed.
     const bool failed = reply->error() != QNetworkReply::NoError || m_stopReason || !file;
     if (failed) {
         QXLOG_ERROR("Update download failed: %s",

@@ -75,6 +75,7 @@ private:
     void showActionPage(const char* headline, bool downloaded);
     void packageArrived();
     void signatureArrived();
+    void showProgress(qint64 bytesReceived, qint64 bytesTotal);
     // Ends the running transfer as failed.
     void stopTransfer(QNetworkReply* reply, const char* reason);
     // Stops and forgets the running transfer; its file is closed and removed.
