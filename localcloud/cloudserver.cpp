@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include <openssl/ssl.h>
@@ -62,42 +63,51 @@ void setJson(httplib::Response& res, const QJsonObject& object, int status = 200
     res.set_content(toStd(QJsonDocument(object).toJson(QJsonDocument::Compact)), "application/json;charset=UTF-8");
 }
 
-void writeResponse(const ApiResponse& out, httplib::Response& res)
+// The answer to a request. With `atHalf`, the body stops half-way and
+// atHalf decides: true goes on with the rest, false closes the connection
+// while the head still promises the whole body (a download cut off).
+void writeResponse(const ApiResponse& out, httplib::Response& res, const std::function<bool()>& atHalf = {})
 {
     res.status = out.status;
     for (const auto& h : out.headers)
         res.set_header(toStd(h.first), toStd(h.second));
     const std::string type = out.contentType.isEmpty() ? std::string("application/octet-stream")
                                                        : toStd(out.contentType);
-    if (out.filePath.isEmpty() && out.body.size() < kCopiedBody) {
+    if (out.filePath.isEmpty() && out.body.size() < kCopiedBody && !atHalf) {
         res.set_content(out.body.constData(), size_t(out.body.size()), type);
         return;
     }
-    if (out.filePath.isEmpty()) {
-        // A long answer (a library's pull) is written from the body itself:
-        // a copy of tens of megabytes costs more than writing it out.
-        const QByteArray body = out.body;
-        res.set_content_provider(size_t(body.size()), type,
-                                 [body](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     return sink.write(body.constData() + offset, std::min(length, kWrittenPiece));
-                                 });
-        return;
+    std::shared_ptr<std::ifstream> stream;
+    size_t size = size_t(out.body.size());
+    if (!out.filePath.isEmpty()) {
+        // Streamed from the file as it was when the request came: a new upload
+        // replaces the file by a rename and leaves this one whole.
+        stream = std::make_shared<std::ifstream>(out.filePath.toStdString(), std::ios::binary);
+        if (!*stream) {
+            res.status = 404;
+            res.set_content("no such content", "text/plain");
+            return;
+        }
+        stream->seekg(0, std::ios::end);
+        size = size_t(stream->tellg());
     }
-    // Streamed from the file as it was when the request came: a new upload
-    // replaces the file by a rename and leaves this one whole.
-    auto stream = std::make_shared<std::ifstream>(out.filePath.toStdString(), std::ios::binary);
-    if (!*stream) {
-        res.status = 404;
-        res.set_content("no such content", "text/plain");
-        return;
-    }
-    stream->seekg(0, std::ios::end);
-    const size_t size = size_t(stream->tellg());
-    res.set_content_provider(size, type, [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+    auto half = std::make_shared<size_t>(atHalf ? size / 2 : size);
+    // A long answer (a library's pull) is written from the body itself: a
+    // copy of tens of megabytes costs more than writing it out.
+    const QByteArray body = out.body;
+    res.set_content_provider(size, type, [stream, body, half, atHalf, size](size_t offset, size_t length,
+                                                                          httplib::DataSink& sink) {
+        if (offset >= *half) {
+            if (!atHalf())
+                return false;
+            *half = size;
+        }
+        const size_t want = std::min({length, kWrittenPiece, *half - offset});
+        if (!stream)
+            return sink.write(body.constData() + offset, want);
         char buffer[64 * 1024];
         stream->seekg(std::streamoff(offset));
-        const size_t want = std::min(length, sizeof buffer);
-        stream->read(buffer, std::streamsize(want));
+        stream->read(buffer, std::streamsize(std::min(want, sizeof buffer)));
         const std::streamsize got = stream->gcount();
         if (got <= 0)
             return false;
@@ -295,6 +305,21 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return false;
     }
+    case FailureRule::Cut:
+    case FailureRule::Pause:
+        return false; // answered, then stopped half-way, once carried out
+    case FailureRule::Endless:
+        // A download that never ends: pieces for as long as the client takes
+        // them.
+        res.status = 200;
+        res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+            static const std::string piece(64 * 1024, 'Q');
+            if (m_stopping)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return sink.write(piece.data(), piece.size());
+        });
+        return true;
     case FailureRule::Reply:
         res.status = 200;
         res.set_content(rule.body.toStdString(), "application/json;charset=UTF-8");
@@ -445,7 +470,19 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
     const ApiResponse out = TranslateService::claims(request) ? m_translate.handle(request) : callStore(request, false);
     if (failing && rule.afterProcessing && applyFailure(rule, req, res))
         return;
-    writeResponse(out, res);
+    std::function<bool()> atHalf;
+    if (failing && rule.mode == FailureRule::Cut)
+        atHalf = [] { return false; };
+    if (failing && rule.mode == FailureRule::Pause) {
+        // Half the body, then the rest once the test clears the failures:
+        // a download caught in the middle for as long as the test needs.
+        atHalf = [this, held = m_rules.generation()] {
+            while (!m_stopping && m_rules.generation() == held)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return !m_stopping;
+        };
+    }
+    writeResponse(out, res, atHalf);
 }
 
 void CloudServer::serveTest(const ApiRequest& request, httplib::Response& res)

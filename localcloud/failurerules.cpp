@@ -14,6 +14,9 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
         {QStringLiteral("empty"), FailureRule::Empty},
         {QStringLiteral("hold"), FailureRule::Hold},
         {QStringLiteral("reply"), FailureRule::Reply},
+        {QStringLiteral("cut"), FailureRule::Cut},
+        {QStringLiteral("pause"), FailureRule::Pause},
+        {QStringLiteral("endless"), FailureRule::Endless},
     };
     FailureRule rule;
     rule.path = o.value(QStringLiteral("path")).toString();

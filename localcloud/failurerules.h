@@ -12,7 +12,7 @@
 // One injected failure, set by a test for one request path.
 struct FailureRule
 {
-    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold, Reply };
+    enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold, Reply, Cut, Pause, Endless };
     QString path; // request path without query; a trailing "*" matches a prefix
     Mode mode = Http;
     int httpStatus = 500;

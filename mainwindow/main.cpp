@@ -4,6 +4,7 @@
 #include "platform/heaptuning.h"
 #include "mainwindow/vapplication.h"
 #include "mainwindow/initwidget.h"
+#include "mainwindow/upgradewidget.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QDebug>
@@ -56,6 +57,9 @@ int main(int argc, char** argv)
     Helper::InitQSS();
     chooseLanguage();
 
+    UpgradeWindow::setFactory([](const QString& appCode, const QString& version, int scope, QWidget* parent) {
+        return new UpgradeWidget(appCode, version, scope, parent);
+    });
     auto* first = new InitWidget(nullptr);
     app->setActivationWindow(first);
     first->show();

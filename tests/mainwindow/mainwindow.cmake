@@ -2,7 +2,7 @@
 set(mainwindow_test_libs quorlix_mainwindow quorlix_filebrowser quorlix_filejobs quorlix_accounts quorlix_widgets quorlix_sync quorlix_library
   quorlix_core qxcore qxplatform)
 find_package(OpenSSL REQUIRED)
-qx_test(tst_initwidget SOURCES mainwindow/tst_initwidget.cpp mainwindow/mainwindowtest.h
+qx_test(tst_initwidget SOURCES mainwindow/tst_initwidget.cpp mainwindow/mainwindowtest.h mainwindow/upgradetest.h
   LIBS ${mainwindow_test_libs} OpenSSL::Crypto DEPENDS quorlix-localcloud TIMEOUT 400)
 qx_test(tst_mainwindow SOURCES mainwindow/tst_mainwindow.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
@@ -59,4 +59,15 @@ qx_test(tst_offlinemergeshots SOURCES mainwindow/tst_offlinemergeshots.cpp
 set_target_properties(tst_offlinemergeshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_offlinemergeshots PRIVATE
+
+# The update window against the stand-in's update service.
+qx_test(tst_upgradewidget SOURCES mainwindow/tst_upgradewidget.cpp mainwindow/mainwindowtest.h mainwindow/upgradetest.h
+  LIBS ${mainwindow_test_libs} OpenSSL::Crypto DEPENDS quorlix-localcloud TIMEOUT 400)
+# Its card in both languages on a 1920x1080 Xvfb; the screen grabs go to
+# test-artifacts/mainwindow.
+qx_test(tst_upgradeshots SOURCES mainwindow/tst_upgradeshots.cpp mainwindow/mainwindowtest.h mainwindow/upgradetest.h
+  LIBS ${mainwindow_test_libs} OpenSSL::Crypto DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 300)
+set_target_properties(tst_upgradeshots PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_upgradeshots PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")

@@ -4,7 +4,9 @@
 // with the staged configuration, font and translations, pointed at the
 // stand-in cloud, and a fresh home per case.
 
+#include "accounts/loginwechatwidget.h"
 #include "core/commonfunc.h"
+#include "core/logintype.h"
 #include "core/helper.h"
 #include "platform/credentialstore.h"
 #include "tests/support/localcloud.h"
@@ -39,6 +41,22 @@ inline bool useInstallFolder(const QString& dir, QxTest::LocalCloud* cloud)
     if (cloud && !cloud->configureInstall(dir))
         return false;
     return Helper::InitConf() && (!cloud || Helper::ReadNetConfIni());
+}
+
+// What a first window needs in a test: the stand-in started, a private
+// install folder pointed at it, no keyring, and no browser engine (the
+// offscreen platform has no GL for it; the WeChat page's flows do not need
+// it). Empty when ready, else what went wrong.
+inline QString prepareFirstWindow(QxTest::LocalCloud* cloud, const QTemporaryDir& install)
+{
+    qRegisterMetaType<LoginType>();
+    LoginWeChatWidget::setWebViewEnabled(false);
+    if (!cloud->start())
+        return cloud->lastError();
+    if (!install.isValid() || !useInstallFolder(install.path(), cloud))
+        return QStringLiteral("no install folder");
+    CredentialStore::setInstance(new NoStore);
+    return QString();
 }
 
 // A new HOME (Documents, settings, libraries) for one case.

@@ -17,6 +17,7 @@
 #include "tests/accounts/accountpagetest.h"
 #include "tests/localcloud/cloudcalls.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/mainwindow/upgradetest.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +25,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
-
-#include <openssl/evp.h>
 
 namespace {
 
@@ -39,36 +38,7 @@ public:
     using UpgradeWindow::UpgradeWindow;
 };
 
-// A fresh Ed25519 key pair: the Base64 public key and a signer.
-struct Signer
-{
-    Signer()
-    {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key);
-        EVP_PKEY_CTX_free(ctx);
-    }
-    ~Signer() { EVP_PKEY_free(key); }
-    QByteArray publicKey() const
-    {
-        unsigned char raw[32];
-        size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key, raw, &size);
-        return QByteArray(reinterpret_cast<char*>(raw), int(size)).toBase64();
-    }
-    QByteArray sign(const QByteArray& bytes) const
-    {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        unsigned char sig[64];
-        size_t size = sizeof sig;
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-        EVP_DigestSign(ctx, sig, &size, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
-        EVP_MD_CTX_free(ctx);
-        return QByteArray(reinterpret_cast<char*>(sig), int(size));
-    }
-    EVP_PKEY* key = nullptr;
-};
+using UpgradeTest::Signer;
 
 QStringList labelTexts(QWidget* root)
 {
@@ -121,14 +91,8 @@ private:
 
 void TestInitWidget::initTestCase()
 {
-    qRegisterMetaType<LoginType>();
-    // The offscreen platform has no GL for the browser engine; the page's
-    // flows do not need it.
-    LoginWeChatWidget::setWebViewEnabled(false);
-    QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
-    QVERIFY(m_install.isValid());
-    QVERIFY(MainWindowTest::useInstallFolder(m_install.path(), &m_cloud));
-    CredentialStore::setInstance(new MainWindowTest::NoStore);
+    const QString problem = MainWindowTest::prepareFirstWindow(&m_cloud, m_install);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     DesktopOpener::setHandler([this](const QUrl& url) {
         m_opened << url;
         return m_openResult;

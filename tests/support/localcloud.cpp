@@ -340,6 +340,7 @@ bool LocalCloud::configureInstall(const QString& installDir) const
                        QLatin1Char('"') + caFile() + QLatin1Char('"'));
     text = setIniValue(text, group, QStringLiteral("ProbeTable"),
                        QStringLiteral("\"127.0.0.1:%1\"").arg(m_port));
+    text = setIniValue(text, QStringLiteral("Update"), QStringLiteral("BaseUrl"), baseUrl());
     return writeFile(path, text.toUtf8());
 }
 

@@ -85,7 +85,8 @@ public:
                            const QString& nickname = QString());
 
     // Points an install folder's configuration/conf.ini at this stand-in:
-    // [NetSet] Com, CaFiles and ProbeTable. The rest of the file is kept.
+    // [NetSet] Com, CaFiles and ProbeTable, [Update] BaseUrl. The rest of
+    // the file is kept.
     bool configureInstall(const QString& installDir) const;
 
 private:

@@ -63,4 +63,43 @@
         <translation>查看导入的文档。</translation>
     </message>
 </context>
+<context>
+    <name>UpgradeWidget</name>
+    <message>
+        <source>New Version Detected !</source>
+        <translation>检测到新版本！</translation>
+    </message>
+    <message>
+        <source>Update Now</source>
+        <translation>立即更新</translation>
+    </message>
+    <message>
+        <source>Downloading...</source>
+        <translation>正在下载...</translation>
+    </message>
+    <message>
+        <source>(0%)</source>
+        <translation>(0%)</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>Updated Successfully!</source>
+        <translation>更新成功！</translation>
+    </message>
+    <message>
+        <source>Download failed, please check network and try again.</source>
+        <translation>下载失败，请检查网络后重试。</translation>
+    </message>
+    <message>
+        <source>Download succeeded but file is empty.</source>
+        <translation>下载完成，但文件为空。</translation>
+    </message>
+    <message>
+        <source>The downloaded package failed its signature check and was deleted.</source>
+        <translation>下载的安装包未通过签名校验，已删除。</translation>
+    </message>
+</context>
 </TS>
