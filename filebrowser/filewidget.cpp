@@ -77,6 +77,7 @@ FileWidget::FileWidget(QString userId, LoginType type, QWidget* parent)
     InitModel();
     initConnect();
     initMenu();
+    initJobs();
     initText();
     if (m_model->rowCount() == 0)
         setCurrentStackedWidget(2);
