@@ -5,11 +5,13 @@
 // reads where a click landed from the cursor), typed text, and the pane's
 // confirmation prompts.
 
+#include "sync/fileitemrole.h"
 #include "widgets/remindmessagebox.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QCursor>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -20,6 +22,18 @@
 #include <QtTest>
 
 namespace PaneDriver {
+
+// The names of the checked rows, sorted.
+inline QStringList checkedNames(const QStandardItemModel* model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            out << model->item(row, 0)->data(ROLE_NAME).toString();
+    }
+    out.sort();
+    return out;
+}
 
 // A click as the window system delivers it, with the cursor moved there
 // first: the pane reads the position of a click from the cursor.

@@ -57,17 +57,6 @@ QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
     return nullptr;
 }
 
-QStringList checkedNames(const QStandardItemModel* model)
-{
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            out << model->item(row, 0)->data(ROLE_NAME).toString();
-    }
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 class TestFileCommands : public QObject

@@ -163,6 +163,7 @@ inline void Fixture::setUp()
 inline void Fixture::tearDown()
 {
     JobDisk::setWriteFaultHook(nullptr);
+    JobDisk::setCheckpointHook(nullptr);
     m_window.reset();
     m_pane = nullptr;
     if (m_client)

@@ -23,17 +23,6 @@ using namespace PaneWindow;
 
 namespace {
 
-QStringList checkedNames(const QStandardItemModel* model)
-{
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            out << model->item(row, 0)->data(ROLE_NAME).toString();
-    }
-    out.sort();
-    return out;
-}
-
 QString digestOf(const QString& path)
 {
     return QString::fromLatin1(QCryptographicHash::hash(QxTest::readFile(path), QCryptographicHash::Md5).toHex());

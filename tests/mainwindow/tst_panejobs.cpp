@@ -9,6 +9,11 @@
 
 #include <QPushButton>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
 #include <unistd.h>
 
 using namespace PaneDriver;
@@ -28,11 +33,12 @@ private slots:
     void transferBadInput();
     void recycleBin_data();
     void recycleBin();
+    void closingDuringAMoveWaits();
 
 private:
     // Chooses "Move to" or "Copy to" on the checked rows and confirms the
     // target in the folder chooser; returns once the job has ended.
-    void transferTo(const QString& targetId, bool move);
+    void transferTo(const QString& targetId, bool move, bool waitForEnd = true);
     // Presses a recycle-bin button and confirms its prompt.
     void binCommand(const QString& button);
 
@@ -42,7 +48,7 @@ private:
     Fixture m_w;
 };
 
-void TestPaneJobs::transferTo(const QString& targetId, bool move)
+void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEnd)
 {
     QString anyChecked;
     for (int row = 0; row < m_w.pane()->model()->rowCount(); ++row) {
@@ -72,7 +78,8 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move)
     click(ok, ok->rect().center());
     QTRY_VERIFY(!chooser->isVisible());
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
-    m_w.waitForJobEnd(ended);
+    if (waitForEnd)
+        m_w.waitForJobEnd(ended);
 }
 
 void TestPaneJobs::binCommand(const QString& button)
@@ -163,6 +170,7 @@ void TestPaneJobs::transferBadInput_data()
     QTest::newRow("file vanished before the command") << "vanished" << "no longer on the disk" << false;
     QTest::newRow("target cannot be written") << "unwritable" << "could not be copied" << false;
     QTest::newRow("quotes, percent, emoji and Chinese") << "name" << "" << true;
+    QTest::newRow("read-only file") << "read-only" << "" << true;
 }
 
 // What cannot be carried is left where it was, with a notice; nothing is
@@ -184,6 +192,8 @@ void TestPaneJobs::transferBadInput()
     m_w.check(name);
     if (fault == QLatin1String("vanished")) {
         QVERIFY(QFile::remove(path(kDocsPath + '/' + name)));
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(path(kDocsPath + '/' + name), QFile::ReadOwner));
     } else if (fault == QLatin1String("unwritable")) {
         QVERIFY(QFile::setPermissions(nestedDir, QFile::ReadOwner | QFile::ExeOwner));
         // Permissions do not stop the superuser: the write fails all the same.
@@ -275,6 +285,48 @@ void TestPaneJobs::recycleBin()
     if (docsAfter.contains("g.png"))
         QVERIFY(QFileInfo::exists(path(kDocsPath + "/g.png")));
     QVERIFY(toasts().isEmpty());
+    m_w.agreeAndSync();
+}
+
+// Closing the window while a move is between its copy and its commit waits
+// for the step (bounded), so the library is whole when the process ends.
+void TestPaneJobs::closingDuringAMoveWaits()
+{
+    m_w.prepare(QStringLiteral("closing"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("a.png"));
+    // Shared with the pool thread, which may outlive a failed check here.
+    const auto reached = std::make_shared<std::atomic<bool>>(false);
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
+                                                                          [release](void*) { *release = true; });
+    JobDisk::setCheckpointHook([reached, release](const QString& point) {
+        if (point != QLatin1String("copied"))
+            return;
+        *reached = true;
+        while (!*release)
+            QThread::msleep(5);
+    });
+    transferTo(m_w.lib().nested, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    FileJobs* jobs = m_w.pane()->findChild<FileJobs*>();
+    QCOMPARE(jobs->runningJobs(), 1);
+    // Let go from another thread: the GUI thread is inside the close.
+    std::thread releaser([release] {
+        QThread::msleep(200);
+        *release = true;
+    });
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    m_w.window()->close();
+    releaser.join();
+    JobDisk::setCheckpointHook(nullptr);
+    QCOMPARE(jobs->runningJobs(), 0);
+    // The program ends here; the test keeps the window, which takes the
+    // job's last reports before it goes.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
+    QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
+    QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
     m_w.agreeAndSync();
 }
 
