@@ -180,6 +180,7 @@ private:
     QWidget* buildIconPage();
     QWidget* buildTablePage();
     QWidget* buildEmptyPage();
+    QString headerSectionStyle() const;
     QWidget* buildBottomBar();
     VToolButton* toolbarButton(const QString& objectName, int width, const QString& iconBase,
                                const QString& folder = QString());

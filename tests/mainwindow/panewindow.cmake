@@ -9,4 +9,5 @@ foreach(pane_test tst_panecommands tst_panejobs)
     quorlix_library quorlix_core qxcore qxplatform Qt5::Network DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 900)
   set_target_properties(${pane_test} PROPERTIES
     CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+  target_compile_definitions(${pane_test} PRIVATE QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
 endforeach()

@@ -228,6 +228,8 @@ inline void Fixture::openWindow()
     QSignalSpy firstRound(m_window->sysnThread(), &SysnThread::signalSysnSignEnd);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Maximised, as a window manager would make it.
+    m_window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     m_window->activateWindow();
     // The window's first round pulls what the fixture pushed; the commands
     // start once it is through, so that its reload cannot move the rows.

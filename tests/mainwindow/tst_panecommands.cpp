@@ -241,6 +241,9 @@ void TestPaneCommands::deleteFromViews()
     m_w.openView(TOOLBAR_DELETED, QString());
     for (const QString& name : names)
         QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    // Nothing is checked in the view just opened, whatever was before.
+    QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
+             QStringLiteral("%1 items / 0 selected").arg(m_w.pane()->model()->rowCount()));
     m_w.agreeAndSync();
 }
 

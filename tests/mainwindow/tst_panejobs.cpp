@@ -7,6 +7,7 @@
 #include "tests/mainwindow/panewindow.h"
 #include "widgets/selectwidget.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 
 #include <atomic>
@@ -34,6 +35,7 @@ private slots:
     void recycleBin_data();
     void recycleBin();
     void closingDuringAMoveWaits();
+    void screens();
 
 private:
     // Chooses "Move to" or "Copy to" on the checked rows and confirms the
@@ -328,6 +330,45 @@ void TestPaneJobs::closingDuringAMoveWaits()
     QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
     QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
     m_w.agreeAndSync();
+}
+
+// Pictures for people to look at: the folder chooser over the window for a
+// move, and the recycle bin with its Empty prompt.
+void TestPaneJobs::screens()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    const auto shoot = [](const QString& name, const QList<QWidget*>& shown) {
+        for (QWidget* widget : shown)
+            widget->repaint();
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
+    };
+    m_w.prepare(QStringLiteral("screens"));
+    QVERIFY(Helper::Delete_FolderInfos({m_w.lib().gone}, RecordStatus::InBin));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Scans"));
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf("Scans").center(), QStringLiteral("FileMoveToButtonM"));
+    SelectWidget* chooser = nullptr;
+    QTRY_VERIFY((chooser = m_w.pane()->findChild<SelectWidget*>()) && chooser->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    shoot(QStringLiteral("panejobs-move-chooser"), {m_w.window(), chooser});
+    chooser->close();
+    QTRY_VERIFY(!m_w.window()->mask()->isVisible());
+
+    m_w.openView(TOOLBAR_DELETED, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.rectOf("Gone").isValid(), kWait);
+    shoot(QStringLiteral("panejobs-bin"), {m_w.window()});
+    auto* empty = m_w.pane()->findChild<QToolButton*>(QStringLiteral("ToolsEmptyButton"));
+    click(empty, empty->rect().center());
+    ReMindMessageBox* box = nullptr;
+    QTRY_VERIFY((box = openPrompt(*m_w.pane())));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    shoot(QStringLiteral("panejobs-empty-prompt"), {m_w.window(), box});
+    answer(box, false);
+    QTRY_VERIFY(!m_w.window()->mask()->isVisible());
+    QVERIFY(m_w.rectOf("Gone").isValid());
 }
 
 QTEST_MAIN(TestPaneJobs)
