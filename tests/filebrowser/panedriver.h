@@ -6,6 +6,7 @@
 // confirmation prompts.
 
 #include "sync/fileitemrole.h"
+#include "tests/support/testsupport.h"
 #include "widgets/remindmessagebox.h"
 
 #include <QAbstractItemView>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QCursor>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -33,6 +35,21 @@ inline QStringList checkedNames(const QStandardItemModel* model)
     }
     out.sort();
     return out;
+}
+
+// A stand-in for a desktop program: `name` in `dir` writes each argument it
+// is started with on a line of the returned file (empty on failure). The
+// caller puts `dir` first on PATH.
+inline QString recordingProgram(const QString& dir, const QString& name)
+{
+    const QString record = dir + QStringLiteral("/argv.txt");
+    const QString script = dir + QLatin1Char('/') + name;
+    const QByteArray text =
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(record).toUtf8();
+    if (!QxTest::writeFile(script, text)
+        || !QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return QString();
+    return record;
 }
 
 // A click as the window system delivers it, with the cursor moved there

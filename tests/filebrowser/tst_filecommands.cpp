@@ -1080,12 +1080,8 @@ void TestFileCommands::emailShare()
     // A recording xdg-email first on PATH: one argument per line.
     QTemporaryDir bin(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"));
     QVERIFY(bin.isValid());
-    const QString record = bin.filePath("argv.txt");
-    const QString script = bin.filePath("xdg-email");
-    QxTest::writeFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
-                                  .arg(record)
-                                  .toUtf8());
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString record = recordingProgram(bin.path(), QStringLiteral("xdg-email"));
+    QVERIFY(!record.isEmpty());
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
 
