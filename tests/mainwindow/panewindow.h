@@ -123,6 +123,8 @@ public:
     // A click on the row's check box.
     void check(const QString& name);
     void waitForJobEnd(QSignalSpy& ended);
+    // Every file the library knows is on disk, once, and nothing else is.
+    void agree();
     // Disk and database agree; the window closes, a round pushes every
     // change, and a second device pulls the same library.
     void agreeAndSync();
@@ -291,10 +293,17 @@ inline void Fixture::waitForJobEnd(QSignalSpy& ended)
     QTRY_VERIFY_WITH_TIMEOUT(m_pane->isLoaded(), kWait);
 }
 
-inline void Fixture::agreeAndSync()
+inline void Fixture::agree()
 {
     const JobFixture::Census census = JobFixture::census(m_client->userFolder(), db());
     QVERIFY2(census.problems.isEmpty(), qPrintable(census.problems.join('\n')));
+}
+
+inline void Fixture::agreeAndSync()
+{
+    agree();
+    if (QTest::currentTestFailed())
+        return;
     QPointer<SysnThread> pull = m_window->sysnThread();
     QPointer<UploadThread> push = m_window->uploadThread();
     m_window.reset();

@@ -35,6 +35,8 @@ private slots:
     void recycleBin_data();
     void recycleBin();
     void closingDuringAMoveWaits();
+    void cloudOnlyFile_data();
+    void cloudOnlyFile();
     void screens();
 
 private:
@@ -330,6 +332,39 @@ void TestPaneJobs::closingDuringAMoveWaits()
     QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
     QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
     m_w.agreeAndSync();
+}
+
+void TestPaneJobs::cloudOnlyFile_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A file only in the cloud has no bytes to carry: its new record in the
+// target keeps the cloud address, and nothing is written on disk.
+void TestPaneJobs::cloudOnlyFile()
+{
+    QFETCH(bool, move);
+    m_w.prepare(QTest::currentDataTag(), true);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("remote.png"), kWait);
+    const QString id = m_w.row("remote.png")->data(ROLE_ID).toString();
+    m_w.check(QStringLiteral("remote.png"));
+    transferTo(m_w.lib().nested, move);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"remote.png"});
+    QVERIFY(!QFileInfo::exists(path(kBooksPath + "/Target/Nested/remote.png")));
+    const QString stored = scalar(db(), "SELECT b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                        "WHERE a.folder_id = ? AND a.status = 0", {m_w.lib().nested}).toString();
+    QVERIFY2(stored.startsWith("https://"), qPrintable(stored));
+    QCOMPARE(fileStatus(db(), id), move ? int(RecordStatus::Deleted) : 0);
+    // No round here: the push has no way yet to have the cloud copy a file
+    // it holds (the new record's cloud id "0"), so the record would wait
+    // for ever.
+    m_w.agree();
 }
 
 // Pictures for people to look at: the folder chooser over the window for a
