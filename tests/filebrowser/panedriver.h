@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -37,20 +40,38 @@ inline QStringList checkedNames(const QStandardItemModel* model)
     return out;
 }
 
-// A stand-in for a desktop program: `name` in `dir` writes each argument it
-// is started with on a line of the returned file (empty on failure). The
-// caller puts `dir` first on PATH.
-inline QString recordingProgram(const QString& dir, const QString& name)
+// A stand-in for a desktop program, first on PATH while it lives: `name`
+// writes each argument it is started with on a line of its record.
+class RecordingProgram
 {
-    const QString record = dir + QStringLiteral("/argv.txt");
-    const QString script = dir + QLatin1Char('/') + name;
-    const QByteArray text =
-        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n").arg(record).toUtf8();
-    if (!QxTest::writeFile(script, text)
-        || !QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        return QString();
-    return record;
-}
+public:
+    explicit RecordingProgram(const QString& name)
+        : m_dir(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"))
+        , m_oldPath(qgetenv("PATH"))
+    {
+        const QString script = m_dir.filePath(name);
+        const QByteArray text = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                                    .arg(record())
+                                    .toUtf8();
+        m_valid = m_dir.isValid() && QxTest::writeFile(script, text)
+            && QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+    }
+    ~RecordingProgram() { qputenv("PATH", m_oldPath); }
+
+    bool isValid() const { return m_valid; }
+    QString record() const { return m_dir.filePath(QStringLiteral("argv.txt")); }
+    bool started() const { return QFileInfo::exists(record()); }
+    QStringList arguments() const
+    {
+        return QString::fromUtf8(QxTest::readFile(record())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+    bool m_valid = false;
+};
 
 // A click as the window system delivers it, with the cursor moved there
 // first: the pane reads the position of a click from the cursor.

@@ -1078,12 +1078,8 @@ void TestFileCommands::downloadCloudOnly()
 void TestFileCommands::emailShare()
 {
     // A recording xdg-email first on PATH: one argument per line.
-    QTemporaryDir bin(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"));
-    QVERIFY(bin.isValid());
-    const QString record = recordingProgram(bin.path(), QStringLiteral("xdg-email"));
-    QVERIFY(!record.isEmpty());
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const RecordingProgram mail(QStringLiteral("xdg-email"));
+    QVERIFY(mail.isValid());
 
     const QString folderPath = QStringLiteral("/My Folder/My Books");
     const QString odd = QString::fromUtf8("Mail \"quoted\" 100% 报告 $HOME `x`.txt");
@@ -1097,9 +1093,7 @@ void TestFileCommands::emailShare()
     }
     auto* share = pane->findChild<QToolButton*>(QStringLiteral("FileShareByEmailActionButton"));
     QTest::mouseClick(share, Qt::LeftButton);
-    qputenv("PATH", oldPath);
-    const QStringList argv = QString::fromUtf8(QxTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(argv, (QStringList{"--utf8", "--attach", dir(folderPath) + "/" + odd, "--attach",
+    QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--attach", dir(folderPath) + "/" + odd, "--attach",
                                 dir(folderPath) + "/Second.txt"}));
 }
 

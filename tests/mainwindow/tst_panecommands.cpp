@@ -326,12 +326,8 @@ void TestPaneCommands::download()
 // list of arguments, whatever their names hold.
 void TestPaneCommands::emailShare()
 {
-    QTemporaryDir bin(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"));
-    QVERIFY(bin.isValid());
-    const QString record = recordingProgram(bin.path(), QStringLiteral("xdg-email"));
-    QVERIFY(!record.isEmpty());
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const RecordingProgram mail(QStringLiteral("xdg-email"));
+    QVERIFY(mail.isValid());
 
     m_w.prepare(QStringLiteral("e-mail"));
     const QString odd = QString::fromUtf8("Mail \"q\" 100% 报告 $HOME `x`.png");
@@ -355,10 +351,8 @@ void TestPaneCommands::emailShare()
     chooser.start(20);
     click(share, share->rect().center());
     QTRY_VERIFY_WITH_TIMEOUT(!chooser.isActive(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), kWait);
-    qputenv("PATH", oldPath);
-    const QStringList argv = QString::fromUtf8(QxTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(argv, (QStringList{"--utf8", "--attach", m_w.path(kDocsPath + '/' + odd), "--attach",
+    QTRY_VERIFY_WITH_TIMEOUT(mail.started(), kWait);
+    QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--attach", m_w.path(kDocsPath + '/' + odd), "--attach",
                                 m_w.path(kDocsPath + "/second.png")}));
 }
 
