@@ -77,6 +77,7 @@ FileWidget::FileWidget(QString userId, LoginType type, QWidget* parent)
     InitModel();
     initConnect();
     initMenu();
+    initJobs();
     initText();
     if (m_model->rowCount() == 0)
         setCurrentStackedWidget(2);
@@ -342,13 +343,18 @@ QWidget* FileWidget::buildTablePage()
     m_header = new VHeaderView(Qt::Horizontal, m_tableView);
     m_header->setObjectName(QStringLiteral("FileHeaderView"));
     m_header->setFixedHeight(s(64));
-    m_header->setStyleSheet(QStringLiteral("QHeaderView::section{background:#FFFFFF;border:none;"
-                                           "font-family:'%1';font-size:%2px;padding-left:%3px;color:#3D3D3D;}")
-                                .arg(m_fontFamily)
-                                .arg(s(14))
-                                .arg(s(10)));
+    m_header->setStyleSheet(headerSectionStyle());
     m_tableView->setHorizontalHeader(m_header);
     return m_tableView;
+}
+
+QString FileWidget::headerSectionStyle() const
+{
+    return QStringLiteral("QHeaderView::section{background:#FFFFFF;border:none;"
+                          "font-family:'%1';font-size:%2px;padding-left:%3px;color:#3D3D3D;}")
+        .arg(m_fontFamily)
+        .arg(s(14))
+        .arg(s(10));
 }
 
 QWidget* FileWidget::buildEmptyPage()
@@ -495,6 +501,9 @@ void FileWidget::InitModel()
     if (!m_model)
         m_model = new FileItemModel(this);
     m_model->clear();
+    // A new view starts with nothing checked: the count of the last one
+    // must not carry over to its rows.
+    m_checkedCount = 0;
     if (!m_proxy)
         m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
@@ -524,6 +533,10 @@ void FileWidget::InitModel()
     m_header->setColumnCheckable(0, true);
     m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Helper::SetUIProperty(m_header);
+    // The configured sizes replace the header's style sheet; its sections
+    // keep their own look (under the main window's sheet they would turn
+    // dark and lose their texts).
+    m_header->setStyleSheet(m_header->styleSheet() + headerSectionStyle());
 
     m_listView->setViewMode(QListView::IconMode);
     m_listView->setSpacing(m_itemSpacing);

@@ -26,7 +26,9 @@ class FileListView;
 class FileTableItemDelegate;
 class FileTableView;
 class DownLoadWidget;
+class FileJobs;
 class LoadingWidget;
+class SelectWidget;
 class QAbstractItemView;
 class QKeyEvent;
 class ShareByLinkWidget;
@@ -113,9 +115,12 @@ public slots:
     void slotOpenSearchFile(QModelIndex index);
 
     // Commands of the toolbar, the menus and the sync results.
-    void slotRestoreFile() {}
-    void slotDeleteSelectedFile() {}
-    void slotEmptyFile() {}
+    void slotRestoreFile();
+    void slotDeleteSelectedFile();
+    void slotEmptyFile();
+    // The folder chooser's confirmed target of "Move to" / "Copy to".
+    void slotSeletedMove(QString folderId, QString path);
+    void slotSeletedCopy(QString folderId, QString path);
     void slotUploadState(QStringList, QList<int>, int, int) {}
     void slotBigFileFail(QString, QString) {}
     void slotClouldToLocal(QString, QString, bool) {}
@@ -157,8 +162,8 @@ private slots:
     void slotMenuDeleteFile();
     void slotMenuShareFile();
     void slotMenuDownloadFile();
-    void slotMenuMoveToFile() {}
-    void slotMenuCopyToFile() {}
+    void slotMenuMoveToFile();
+    void slotMenuCopyToFile();
     void on_columnSectionClicked(int column, int checked);
     void slot_HeadCheckBox_Change(int checked);
     void slotItemClicked(QModelIndex index);
@@ -177,6 +182,7 @@ private:
     QWidget* buildIconPage();
     QWidget* buildTablePage();
     QWidget* buildEmptyPage();
+    QString headerSectionStyle() const;
     QWidget* buildBottomBar();
     VToolButton* toolbarButton(const QString& objectName, int width, const QString& iconBase,
                                const QString& folder = QString());
@@ -240,6 +246,21 @@ private:
     void downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket);
     void moveCheckedToBin();
 
+    // Move, copy and the recycle bin (filewidget_jobs.cpp)
+    void initJobs();
+    void openChooser(int selectType);
+    void transferChecked(const QString& folderId, const QString& path, bool move);
+    // The rows a recycle-bin command acts on, taken out of the view: the
+    // checked ones in the order shown, or every row.
+    struct TakenRows {
+        QStringList folderIds, fileIds, fileFolderIds, fileNames;
+        QString firstParentId; // role 260 of the topmost taken row
+    };
+    TakenRows takeBinRows(bool everyRow);
+    void afterBinRowsTaken();
+    // The rows' part of slotLoadPic, for a change the pane made itself.
+    void rowsChanged(bool fromLoader);
+
     QString m_userId;
     LoginType m_loginType;
     ToolBarType m_viewType = ToolBarType(-1);
@@ -269,6 +290,10 @@ private:
     int m_downloadWaitMs = 10 * 60 * 1000;
     QPointer<DownLoadWidget> m_downloadDialog;
     QPointer<ShareByLinkWidget> m_shareDialog;
+    QPointer<SelectWidget> m_chooser;
+    FileJobs* m_jobs = nullptr;
+    // What the running jobs left as it was, told once they end.
+    QStringList m_jobMessages;
     // Row of each id / cloud id met in this pass, for merging a reload.
     QHash<QString, int> m_reloadIndex;
     // Checked rows when the count label was last worked out.

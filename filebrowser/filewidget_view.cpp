@@ -258,15 +258,20 @@ void FileWidget::slotLoadPic()
 {
     if (sender() && sender() != m_viewLoader)
         return;
+    rowsChanged(qobject_cast<FileDatebaseThread*>(sender()) != nullptr);
+}
+
+void FileWidget::rowsChanged(bool fromLoader)
+{
     setNoInterNetShow();
-    if (m_reload && qobject_cast<FileDatebaseThread*>(sender())) {
+    if (m_reload && fromLoader) {
         const QSet<int> seen(m_reloadIds.cbegin(), m_reloadIds.cend());
         for (int row = m_model->rowCount() - 1; row >= 0; --row) {
             if (!seen.contains(m_model->item(row, 0)->data(ROLE_ID).toInt()))
                 m_model->removeRow(row);
         }
     }
-    if (qobject_cast<FileDatebaseThread*>(sender()))
+    if (fromLoader)
         m_loaded = true;
     requestVisibleThumbnails();
     if (m_model->rowCount() > 0) {

@@ -427,7 +427,7 @@ void FileJobs::deleteCompletely(const DeleteInput& input)
         emit jobMessage(text("Nothing was deleted: the library folder cannot be written."));
     } else {
         emit signalProcessing(0, 0, QString(), text("Delete folders completely"), QString());
-        const QStringList goneFolders = LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Deleted);
+        const QStringList goneFolders = LibraryTransfer::deleteFolderTrees(folderIds);
         emit signalProcessing(0, 0, QString(), text("Delete files completely"), QString());
         const QStringList goneFiles = LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Deleted);
         // Only what the library let go of leaves the disk.

@@ -404,6 +404,33 @@ QStringList setFolderStatus(const QStringList& folderIds, int status)
     return done;
 }
 
+QStringList deleteFolderTrees(const QStringList& folderIds)
+{
+    const QString deviceId = Helper::buildClientDeviceId();
+    QStringList done;
+    for (const QString& id : folderIds) {
+        LibraryConnection db;
+        Tree tree;
+        if (!readTree(db, id, tree) || !LibraryWrites::beginBatch(db))
+            continue;
+        bool ok = db.exec(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? "
+                                         "WHERE id = ?;"),
+                          {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged), id})
+            && db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, "
+                                      "updatestatus = ? WHERE folder_id = ? AND type = ?;"),
+                       {int(BinStatus::Left), deviceId, int(UpdateStatus::LeftBin), id, int(BinType::Folder)});
+        for (int i = 0; ok && i < tree.folders.size(); ++i) {
+            const FolderData& folder = tree.folders.at(i);
+            ok = retireFilesOf(db, folder.id, deviceId) && (i == 0 || retireFolder(db, folder, deviceId));
+        }
+        if (ok && db.commit())
+            done << id;
+        else
+            db.rollback();
+    }
+    return done;
+}
+
 QStringList setFileStatus(const QStringList& fileIds, const QStringList& folderIds, int status)
 {
     Helper::Delete_Files(fileIds, folderIds, status);

@@ -41,6 +41,11 @@ bool isCommitted(const Plan& plan);
 // is in the library afterwards.
 QStringList setFolderStatus(const QStringList& folderIds, int status);
 QStringList setFileStatus(const QStringList& fileIds, const QStringList& folderIds, int status);
+// Deletes folders completely with everything below them: each folder is
+// marked, and its sub-folders and files at any depth leave the library in
+// the same transaction, so that no live record points into a directory
+// that is about to go. Returns the ids done.
+QStringList deleteFolderTrees(const QStringList& folderIds);
 // Whether a folder or file is deleted completely (or its record gone).
 bool isRetired(bool folder, const QString& id);
 

@@ -5,12 +5,19 @@
 // reads where a click landed from the cursor), typed text, and the pane's
 // confirmation prompts.
 
+#include "sync/fileitemrole.h"
+#include "tests/support/testsupport.h"
 #include "widgets/remindmessagebox.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -20,6 +27,51 @@
 #include <QtTest>
 
 namespace PaneDriver {
+
+// The names of the checked rows, sorted.
+inline QStringList checkedNames(const QStandardItemModel* model)
+{
+    QStringList out;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            out << model->item(row, 0)->data(ROLE_NAME).toString();
+    }
+    out.sort();
+    return out;
+}
+
+// A stand-in for a desktop program, first on PATH while it lives: `name`
+// writes each argument it is started with on a line of its record.
+class RecordingProgram
+{
+public:
+    explicit RecordingProgram(const QString& name)
+        : m_dir(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"))
+        , m_oldPath(qgetenv("PATH"))
+    {
+        const QString script = m_dir.filePath(name);
+        const QByteArray text = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
+                                    .arg(record())
+                                    .toUtf8();
+        m_valid = m_dir.isValid() && QxTest::writeFile(script, text)
+            && QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+    }
+    ~RecordingProgram() { qputenv("PATH", m_oldPath); }
+
+    bool isValid() const { return m_valid; }
+    QString record() const { return m_dir.filePath(QStringLiteral("argv.txt")); }
+    bool started() const { return QFileInfo::exists(record()); }
+    QStringList arguments() const
+    {
+        return QString::fromUtf8(QxTest::readFile(record())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
+    bool m_valid = false;
+};
 
 // A click as the window system delivers it, with the cursor moved there
 // first: the pane reads the position of a click from the cursor.

@@ -57,17 +57,6 @@ QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
     return nullptr;
 }
 
-QStringList checkedNames(const QStandardItemModel* model)
-{
-    QStringList out;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
-            out << model->item(row, 0)->data(ROLE_NAME).toString();
-    }
-    out.sort();
-    return out;
-}
-
 } // namespace
 
 class TestFileCommands : public QObject
@@ -1089,16 +1078,8 @@ void TestFileCommands::downloadCloudOnly()
 void TestFileCommands::emailShare()
 {
     // A recording xdg-email first on PATH: one argument per line.
-    QTemporaryDir bin(QDir::tempPath() + QStringLiteral("/fake bin.XXXXXX"));
-    QVERIFY(bin.isValid());
-    const QString record = bin.filePath("argv.txt");
-    const QString script = bin.filePath("xdg-email");
-    QxTest::writeFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n")
-                                  .arg(record)
-                                  .toUtf8());
-    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const RecordingProgram mail(QStringLiteral("xdg-email"));
+    QVERIFY(mail.isValid());
 
     const QString folderPath = QStringLiteral("/My Folder/My Books");
     const QString odd = QString::fromUtf8("Mail \"quoted\" 100% 报告 $HOME `x`.txt");
@@ -1112,9 +1093,7 @@ void TestFileCommands::emailShare()
     }
     auto* share = pane->findChild<QToolButton*>(QStringLiteral("FileShareByEmailActionButton"));
     QTest::mouseClick(share, Qt::LeftButton);
-    qputenv("PATH", oldPath);
-    const QStringList argv = QString::fromUtf8(QxTest::readFile(record)).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(argv, (QStringList{"--utf8", "--attach", dir(folderPath) + "/" + odd, "--attach",
+    QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--attach", dir(folderPath) + "/" + odd, "--attach",
                                 dir(folderPath) + "/Second.txt"}));
 }
 

@@ -57,8 +57,8 @@ inline QString addFile(const UserLibrary& lib, const QString& folderId, const QS
     return lib.add(UserLibrary::file(name, folderId, path));
 }
 
-// "relative path = digest" of every file the library knows (live or in the
-// bin, in folders that are not deleted) and of every file below "My Folder"
+// "relative path = digest" of every file the library knows (live in folders
+// that are not deleted, or in the bin) and of every file below "My Folder"
 // on disk. Agreement: the same lists, each path once.
 struct Census {
     QStringList known;     // local files the library knows, sorted
@@ -96,11 +96,30 @@ inline Census census(const QString& root, const QString& databasePath)
         }
         return false;
     };
+    // A deleted folder takes everything below it along: a live record under
+    // one would be shown nowhere yet still be pushed and kept.
+    auto belowDeleted = [&](QString id) {
+        for (int depth = 0; depth < 64 && folders.contains(id); ++depth) {
+            if (folders.value(id).second == RecordStatus::Deleted)
+                return true;
+            id = folders.value(id).first;
+        }
+        return false;
+    };
+    for (const QVariantList& row : rows(QStringLiteral("SELECT id, parent_id FROM folder_info WHERE status = 0;"))) {
+        if (belowDeleted(row.at(1).toString()))
+            c.problems << QStringLiteral("live folder below a deleted one: ") + row.at(0).toString();
+    }
     QStringList paths;
     for (const QVariantList& row : rows(QStringLiteral(
-             "SELECT a.folder_id, b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+             "SELECT a.folder_id, b.file_path, a.status FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
              "WHERE a.status IN (0, 1) AND substr(b.file_path, 1, 8) <> 'https://';"))) {
-        if (!standing(row.at(0).toString()))
+        const bool inBin = row.at(2).toInt() == RecordStatus::InBin;
+        if (!inBin && belowDeleted(row.at(0).toString()))
+            c.problems << QStringLiteral("live record below a deleted folder: ") + row.at(1).toString();
+        // A file in the bin is known whatever became of its folder: it is
+        // shown there, and restoring it finds it a place.
+        if (!inBin && !standing(row.at(0).toString()))
             continue;
         const QString path = row.at(1).toString();
         if (paths.contains(path))

@@ -5,6 +5,7 @@
 #include "core/helper.h"
 #include "core/nethelper.h"
 #include "filebrowser/jobs/filejobs.h"
+#include "filebrowser/jobs/librarytransfer.h"
 #include "library/librarycodes.h"
 #include "tests/filejobs/jobfixture.h"
 #include "tests/support/localcloud.h"
@@ -116,7 +117,9 @@ void TestFileJobsSync::jobThenRound()
     } else if (job.startsWith(QLatin1String("restore"))) {
         QVERIFY(SyncTest::trashFile(lib.beach, lib.trips));
         if (job.endsWith(QLatin1String("vanished folder")))
-            QVERIFY(Helper::Delete_FolderInfo(lib.paris, RecordStatus::Deleted)
+            // Paris went with what it held; Trips' mark came from another
+            // device, with beach.png still in this one's bin.
+            QVERIFY(LibraryTransfer::deleteFolderTrees({lib.paris}) == QStringList{lib.paris}
                     && Helper::Delete_FolderInfo(lib.trips, RecordStatus::Deleted));
         QVERIFY(a->driver()->runRound(true));
         RestoreInput restore;

@@ -59,6 +59,7 @@ qx_test(tst_offlinemergeshots SOURCES mainwindow/tst_offlinemergeshots.cpp
 set_target_properties(tst_offlinemergeshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_offlinemergeshots PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
 
 # The update window against the stand-in's update service.
 qx_test(tst_upgradewidget SOURCES mainwindow/tst_upgradewidget.cpp mainwindow/mainwindowtest.h mainwindow/upgradetest.h

@@ -11,6 +11,7 @@
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/support/foldertree.h"
 #include "widgets/foldertreewidget.h"
 #include "widgets/vlabel.h"
 
@@ -40,17 +41,9 @@ QStringList childTexts(const QTreeWidgetItem* item)
     return out;
 }
 
-// The tree item showing that folder id, searched through the whole tree.
 QTreeWidgetItem* itemFor(QTreeWidget* tree, ToolBarType type, const QString& folderId)
 {
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        QTreeWidgetItem* item = *it;
-        if (item->data(0, TREE_VIEW_TYPE).toInt() != int(type))
-            continue;
-        if (folderId.isEmpty() || item->data(0, TREE_FOLDER_ID).toString() == folderId)
-            return item;
-    }
-    return nullptr;
+    return QxTest::treeItemFor(tree, type, folderId);
 }
 
 // The texts of the pane's breadcrumb, one after the other.

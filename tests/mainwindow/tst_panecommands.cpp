@@ -1,0 +1,406 @@
+// The file pane's own commands in the running main window of a stand-in
+// account, with real clicks and keys on a 1920x1080 X server: check marks,
+// rename, delete from each view, New Folder, Download of local and
+// cloud-only files, e-mail through a recording xdg-email and opening
+// through a recording opener. Every command that changes the library is
+// followed by the check that disk and database agree, a round, and a second
+// device that pulls the same library.
+#include "platform/desktopopener.h"
+#include "tests/mainwindow/panewindow.h"
+#include "widgets/downloadwidget.h"
+#include "widgets/remindmessagebox.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace PaneDriver;
+using namespace PaneWindow;
+
+namespace {
+
+QString digestOf(const QString& path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(QxTest::readFile(path), QCryptographicHash::Md5).toHex());
+}
+
+QVariant fileValue(const QString& db, const QString& fileId, const QString& column)
+{
+    return scalar(db, QStringLiteral("SELECT %1 FROM file_info WHERE id = ?;").arg(column), {fileId});
+}
+
+} // namespace
+
+class TestPaneCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { m_w.tearDown(); }
+    void cleanupTestCase();
+
+    void checkMarks_data();
+    void checkMarks();
+    void rename_data();
+    void rename();
+    void deleteFromViews_data();
+    void deleteFromViews();
+    void newFolder();
+    void download_data();
+    void download();
+    void emailShare();
+    void opening_data();
+    void opening();
+
+private:
+    Fixture m_w;
+    QList<QUrl> m_opened;
+};
+
+void TestPaneCommands::initTestCase()
+{
+    m_w.setUp();
+    DesktopOpener::setHandler([this](const QUrl& url) {
+        m_opened << url;
+        return true;
+    });
+}
+
+void TestPaneCommands::init()
+{
+    m_opened.clear();
+}
+
+void TestPaneCommands::cleanupTestCase()
+{
+    DesktopOpener::setHandler(nullptr);
+    MainWindow::setProcessExit({});
+}
+
+// ------------------------------------------------------------- check marks
+
+void TestPaneCommands::checkMarks_data()
+{
+    QTest::addColumn<QStringList>("before"); // checked with the rows' boxes
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("where");      // "box" or "name"
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("download");      // the toolbar's Download afterwards
+    QTest::newRow("plain click leaves one checked")
+        << QStringList{"Scans", "a.png"} << "Gone" << "name" << QStringList{"Gone"} << true;
+    QTest::newRow("box click unchecks only that row")
+        << QStringList{"Scans", "a.png"} << "a.png" << "box" << QStringList{"Scans"} << true;
+    QTest::newRow("box click adds a row")
+        << QStringList{"Scans"} << "a.png" << "box" << QStringList{"Scans", "a.png"} << true;
+    QTest::newRow("plain click on a checked row")
+        << QStringList{"Scans", "a.png"} << "a.png" << "name" << QStringList{"a.png"} << true;
+    QTest::newRow("box click unchecks the last row") << QStringList{"a.png"} << "a.png" << "box" << QStringList{}
+                                                     << false;
+}
+
+void TestPaneCommands::checkMarks()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, target);
+    QFETCH(QString, where);
+    QFETCH(QStringList, after);
+    m_w.prepare(QTest::currentDataTag());
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    for (const QString& name : before)
+        m_w.check(name);
+    QCOMPARE(checkedNames(m_w.pane()->model()), before);
+    const QRect r = m_w.rectOf(target);
+    click(m_w.table()->viewport(), QPoint(r.left() + (where == "box" ? 30 : 120), r.center().y()));
+    QTRY_COMPARE(checkedNames(m_w.pane()->model()), after);
+    QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
+             QStringLiteral("%1 items / %2 selected").arg(m_w.pane()->model()->rowCount()).arg(after.size()));
+    QTEST(m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"))->isEnabled(), "download");
+    QVERIFY(!m_w.pane()->findChild<QCheckBox*>(QStringLiteral("FileHeadCheckBox"))->isChecked());
+}
+
+// ------------------------------------------------------------------ rename
+
+void TestPaneCommands::rename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");    // over the selected part of the name
+    QTest::addColumn<QString>("stored");   // the name in the library afterwards
+    QTest::addColumn<bool>("remote");      // the case needs the cloud-only file
+    QTest::newRow("unchanged") << "a.png" << "a" << "a.png" << false;
+    QTest::newRow("illegal characters dropped") << "a.png" << "a:b*c?d|e" << "abcde.png" << false;
+    QTest::newRow("too long") << "a.png" << QString(80, QLatin1Char('x')) << QString(60, QLatin1Char('x')) + ".png"
+                              << false;
+    QTest::newRow("quotes, percent, emoji, Chinese")
+        << "a.png" << QString::fromUtf8("It's 100% \"q\" \xF0\x9F\x98\x80 发票")
+        << QString::fromUtf8("It's 100% q \xF0\x9F\x98\x80 发票.png") << false;
+    QTest::newRow("cloud-only file") << "remote.png" << "remote renamed" << "remote renamed.png" << true;
+    QTest::newRow("folder, taken name") << "Gone" << "Scans" << "Scans-1" << false;
+    QTest::newRow("folder with files below") << "Scans" << QString::fromUtf8("Scans 项目")
+                                             << QString::fromUtf8("Scans 项目") << false;
+}
+
+// The inline editor from the context menu, confirmed with its button: the
+// name on disk, in the record and in the cloud after the next round.
+void TestPaneCommands::rename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(bool, remote);
+    m_w.prepare(QTest::currentDataTag(), remote);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    const bool folder = m_w.row(name)->data(ROLE_KIND).toString() == QLatin1String("Folder");
+    const QString id = m_w.row(name)->data(ROLE_ID).toString();
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf(name).center(), QStringLiteral("FileRenameButtonM"));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
+    if (folder)
+        editor->selectAll();
+    typeText(editor, typed);
+    click(m_w.table()->viewport(), renameButton(m_w.rectOf(name), true, false));
+    QTRY_VERIFY(!m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
+
+    if (folder) {
+        QTRY_COMPARE(scalar(m_w.db(), "SELECT folder_name FROM folder_info WHERE id = ?", {id}).toString(), stored);
+        QVERIFY(QFileInfo(m_w.path(kDocsPath + '/' + stored)).isDir());
+        QVERIFY(!QFileInfo::exists(m_w.path(kDocsPath + '/' + name)));
+        // The folder whose name was asked for keeps it, and its files.
+        QVERIFY(QFileInfo(m_w.path(kDocsPath + "/Scans/s.png")).isFile() || name == QLatin1String("Scans"));
+        if (name == QLatin1String("Scans")) {
+            QVERIFY(QFileInfo(m_w.path(kDocsPath + '/' + stored + "/Inner/i.png")).isFile());
+            QCOMPARE(fileValue(m_w.db(), m_w.lib().i, "file_path").toString(),
+                     kDocsPath + '/' + stored + "/Inner/i.png");
+        }
+    } else {
+        QTRY_COMPARE(fileValue(m_w.db(), id, "file_name").toString(), stored);
+        const QString storedPath = fileValue(m_w.db(), id, "file_path").toString();
+        if (remote) {
+            QVERIFY2(storedPath.startsWith("https://"), qPrintable(storedPath));
+        } else {
+            QCOMPARE(storedPath, kDocsPath + '/' + stored);
+            QVERIFY(QFileInfo::exists(m_w.path(storedPath)));
+            QCOMPARE(QFileInfo::exists(m_w.path(kDocsPath + '/' + name)), stored == name);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(stored), kWait);
+    m_w.agreeAndSync();
+}
+
+// ------------------------------------------------------------------ delete
+
+void TestPaneCommands::deleteFromViews_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QString>("how"); // "key" or "menu"
+    QTest::newRow("My Folder, Delete key") << int(TOOLBAR_MYFOLDER) << "key";
+    QTest::newRow("My Folder, menu") << int(TOOLBAR_MYFOLDER) << "menu";
+    QTest::newRow("Recent, menu") << int(TOOLBAR_RECENT) << "menu";
+    QTest::newRow("Recent, Delete key") << int(TOOLBAR_RECENT) << "key";
+}
+
+// a.png and s.png (in a sub-folder, opened recently) go to the bin: their
+// rows leave, the bytes stay, the Deleted view lists them.
+void TestPaneCommands::deleteFromViews()
+{
+    QFETCH(int, view);
+    QFETCH(QString, how);
+    m_w.prepare(QTest::currentDataTag());
+    QVERIFY(openRecent(m_w.lib().a));
+    QVERIFY(openRecent(m_w.lib().s));
+    m_w.openWindow();
+    m_w.openView(ToolBarType(view), view == TOOLBAR_RECENT ? QString() : kDocs);
+    QStringList names{"a.png"};
+    if (view == TOOLBAR_RECENT)
+        names << "s.png";
+    for (const QString& name : names)
+        m_w.check(name);
+    if (how == QLatin1String("key"))
+        QTest::keyClick(m_w.pane(), Qt::Key_Delete);
+    else
+        menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf("a.png").center(), QStringLiteral("FileDeleteButtonM"));
+    ReMindMessageBox* box = nullptr;
+    QTRY_VERIFY((box = openPrompt(*m_w.pane())));
+    QVERIFY(m_w.window()->mask()->isVisible());
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    answer(box, true);
+    for (const QString& name : names)
+        QVERIFY(!m_w.row(name));
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+    QCOMPARE(fileStatus(m_w.db(), m_w.lib().a), int(RecordStatus::InBin));
+    QCOMPARE(fileStatus(m_w.db(), m_w.lib().s), view == TOOLBAR_RECENT ? int(RecordStatus::InBin) : 0);
+    QVERIFY(QFileInfo::exists(m_w.path(kDocsPath + "/a.png")));
+    m_w.openView(TOOLBAR_DELETED, QString());
+    for (const QString& name : names)
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    // Nothing is checked in the view just opened, whatever was before.
+    QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
+             QStringLiteral("%1 items / 0 selected").arg(m_w.pane()->model()->rowCount()));
+    m_w.agreeAndSync();
+}
+
+// -------------------------------------------------------------- New Folder
+
+void TestPaneCommands::newFolder()
+{
+    m_w.prepare(QStringLiteral("new folder"));
+    QVERIFY(QDir().mkpath(m_w.path(kDocsPath + "/New Folder")));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    auto* button = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileNewFolderButton"));
+    click(button, button->rect().center());
+    // The name a stray directory holds is not taken over.
+    QTRY_VERIFY(!liveFolder(m_w.db(), "New Folder-1", kDocs).isEmpty());
+    QVERIFY(QFileInfo(m_w.path(kDocsPath + "/New Folder-1")).isDir());
+    QVERIFY(QDir(m_w.path(kDocsPath)).rmdir(QStringLiteral("New Folder")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("New Folder-1"), kWait);
+    m_w.agreeAndSync();
+}
+
+// --------------------------------------------------------------- download
+
+void TestPaneCommands::download_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("taken");     // the download folder has a file of that name
+    QTest::addColumn<QString>("landed"); // where the copy lands
+    QTest::newRow("local file") << "a.png" << false << "a.png";
+    QTest::newRow("local file, name taken") << "a.png" << true << "a-1.png";
+    QTest::newRow("cloud-only file") << "remote.png" << false << "remote.png";
+    QTest::newRow("cloud-only file, name taken") << "remote.png" << true << "remote-1.png";
+}
+
+// Download from the toolbar into the download folder the dialog offers: a
+// cloud-only file comes from the stand-in first; nothing there is replaced.
+void TestPaneCommands::download()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, taken);
+    QFETCH(QString, landed);
+    const bool remote = name == QLatin1String("remote.png");
+    m_w.prepare(QTest::currentDataTag(), remote);
+    const QString downloads = CommonFunc::getDownloadLocation();
+    QVERIFY(QDir().mkpath(downloads));
+    for (const QString& file : {name, landed})
+        QFile::remove(downloads + '/' + file);
+    if (taken)
+        QVERIFY(QxTest::writeFile(downloads + '/' + name, "the user's own"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    const QString id = m_w.row(name)->data(ROLE_ID).toString();
+    m_w.check(name);
+    auto* button = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"));
+    click(button, button->rect().center());
+    DownLoadWidget* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_w.pane()->findChild<DownLoadWidget*>()) && dialog->isVisible());
+    auto* ok = dialog->findChildren<QPushButton*>().value(0);
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("OK"))
+            ok = b;
+    }
+    click(ok, ok->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(downloads + '/' + landed), kWait);
+    const QString expected =
+        remote ? m_w.remoteBytesDigest() : digestOf(m_w.path(fileValue(m_w.db(), id, "file_path").toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(digestOf(downloads + '/' + landed), expected, kWait);
+    if (taken)
+        QCOMPARE(QxTest::readFile(downloads + '/' + name), QByteArray("the user's own"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+    for (const QString& file : {name, landed})
+        QFile::remove(downloads + '/' + file);
+    m_w.agreeAndSync();
+}
+
+// ------------------------------------------------------------------ e-mail
+
+// The Share menu's e-mail entry hands the checked files to xdg-email as a
+// list of arguments, whatever their names hold.
+void TestPaneCommands::emailShare()
+{
+    const RecordingProgram mail(QStringLiteral("xdg-email"));
+    QVERIFY(mail.isValid());
+
+    m_w.prepare(QStringLiteral("e-mail"));
+    const QString odd = QString::fromUtf8("Mail \"q\" 100% 报告 $HOME `x`.png");
+    QVERIFY(renameFile(m_w.client(), m_w.lib().a, odd));
+    QVERIFY(importFile(m_w.client(), kDocs, kDocsPath, QStringLiteral("second.png"), 21).size() > 0);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(odd);
+    m_w.check(QStringLiteral("second.png"));
+    auto* share = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileShareButton"));
+    auto* entry = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileShareByEmailActionButton"));
+    // The Share button's menu runs its own event loop until an entry is
+    // chosen: the entry is clicked from inside it, once it shows.
+    QTimer chooser;
+    connect(&chooser, &QTimer::timeout, this, [&] {
+        if (!entry->isVisible())
+            return;
+        chooser.stop();
+        click(entry, entry->rect().center());
+    });
+    chooser.start(20);
+    click(share, share->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!chooser.isActive(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(mail.started(), kWait);
+    QCOMPARE(mail.arguments(), (QStringList{"--utf8", "--attach", m_w.path(kDocsPath + '/' + odd), "--attach",
+                                m_w.path(kDocsPath + "/second.png")}));
+}
+
+// ----------------------------------------------------------------- opening
+
+void TestPaneCommands::opening_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("outcome"); // "opener" or "image tool"
+    QTest::newRow("local document") << "letter.pdf" << "opener";
+    QTest::newRow("local picture") << "a.png" << "image tool";
+    QTest::newRow("cloud-only picture") << "remote.png" << "image tool";
+}
+
+// A double click opens a document in the desktop's program and a picture in
+// the image tool; a cloud-only one is fetched from the stand-in first, and
+// two double clicks while it travels open it once.
+void TestPaneCommands::opening()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, outcome);
+    const bool remote = name == QLatin1String("remote.png");
+    m_w.prepare(QTest::currentDataTag(), remote);
+    QVERIFY(importFile(m_w.client(), kDocs, kDocsPath, QStringLiteral("letter.pdf"), 17).size() > 0);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    QSignalSpy imageTool(m_w.pane(), &FileWidget::signalStartImageToolApp);
+    doubleClick(m_w.table()->viewport(), m_w.rectOf(name).center());
+    if (remote)
+        doubleClick(m_w.table()->viewport(), m_w.rectOf(name).center());
+    const QString path = m_w.path(kDocsPath + '/' + name);
+    if (outcome == QLatin1String("opener")) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl::fromLocalFile(path)}, kWait);
+        QCOMPARE(imageTool.count(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(imageTool.count(), 1, kWait);
+        QCOMPARE(imageTool.at(0).at(1).toString(), path);
+        QVERIFY(m_opened.isEmpty());
+        if (remote)
+            QCOMPARE(digestOf(path), m_w.remoteBytesDigest());
+    }
+    // Opened files head the recent ones.
+    m_w.openView(TOOLBAR_RECENT, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    QCOMPARE(imageTool.count(), outcome == QLatin1String("opener") ? 0 : 1);
+    m_w.agreeAndSync();
+}
+
+QTEST_MAIN(TestPaneCommands)
+#include "tst_panecommands.moc"

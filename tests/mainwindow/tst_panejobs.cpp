@@ -1,0 +1,410 @@
+// Move and copy between folders and the recycle bin's Restore, Delete
+// Selected and Empty, driven in the running main window of a stand-in
+// account with real clicks on a 1920x1080 X server: check marks in the
+// table, the context menu, the folder chooser, the prompts. After each
+// command the database and the disk agree, the next round pushes every
+// change, and a second device pulls the same library.
+#include "tests/mainwindow/panewindow.h"
+#include "widgets/selectwidget.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace PaneDriver;
+using namespace PaneWindow;
+
+class TestPaneJobs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_w.setUp(); }
+    void cleanup() { m_w.tearDown(); }
+    void cleanupTestCase() { MainWindow::setProcessExit({}); }
+
+    void transfer_data();
+    void transfer();
+    void transferBadInput_data();
+    void transferBadInput();
+    void recycleBin_data();
+    void recycleBin();
+    void closingDuringAMoveWaits();
+    void cloudOnlyFile_data();
+    void cloudOnlyFile();
+    void screens();
+
+private:
+    // Chooses "Move to" or "Copy to" on the checked rows and confirms the
+    // target in the folder chooser; returns once the job has ended.
+    void transferTo(const QString& targetId, bool move, bool waitForEnd = true);
+    // Presses a recycle-bin button and confirms its prompt.
+    void binCommand(const QString& button);
+
+    QString path(const QString& relative) const { return m_w.path(relative); }
+    QString db() const { return m_w.db(); }
+
+    Fixture m_w;
+};
+
+void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEnd)
+{
+    QString anyChecked;
+    for (int row = 0; row < m_w.pane()->model()->rowCount(); ++row) {
+        if (m_w.pane()->model()->item(row, 0)->data(Qt::CheckStateRole).toInt() == Qt::Checked)
+            anyChecked = m_w.pane()->model()->item(row, 0)->data(ROLE_NAME).toString();
+    }
+    QVERIFY(!anyChecked.isEmpty());
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf(anyChecked).center(),
+              move ? QStringLiteral("FileMoveToButtonM") : QStringLiteral("FileCopyToButtonM"));
+    if (QTest::currentTestFailed())
+        return;
+    SelectWidget* chooser = nullptr;
+    QTRY_VERIFY((chooser = m_w.pane()->findChild<SelectWidget*>()) && chooser->isVisible());
+    QVERIFY(m_w.window()->mask()->isVisible());
+    auto* tree = chooser->findChild<QTreeWidget*>(QStringLiteral("SelectTreeWidget"));
+    QTreeWidgetItem* target = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 2).toString() == targetId)
+            target = *it;
+    }
+    QVERIFY(target);
+    tree->scrollToItem(target);
+    click(tree->viewport(), tree->visualItemRect(target).center());
+    auto* ok = chooser->findChild<QPushButton*>(QStringLiteral("SelectOKButton"));
+    QTRY_VERIFY(ok->isEnabled());
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    click(ok, ok->rect().center());
+    QTRY_VERIFY(!chooser->isVisible());
+    QTRY_VERIFY(!m_w.window()->mask()->isVisible());
+    if (waitForEnd)
+        m_w.waitForJobEnd(ended);
+}
+
+void TestPaneJobs::binCommand(const QString& button)
+{
+    auto* b = m_w.pane()->findChild<QToolButton*>(button);
+    QVERIFY(b);
+    QTRY_VERIFY(b->isEnabled() && b->isVisible());
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    click(b, b->rect().center());
+    ReMindMessageBox* box = nullptr;
+    QTRY_VERIFY((box = openPrompt(*m_w.pane())));
+    answer(box, true);
+    m_w.waitForJobEnd(ended);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+}
+
+// ----------------------------------------------------------------- move/copy
+
+void TestPaneJobs::transfer_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("target");       // "docs", "books", "nested", "clash"
+    QTest::addColumn<QString>("folderName");   // Scans' name in the target
+    QTest::addColumn<QString>("fileName");     // a.png's name in the target
+    QTest::addColumn<bool>("sourcesStay");
+    for (bool move : {true, false}) {
+        const char* verb = move ? "move" : "copy";
+        QTest::addRow("%s into a built-in folder", verb) << move << "books" << "Scans" << "a.png" << !move;
+        QTest::addRow("%s into a nested folder", verb) << move << "nested" << "Scans" << "a.png" << !move;
+        QTest::addRow("%s into a name clash", verb) << move << "clash" << "Scans-1" << "a-1.png" << !move;
+    }
+    // A move into the folder that holds the entries changes nothing; a copy
+    // there makes second copies under free names.
+    QTest::addRow("move into the same folder") << true << "docs" << "Scans" << "a.png" << true;
+    QTest::addRow("copy into the same folder") << false << "docs" << "Scans-1" << "a-1.png" << true;
+}
+
+// A folder with a sub-folder and a loose file, checked in My Documents and
+// moved or copied: the tree arrives whole under free names, with records
+// for every level, and a move leaves nothing behind.
+void TestPaneJobs::transfer()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, target);
+    QFETCH(QString, folderName);
+    QFETCH(QString, fileName);
+    QFETCH(bool, sourcesStay);
+    m_w.prepare(QTest::currentDataTag());
+    const QMap<QString, QPair<QString, QString>> targets{
+        {"docs", {kDocs, kDocsPath}},
+        {"books", {kBooks, kBooksPath}},
+        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
+        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
+    const QString targetId = targets.value(target).first;
+    const QString targetPath = targets.value(target).second;
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Scans"));
+    m_w.check(QStringLiteral("a.png"));
+    transferTo(targetId, move);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The copy of the tree, on disk and in the library.
+    const QString folderId = liveFolder(db(), folderName, targetId);
+    QVERIFY2(!folderId.isEmpty(), qPrintable(liveNames(db(), targetId).join(", ")));
+    QCOMPARE(liveNames(db(), folderId), (QStringList{"Inner", "s.png"}));
+    QCOMPARE(liveNames(db(), liveFolder(db(), "Inner", folderId)), QStringList{"i.png"});
+    QVERIFY(liveNames(db(), targetId).contains(fileName));
+    for (const QString& file : {folderName + "/s.png", folderName + "/Inner/i.png", fileName})
+        QVERIFY2(QFileInfo::exists(path(targetPath + '/' + file)), qPrintable(file));
+    // The sources, kept by a copy, retired by a move.
+    QCOMPARE(QFileInfo::exists(path(kDocsPath + "/Scans/Inner/i.png")), sourcesStay);
+    QCOMPARE(QFileInfo::exists(path(kDocsPath + "/a.png")), sourcesStay);
+    for (const QString& id : {m_w.lib().a, m_w.lib().s, m_w.lib().i})
+        QCOMPARE(fileStatus(db(), id), sourcesStay ? 0 : int(RecordStatus::Deleted));
+    // The view shows the folder as it is now.
+    QTRY_COMPARE_WITH_TIMEOUT(m_w.rectOf("Scans").isValid(), sourcesStay || target == "docs", kWait);
+    QVERIFY(toasts().isEmpty());
+    m_w.agreeAndSync();
+}
+
+void TestPaneJobs::transferBadInput_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // part of the notice; empty: none
+    QTest::addColumn<bool>("arrives");
+    QTest::newRow("file vanished before the command") << "vanished" << "no longer on the disk" << false;
+    QTest::newRow("target cannot be written") << "unwritable" << "could not be copied" << false;
+    QTest::newRow("quotes, percent, emoji and Chinese") << "name" << "" << true;
+    QTest::newRow("read-only file") << "read-only" << "" << true;
+}
+
+// What cannot be carried is left where it was, with a notice; nothing is
+// lost or doubled, and a name of any characters travels as it is.
+void TestPaneJobs::transferBadInput()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    QFETCH(bool, arrives);
+    m_w.prepare(QTest::currentDataTag());
+    QString name = QStringLiteral("a.png");
+    if (fault == QLatin1String("name")) {
+        name = QStringLiteral("it's \"100%\" 😀 发票.png");
+        QVERIFY(renameFile(m_w.client(), m_w.lib().a, name));
+    }
+    const QString nestedDir = path(kBooksPath + "/Target/Nested");
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(name);
+    if (fault == QLatin1String("vanished")) {
+        QVERIFY(QFile::remove(path(kDocsPath + '/' + name)));
+    } else if (fault == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(path(kDocsPath + '/' + name), QFile::ReadOwner));
+    } else if (fault == QLatin1String("unwritable")) {
+        QVERIFY(QFile::setPermissions(nestedDir, QFile::ReadOwner | QFile::ExeOwner));
+        // Permissions do not stop the superuser: the write fails all the same.
+        if (::geteuid() == 0)
+            JobDisk::setWriteFaultHook([nestedDir](const QString& to) { return to.startsWith(nestedDir); });
+    }
+    transferTo(m_w.lib().nested, true);
+    QFile::setPermissions(nestedDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QTest::currentTestFailed())
+        return;
+    if (message.isEmpty()) {
+        QVERIFY(toasts().isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), kWait);
+        QVERIFY2(toasts().join(' ').contains(message), qPrintable(toasts().join(' ')));
+        QVERIFY2(toasts().join(' ').contains(name), qPrintable(toasts().join(' ')));
+    }
+    QCOMPARE(liveNames(db(), m_w.lib().nested).contains(name), arrives);
+    QCOMPARE(QFileInfo::exists(nestedDir + '/' + name), arrives);
+    // Not carried: the record stays where it was, shown again in its folder.
+    QCOMPARE(fileStatus(db(), m_w.lib().a), arrives ? int(RecordStatus::Deleted) : 0);
+    if (fault == QLatin1String("unwritable"))
+        QVERIFY(QFileInfo::exists(path(kDocsPath + '/' + name)));
+    if (fault == QLatin1String("vanished")) {
+        // The record stays where the user can see and remove it; with its
+        // bytes back, disk and library agree again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.rectOf(name).isValid(), kWait);
+        QVERIFY(QxTest::writeFile(path(kDocsPath + '/' + name), "bytes"));
+    }
+    m_w.agreeAndSync();
+}
+
+// ------------------------------------------------------------- recycle bin
+
+void TestPaneJobs::recycleBin_data()
+{
+    QTest::addColumn<QString>("command");    // toolbar button
+    QTest::addColumn<QStringList>("checked"); // rows of the bin to check
+    QTest::addColumn<QStringList>("docsAfter");
+    QTest::addColumn<QStringList>("binAfter");
+    QTest::newRow("restore into a folder that exists")
+        << "ToolsRestoreButton" << QStringList{"Scans", "a.png"} << QStringList{"Scans", "a.png"}
+        << QStringList{"g.png"};
+    QTest::newRow("restore into a folder that is gone")
+        << "ToolsRestoreButton" << QStringList{"g.png"} << QStringList{"g.png"} << QStringList{"Scans", "a.png"};
+    QTest::newRow("delete completely")
+        << "ToolsDeleteSelectedButton" << QStringList{"Scans", "a.png"} << QStringList{} << QStringList{"g.png"};
+    QTest::newRow("empty the bin") << "ToolsEmptyButton" << QStringList{} << QStringList{} << QStringList{};
+}
+
+// Scans (with a sub-folder), a.png and g.png are in the bin; g.png's folder
+// is gone. The command runs from the Deleted view.
+void TestPaneJobs::recycleBin()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, checked);
+    QFETCH(QStringList, docsAfter);
+    QFETCH(QStringList, binAfter);
+    m_w.prepare(QTest::currentDataTag());
+    QVERIFY(Helper::Delete_FolderInfos({m_w.lib().scans}, RecordStatus::InBin));
+    QVERIFY(trashFile(m_w.lib().a, kDocs));
+    QVERIFY(trashFile(m_w.lib().g, m_w.lib().gone));
+    // Gone was deleted completely (on another device, say): its directory
+    // went with it, g.png's bytes were kept for the bin.
+    QVERIFY(Helper::Delete_FolderInfo(m_w.lib().gone, RecordStatus::Deleted));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_DELETED, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.rectOf("g.png").isValid() && m_w.rectOf("Scans").isValid(), kWait);
+    for (const QString& name : checked)
+        m_w.check(name);
+    binCommand(command);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(liveNames(db(), kDocs), docsAfter);
+    QStringList bin;
+    for (int row = 0; row < m_w.pane()->model()->rowCount(); ++row)
+        bin << m_w.pane()->model()->item(row, 0)->data(ROLE_NAME).toString();
+    bin.sort();
+    QCOMPARE(bin, binAfter);
+    const bool scansBack = docsAfter.contains("Scans");
+    const bool scansDeleted = !scansBack && !binAfter.contains("Scans");
+    QCOMPARE(QFileInfo::exists(path(kDocsPath + "/Scans/Inner/i.png")), !scansDeleted);
+    // Deleted completely, the folder's files and sub-folders leave the
+    // library with it.
+    for (const QString& id : {m_w.lib().s, m_w.lib().i})
+        QCOMPARE(fileStatus(db(), id) == RecordStatus::Deleted, scansDeleted);
+    QCOMPARE(liveFolder(db(), "Inner", m_w.lib().scans).isEmpty(), scansDeleted);
+    if (docsAfter.contains("g.png"))
+        QVERIFY(QFileInfo::exists(path(kDocsPath + "/g.png")));
+    QVERIFY(toasts().isEmpty());
+    m_w.agreeAndSync();
+}
+
+// Closing the window while a move is between its copy and its commit waits
+// for the step (bounded), so the library is whole when the process ends.
+void TestPaneJobs::closingDuringAMoveWaits()
+{
+    m_w.prepare(QStringLiteral("closing"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("a.png"));
+    // Shared with the pool thread, which may outlive a failed check here.
+    const auto reached = std::make_shared<std::atomic<bool>>(false);
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
+                                                                          [release](void*) { *release = true; });
+    JobDisk::setCheckpointHook([reached, release](const QString& point) {
+        if (point != QLatin1String("copied"))
+            return;
+        *reached = true;
+        while (!*release)
+            QThread::msleep(5);
+    });
+    transferTo(m_w.lib().nested, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    FileJobs* jobs = m_w.pane()->findChild<FileJobs*>();
+    QCOMPARE(jobs->runningJobs(), 1);
+    // Let go from another thread: the GUI thread is inside the close.
+    std::thread releaser([release] {
+        QThread::msleep(200);
+        *release = true;
+    });
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    m_w.window()->close();
+    releaser.join();
+    JobDisk::setCheckpointHook(nullptr);
+    QCOMPARE(jobs->runningJobs(), 0);
+    // The program ends here; the test keeps the window, which takes the
+    // job's last reports before it goes.
+    QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
+    QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
+    QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
+    m_w.agreeAndSync();
+}
+
+void TestPaneJobs::cloudOnlyFile_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A file only in the cloud has no bytes to carry: its new record in the
+// target keeps the cloud address, and nothing is written on disk.
+void TestPaneJobs::cloudOnlyFile()
+{
+    QFETCH(bool, move);
+    m_w.prepare(QTest::currentDataTag(), true);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("remote.png"), kWait);
+    const QString id = m_w.row("remote.png")->data(ROLE_ID).toString();
+    m_w.check(QStringLiteral("remote.png"));
+    transferTo(m_w.lib().nested, move);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"remote.png"});
+    QVERIFY(!QFileInfo::exists(path(kBooksPath + "/Target/Nested/remote.png")));
+    const QString stored = scalar(db(), "SELECT b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                        "WHERE a.folder_id = ? AND a.status = 0", {m_w.lib().nested}).toString();
+    QVERIFY2(stored.startsWith("https://"), qPrintable(stored));
+    QCOMPARE(fileStatus(db(), id), move ? int(RecordStatus::Deleted) : 0);
+    // No round here: the push has no way yet to have the cloud copy a file
+    // it holds (the new record's cloud id "0"), so the record would wait
+    // for ever.
+    m_w.agree();
+}
+
+// Pictures for people to look at: the folder chooser over the window for a
+// move, and the recycle bin with its Empty prompt.
+void TestPaneJobs::screens()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    const auto shoot = [](const QString& name, const QList<QWidget*>& shown) {
+        for (QWidget* widget : shown)
+            widget->repaint();
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
+    };
+    m_w.prepare(QStringLiteral("screens"));
+    QVERIFY(Helper::Delete_FolderInfos({m_w.lib().gone}, RecordStatus::InBin));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Scans"));
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf("Scans").center(), QStringLiteral("FileMoveToButtonM"));
+    SelectWidget* chooser = nullptr;
+    QTRY_VERIFY((chooser = m_w.pane()->findChild<SelectWidget*>()) && chooser->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    shoot(QStringLiteral("panejobs-move-chooser"), {m_w.window(), chooser});
+    chooser->close();
+    QTRY_VERIFY(!m_w.window()->mask()->isVisible());
+
+    m_w.openView(TOOLBAR_DELETED, QString());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.rectOf("Gone").isValid(), kWait);
+    shoot(QStringLiteral("panejobs-bin"), {m_w.window()});
+    auto* empty = m_w.pane()->findChild<QToolButton*>(QStringLiteral("ToolsEmptyButton"));
+    click(empty, empty->rect().center());
+    ReMindMessageBox* box = nullptr;
+    QTRY_VERIFY((box = openPrompt(*m_w.pane())));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    shoot(QStringLiteral("panejobs-empty-prompt"), {m_w.window(), box});
+    answer(box, false);
+    QTRY_VERIFY(!m_w.window()->mask()->isVisible());
+    QVERIFY(m_w.rectOf("Gone").isValid());
+}
+
+QTEST_MAIN(TestPaneJobs)
+#include "tst_panejobs.moc"
