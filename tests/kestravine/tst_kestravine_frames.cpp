@@ -180,22 +180,22 @@ void TestKestravineFrames::pagesKeepTheirOwnPixels()
 
     // Pages held on to while more are read, as images wait for their
     // encoder while the scanner reads on: none may show a later page.
-    std::vector<QImage> held;
-    for (int page = 1; page <= 4; ++page) {
-        QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
+    const auto readNext = [&]() {
         QImage image;
-        QCOMPARE(session.readPage(&image, never, {}), SANE_STATUS_GOOD);
-        held.push_back(image);
-    }
+        if (api.start(nullptr) != SANE_STATUS_GOOD || session.readPage(&image, never, {}) != SANE_STATUS_GOOD)
+            return QImage();
+        return image;
+    };
+    std::vector<QImage> held;
+    for (int page = 1; page <= 4; ++page)
+        held.push_back(readNext());
     for (int page = 1; page <= 4; ++page)
         QVERIFY2(showsPage(held[size_t(page - 1)], shape, page, &why), qPrintable(QStringLiteral("page %1: %2").arg(page).arg(why)));
 
     // Let go of some, so their buffers are taken again, and read on.
     held.erase(held.begin(), held.begin() + 3);
     for (int page = 5; page <= 7; ++page) {
-        QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
-        QImage image;
-        QCOMPARE(session.readPage(&image, never, {}), SANE_STATUS_GOOD);
+        const QImage image = readNext();
         QVERIFY2(showsPage(image, shape, page, &why), qPrintable(QStringLiteral("page %1: %2").arg(page).arg(why)));
         held.push_back(image);
     }
