@@ -5,14 +5,19 @@
 # left to scan unattended. Goal: at most 1.2 times scanimage's time.
 # The test backend's scan area ends at 200 x 200 mm, so the pages are the
 # largest it gives (A4 is 210 x 297 mm): 2362 x 2362 pixels in colour.
-# Prints the median time of each and the ratio.
-# Usage: bench/kestravine.sh [build-folder] [runs]
+# Prints the median time of each and the ratio. With a baseline program
+# (an older build's staged Kestravine, copied aside), its runs alternate
+# with this build's and scanimage's, so a machine loaded by other work
+# weighs on all of them alike.
+# Usage: bench/kestravine.sh [build-folder] [runs] [baseline-program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 runs="${2:-3}"
+baseline="${3:-}"
 kestravine="$(pwd)/$build/stage/Kestravine/Kestravine"
 [ -x "$kestravine" ] || { echo "missing $kestravine: build the project first"; exit 1; }
+[ -z "$baseline" ] || [ -x "$baseline" ] || { echo "missing baseline program $baseline"; exit 1; }
 command -v scanimage >/dev/null || { echo "missing scanimage: run scripts/install-deps.sh"; exit 1; }
 
 work=$(mktemp -d)
@@ -35,13 +40,16 @@ export SANE_CONFIG_DIR="$work/sane"
 source bench/timing.sh
 fresh() { rm -rf "$1"; mkdir -p "$1"; }
 
-kes_scan() {
-  fresh "$work/kes"
-  KESTRAVINE_UNATTENDED_SCAN="Automatic Document Feeder" "$kestravine" "path~$work/kes;language~EN" \
-    2>"$work/kes.log"
+# run_program <program> <name>: one unattended scan into $work/<name>.
+run_program() {
+  fresh "$work/$2"
+  KESTRAVINE_UNATTENDED_SCAN="Automatic Document Feeder" "$1" "path~$work/$2;language~EN" \
+    2>"$work/$2.log"
   # The scan itself, from Scan to the last page written, as the window logs it.
-  sed -n 's/.*scan ended after \([0-9]*\) ms.*/\1/p' "$work/kes.log" >>"$work/kes-scan.txt"
+  sed -n 's/.*scan ended after \([0-9]*\) ms.*/\1/p' "$work/$2.log" >>"$work/$2-scan.txt"
 }
+kes_scan() { run_program "$kestravine" kes; }
+base_scan() { run_program "$baseline" base; }
 sim_scan() {
   fresh "$work/sim"
   scanimage -d test:0 --source "Automatic Document Feeder" --mode Color --resolution 300 \
@@ -49,9 +57,12 @@ sim_scan() {
 }
 
 kes_scan >/dev/null 2>&1; sim_scan >/dev/null 2>&1
+[ -z "$baseline" ] || base_scan >/dev/null 2>&1
 : >"$work/kes-scan.txt"
-tk=() ts=()
+: >"$work/base-scan.txt"
+tk=() ts=() tb=()
 for ((i = 0; i < runs; i++)); do
+  [ -z "$baseline" ] || tb+=("$(elapsed base_scan)")
   tk+=("$(elapsed kes_scan)")
   ts+=("$(elapsed sim_scan)")
 done
@@ -66,3 +77,11 @@ echo "  Kestravine, the scan:       ${mscan} ms  (Scan pressed to last page writ
 echo "  scanimage --batch:          ${ms} ms  (${pages_s} pages, PNM, no encoding)"
 awk -v a="$mscan" -v b="$ms" 'BEGIN { printf "  ratio of the scan: %.2f (goal: at most 1.20)\n", a / b }'
 awk -v a="$mk" -v b="$ms" 'BEGIN { printf "  ratio of the whole run: %.2f\n", a / b }'
+if [ -n "$baseline" ]; then
+  mb=$(printf '%s\n' "${tb[@]}" | median)
+  mbscan=$(median <"$work/base-scan.txt")
+  echo "  baseline, the whole run:    ${mb} ms  (runs: $(printf '%s ' "${tb[@]}"))"
+  echo "  baseline, the scan:         ${mbscan} ms"
+  echo "  this build, the whole run:  runs: $(printf '%s ' "${tk[@]}")"
+  echo "  scanimage:                  runs: $(printf '%s ' "${ts[@]}")"
+fi

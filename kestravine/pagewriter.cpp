@@ -48,7 +48,10 @@ EncodedPage encode(const QImage& page, const QString& folder)
     QImageWriter writer(&temp, out.suffix == QLatin1String(".png") ? "png" : "jpg");
     if (out.suffix == QLatin1String(".jpg"))
         writer.setQuality(kJpegQuality);
-    if (!writer.write(page) || !temp.flush() || ::fsync(temp.handle()) != 0) {
+    // The bytes and the length must be on disk before the page gets its
+    // name (a crash then never leaves a short page under it); the file's
+    // times need not be, so fdatasync rather than fsync.
+    if (!writer.write(page) || !temp.flush() || ::fdatasync(temp.handle()) != 0) {
         out.error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : temp.errorString();
         return out; // the temporary file goes with `temp`
     }

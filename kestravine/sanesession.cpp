@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QVector>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,10 @@ const int kStandardResolutions[] = {75, 100, 150, 200, 300, 600, 1200};
 
 // Big enough for a few hundred lines at once; fewer round trips per page.
 constexpr SANE_Int kReadChunk = 1 << 18;
+
+// Frame buffers kept for reuse: the page being read and the pages still
+// being encoded, with room to spare.
+constexpr int kBuffersKept = 6;
 
 double fromWord(SANE_Value_Type type, SANE_Word word)
 {
@@ -280,33 +285,63 @@ SANE_Status SaneSession::readFrame(Frame* frame, const std::atomic_bool& cancell
     if (st != SANE_STATUS_GOOD)
         return st;
     const SANE_Parameters& p = frame->params;
-    if (p.lines > 0 && p.bytes_per_line > 0)
-        frame->data.reserve(int(qint64(p.lines) * p.bytes_per_line));
-    QByteArray chunk(kReadChunk, Qt::Uninitialized);
+    // The backend reads straight into the frame's own buffer, sized for the
+    // whole frame when the backend says how big it is: a page is ~17 MB in
+    // colour at 300 dpi, and every extra copy of it costs more than reading.
+    const qint64 expectedBytes = p.lines > 0 && p.bytes_per_line > 0 ? qint64(p.lines) * p.bytes_per_line : 0;
+    frame->data = takeBuffer(int(expectedBytes > 0 ? expectedBytes : kReadChunk));
+    qint64 filled = 0;
     for (;;) {
         if (cancelled.load()) {
             m_api.cancel(m_handle);
             return SANE_STATUS_CANCELLED;
         }
+        if (filled == frame->data.size()) // unknown length (a hand scanner) or more than announced
+            frame->data.resize(int(filled + qMax<qint64>(kReadChunk, filled / 2)));
         SANE_Int length = 0;
-        st = m_api.read(m_handle, reinterpret_cast<SANE_Byte*>(chunk.data()), kReadChunk, &length);
+        const SANE_Int room = SANE_Int(qMin<qint64>(kReadChunk, frame->data.size() - filled));
+        st = m_api.read(m_handle, reinterpret_cast<SANE_Byte*>(frame->data.data() + filled), room, &length);
         if (st == SANE_STATUS_EOF) {
+            frame->data.resize(int(filled));
             // A cancelled backend may just end the frame early: never take
             // that for a whole page.
             if (cancelled.load())
                 return SANE_STATUS_CANCELLED;
-            if (p.lines > 0 && frame->data.size() < qint64(p.lines) * p.bytes_per_line)
+            if (filled < expectedBytes)
                 return SANE_STATUS_IO_ERROR;
+            keepBuffer(frame->data);
             return SANE_STATUS_GOOD;
         }
         if (st != SANE_STATUS_GOOD)
             return cancelled.load() ? SANE_STATUS_CANCELLED : st;
         if (length > 0) {
-            frame->data.append(chunk.constData(), length);
+            filled += qMin<qint64>(length, room);
             if (progress)
-                progress(doneBefore + frame->data.size(), expectedTotal);
+                progress(doneBefore + filled, expectedTotal);
         }
     }
+}
+
+QByteArray SaneSession::takeBuffer(int size)
+{
+    QByteArray buffer;
+    for (int i = 0; i < m_buffers.size(); ++i) {
+        if (m_buffers[i].isDetached()) {
+            // Whoever shared it last has let go; what it did with the
+            // bytes comes before what we write into them now.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            buffer = m_buffers.takeAt(i);
+            break;
+        }
+    }
+    buffer.resize(size); // within what it holds already: no new memory
+    return buffer;
+}
+
+void SaneSession::keepBuffer(const QByteArray& buffer)
+{
+    if (m_buffers.size() < kBuffersKept)
+        m_buffers.append(buffer); // shared from here on, so taken back only once free
 }
 
 SANE_Status SaneSession::readPage(QImage* image, const std::atomic_bool& cancelled, const Progress& progress)
@@ -354,6 +389,20 @@ QImage assembleImage(const QList<SANE_Parameters>& params, const QList<QByteArra
         height = qMin(height, frameLines(params[i], data[i]));
     if (height <= 0)
         return QImage();
+
+    // The common case, one frame of 8-bit grey or colour, is the image as
+    // read: the image shares the frame's buffer, lines as the backend laid
+    // them out, instead of copying ~17 MB a page.
+    if (params.size() == 1 && depth == 8
+        && (first.format == SANE_FRAME_GRAY || first.format == SANE_FRAME_RGB)) {
+        const int channels = first.format == SANE_FRAME_RGB ? 3 : 1;
+        if (first.bytes_per_line >= width * channels) {
+            auto* keep = new QByteArray(data.first());
+            return QImage(reinterpret_cast<const uchar*>(keep->constData()), width, height, first.bytes_per_line,
+                          channels == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8,
+                          [](void* held) { delete static_cast<QByteArray*>(held); }, keep);
+        }
+    }
 
     if (first.format == SANE_FRAME_GRAY) {
         const uchar* base = reinterpret_cast<const uchar*>(data.first().constData());

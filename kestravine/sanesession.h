@@ -75,12 +75,20 @@ private:
     };
     SANE_Status readFrame(Frame* frame, const std::atomic_bool& cancelled, const Progress& progress,
                           qint64 doneBefore, qint64 expectedTotal);
+    // A buffer nothing else shares, so it is written in place.
+    QByteArray takeBuffer(int size);
+    void keepBuffer(const QByteArray& buffer);
     QString stringValue(int index);
     double numberValue(int index, bool* ok);
     QList<double> numberChoices(int index, double* rangeMax);
 
     ISaneApi& m_api;
     SANE_Handle m_handle;
+    // Frame buffers of earlier pages, kept for the next ones: fresh memory
+    // costs a page fault every 4 KiB, which on a virtual machine takes
+    // longer than the backend takes to fill it. A buffer is taken again
+    // once nothing else (an image being encoded) shares it.
+    QList<QByteArray> m_buffers;
 };
 
 // Builds the page image from its frames (one for grey or colour, three for a

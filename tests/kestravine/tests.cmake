@@ -6,6 +6,7 @@ set(kestravine_fixtures kestravine/kestravinefixtures.cpp kestravine/kestravinef
 
 qx_test(tst_kestravine_sane SOURCES kestravine/tst_kestravine_sane.cpp ${kestravine_fixtures}
   LIBS kestravine_scan)
+qx_test(tst_kestravine_frames SOURCES kestravine/tst_kestravine_frames.cpp LIBS kestravine_sane)
 qx_test(tst_kestravine_model SOURCES kestravine/tst_kestravine_model.cpp ${kestravine_fixtures}
   LIBS kestravine_scan)
 qx_test(tst_kestravine_dialog SOURCES kestravine/tst_kestravine_dialog.cpp ${kestravine_fixtures}
