@@ -237,10 +237,13 @@ void TestCameraWidget::slowGuiThreadTakesOneFrame()
     const int before = CameraWidget::acceptedFrames();
     backend.current->present(sheetFrame(), 50);
     QTRY_COMPARE_WITH_TIMEOUT(CameraWidget::acceptedFrames(), before + 1, kWaitMs);
-    QTest::qWait(200);
+    // The burst is over when present() returns: a second frame of it would
+    // be waiting in the event queue now.
+    QxTest::processPostedEvents();
     QCOMPARE(CameraWidget::acceptedFrames(), before + 1);
     // And the next frame gets through again.
     QVERIFY(feed(backend.current, sheetFrame()));
+    QCOMPARE(CameraWidget::acceptedFrames(), before + 2);
 }
 
 // ---- cameras ---------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "tests/mainwindow/mainwindowtest.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,8 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -75,12 +78,14 @@ private slots:
 private:
     QProcess* startProgram(const QString& home, const QString& lang);
     static QString shot(const QString& name);
+    static bool settled(const QRect& area, QImage* previous);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install{QDir::tempPath() + "/staged install.XXXXXX"};
     QString m_readyAccount;
     QString m_readyPassword;
     std::vector<std::unique_ptr<QProcess>> m_programs;
+    QHash<QProcess*, QByteArray> m_errors;
 };
 
 void TestStagedDrive::initTestCase()
@@ -131,7 +136,13 @@ QProcess* TestStagedDrive::startProgram(const QString& home, const QString& lang
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its messages still reach the test's output, and are kept for reading.
+    p->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+        const QByteArray text = p->readAllStandardError();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        m_errors[p] += text;
+    });
     p->start(m_install.path() + "/Quorlix", QStringList());
     return p;
 }
@@ -141,6 +152,27 @@ QString TestStagedDrive::shot(const QString& name)
     const QString path = QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     return screen.save(path) ? path : QString();
+}
+
+bool TestStagedDrive::settled(const QRect& area, QImage* previous)
+{
+    const QImage now = QGuiApplication::primaryScreen()
+                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+    const bool same = !previous->isNull() && now == *previous;
+    *previous = now;
+    if (!same || now.isNull())
+        return false;
+    const QRgb first = now.pixel(0, 0);
+    for (int y = 0; y < now.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+        for (int x = 0; x < now.width(); ++x) {
+            if (line[x] != first)
+                return true;
+        }
+    }
+    return false;
 }
 
 void TestStagedDrive::firstWindowAndSecondStart_data()
@@ -170,15 +202,20 @@ void TestStagedDrive::firstWindowAndSecondStart()
     QCOMPARE(login.center(), QRect(0, 0, 1920, 1080).center());
     const QString settings = home.path() + "/Documents/Quorlix/config/lastUserSetting.ini";
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat).value("Languages/language").toString(), qm, kWait);
-    QTest::qWait(700); // its first paint
+    // Another process paints it: drawn once two grabs in a row agree and
+    // show more than one colour.
+    QImage previous;
+    QTRY_VERIFY_WITH_TIMEOUT(settled(login, &previous), kWait);
     QVERIFY(!shot("first-window-" + tag).isEmpty());
 
     QProcess* second = startProgram(home.path(), lang);
     QVERIFY(second->waitForFinished(kWait));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(program->state(), QProcess::Running);
-    QTest::qWait(500);
-    QCOMPARE(visibleWindows(), QList<QRect>{login});
+    // The first copy says when it has heard of the second and brought its
+    // window forward; after that the one window is as it was.
+    QTRY_VERIFY_WITH_TIMEOUT(m_errors.value(program).contains("Another copy was started"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), QList<QRect>{login}, kWait);
 
     program->terminate();
     if (!program->waitForFinished(kWait)) {
@@ -230,7 +267,7 @@ void TestStagedDrive::mainWindowShots()
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     QTRY_VERIFY_WITH_TIMEOUT(main->filePane()->isLoaded(), kWait);
     QCOMPARE(main->folderPanel()->tree()->topLevelItemCount(), 4);
-    QTest::qWait(700); // lets the last paint land before the grab
+    QVERIFY(QxTest::waitUntilPainted(main));
     QVERIFY(!shot("main-window-" + tag).isEmpty());
     delete main;
 }
