@@ -78,7 +78,6 @@ private slots:
 private:
     QProcess* startProgram(const QString& home, const QString& lang);
     static QString shot(const QString& name);
-    static bool settled(const QRect& area, QImage* previous);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install{QDir::tempPath() + "/staged install.XXXXXX"};
@@ -154,27 +153,6 @@ QString TestStagedDrive::shot(const QString& name)
     return screen.save(path) ? path : QString();
 }
 
-bool TestStagedDrive::settled(const QRect& area, QImage* previous)
-{
-    const QImage now = QGuiApplication::primaryScreen()
-                           ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                           .toImage()
-                           .convertToFormat(QImage::Format_RGB32);
-    const bool same = !previous->isNull() && now == *previous;
-    *previous = now;
-    if (!same || now.isNull())
-        return false;
-    const QRgb first = now.pixel(0, 0);
-    for (int y = 0; y < now.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
-        for (int x = 0; x < now.width(); ++x) {
-            if (line[x] != first)
-                return true;
-        }
-    }
-    return false;
-}
-
 void TestStagedDrive::firstWindowAndSecondStart_data()
 {
     QTest::addColumn<QString>("lang");
@@ -202,10 +180,14 @@ void TestStagedDrive::firstWindowAndSecondStart()
     QCOMPARE(login.center(), QRect(0, 0, 1920, 1080).center());
     const QString settings = home.path() + "/Documents/Quorlix/config/lastUserSetting.ini";
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat).value("Languages/language").toString(), qm, kWait);
-    // Another process paints it: drawn once two grabs in a row agree and
-    // show more than one colour.
-    QImage previous;
-    QTRY_VERIFY_WITH_TIMEOUT(settled(login, &previous), kWait);
+    // Another process paints it.
+    QVERIFY(QxTest::waitUntilSteady(
+        [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, login.x(), login.y(), login.width(), login.height())
+                .toImage();
+        },
+        kWait));
     QVERIFY(!shot("first-window-" + tag).isEmpty());
 
     QProcess* second = startProgram(home.path(), lang);

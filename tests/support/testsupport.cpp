@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -161,6 +162,27 @@ bool networkQuiet(QNetworkAccessManager* manager, int timeoutMs)
         timeoutMs);
     processPostedEvents();
     return quiet;
+}
+
+bool waitUntilSteady(const std::function<QImage()>& grab, int timeoutMs)
+{
+    QImage previous;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = grab().convertToFormat(QImage::Format_RGB32);
+            const bool same = !now.isNull() && now == previous;
+            previous = now;
+            if (!same)
+                return false;
+            const QRgb first = now.pixel(0, 0);
+            for (int y = 0; y < now.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+                if (std::any_of(line, line + now.width(), [first](QRgb pixel) { return pixel != first; }))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 namespace {

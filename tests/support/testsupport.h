@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
+class QImage;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -75,6 +78,11 @@ bool networkQuiet(QNetworkAccessManager* manager, int timeoutMs = 30000);
 // painted, lets what the paint posted run, and paints it once more straight
 // to the window system, so that a grab sent afterwards sees every pixel.
 bool waitUntilPainted(QWidget* window, int timeoutMs = 30000);
+
+// For a screenshot of what another renderer draws (another process, a
+// browser's surface, a scene with animations): waits (bounded) until two
+// grabs in a row agree and show more than one colour.
+bool waitUntilSteady(const std::function<QImage()>& grab, int timeoutMs = 30000);
 
 } // namespace QxTest
 
