@@ -4,6 +4,7 @@
 #include "accounts/codecountdown.h"
 #include "accounts/errorcodes.h"
 #include "accounts/hovershadow.h"
+#include "accounts/textreplies.h"
 #include "accounts/wechatwebview.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
@@ -108,7 +109,9 @@ LoginWeChatWidget::LoginWeChatWidget(QWidget* parent)
     connect(backButton, &QToolButton::clicked, this, &LoginWeChatWidget::slotBtnBackClicked);
     connect(bindButton, &QPushButton::clicked, this, &LoginWeChatWidget::slotBtnBindClicked);
     connect(sendButton, &QPushButton::clicked, this, &LoginWeChatWidget::slotBtnSendClicked);
-    connect(Helper::getInstance(), &Helper::signalExternalHttp, this, &LoginWeChatWidget::slotExternalHttp);
+    connectTextReplies(this, &LoginWeChatWidget::slotExternalHttp,
+                               {QLatin1String(kGetCode), QLatin1String(kUserInfo), QLatin1String(kBindCheck),
+                                QLatin1String(kBindMobile)});
     connect(pollTimer, &QTimer::timeout, this, &LoginWeChatWidget::slotCheckWeChatLoginState);
 
     retranslate();

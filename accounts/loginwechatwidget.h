@@ -23,8 +23,8 @@ class VToolButton;
 // The WeChat sign-in page: WeChat's QR-connect page for a fresh cloud
 // session in a web view, a poll once a second until the phone confirmed,
 // then the binding check; a WeChat user without an account binds a mobile
-// number on the second page. Every cloud reply comes through
-// Helper::signalExternalHttp.
+// number on the second page. Its cloud replies come through
+// connectTextReplies (accounts/textreplies.h).
 class LoginWeChatWidget : public VWidget
 {
     Q_OBJECT

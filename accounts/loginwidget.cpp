@@ -2,6 +2,7 @@
 
 #include "accounts/accounttoast.h"
 #include "accounts/errorcodes.h"
+#include "accounts/textreplies.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "core/helper.h"
@@ -358,7 +359,7 @@ void LoginWidget::initConnect()
     connect(accountEdit, &QLineEdit::textChanged, this, &LoginWidget::slotUserIdLineEditTextChange);
     connect(accountEdit, &QLineEdit::editingFinished, this, &LoginWidget::slotUserIdLineEditTextFinish);
     connect(rememberBox, &QCheckBox::stateChanged, this, &LoginWidget::slotRememberCheckBoxStateChanged);
-    connect(mloginHelper, &Helper::signalExternalHttp, this, &LoginWidget::slotExternalHttp);
+    connectTextReplies(this, &LoginWidget::slotExternalHttp, {kLoginPath});
     // A typed password makes any store answer still on its way stale; a
     // field emptied by the user no longer holds the stored password.
     connect(passwordEdit, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -4,6 +4,7 @@
 #include "accounts/accountquery.h"
 #include "accounts/codecountdown.h"
 #include "accounts/errorcodes.h"
+#include "accounts/textreplies.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "core/helper.h"
@@ -443,7 +444,7 @@ void RegisterWidget::makeConnections()
         connect(label, &VLabel::clicked, this, &RegisterWidget::slotLabTermsofUsetClicked);
     for (VLabel* label : {phonePrivacyLabel, emailPrivacyLabel})
         connect(label, &VLabel::clicked, this, &RegisterWidget::slotLabPrivacyPolicyClicked);
-    connect(Helper::getInstance(), &Helper::signalExternalHttp, this, &RegisterWidget::slotExternalHttp);
+    connectTextReplies(this, &RegisterWidget::slotExternalHttp, {kGetCodePath, kCheckCodePath, kRegisterPath});
 
     for (QLineEdit* edit : {phoneEdit, phonePasswordEdit, phoneNickNameEdit, phoneCodeEdit})
         connect(edit, &QLineEdit::textChanged, this, &RegisterWidget::slotCheckPhoneRegister);

@@ -3,7 +3,9 @@
 #
 # Pull: another client pushes a library of <files> files in <folders> folders;
 # an empty client pulls it. Printed: a whole pull pass (requests, replies,
-# parsing, writing), the pass repeated with nothing to write, and the pull
+# parsing, writing), the pass repeated with nothing to write (goal: under
+# 1 s for 10,000 files; once more with a receiver of the replies as text, the
+# cost each such receiver adds), and the pull
 # writers alone (the folder and file replies handed to the synchroniser),
 # each in rows per second, beside the sqlite3 shell inserting the same rows in
 # one transaction on a database of the same schema (goal: the pull writers at
@@ -65,6 +67,7 @@ row "sqlite3 shell, the same rows" "$rows" "$raw"
 row "pull writers (folder and file replies)" "$rows" "$(val writers_ms)" "$raw" "   (goal: at least 0.33)"
 row "whole pull pass, empty client" "$rows" "$(val pass_ms)" "$raw"
 row "whole pull pass again, nothing to write" "$rows" "$(val repeat_ms)"
+row "  the same with a text receiver of replies" "$rows" "$(val repeat_text_ms)"
 
 # ---------------------------------------------------------------- push
 # A fresh client with <files> new file records in <folders> folders, of which

@@ -215,7 +215,9 @@ void MainWindow::initUI()
 void MainWindow::initConnect()
 {
     mmainHelper = Helper::getInstance();
-    connect(mmainHelper, &Helper::signalExternalHttp, this, &MainWindow::slotExternalHttp);
+    // The window reads no reply as text yet (see slotExternalHttp): a
+    // receiver of the text signal would have every pull reply, tens of
+    // megabytes, turned into text for nothing.
     connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
 

@@ -373,10 +373,16 @@ bool SysnThread::insertFiles(const QList<FileData>& files, const std::function<Q
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (q.exec(QStringLiteral("SELECT f.id, f.cloud_file_id, f.file_name, f.file_size, f.file_suffix, "
-                                  "f.create_date, f.file_path, f.updatestatus, l.id, l.folder_id, l.status, "
-                                  "l.updatestatus FROM file_info f LEFT JOIN folder_2_file l ON l.file_id = f.id "
-                                  "ORDER BY f.id, l.id;"))) {
+        // Each table row holds its thumbnail in front of the name: read from
+        // the table, every pass would step over all of them. The index of the
+        // row columns has the rest; a database without it is read from the
+        // table.
+        const QString local = QStringLiteral(
+            "SELECT f.id, f.cloud_file_id, f.file_name, f.file_size, f.file_suffix, f.create_date, f.file_path, "
+            "f.updatestatus, l.id, l.folder_id, l.status, l.updatestatus FROM file_info f %1 "
+            "LEFT JOIN folder_2_file l ON l.file_id = f.id ORDER BY f.id, l.id;");
+        if (q.exec(local.arg(QStringLiteral("INDEXED BY %1").arg(QLatin1String(LibraryIndexes::FileRows))))
+            || q.exec(local.arg(QString()))) {
             QHash<qint64, int> byId;
             while (q.next()) {
                 const qint64 id = q.value(0).toLongLong();

@@ -196,6 +196,7 @@ SysnThread::~SysnThread()
 void SysnThread::stop()
 {
     m_stopRequest = true;
+    m_pace.nudge();
 }
 
 void SysnThread::setStart()
@@ -250,7 +251,7 @@ void SysnThread::run()
             if (complete && m_state.compare_exchange_strong(state, state & ~kRunning))
                 emit signalSysnEnd();
         }
-        msleep(50);
+        m_pace.rest();
     }
 }
 
@@ -378,6 +379,7 @@ void SysnThread::handleStage(Stage stage, const Reply& reply)
     if (!passRunning())
         return;
     m_stageDone[stage] = true;
+    m_pace.nudge();
     switch (stage) {
     case ToolStage:
         emit signalSysnToolManagerEnd();

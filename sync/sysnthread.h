@@ -3,6 +3,7 @@
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "library/toolcatalogue.h"
+#include "sync/watchpace.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +39,8 @@ public:
     void setStart();
     void setDefault();
     int getSysnState() const;
+    // Looks the watch loop has finished (WatchPace::looks).
+    quint64 watchLooks() const { return m_pace.looks(); }
 
     // Writers: each merges one reply's records into the database. They run on
     // the object's own thread only (elsewhere they refuse and return false).
@@ -112,6 +115,7 @@ private:
     bool adoptOwnSign(int pulledRowId, const QString& fetchedImage);
 
     std::atomic<bool> m_stopRequest{false};
+    WatchPace m_pace;
     SQLHelper m_sql;
     // Pull state (bit 0) and pass generation (the other bits) in one value, so
     // that the watch loop can end exactly the pass it has looked at.

@@ -86,8 +86,11 @@ UploadThread::~UploadThread()
 // end is decided any more.
 void UploadThread::stop()
 {
-    QMutexLocker lock(&m_stateLock);
-    m_stop.store(true);
+    {
+        QMutexLocker lock(&m_stateLock);
+        m_stop.store(true);
+    }
+    m_pace.nudge();
 }
 
 void UploadThread::setStart()
@@ -122,6 +125,8 @@ void UploadThread::lowerCounter(Step step)
     int value = m_counters[step].load();
     while (value > 0 && !m_counters[step].compare_exchange_weak(value, value - 1)) {
     }
+    if (value == 1)
+        m_pace.nudge();
 }
 
 // Signature uploads do not hold the pass. A signature deletion does: it is
@@ -168,7 +173,7 @@ void UploadThread::run()
         }
         if (ended)
             emit signalUploadEnd();
-        msleep(50);
+        m_pace.rest();
     }
 }
 

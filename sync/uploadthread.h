@@ -3,6 +3,7 @@
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "library/toolcatalogue.h"
+#include "sync/watchpace.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +35,8 @@ public:
     void setStart();
     void setDefault();
     bool getUpdateState() const;
+    // Looks the watch loop has finished (WatchPace::looks).
+    quint64 watchLooks() const { return m_pace.looks(); }
 
     // Collectors: one per kind of pending row.
     void Upload_ToolManager();
@@ -85,7 +88,11 @@ private:
     void setCounter(Step step, int value) { m_counters[step].store(value); }
     void raiseCounter(Step step) { m_counters[step].fetch_add(1); }
     void lowerCounter(Step step);
-    void markDone(Step step) { m_done[step].store(true); }
+    void markDone(Step step)
+    {
+        m_done[step].store(true);
+        m_pace.nudge();
+    }
     bool passComplete() const;
     void onNetworkState(bool state);
 
@@ -110,6 +117,7 @@ private:
     QString userFolder() const;
 
     std::atomic<bool> m_stop{false};
+    WatchPace m_pace;
     SQLHelper m_sql;
     bool m_sqlite = false;
     std::atomic<bool> m_pushState{false};

@@ -12,6 +12,9 @@
 //   writers_ms      the folder and file replies handed to the synchroniser's
 //                   reply handler on another empty client: parsing and writing
 //   repeat_ms       the same pass again on the first client (nothing to write)
+//   repeat_text_ms  that pass once more with a receiver of Helper's text
+//                   signal connected, as the sign-in pages and the main
+//                   window were: every reply is then also made into text
 //   database        the client's database (for its schema)
 // and leaves <work>/pull-insert.sql: the same rows as plain INSERTs in one
 // transaction.
@@ -147,12 +150,17 @@ bool useClient(const QString& work, const QString& name, const QString& userId)
     return Helper::CreateInitTable();
 }
 
+// Waits the way the program's event loop does, asleep until an event comes:
+// a loop that spins would take a core from the transfer it measures. The
+// tick only lets it look at the bound.
 bool waitFor(const std::function<bool()>& done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer tick;
+    tick.start(20);
     while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -289,6 +297,7 @@ int main(int argc, char** argv)
         return 1;
     double passMs = -1;
     double repeatMs = -1;
+    double repeatTextMs = -1;
     StageTimes passStages;
     StageTimes repeatStages;
     {
@@ -296,6 +305,11 @@ int main(int argc, char** argv)
         sync.start();
         passMs = pullPass(sync, &passStages);
         repeatMs = pullPass(sync, &repeatStages);
+        {
+            QObject textReceiver;
+            QObject::connect(Helper::getInstance(), &Helper::signalExternalHttp, &textReceiver, [](QString) {});
+            repeatTextMs = pullPass(sync);
+        }
         sync.stop();
         sync.wait();
     }
@@ -325,6 +339,7 @@ int main(int argc, char** argv)
     std::printf("pass_ms %.1f\n", passMs);
     std::printf("writers_ms %.1f\n", writersMs);
     std::printf("repeat_ms %.1f\n", repeatMs);
+    std::printf("repeat_text_ms %.1f\n", repeatTextMs);
     std::printf("database %s\n", qPrintable(database));
     auto printStages = [](const char* name, const StageTimes& t) {
         std::printf("%s", name);
@@ -335,5 +350,5 @@ int main(int argc, char** argv)
     printStages("pass_stages", passStages);
     printStages("repeat_stages", repeatStages);
     std::fflush(stdout);
-    return passMs < 0 || repeatMs < 0 ? 1 : 0;
+    return passMs < 0 || repeatMs < 0 || repeatTextMs < 0 ? 1 : 0;
 }

@@ -274,7 +274,7 @@ void TestBindWidget::countdownGoesWithDialog()
     QVERIFY(!m_dialog);
     QVERIFY(!timer);
     // Ticks that would have come find nothing to touch.
-    QTest::qWait(50);
+    QxTest::processPostedEvents();
 }
 
 void TestBindWidget::parentlessDialogDeletesItself()

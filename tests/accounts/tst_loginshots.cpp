@@ -66,8 +66,7 @@ void TestLoginShots::page()
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
     page->findChild<QLineEdit*>(QStringLiteral("LoginUserIdLineEdit"))->setText(QStringLiteral("reader@example.com"));
     page->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"))->setText(QStringLiteral("Secret-123"));
-    // Let the window paint and the X server settle.
-    QTest::qWait(400);
+    QVERIFY(QxTest::waitUntilPainted(page.get()));
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, page->x(), page->y(), page->width(), page->height())
                             .toImage();

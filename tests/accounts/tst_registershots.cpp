@@ -75,10 +75,8 @@ QImage TestRegisterShots::shoot(QWidget* window, const QString& name)
 {
     window->show();
     window->raise();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QxTest::waitUntilPainted(window))
         return {};
-    // Let the window paint and the X server settle.
-    QTest::qWait(400);
     const QRect frame = window->frameGeometry();
     const QImage shot =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();

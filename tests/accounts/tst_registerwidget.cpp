@@ -463,8 +463,8 @@ void TestRegisterWidget::codeOfAnotherKindFails()
         QTest::mouseClick(t.create, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(AccountPageTest::toastTexts(), QStringList{errorCodeMessage(20002)}, kWait);
         AccountPageTest::closeToasts();
-        // Past the double-click guard.
-        QTest::qWait(600);
+        // Past the double-click guard: the button takes clicks again.
+        QTRY_VERIFY_WITH_TIMEOUT(!t.create->signalsBlocked(), kWait);
     }
     // The registration code survived the binding request.
     t.code->setText(registrationCode);

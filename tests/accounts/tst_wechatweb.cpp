@@ -68,10 +68,15 @@ QImage TestWeChatWeb::shoot(QWidget* window, const QString& name)
 {
     window->raise();
     window->activateWindow();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QxTest::waitUntilPainted(window))
         return {};
-    QTest::qWait(500); // let the window and the browser's surface settle
     const QRect frame = window->frameGeometry();
+    // The browser draws its surface on its own.
+    const auto grab = [&frame] {
+        return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    };
+    if (!QxTest::waitUntilSteady(grab))
+        return {};
     const QImage shot =
         QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
     shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name));

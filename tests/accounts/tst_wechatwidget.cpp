@@ -235,11 +235,11 @@ void TestWeChatWidget::boundUserSignsIn()
 
     // A second answer to the same check (another page asking on the same
     // path, a retry) signs nobody in twice.
-    const QString bound = QString::fromUtf8(QJsonDocument(QJsonObject{
+    const QByteArray bound = QJsonDocument(QJsonObject{
         {QStringLiteral("status"), true}, {QStringLiteral("code"), QStringLiteral("0")},
-        {QStringLiteral("data"), info}}).toJson());
-    emit Helper::getInstance()->signalExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/wxBindCheck?openid=x"),
-                                                   200, bound);
+        {QStringLiteral("data"), info}}).toJson();
+    emit Helper::getInstance()->signalExternalHttpData(m_cloud.baseUrl() + QStringLiteral("user/wxBindCheck?openid=x"),
+                                                       200, bound);
     QCOMPARE(login.count(), 0);
 }
 

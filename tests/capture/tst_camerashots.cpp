@@ -102,7 +102,7 @@ void TestCameraShots::window()
             QTRY_COMPARE_WITH_TIMEOUT(CameraWidget::acceptedFrames(), before + 1, 10000);
         } while (CameraWidget::acceptedFrames() % 10 != 1);
     }
-    QTest::qWait(400);
+    QVERIFY(QxTest::waitUntilPainted(w));
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, w->x(), w->y(), w->width(), w->height()).toImage();
     const QString name = QStringLiteral(QX_SHOT_DIR "/camera-%1%2.png").arg(language, camera ? "" : "-nocamera");
     QVERIFY(image.save(name));

@@ -90,6 +90,19 @@ bool feed(FakeCamera* camera, const QImage& frame)
     return QTest::qWaitFor([&] { return CameraWidget::acceptedFrames() == before + 1; }, kWaitMs);
 }
 
+// Waits (bounded) until the camera check has run `count` more times, and
+// what those runs posted has been handled.
+bool waitForPolls(QWidget* widget, int count)
+{
+    if (!QTest::qWaitFor([widget] { return widget->findChild<QTimer*>(QStringLiteral("cameraCheckTimer")); },
+                         kWaitMs))
+        return false;
+    QSignalSpy polls(widget->findChild<QTimer*>(QStringLiteral("cameraCheckTimer")), &QTimer::timeout);
+    const bool polled = QTest::qWaitFor([&] { return polls.count() >= count; }, kWaitMs * count);
+    QxTest::processPostedEvents();
+    return polled;
+}
+
 } // namespace
 
 class TestCameraWidget : public QObject
@@ -237,10 +250,13 @@ void TestCameraWidget::slowGuiThreadTakesOneFrame()
     const int before = CameraWidget::acceptedFrames();
     backend.current->present(sheetFrame(), 50);
     QTRY_COMPARE_WITH_TIMEOUT(CameraWidget::acceptedFrames(), before + 1, kWaitMs);
-    QTest::qWait(200);
+    // The burst is over when present() returns: a second frame of it would
+    // be waiting in the event queue now.
+    QxTest::processPostedEvents();
     QCOMPARE(CameraWidget::acceptedFrames(), before + 1);
     // And the next frame gets through again.
     QVERIFY(feed(backend.current, sheetFrame()));
+    QCOMPARE(CameraWidget::acceptedFrames(), before + 2);
 }
 
 // ---- cameras ---------------------------------------------------------------
@@ -252,7 +268,7 @@ void TestCameraWidget::noCamera()
     Window w(m_dir.path());
     QCOMPARE(w.pages->currentIndex(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(w.widget->findChild<QTimer*>(QStringLiteral("cameraCheckTimer")), kWaitMs);
-    QTest::qWait(400); // a few polls
+    QVERIFY(waitForPolls(w.widget, 3));
     QCOMPARE(w.pages->currentIndex(), 0);
     QVERIFY(w.device->isEnabled());
     QVERIFY(w.resolution->isEnabled());
@@ -321,7 +337,7 @@ void TestCameraWidget::unchangedPollKeepsCamera()
     const int starts = camera->starts;
     const int sizesSet = camera->resolutions.size();
     QSignalSpy resolutionChanges(w.resolution, QOverload<int>::of(&QComboBox::currentIndexChanged));
-    QTest::qWait(800); // several polls
+    QVERIFY(waitForPolls(w.widget, 5));
     QCOMPARE(backend.opened.size(), 1);
     QCOMPARE(backend.current.data(), camera);
     QCOMPARE(camera->starts, starts);

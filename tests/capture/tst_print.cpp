@@ -355,7 +355,8 @@ void TestPrint::signalsOfBatch()
     dialog.accept = accept;
     SignalLog log(Print::getInstance());
     QVERIFY(printBatch(files, log));
-    QTest::qWait(50);
+    // A signal after the last one would be waiting in the queue now.
+    QxTest::processPostedEvents();
     QCOMPARE(log.names, signalNames);
     for (const QString& out : qAsConst(dialog.outputs))
         QVERIFY(!QFile::exists(out));

@@ -301,7 +301,7 @@ void TestNetHelper::cleanup()
     Helper::WriteConfIni("NetSet", "CaFiles", "");
     m_NetHelper.GetNetworkRequest()->setRawHeader("X-Quorlix-Token", QByteArray());
     // Let replies of a failed test finish before the next one counts signals.
-    QTest::qWait(50);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
 }
 
 QString TestNetHelper::logSinceStart() const
@@ -351,7 +351,7 @@ void TestNetHelper::tlsVerification()
     connect(reply, &QNetworkReply::finished, this, [&] { error = reply->error(); });
 
     QVERIFY(waitFor(inside, url));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
     QCOMPARE(countFor(inside, url), 1);
     const QList<QVariant> args = argsFor(inside, url);
     if (verified) {
@@ -413,7 +413,7 @@ void TestNetHelper::everyReplyOnce()
     QVERIFY(reply);
 
     QVERIFY(waitFor(inside, url));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
     QCOMPARE(countFor(inside, url), 1);
     const QList<QVariant> args = argsFor(inside, url);
     QCOMPARE(args.value(1).toInt(), code);
@@ -449,7 +449,7 @@ void TestNetHelper::bytesWithoutTextListeners()
     QPointer<QNetworkReply> reply = via == "get" ? m_NetHelper.HttpGet(url) : m_NetHelper.HttpPost(url, "{}");
     QVERIFY(reply);
     QVERIFY(waitFor(data, url));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
     QCOMPARE(countFor(data, url), 1);
     QCOMPARE(argsFor(data, url).value(1).toInt(), 200);
     QCOMPARE(argsFor(data, url).value(2).toByteArray(), QByteArray("ok /bytes"));
@@ -491,7 +491,7 @@ void TestNetHelper::replyFinishingInNestedLoop()
     QVERIFY(slowFinishedInside);
     QCOMPARE(slowSignalsInside, 0);
     QVERIFY(logSinceStart().contains("NetHttpReceiveReply reentrant call"));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
     QCOMPARE(countFor(inside, first), 1);
     QCOMPARE(countFor(inside, slow), 1);
     QCOMPARE(argsFor(inside, slow).value(2).toString(), QStringLiteral("slow"));
@@ -525,7 +525,7 @@ void TestNetHelper::unreachableAfterFailure()
     const QString url = m_server->url(path);
     m_NetHelper.HttpGet(url);
     QVERIFY(waitFor(inside, url));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
     QCOMPARE(connectState.size(), unreachableSignals);
     for (const QList<QVariant>& args : connectState)
         QCOMPARE(args.value(0).toBool(), false);

@@ -11,6 +11,7 @@
 #include "filebrowser/viewgeometry.h"
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
+#include "tests/support/testsupport.h"
 #include "widgets/foldertreewidget.h"
 
 #include <QDir>
@@ -101,7 +102,10 @@ QImage TestBrowseShots::shoot(const QString& name)
     QApplication::processEvents();
     m_host->layout()->activate();
     m_host->resize(qMax(1100, m_host->minimumSizeHint().width()), 700);
-    QTest::qWait(400);
+    if (!QxTest::waitUntilPainted(m_host.get())) {
+        QTest::qFail("the window did not paint", __FILE__, __LINE__);
+        return {};
+    }
     const QImage shot = m_host->grab().toImage();
     shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name));
     return shot;

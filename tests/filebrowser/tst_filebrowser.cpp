@@ -380,7 +380,9 @@ void TestFileBrowser::switchWhileLoading()
         pane.setFolderId(QStringLiteral("qx0000002"), TOOLBAR_MYFOLDER);
         showView(pane, QString(), TOOLBAR_DELETED);
         QCOMPARE(names(pane.model()), QStringList{"Old draft.docx"});
-        QTest::qWait(50);
+        // The replaced loaders are stopped and cut off; rows they sent
+        // before that would be waiting in the queue now.
+        QxTest::processPostedEvents();
         QCOMPARE(names(pane.model()), QStringList{"Old draft.docx"});
     }
     QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000002' AND file_id >= 10000"));

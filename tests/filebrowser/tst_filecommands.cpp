@@ -13,6 +13,7 @@
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
 #include "tests/filebrowser/panedriver.h"
+#include "tests/support/testsupport.h"
 #include "widgets/downloadwidget.h"
 #include "widgets/loadingwidget.h"
 #include "widgets/remindmessagebox.h"
@@ -664,14 +665,20 @@ void TestFileCommands::contextMenuRules()
     QVERIFY(pane);
     auto* menu = pane->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
     QAbstractItemView* v = view(*pane);
+    // Which row each showing of the menu was for.
+    QStringList shownFor;
+    connect(menu, &QMenu::aboutToShow, pane.get(), [&] {
+        shownFor << v->currentIndex().siblingAtColumn(0).data(ROLE_NAME).toString();
+    });
     // A built-in folder: no menu, but the row joins the checked rows.
     click(v->viewport(), rectOf(*pane, "My Documents").center(), Qt::RightButton);
-    QTest::qWait(50);
+    QxTest::processPostedEvents();
     QVERIFY(!menu->isVisible());
     QVERIFY(checkedNames(pane->model()).contains("My Documents"));
-    // A user folder: the menu, at the cursor.
+    // A user folder: the menu, at the cursor; and it is the only showing.
     click(v->viewport(), rectOf(*pane, "Holiday photos").center(), Qt::RightButton);
     QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(shownFor, QStringList{"Holiday photos"});
     QVERIFY(menu->geometry().contains(QCursor::pos() + QPoint(2, 2)));
     QVERIFY(checkedNames(pane->model()).contains("Holiday photos"));
     menu->hide();
@@ -698,9 +705,12 @@ void TestFileCommands::contextMenuRules()
     QVERIFY(bin);
     QVERIFY(bin->model()->rowCount() > 0);
     const QModelIndex first = view(*bin)->model()->index(0, 0);
+    auto* binMenu = bin->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QSignalSpy binMenuShown(binMenu, &QMenu::aboutToShow);
     click(view(*bin)->viewport(), view(*bin)->visualRect(first).center(), Qt::RightButton);
-    QTest::qWait(50);
-    QVERIFY(!bin->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"))->isVisible());
+    QxTest::processPostedEvents();
+    QVERIFY(!binMenu->isVisible());
+    QCOMPARE(binMenuShown.count(), 0);
 }
 
 // ------------------------------------------------------------------ delete
@@ -787,7 +797,7 @@ void TestFileCommands::deleteKeyWithNothingChecked()
     QVERIFY(pane);
     const int rows = pane->model()->rowCount();
     QTest::keyClick(pane.get(), Qt::Key_Delete);
-    QTest::qWait(50);
+    QxTest::processPostedEvents();
     QVERIFY(!openPrompt(*pane));
     QCOMPARE(pane->model()->rowCount(), rows);
 
@@ -1179,7 +1189,11 @@ void TestFileCommands::screens()
     // in both views, the context menu and the delete prompt.
     QDir().mkpath(QStringLiteral(QX_SHOT_DIR));
     auto shoot = [](const QString& name) {
-        QTest::qWait(300);
+        // The pane, its menu and its prompt are windows of their own.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                QVERIFY(QxTest::waitUntilPainted(window));
+        }
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         QVERIFY(!shot.isNull());
         QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));

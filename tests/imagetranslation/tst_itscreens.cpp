@@ -213,10 +213,13 @@ void TestItScreens::selectTranslateAndCache()
 
     // All three views show on the scene.
     translator.requests.at(2).call->succeed({QString::fromLatin1(translated.toBase64()), "s", "d"});
+    QSignalSpy frames(app.window(), &QQuickWindow::frameSwapped);
     for (int mode : {0, 1, 2}) {
         ws->setViewMode(mode);
         QCOMPARE(ws->viewMode(), mode);
-        QTest::qWait(20);
+        const int before = frames.count();
+        app.window()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 30000);
     }
     QCOMPARE(ws->originalState(), int(TranslationWorkspace::Picture));
 }
@@ -392,7 +395,7 @@ void TestItScreens::copyAndExportHintsAreLocked()
     const QPoint centre = buttonItem->mapToScene(QPointF(buttonItem->width() / 2, buttonItem->height() / 2)).toPoint();
     QTest::mouseClick(app.window(), Qt::LeftButton, Qt::NoModifier, centre);
     QTRY_VERIFY(!app.item(QStringLiteral("messageBoxButton")));
-    QTest::qWait(50);
+    QxTest::processPostedEvents();
     QVERIFY(ws->exportPanel());
     QVERIFY(app.item(QStringLiteral("exportPanel")));
     QTest::mouseClick(app.window(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 500));
@@ -519,9 +522,11 @@ void TestItScreens::launchSkipsOtherTypes()
     app.workspace()->selectPreview(1);
     QCOMPARE(app.workspace()->originalState(), int(TranslationWorkspace::Undecodable));
 
-    // Only a gif: the home screen stays.
+    // Only a gif: the home screen stays. A launch after it with a picture
+    // has its workspace once the gif's launch would have had one too.
     RunningApp onlyGif({QStringLiteral("filespath=") + g}, &translator);
-    QTest::qWait(50);
+    RunningApp after({QStringLiteral("filespath=") + a}, &translator);
+    QTRY_VERIFY(after.workspace());
     QVERIFY(!onlyGif.workspace());
 }
 

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +28,28 @@ private:
     QString m_out;
 };
 
+namespace {
+
+// The grab with every visible busy indicator blacked out.
+QImage withoutSpinners(QQuickWindow* window, QImage grab)
+{
+    QPainter painter(&grab);
+    const qreal scale = grab.width() / qreal(qMax(1, window->width()));
+    QList<QQuickItem*> items{window->contentItem()};
+    while (!items.isEmpty()) {
+        QQuickItem* item = items.takeFirst();
+        items += item->childItems();
+        if (item->isVisible() && QLatin1String(item->metaObject()->className()).startsWith(QLatin1String("Spinner"))) {
+            const QRectF area = item->mapRectToScene(item->boundingRect());
+            painter.fillRect(QRectF(area.topLeft() * scale, area.size() * scale).toAlignedRect().adjusted(-2, -2, 2, 2),
+                             Qt::black);
+        }
+    }
+    return grab;
+}
+
+} // namespace
+
 void TestItShots::initTestCase()
 {
     QX_REQUIRE_LAUNCHER("QX_XVFB", qgetenv("QT_QPA_PLATFORM") == "xcb", "Xvfb");
@@ -40,7 +64,9 @@ void TestItShots::shoot(RunningApp& app, const QString& name)
     // reference window size is what the screens are drawn for.
     window->setGeometry(0, 0, 1920, 1080);
     QTRY_COMPARE(window->size(), QSize(1920, 1080));
-    QTest::qWait(300); // pictures load and popups settle
+    // Pictures load and popups settle: the scene no longer changes, but for
+    // the busy indicators, which turn for as long as they show.
+    QVERIFY(QxTest::waitUntilSteady([window] { return withoutSpinners(window, window->grabWindow()); }));
     const QImage shot = window->grabWindow();
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(m_out + QLatin1Char('/') + name + QStringLiteral(".png")));

@@ -274,7 +274,13 @@ void TestTranslateClient::abortedCallReportsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_cloud.requests().size(), 1, 30000);
     call->abort();
     QVERIFY(m_cloud.clearFailures()); // the held answer goes out now
-    QTest::qWait(300);
+    // A call sent afterwards reports once its answer is in; by then the
+    // aborted one would have reported too.
+    bool laterReported = false;
+    std::unique_ptr<TranslateCall> later(service.sendImageTranslate(QString::fromLatin1(pngBytes().toBase64()), "zh"));
+    connect(later.get(), &TranslateCall::finished, this, [&] { laterReported = true; });
+    connect(later.get(), &TranslateCall::failed, this, [&] { laterReported = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(laterReported, 30000);
     QVERIFY(!reported);
 }
 

@@ -92,8 +92,7 @@ void TestKestravineShots::cleanup()
 
 void TestKestravineShots::shoot(QWidget* window, const QString& name, bool centred)
 {
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(200); // let the X server finish the first painting
+    QVERIFY(QxTest::waitUntilPainted(window));
     const QRect frame = window->frameGeometry();
     if (centred) {
         const QPoint off = frame.center() - QGuiApplication::primaryScreen()->geometry().center();

@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -50,6 +52,7 @@ private slots:
 
 private:
     std::unique_ptr<MainWindow> make(LoginType type, const QJsonObject& info = {});
+    QJsonArray toolRequestsSince(int seq);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
@@ -94,6 +97,16 @@ std::unique_ptr<MainWindow> TestMainWindow::make(LoginType type, const QJsonObje
     // Deleted by the test, not by closing.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
+}
+
+QJsonArray TestMainWindow::toolRequestsSince(int seq)
+{
+    QJsonArray found;
+    for (const QJsonValue& request : m_cloud.requests(seq)) {
+        if (request.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("pullToolInfo")))
+            found.append(request);
+    }
+    return found;
 }
 
 void TestMainWindow::layout()
@@ -206,8 +219,14 @@ void TestMainWindow::offlineHasNoSynchronisers()
     w->show();
     w->slotSysn(true);
     emit w->signalSysn();
-    QTest::qWait(700); // past the first-round delay an account would have
+    // An account's window shown after it starts its first round once the
+    // delay is over: by then the offline window's would have started too.
+    auto account = make(LOGIN_ACCOUNT);
+    const int seq = m_cloud.lastRequestSeq();
+    account->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!toolRequestsSince(seq).isEmpty(), kWait);
     QVERIFY(!w->sysnThread());
+    QVERIFY(!w->uploadThread());
 }
 
 // An account's synchronisers run while the window lives; sign-out stops
@@ -232,11 +251,15 @@ void TestMainWindow::closeWaitsForLibraryJobs()
     QPointer<SysnThread> pull = w->sysnThread();
     w->show();
     QAtomicInt jobDone(0);
-    QAtomicInt release(0);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool closing = false;
+    bool released = false;
     QThreadPool::globalInstance()->start([&] {
         // Runs until the test lets it go: closing must wait for it.
-        while (!release.loadAcquire())
-            QThread::msleep(5);
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return released; });
+        // Its last step still takes a while after the release.
         QThread::msleep(200);
         jobDone.storeRelease(1);
     });
@@ -246,12 +269,19 @@ void TestMainWindow::closeWaitsForLibraryJobs()
         doneAtExit = jobDone.loadAcquire();
         pullStoppedAtExit = pull.isNull() || pull->isFinished();
     };
-    // The release comes from another thread so the waiting GUI thread is
-    // not needed for it.
+    // The release comes from another thread once closing has begun, so the
+    // waiting GUI thread is not needed for it.
     std::thread releaser([&] {
-        QThread::msleep(100);
-        release.storeRelease(1);
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return closing; });
+        released = true;
+        changed.notify_all();
     });
+    {
+        std::lock_guard<std::mutex> held(lock);
+        closing = true;
+    }
+    changed.notify_all();
     w->close();
     releaser.join();
     QCOMPARE(m_exits, QList<int>{0});

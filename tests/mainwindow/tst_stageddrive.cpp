@@ -17,6 +17,7 @@
 #include "tests/mainwindow/mainwindowtest.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,8 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -118,6 +121,7 @@ private:
     QString m_readyAccount;
     QString m_readyPassword;
     std::vector<std::unique_ptr<QProcess>> m_programs;
+    QHash<QProcess*, QByteArray> m_errors;
 };
 
 void TestStagedDrive::initTestCase()
@@ -168,7 +172,13 @@ QProcess* TestStagedDrive::startProgram(const QString& home, const QString& lang
     env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its messages still reach the test's output, and are kept for reading.
+    p->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+        const QByteArray text = p->readAllStandardError();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        m_errors[p] += text;
+    });
     p->start(m_install.path() + "/Quorlix", QStringList());
     return p;
 }
@@ -207,15 +217,24 @@ void TestStagedDrive::firstWindowAndSecondStart()
     QCOMPARE(login.center(), QRect(0, 0, 1920, 1080).center());
     const QString settings = home.path() + "/Documents/Quorlix/config/lastUserSetting.ini";
     QTRY_COMPARE_WITH_TIMEOUT(QSettings(settings, QSettings::IniFormat).value("Languages/language").toString(), qm, kWait);
-    QTest::qWait(700); // its first paint
+    // Another process paints it.
+    QVERIFY(QxTest::waitUntilSteady(
+        [&] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, login.x(), login.y(), login.width(), login.height())
+                .toImage();
+        },
+        kWait));
     QVERIFY(!shot("first-window-" + tag).isEmpty());
 
     QProcess* second = startProgram(home.path(), lang);
     QVERIFY(second->waitForFinished(kWait));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(program->state(), QProcess::Running);
-    QTest::qWait(500);
-    QCOMPARE(visibleWindows(), QList<QRect>{login});
+    // The first copy says when it has heard of the second and brought its
+    // window forward; after that the one window is as it was.
+    QTRY_VERIFY_WITH_TIMEOUT(m_errors.value(program).contains("Another copy was started"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), QList<QRect>{login}, kWait);
 
     program->terminate();
     if (!program->waitForFinished(kWait)) {
@@ -267,7 +286,7 @@ void TestStagedDrive::mainWindowShots()
     main->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     QTRY_VERIFY_WITH_TIMEOUT(main->filePane()->isLoaded(), kWait);
     QCOMPARE(main->folderPanel()->tree()->topLevelItemCount(), 4);
-    QTest::qWait(700); // lets the last paint land before the grab
+    QVERIFY(QxTest::waitUntilPainted(main));
     QVERIFY(!shot("main-window-" + tag).isEmpty());
     delete main;
 }

@@ -9,9 +9,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace QxTest {
 
@@ -134,6 +141,90 @@ int waitForListeningPort(QProcess& process, int timeoutMs, QByteArray* output)
             break;
     }
     return 0;
+}
+
+void processPostedEvents()
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    while (!fired)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+bool networkQuiet(QNetworkAccessManager* manager, int timeoutMs)
+{
+    const bool quiet = QTest::qWaitFor(
+        [manager] {
+            const QList<QNetworkReply*> replies = manager->findChildren<QNetworkReply*>();
+            return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply* r) { return r->isFinished(); });
+        },
+        timeoutMs);
+    processPostedEvents();
+    return quiet;
+}
+
+bool waitUntilSteady(const std::function<QImage()>& grab, int timeoutMs)
+{
+    QImage previous;
+    return QTest::qWaitFor(
+        [&] {
+            const QImage now = grab().convertToFormat(QImage::Format_RGB32);
+            const bool same = !now.isNull() && now == previous;
+            previous = now;
+            if (!same)
+                return false;
+            const QRgb first = now.pixel(0, 0);
+            for (int y = 0; y < now.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(now.constScanLine(y));
+                if (std::any_of(line, line + now.width(), [first](QRgb pixel) { return pixel != first; }))
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+    ~PaintCounter() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
+bool waitUntilPainted(QWidget* window, int timeoutMs)
+{
+    if (!window || !QTest::qWaitForWindowExposed(window, timeoutMs))
+        return false;
+    PaintCounter counter(window);
+    window->update();
+    if (!QTest::qWaitFor([&counter] { return counter.paints > 0; }, timeoutMs))
+        return false;
+    // Layouts, polish and late updates the first paint set off.
+    processPostedEvents();
+    // Painted and flushed now, on the connection the grab uses after it.
+    window->repaint();
+    return true;
 }
 
 } // namespace QxTest

@@ -7,6 +7,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
+class QImage;
+class QNetworkAccessManager;
+class QWidget;
+
 // Fixtures shared by the tests: the staged install layout, a private install
 // folder built from it, files written in one call, and a closer for the
 // modal boxes that start-up code may open.
@@ -57,6 +63,26 @@ private:
     QTimer m_timer;
     QStringList m_texts;
 };
+
+// Handles every event posted before the call, and what those post in turn
+// for the same round (a zero timer fires only after them). For checks that
+// something queued on this thread did not happen: afterwards it would have.
+void processPostedEvents();
+
+// For checks that nothing more comes back: waits (bounded) until every
+// request sent through the manager has its answer (or has failed), then lets
+// what handling them posted run.
+bool networkQuiet(QNetworkAccessManager* manager, int timeoutMs = 30000);
+
+// For a screenshot: waits (bounded) until the window is exposed and has
+// painted, lets what the paint posted run, and paints it once more straight
+// to the window system, so that a grab sent afterwards sees every pixel.
+bool waitUntilPainted(QWidget* window, int timeoutMs = 30000);
+
+// For a screenshot of what another renderer draws (another process, a
+// browser's surface, a scene with animations): waits (bounded) until two
+// grabs in a row agree and show more than one colour.
+bool waitUntilSteady(const std::function<QImage()>& grab, int timeoutMs = 30000);
 
 } // namespace QxTest
 

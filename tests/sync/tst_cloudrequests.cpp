@@ -506,7 +506,7 @@ void TestCloudRequests::sendsNothing()
     operations().value(operation)();
     Helper::GetToolsInfo();
     QVERIFY(waitForReply(replies, QStringLiteral("dataSync/pullToolInfo")));
-    QTest::qWait(200);
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
     QCOMPARE(loggedSince(seq, QStringLiteral("dataSync/pullToolInfo")), QJsonArray());
     QCOMPARE(replies.size(), 1);
 }
@@ -557,8 +557,7 @@ void TestCloudRequests::singleRowPushes()
     QVERIFY(waitForReply(replies, QStringLiteral("dataSync/pullToolInfo")));
     if (exists)
         QVERIFY(waitForReply(replies, path));
-    else
-        QTest::qWait(200);
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
 
     const QJsonArray logged = loggedSince(seq, QStringLiteral("dataSync/pullToolInfo"));
     QCOMPARE(logged.size(), exists ? 1 : 0);
@@ -642,7 +641,7 @@ void TestCloudRequests::failureModes()
     NetHelper::setTransferTimeout(120000);
     Helper::GetUserInfo();
     QVERIFY(waitForReply(replies, QStringLiteral("user/queryUserInfo")));
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
 
     QCOMPARE(countFor(replies, path), 1);
     const QList<QVariant> args = argsFor(replies, path);
@@ -728,7 +727,7 @@ void TestCloudRequests::repliesDuringNestedLoop()
         poll.start(20);
         QTimer::singleShot(kWait, &loop, &QEventLoop::quit);
         loop.exec();
-        QTest::qWait(100);
+        QxTest::processPostedEvents();
         insideCount = countFor(replies, "dataSync/pullFolderInfo") + countFor(replies, "dataSync/pullFileInfo");
     });
 
@@ -739,7 +738,7 @@ void TestCloudRequests::repliesDuringNestedLoop()
     QVERIFY(waitForReply(replies, QStringLiteral("dataSync/pullFolderInfo")));
     QVERIFY(waitForReply(replies, QStringLiteral("dataSync/pullFileInfo")));
     disconnect(receiver);
-    QTest::qWait(100);
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
 
     QVERIFY(nested);
     QCOMPARE(insideCount, announcedInside);

@@ -270,20 +270,19 @@ void TestPull::connectionLoss()
     QSignalSpy ends(driver.sync(), &SysnThread::signalSysnEnd);
 
     emit Helper::getInstance()->signalExternalHttpConnect(false);
-    QTest::qWait(200);
+    QVERIFY(SyncTest::watchLoopHasLooked(*driver.sync()));
     QCOMPARE(ends.count(), 0);
 
     SysHelper::setProbeTable({{QStringLiteral("127.0.0.1"), closedPort()}});
     QVERIFY(m_cloud.fail({{"path", "dataSync/pullFolderInfo"}, {"mode", "http"}, {"httpStatus", 502}}));
     QVERIFY(driver.pull());
-    QTest::qWait(300);
     QCOMPARE(driver.signalsSeen(), (QStringList{"tools", "end"}));
     QCOMPARE(ends.count(), 1);
     QCOMPARE(driver.sync()->getSysnState(), 0);
     QCOMPARE(m_lib.scalar("SELECT count(*) FROM file_info").toInt(), 0);
 
     emit Helper::getInstance()->signalExternalHttpConnect(false);
-    QTest::qWait(200);
+    QVERIFY(SyncTest::watchLoopHasLooked(*driver.sync()));
     QCOMPARE(ends.count(), 1);
 
     // Back online: nothing was lost.

@@ -12,6 +12,7 @@
 #include "tests/library/userlibrary.h"
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
+#include "tests/sync/watchlooks.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -215,16 +216,15 @@ public:
     SysnThread* sync() const { return m_sync.get(); }
     QStringList signalsSeen() const { return m_signals; }
 
-    // One pass; true once it has ended. A short wait afterwards lets a second,
-    // unexpected end show up too.
+    // One pass; true once it has ended. The watch loop looks once more
+    // afterwards, so a second, unexpected end shows up too.
     bool pull()
     {
         m_signals.clear();
         m_sync->setStart();
         Helper::GetToolsInfo();
         const bool ended = QTest::qWaitFor([this] { return m_signals.contains(QStringLiteral("end")); }, kWait);
-        QTest::qWait(150);
-        return ended;
+        return SyncTest::watchLoopHasLooked(*m_sync) && ended;
     }
 
     static QStringList fullPass()

@@ -170,13 +170,13 @@ void TestPullWriters::passLifecycle()
     QCOMPARE(sync.getSysnState(), 1);
     for (int i = 0; i < 5; ++i)
         sync.slotExternalHttp(base + stages.at(i), 200, envelope("[]"));
-    QTest::qWait(200);
+    QVERIFY(SyncTest::watchLoopHasLooked(sync));
     QCOMPARE(ends.count(), 0);
     sync.slotExternalHttp(base + "user/queryUserInfo", 200, envelope("{}"));
     sync.slotExternalHttp(base + stages.at(5), 200, envelope("[]"));
-    QVERIFY(ends.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
     QCOMPARE(sync.getSysnState(), 0);
-    QTest::qWait(200);
+    QVERIFY(SyncTest::watchLoopHasLooked(sync));
     QCOMPARE(ends.count(), 1);
 
     // Idled in the middle of a pass: the late reply is still written, silently.
@@ -185,7 +185,7 @@ void TestPullWriters::passLifecycle()
     sync.slotExternalHttp(base + "pullFolderInfo", 200, envelope(QStringLiteral("[%1]").arg(folderJson("qxBB", "B"))));
     QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxBB'").toInt(), 1);
     QCOMPARE(folderEnds.count(), 1);
-    QTest::qWait(200);
+    QVERIFY(SyncTest::watchLoopHasLooked(sync));
     QCOMPARE(ends.count(), 1);
 
     sync.stop();

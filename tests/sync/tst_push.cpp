@@ -9,6 +9,7 @@
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
 #include "tests/sync/rounddriver.h"
+#include "tests/sync/watchlooks.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -450,13 +451,13 @@ void TestPush::fileRecordReply()
              QStringLiteral("100900"));
 
     // The pass waits for both contents; the answers set the files in step.
-    QTest::qWait(150);
+    QVERIFY(SyncTest::watchLoopHasLooked(upload));
     QCOMPARE(ends.size(), 0);
     for (const char* id : {"700001", "700002"}) {
         upload.slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("dataSync/uploadFile"), 200,
                                 reply(QJsonObject{{"cloudFileId", QString::fromLatin1(id)}}));
     }
-    QVERIFY(ends.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM file_info WHERE updatestatus = 0;")).toInt(), 2);
     QCOMPARE(scalar(db, QStringLiteral("SELECT count(*) FROM folder_2_file WHERE sync_flag = 0;")).toInt(), 2);
     // More answers than uploads change nothing further.
@@ -521,10 +522,10 @@ void TestPush::fileStepEndsWhateverTheReply()
     QCOMPARE(recents.size(), 1);
     QCOMPARE(recents.first().first().value<QList<RencentInfo>>().first().cloudFileId, 700100);
     QCOMPARE(batches.size(), body.contains(QLatin1String("validList\":[]")) ? 1 : 0);
-    QTest::qWait(120);
+    QVERIFY(SyncTest::watchLoopHasLooked(upload));
     QCOMPARE(ends.size(), 0); // the recent push is still out
     upload.slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("dataSync/pushRecentInfo"), 200, reply(QJsonArray()));
-    QVERIFY(ends.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
     upload.stop();
 }
 
@@ -576,7 +577,7 @@ void TestPush::watchLoop()
     upload.Upload_Sign();
     QVERIFY(upload.getUpdateState());
     upload.start();
-    QVERIFY(ends.wait(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 30000);
     QVERIFY(!upload.getUpdateState());
 
     upload.stop();

@@ -219,8 +219,7 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     QCOMPARE(countOf(a.databasePath(), QStringLiteral("SELECT count(*) FROM sign_info")), 1 + n);
 
     // Requests left hanging end before the next round starts.
-    if (mode == QLatin1String("hang"))
-        QTest::qWait(kTransferTimeout + 300);
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
     // Requests sent from here on keep the generous limits.
     useLimits(kGenerousWait, kGenerousWait);
 

@@ -12,6 +12,7 @@
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
 #include "tests/sync/rounddriver.h"
+#include "tests/sync/watchlooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -261,8 +262,8 @@ void TestRounds::pullStageFailures()
                 >= 7);
     QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
 
-    if (mode == QLatin1String("hang"))
-        QTest::qWait(kTransferTimeout + 300);
+    // Requests left hanging end before the next round starts.
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
     m_cloud.clearFailures();
     QVERIFY(b->driver()->runRound(false));
     QCOMPARE(snapshot(b->databasePath()), m_reference);
@@ -282,7 +283,10 @@ void TestRounds::offlineStartsNoRound()
     const int seq = m_cloud.lastRequestSeq();
     for (bool pushFirst : {true, false})
         QVERIFY(b->driver()->runRound(pushFirst));
-    QTest::qWait(300);
+    // Whatever the rounds set off has been looked at and answered by now.
+    QVERIFY(watchLoopHasLooked(*b->driver()->sysnThread()));
+    QVERIFY(watchLoopHasLooked(*b->driver()->uploadThread()));
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
     QCOMPARE(requestsSince(&m_cloud, seq), QJsonArray());
     QCOMPARE(roundEnds.size(), 0);
     QCOMPARE(notices.size(), 2);
@@ -327,7 +331,12 @@ void TestRounds::networkLostMidRound()
     QCOMPARE(roundEnds.size(), 1);
 
     const int seq = m_cloud.lastRequestSeq();
-    QTest::qWait(1500);
+    // Requests that went on after the end would keep the network busy, or
+    // start again once the watch loops have looked.
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
+    QVERIFY(watchLoopHasLooked(*a->driver()->sysnThread()));
+    QVERIFY(watchLoopHasLooked(*a->driver()->uploadThread()));
+    QVERIFY(QxTest::networkQuiet(Helper::GetQNetworkAccessManagert()));
     QVERIFY2(requestsSince(&m_cloud, seq).size() <= 6, "requests go on after the round ended");
     QCOMPARE(roundEnds.size(), 1);
     QVERIFY(notices.size() >= 1);

@@ -136,9 +136,13 @@ void TestThumbLoader::exactRange()
     QMetaObject::invokeMethod(loader.data(), "SlotAddPic", Qt::QueuedConnection, Q_ARG(QList<QString>, ids),
                               Q_ARG(int, 40), Q_ARG(int, 60), Q_ARG(int, 50), Q_ARG(QList<int>, zeros(10)));
     QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), 10, kWait);
-    QTest::qWait(200);
+    // Anything more of that request would come before a later one's row.
+    QMetaObject::invokeMethod(loader.data(), "SlotAddPic", Qt::QueuedConnection, Q_ARG(QList<QString>, {m_sentinel}),
+                              Q_ARG(int, 0), Q_ARG(int, 1), Q_ARG(int, 1), Q_ARG(QList<int>, zeros(1)));
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(m_sentinel), kWait);
 
-    QCOMPARE(idsOf(pictures), ids);
+    QCOMPARE(idsOf(pictures), ids + QStringList{m_sentinel});
+    pictures.removeLast();
     const int side = CommonFunc::sizeScale(192);
     for (const QList<QVariant>& args : qAsConst(pictures)) {
         const QPixmap pix = args.value(0).value<QPixmap>();
@@ -199,17 +203,25 @@ void TestThumbLoader::requestReplacedMidItem()
     QPointer<PicDateBaseThread> loader = startLoader();
     QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
 
-    loader->SlotAddPic({slow, QStringLiteral("1"), QStringLiteral("2")}, 0, 3, 3, {0, 0, 0});
-    // The slow picture is being decoded now; the view scrolls meanwhile.
-    QTest::qWait(30);
+    // The view scrolls once the first row is shown: the loader has gone on
+    // to the slow picture by then and is decoding it.
     const QStringList next = {QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")};
-    loader->SlotAddPic(next, 10, 13, 50, {0, 0, 0});
+    connect(loader.data(), &PicDateBaseThread::SignalSetPic, this, [&](const QPixmap&, const QString& id) {
+        if (id == QLatin1String("3"))
+            loader->SlotAddPic(next, 10, 13, 50, {0, 0, 0});
+    });
+    loader->SlotAddPic({QStringLiteral("3"), slow, QStringLiteral("1"), QStringLiteral("2")}, 0, 4, 4, {0, 0, 0, 0});
     QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(QStringLiteral("13")), kWait);
-    QTest::qWait(200);
+    // Anything more would come before a later request's row.
+    loader->SlotAddPic({m_sentinel}, 0, 1, 1, {0});
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(m_sentinel), kWait);
 
     // Every row of the new request once, in order; the one under way may
-    // have come too.
+    // have come too (and on a busy machine the old request's next rows,
+    // before the pane's answer to the first one reached the loader).
     QStringList got = idsOf(pictures);
+    QCOMPARE(got.takeFirst(), QStringLiteral("3"));
+    QCOMPARE(got.takeLast(), m_sentinel);
     got.removeAll(slow);
     got.removeAll(QStringLiteral("1"));
     got.removeAll(QStringLiteral("2"));
@@ -232,7 +244,8 @@ void TestThumbLoader::stopEndsTheLoop()
     const int atStop = pictures.size();
     // It goes once its thread is done (its destructor waits for that).
     QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
-    QTest::qWait(100);
+    // Deliveries come as events to the loader: gone with it, none is left
+    // to come later.
     QCOMPARE(pictures.size(), atStop);
 
     // A loader stopped while it waits for its first request goes as well.

@@ -71,22 +71,22 @@ void TestWatcher::changes()
     else
         QVERIFY(QFile::rename(dir + QStringLiteral("/old.txt"), dir + QStringLiteral("/renamed.txt")));
 
-    if (signal.isEmpty()) {
-        QTest::qWait(500);
-        QCOMPARE(created.size() + deleted.size() + renamed.size(), 0);
-        FileSystemWatcher::removeWatchPath(dir);
-        return;
-    }
-    QSignalSpy& expected = signal == QLatin1String("created") ? created
-                           : signal == QLatin1String("deleted") ? deleted
-                                                                : renamed;
-    QTRY_VERIFY_WITH_TIMEOUT(!expected.isEmpty(), kWait);
-    QTest::qWait(100);
-    QCOMPARE(created.size() + deleted.size() + renamed.size(), 1);
     QList<QVariant> wanted{dir};
     for (const QString& a : qAsConst(args))
         wanted << a;
-    QCOMPARE(expected.first(), wanted);
+    if (!signal.isEmpty()) {
+        QSignalSpy& expected = signal == QLatin1String("created") ? created
+                               : signal == QLatin1String("deleted") ? deleted
+                                                                    : renamed;
+        QTRY_VERIFY_WITH_TIMEOUT(!expected.isEmpty(), kWait);
+        QCOMPARE(expected.takeFirst(), wanted);
+    }
+    // A file made afterwards is reported after anything else the action
+    // set off: that is all there is.
+    QVERIFY(QxTest::writeFile(dir + QStringLiteral("/later.txt"), "later"));
+    QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), kWait);
+    QCOMPARE(created.takeFirst(), (QList<QVariant>{dir, QStringLiteral("later.txt")}));
+    QCOMPARE(created.size() + deleted.size() + renamed.size(), 0);
     FileSystemWatcher::removeWatchPath(dir);
 }
 
@@ -108,9 +108,18 @@ void TestWatcher::notWatchedAnyMore()
     else
         FileSystemWatcher::removeWatchPath(dir);
 
+    // A folder still watched hears of a file made after the one in the
+    // folder no longer watched; only that one is reported.
+    const QString watched = m_root.filePath(QString::number(++m_next));
+    QVERIFY(QDir().mkpath(watched));
+    FileSystemWatcher::addWatchPath(watched);
     QSignalSpy created(FileSystemWatcher::getInstance(), &FileSystemWatcher::signalFileCreated);
     QVERIFY(QxTest::writeFile(dir + QStringLiteral("/late.txt"), "late"));
-    QVERIFY(!created.wait(500));
+    QVERIFY(QxTest::writeFile(watched + QStringLiteral("/later.txt"), "later"));
+    QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), kWait);
+    QCOMPARE(created.size(), 1);
+    QCOMPARE(created.first(), (QList<QVariant>{watched, QStringLiteral("later.txt")}));
+    FileSystemWatcher::removeWatchPath(watched);
 }
 
 QTEST_MAIN(TestWatcher)

@@ -1,5 +1,6 @@
 #include "core/commonfunc.h"
 #include "tests/library/userlibrary.h"
+#include "tests/support/testsupport.h"
 #include "tests/widgets/dialogtestutil.h"
 #include "widgets/downloadwidget.h"
 #include "widgets/selecttreewidget.h"
@@ -134,8 +135,7 @@ void TestDialogShots::addLanguageRows()
 void TestDialogShots::shoot(QWidget* dialog, const QString& name)
 {
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    QTest::qWait(150); // let the X server finish the first painting
+    QVERIFY(QxTest::waitUntilPainted(dialog));
     const QRect frame = dialog->frameGeometry();
     const QPoint offCentre = frame.center() - QGuiApplication::primaryScreen()->geometry().center();
     QVERIFY(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1);

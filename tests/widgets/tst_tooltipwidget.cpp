@@ -10,7 +10,30 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
+
+// Calls back when the widget is hidden, at that moment.
+class HideClock : public QObject
+{
+public:
+    HideClock(QWidget* widget, std::function<void()> onHide) : m_onHide(std::move(onHide))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
 
 int s(int px)
 {
@@ -244,16 +267,18 @@ void TestTooltipWidget::closeTimeRestarts()
     toast->show();
     QElapsedTimer clock;
     clock.start();
-    toast->setCloseTime(1000);
-    QTest::qWait(500);
-    toast->setCloseTime(1000);
-    // The second call started a new full second.
-    while (clock.elapsed() < 1300)
-        QTest::qWait(20);
+    qint64 hiddenAt = -1;
+    HideClock hides(toast, [&] { hiddenAt = clock.elapsed(); });
+    toast->setCloseTime(2000);
+    // Time passing is what this case is about: part of the first close time.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() >= 500, 10000);
     QVERIFY(toast->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 10000);
-    // Timers may fire up to 5 % early.
-    QVERIFY(clock.elapsed() >= 1450);
+    toast->setCloseTime(2000);
+    const qint64 restartedAt = clock.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(hiddenAt >= 0, 30000);
+    // The second call started a new full close time (timers may fire up to
+    // 5 % early); the first one would have ended 1.5 s earlier.
+    QVERIFY2(hiddenAt - restartedAt >= 1900, qPrintable(QString::number(hiddenAt - restartedAt)));
 }
 
 void TestTooltipWidget::closingDeletesOnlyParentless_data()

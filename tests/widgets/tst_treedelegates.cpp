@@ -1,6 +1,7 @@
 // The folder-tree delegates, drawn into images: where arrow, icon, name and
 // badge land, and in which colours.
 #include "core/commonfunc.h"
+#include "tests/support/testsupport.h"
 #include "tests/widgets/widgetpictures.h"
 #include "widgets/foldertreeitemdelegate.h"
 #include "widgets/foldertreewidget.h"
@@ -301,8 +302,7 @@ void TestTreeDelegates::nameCutToFit()
 
     // A viewport too narrow for any reserve: the name still gets the rest.
     f.tree->resize(textX + s(40), s(200));
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    QxTest::processPostedEvents();
     const QImage narrow = f.render(f.indexOf(item));
     QVERIFY(spanOf(narrow, isText).first >= textX);
 }

@@ -6,6 +6,7 @@
 // compositor, and Chinese text the application font can draw.
 #include "core/commonfunc.h"
 #include "core/helper.h"
+#include "tests/support/testsupport.h"
 #include "tests/widgets/dialogtestutil.h"
 #include "widgets/foldertreeitemdelegate.h"
 #include "widgets/foldertreewidget.h"
@@ -96,10 +97,8 @@ QImage TestWidgetShots::shoot(QWidget* window, const QString& name)
 {
     window->show();
     window->raise();
-    if (!QTest::qWaitForWindowExposed(window))
+    if (!QxTest::waitUntilPainted(window))
         return {};
-    // Let the window paint and the X server settle.
-    QTest::qWait(400);
     const QRect frame = window->frameGeometry();
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
