@@ -34,5 +34,7 @@ echo "rounds of the main window: $(val files) files, first round (pulling them) 
 printf '%-44s %12s %s\n' "push-first round, nothing changed (median)" "$(val push_round_ms) ms" "(goal: < 1000)"
 printf '%-44s %12s %s\n' "pull-first round, nothing changed (median)" "$(val pull_round_ms) ms" "(goal: < 1000)"
 printf '%-44s %12s\n' "slowest of those rounds" "$(val round_max_ms) ms"
+printf '%-44s %s\n' "  push-first: push, pull, views (ms)" "$(val push_round_parts)"
+printf '%-44s %s\n' "  pull-first: pull, push, views (ms)" "$(val pull_round_parts)"
 printf '%-44s %12s %s\n' "push requests sent by those rounds" "$(val push_records)" "(goal: 0)"
 printf '%-44s %12s %s\n' "CPU while idle between rounds" "$(val idle_cpu_pct) %" "(goal: < 1)"

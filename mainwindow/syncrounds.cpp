@@ -101,8 +101,8 @@ void SyncRounds::slotSysn(bool updateFirst)
     const int round = ++m_round;
     m_phase = Phase::FirstHalf;
     m_pushFirst = updateFirst;
-    connect(m_sysn, &SysnThread::signalSysnEnd, this, [this, round] { onPullEnd(round); });
-    connect(m_upload, &UploadThread::signalUploadEnd, this, [this, round] { onPushEnd(round); });
+    connect(m_sysn, &SysnThread::signalSysnEnd, this, [this, round] { onPassEnd(round, true); });
+    connect(m_upload, &UploadThread::signalUploadEnd, this, [this, round] { onPassEnd(round, false); });
     emit roundStarted(round, updateFirst);
     if (updateFirst)
         startPushPass();
@@ -130,11 +130,15 @@ void SyncRounds::startPullPass()
 // An end signal moves the round on only when it is this round's, for the
 // half this round is in, and the synchroniser is idle: one still running
 // has begun a pass since the signal was sent.
-void SyncRounds::onPullEnd(int round)
+void SyncRounds::onPassEnd(int round, bool pullPass)
 {
-    if (round != m_round || m_phase == Phase::Idle || !m_sysn || m_sysn->getSysnState() != 0)
+    if (round != m_round || m_phase == Phase::Idle || !m_sysn || !m_upload)
         return;
-    if (m_pushFirst) {
+    if (pullPass ? m_sysn->getSysnState() != 0 : m_upload->getUpdateState())
+        return;
+    // The pass that comes first: pull in a pull-first round.
+    const bool firstPass = pullPass != m_pushFirst;
+    if (!firstPass) {
         if (m_phase == Phase::SecondHalf)
             endRound();
         return;
@@ -142,24 +146,11 @@ void SyncRounds::onPullEnd(int round)
     if (m_phase != Phase::FirstHalf)
         return;
     m_phase = Phase::SecondHalf;
-    emit middleStep(round, false);
-    startPushPass();
-}
-
-void SyncRounds::onPushEnd(int round)
-{
-    if (round != m_round || m_phase == Phase::Idle || !m_upload || m_upload->getUpdateState())
-        return;
-    if (!m_pushFirst) {
-        if (m_phase == Phase::SecondHalf)
-            endRound();
-        return;
-    }
-    if (m_phase != Phase::FirstHalf)
-        return;
-    m_phase = Phase::SecondHalf;
-    emit middleStep(round, true);
-    startPullPass();
+    emit middleStep(round, m_pushFirst);
+    if (m_pushFirst)
+        startPullPass();
+    else
+        startPushPass();
 }
 
 void SyncRounds::endRound()

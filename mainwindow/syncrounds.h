@@ -72,8 +72,7 @@ private:
 
     void startPushPass();
     void startPullPass();
-    void onPullEnd(int round);
-    void onPushEnd(int round);
+    void onPassEnd(int round, bool pullPass);
     void endRound();
     void dropContinuations();
     void onStorageFull();

@@ -196,6 +196,13 @@ SysnThread::~SysnThread()
 void SysnThread::stop()
 {
     m_stopRequest = true;
+    wakeWatch();
+}
+
+void SysnThread::wakeWatch()
+{
+    QMutexLocker lock(&m_watchLock);
+    m_watchWake.wakeAll();
 }
 
 void SysnThread::setStart()
@@ -207,6 +214,7 @@ void SysnThread::setStart()
     // A new generation: a watch loop that judged the old pass complete can no
     // longer end this one.
     m_state = ((m_state.load() >> 1) + 1) << 1 | kRunning;
+    wakeWatch();
 }
 
 void SysnThread::setDefault()
@@ -249,8 +257,15 @@ void SysnThread::run()
                 complete = m_stageDone[i].load() && m_pending[i].load() == 0;
             if (complete && m_state.compare_exchange_strong(state, state & ~kRunning))
                 emit signalSysnEnd();
+            msleep(50);
+            continue;
         }
-        msleep(50);
+        // Idle between passes: asleep until a pass starts or the thread is
+        // told to stop, so an idle window costs no CPU. Looked at again under
+        // the lock that setStart and stop take to wake it: no wake is missed.
+        QMutexLocker lock(&m_watchLock);
+        if (!m_stopRequest && !(m_state.load() & kRunning))
+            m_watchWake.wait(&m_watchLock);
     }
 }
 

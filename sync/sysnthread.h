@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -111,7 +113,12 @@ private:
     void fetchSignImages(const QList<int>& cloudSignIds);
     bool adoptOwnSign(int pulledRowId, const QString& fetchedImage);
 
+    // Wakes the watch loop, which sleeps while no pass runs.
+    void wakeWatch();
+
     std::atomic<bool> m_stopRequest{false};
+    QMutex m_watchLock;
+    QWaitCondition m_watchWake;
     SQLHelper m_sql;
     // Pull state (bit 0) and pass generation (the other bits) in one value, so
     // that the watch loop can end exactly the pass it has looked at.

@@ -88,6 +88,7 @@ void UploadThread::stop()
 {
     QMutexLocker lock(&m_stateLock);
     m_stop.store(true);
+    m_watchWake.wakeAll();
 }
 
 void UploadThread::setStart()
@@ -99,6 +100,7 @@ void UploadThread::setStart()
     }
     m_uploadList.clear();
     m_pushState.store(true);
+    m_watchWake.wakeAll();
 }
 
 void UploadThread::setDefault()
@@ -161,6 +163,10 @@ void UploadThread::run()
         bool ended = false;
         {
             QMutexLocker lock(&m_stateLock);
+            // Idle between passes: asleep until a pass starts or stop, so an
+            // idle window costs no CPU.
+            while (!m_stop.load() && !m_pushState.load())
+                m_watchWake.wait(&m_stateLock);
             if (!m_stop.load() && m_pushState.load() && passComplete()) {
                 m_pushState.store(false);
                 ended = true;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QWaitCondition>
 #include <QVariantList>
 
 #include <atomic>
@@ -118,6 +119,8 @@ private:
     // Guards the moves between idle and running, so the watch loop never
     // ends a pass that setStart has just begun, nor one after stop().
     mutable QMutex m_stateLock;
+    // The watch loop sleeps on it while no pass runs; setStart and stop wake it.
+    QWaitCondition m_watchWake;
     QStringList m_uploadList;
     // Cloud id -> local id of the contents handed to the upload and not yet
     // answered, so an answer finds its row without a search.

@@ -153,21 +153,9 @@ int main(int argc, char** argv)
     const QString work = QString::fromLocal8Bit(argv[2]);
     const int files = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10000;
     const int folders = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : 200;
-    qputenv("QX_STAGE", stage.toLocal8Bit());
-
-    const QString install = work + QStringLiteral("/install");
-    if (!BenchSupport::useInstallFolder(stage, install))
-        return 1;
-    LogHelper::setLogPath(work + QStringLiteral("/logs"));
-    if (!Helper::InitConf())
-        return 1;
 
     QxTest::LocalCloud cloud;
-    if (!cloud.start()) {
-        std::fprintf(stderr, "stand-in: %s\n", qPrintable(cloud.lastError()));
-        return 1;
-    }
-    if (!cloud.configureInstall(install) || !Helper::ReadNetConfIni())
+    if (!startCloud(stage, work, cloud))
         return 1;
     const QString user = signUp(cloud);
     if (user.isEmpty()) {

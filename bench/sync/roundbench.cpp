@@ -9,10 +9,14 @@
 //   first_round_ms  the first round (pull first), bringing the library
 //   push_round_ms   median of the push-first rounds (after a local change)
 //   pull_round_ms   median of the pull-first rounds
+//   push_round_parts, pull_round_parts
+//                   medians of the first pass, the second pass and the
+//                   rebuilt tree and view, in ms
 //   round_max_ms    the slowest of those rounds
 //   push_records    push and upload requests those rounds sent
 //   idle_cpu_pct    the process's CPU time while idle between rounds, in
 //                   per cent of one core
+// With QX_ROUND_TRACE set, each reply's arrival in a round goes to stderr.
 #include "bench/benchsupport.h"
 #include "bench/sync/seedlibrary.h"
 #include "core/helper.h"
@@ -45,13 +49,34 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Starts a round the way the program does and waits for its end; ms, or -1.
-double round(MainWindow& w, bool pushFirst)
+// Where a round's time goes: its first pass, its second pass, and the
+// tree and the view rebuilt after its end.
+struct Parts {
+    QVector<double> first, second, views;
+};
+
+// Starts a round the way the program does and waits for its end and the
+// view reloaded; ms, or -1.
+double round(MainWindow& w, bool pushFirst, Parts& parts)
 {
     bool ended = false;
-    const QMetaObject::Connection done =
-        QObject::connect(w.rounds(), &SyncRounds::roundEnded, &w, [&] { ended = true; });
+    double middleAt = -1;
+    double endAt = -1;
     QElapsedTimer clock;
+    const QMetaObject::Connection middle = QObject::connect(
+        w.rounds(), &SyncRounds::middleStep, &w, [&] { middleAt = clock.nsecsElapsed() / 1e6; });
+    const QMetaObject::Connection done = QObject::connect(w.rounds(), &SyncRounds::roundEnded, &w, [&] {
+        endAt = clock.nsecsElapsed() / 1e6;
+        ended = true;
+    });
+    const QMetaObject::Connection trace = QObject::connect(
+        Helper::getInstance(), &Helper::signalExternalHttpData, &w,
+        [&](const QString& url) {
+            if (qEnvironmentVariableIsSet("QX_ROUND_TRACE"))
+                std::fprintf(stderr, "%s %.1f %s\n", pushFirst ? "push-first" : "pull-first",
+                             clock.nsecsElapsed() / 1e6, qPrintable(url.section(QLatin1Char('/'), -2)));
+        },
+        Qt::DirectConnection);
     clock.start();
     if (pushFirst)
         emit w.folderPanel()->signalSyncData();
@@ -59,7 +84,12 @@ double round(MainWindow& w, bool pushFirst)
         w.slotSysn(false);
     const bool ok = BenchSupport::spin([&] { return ended && w.filePane()->isLoaded(); }, 600000);
     const double ms = clock.nsecsElapsed() / 1e6;
+    QObject::disconnect(middle);
     QObject::disconnect(done);
+    QObject::disconnect(trace);
+    parts.first << middleAt;
+    parts.second << endAt - middleAt;
+    parts.views << ms - endAt;
     return ok ? ms : -1;
 }
 
@@ -101,20 +131,9 @@ int main(int argc, char** argv)
     const int folders = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : 200;
     const int rounds = argc > 5 ? qMax(1, QString::fromLocal8Bit(argv[5]).toInt()) : 5;
     const int idleSeconds = argc > 6 ? qMax(1, QString::fromLocal8Bit(argv[6]).toInt()) : 10;
-    qputenv("QX_STAGE", stage.toLocal8Bit());
 
-    const QString install = work + QStringLiteral("/install");
-    if (!BenchSupport::useInstallFolder(stage, install))
-        return 1;
-    LogHelper::setLogPath(work + QStringLiteral("/logs"));
-    if (!Helper::InitConf())
-        return 1;
     QxTest::LocalCloud cloud;
-    if (!cloud.start()) {
-        std::fprintf(stderr, "stand-in: %s\n", qPrintable(cloud.lastError()));
-        return 1;
-    }
-    if (!cloud.configureInstall(install) || !Helper::ReadNetConfIni())
+    if (!SeedLibrary::startCloud(stage, work, cloud))
         return 1;
     NetHelper::setTransferTimeout(600000);
     const QString user = SeedLibrary::signUp(cloud);
@@ -146,9 +165,11 @@ int main(int argc, char** argv)
     const int seq = cloud.lastRequestSeq();
     QVector<double> push;
     QVector<double> pull;
+    Parts pushParts;
+    Parts pullParts;
     for (int i = 0; i < rounds; ++i) {
-        push << round(w, true);
-        pull << round(w, false);
+        push << round(w, true, pushParts);
+        pull << round(w, false, pullParts);
     }
     int pushRequests = 0;
     for (const QJsonValue& entry : cloud.requests(seq)) {
@@ -173,6 +194,10 @@ int main(int argc, char** argv)
     std::printf("first_round_ms %.1f\n", firstMs);
     std::printf("push_round_ms %.1f\n", median(push));
     std::printf("pull_round_ms %.1f\n", median(pull));
+    std::printf("push_round_parts %.1f %.1f %.1f\n", median(pushParts.first), median(pushParts.second),
+                median(pushParts.views));
+    std::printf("pull_round_parts %.1f %.1f %.1f\n", median(pullParts.first), median(pullParts.second),
+                median(pullParts.views));
     std::printf("round_max_ms %.1f\n", *std::max_element(all.begin(), all.end()));
     std::printf("push_records %d\n", pushRequests);
     std::printf("idle_cpu_pct %.2f\n", idleCpu);

@@ -4,7 +4,9 @@
 // it, and a client of its own to bring it into: what the synchronisation
 // benchmarks share.
 
+#include "bench/benchsupport.h"
 #include "core/helper.h"
+#include "core/loghelper.h"
 #include "tests/support/localcloud.h"
 
 #include <QDir>
@@ -117,6 +119,25 @@ inline bool useClient(const QString& work, const QString& name, const QString& u
         return false;
     Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
     return Helper::CreateInitTable();
+}
+
+// The install folder below work made from the stage, the log, and the
+// stand-in started and configured as the cloud. False (with a line on
+// stderr where there is one to say) when any of it fails.
+inline bool startCloud(const QString& stage, const QString& work, QxTest::LocalCloud& cloud)
+{
+    qputenv("QX_STAGE", stage.toLocal8Bit());
+    const QString install = work + QStringLiteral("/install");
+    if (!BenchSupport::useInstallFolder(stage, install))
+        return false;
+    LogHelper::setLogPath(work + QStringLiteral("/logs"));
+    if (!Helper::InitConf())
+        return false;
+    if (!cloud.start()) {
+        std::fprintf(stderr, "stand-in: %s\n", qPrintable(cloud.lastError()));
+        return false;
+    }
+    return cloud.configureInstall(install) && Helper::ReadNetConfIni();
 }
 
 } // namespace SeedLibrary
