@@ -193,7 +193,13 @@ void MainWindow::initUI()
 void MainWindow::initConnect()
 {
     mmainHelper = Helper::getInstance();
-    connect(mmainHelper, &Helper::signalExternalHttp, this, &MainWindow::slotExternalHttp);
+    // The replies as they arrived: only the window's own few are turned
+    // into text. Listening for the text of every reply would have each
+    // pull's tens of megabytes converted for nothing.
+    connect(mmainHelper, &Helper::signalExternalHttpData, this, [this](QString url, int code, QByteArray reply) {
+        if (CloudReplies::kindOf(url) != CloudReplies::Kind::Other)
+            slotExternalHttp(url, code, QString::fromUtf8(reply));
+    });
     // A signed-in window hears of a lost network through its rounds, which
     // end the running round before anything else reacts.
     if (m_loginType == LOGIN_OFFLINE)

@@ -212,6 +212,9 @@ private:
     // Runs a round the way the window starts one after an import (true) or
     // at its first show (false), and waits for its end.
     bool roundFromWindow(MainWindow* w, bool pushFirst, int* ends = nullptr);
+    // The same for a round that start() brings about.
+    bool runRound(MainWindow* w, const std::function<void()>& start, int* ends = nullptr);
+    bool viewLoaded(MainWindow* w, QSignalSpy& loaded);
     // Sends a request nothing else sends and waits until the stand-in has
     // it: whatever was sent before it has arrived by then.
     void sendMarker(int seq);
@@ -260,23 +263,40 @@ void TestWindowRounds::showFolder(MainWindow* w, const QString& folderId)
 {
     QSignalSpy loaded(w->filePane(), &FileWidget::signalViewLoaded);
     w->folderPanel()->setFolderIdChecked(TOOLBAR_MYFOLDER, folderId);
-    QTRY_VERIFY_WITH_TIMEOUT(w->filePane()->currentFolderId() == folderId && w->filePane()->isLoaded(), kWait);
+    QVERIFY(viewLoaded(w, loaded));
+    QCOMPARE(w->filePane()->currentFolderId(), folderId);
+}
+
+bool TestWindowRounds::viewLoaded(MainWindow* w, QSignalSpy& loaded)
+{
+    // The load asked for has ended, and no later one runs.
+    return QTest::qWaitFor([&] { return !loaded.isEmpty() && w->filePane()->isLoaded(); }, kWait);
 }
 
 bool TestWindowRounds::roundFromWindow(MainWindow* w, bool pushFirst, int* ends)
 {
+    return runRound(
+        w,
+        [w, pushFirst] {
+            if (pushFirst)
+                emit w->folderPanel()->signalSyncData();
+            else
+                w->slotSysn(false);
+        },
+        ends);
+}
+
+bool TestWindowRounds::runRound(MainWindow* w, const std::function<void()>& start, int* ends)
+{
     QSignalSpy ended(w->rounds(), &SyncRounds::roundEnded);
     QSignalSpy loaded(w->filePane(), &FileWidget::signalViewLoaded);
-    if (pushFirst)
-        emit w->folderPanel()->signalSyncData();
-    else
-        w->slotSysn(false);
+    start();
     if (!w->rounds()->roundRunning() && ended.isEmpty())
         return false;
     if (ended.isEmpty() && !ended.wait(kWait))
         return false;
     // The round's end reloads the view; its rows are in once it has loaded.
-    if (!QTest::qWaitFor([&] { return w->filePane()->isLoaded(); }, kWait))
+    if (!viewLoaded(w, loaded))
         return false;
     if (ends)
         *ends = ended.size();
@@ -309,18 +329,15 @@ void TestWindowRounds::twoWindowsConverge()
     QVERIFY(addFiles(*a, kDocs, kDocsPath, {"alpha.png", "beta.png", "gamma.png"}));
     QVERIFY(addFiles(*a, trips, QStringLiteral("/My Folder/Trips"), {"sea.png"}));
     QVERIFY(roundFromWindow(wa.get(), true));
-    QCOMPARE(paneRows(wa.get()), QStringList({"alpha.png 0", "beta.png 0", "gamma.png 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wa.get()), QStringList({"alpha.png 0", "beta.png 0", "gamma.png 0"}), kWait);
     QVERIFY2(treeOf(wa.get()).contains(QStringLiteral("/My Folder/Trips")), qPrintable(treeOf(wa.get()).join(',')));
 
     QVERIFY(renameFile(*a, fileIdByName(*a, "alpha.png"), QStringLiteral("alpha renamed.png")));
     QVERIFY(trashFile(fileIdByName(*a, "gamma.png"), kDocs));
     QVERIFY(addSignature(*a, QStringLiteral("me.png"), 9) > 0);
     // The pane asks for a round after its own changes.
-    QSignalSpy ended(wa->rounds(), &SyncRounds::roundEnded);
-    emit wa->filePane()->signalSysn();
-    QVERIFY(ended.wait(kWait) || !ended.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(wa->filePane()->isLoaded(), kWait);
-    QCOMPARE(paneRows(wa.get()), QStringList({"alpha renamed.png 0", "beta.png 0"}));
+    QVERIFY(runRound(wa.get(), [&] { emit wa->filePane()->signalSysn(); }));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wa.get()), QStringList({"alpha renamed.png 0", "beta.png 0"}), kWait);
     QCOMPARE(pending(a->databasePath()), QStringList());
     const QStringList viewA = snapshot(a->databasePath());
     const QStringList treeA = treeOf(wa.get());
@@ -339,17 +356,14 @@ void TestWindowRounds::twoWindowsConverge()
     QCOMPARE(diskFolders(b->userFolder()), foldersA);
     showFolder(wb.get(), kDocs);
     // Only in the cloud until opened.
-    QCOMPARE(paneRows(wb.get()), QStringList({"alpha renamed.png 3", "beta.png 3"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wb.get()), QStringList({"alpha renamed.png 3", "beta.png 3"}), kWait);
     const QString sign = scalar(b->databasePath(), "SELECT sign_image_path FROM sign_info WHERE status = 0;").toString();
     QCOMPARE(QxTest::readFile(b->userFolder() + sign).isEmpty(), false);
 
     // B renames; its pane asks for the round.
     QVERIFY(renameFile(*b, fileIdByName(*b, "beta.png"), QStringLiteral("beta from b.png")));
-    QSignalSpy endedB(wb->rounds(), &SyncRounds::roundEnded);
-    emit wb->filePane()->signalSysn();
-    QVERIFY(endedB.wait(kWait) || !endedB.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(wb->filePane()->isLoaded(), kWait);
-    QCOMPARE(paneRows(wb.get()), QStringList({"alpha renamed.png 3", "beta from b.png 3"}));
+    QVERIFY(runRound(wb.get(), [&] { emit wb->filePane()->signalSysn(); }));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wb.get()), QStringList({"alpha renamed.png 3", "beta from b.png 3"}), kWait);
     QCOMPARE(pending(b->databasePath()), QStringList());
     const QStringList viewB = snapshot(b->databasePath());
     wb.reset();
@@ -362,7 +376,7 @@ void TestWindowRounds::twoWindowsConverge()
     QCOMPARE(snapshot(a->databasePath()), viewB);
     QCOMPARE(pending(a->databasePath()), QStringList());
     showFolder(wa.get(), kDocs);
-    QCOMPARE(paneRows(wa.get()), QStringList({"alpha renamed.png 0", "beta from b.png 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wa.get()), QStringList({"alpha renamed.png 0", "beta from b.png 0"}), kWait);
     QCOMPARE(diskFiles(a->userFolder()), replacedIn(filesA, "/beta.png ", "/beta from b.png "));
 
     // Nothing changed: a round from the window pushes nothing.
@@ -426,7 +440,7 @@ void TestWindowRounds::failureDuringRound()
     QVERIFY2(!toasts.contains(QStringLiteral("No Internet ...")), qPrintable(toasts.join('|')));
     if (mode == QLatin1String("quota")) {
         // The refused files show failed in the pane.
-        QCOMPARE(paneRows(w.get()), QStringList({"one.png 2", "two.png 2"}));
+        QTRY_COMPARE_WITH_TIMEOUT(paneRows(w.get()), QStringList({"one.png 2", "two.png 2"}), kWait);
         QVERIFY(m_cloud.setQuota(user, qint64(204800) * 1024));
     }
 
@@ -436,7 +450,7 @@ void TestWindowRounds::failureDuringRound()
     QVERIFY(roundFromWindow(w.get(), true, &next));
     QCOMPARE(next, 1);
     QVERIFY2(pending(a->databasePath()).isEmpty(), qPrintable(pending(a->databasePath()).join('\n')));
-    QCOMPARE(paneRows(w.get()), QStringList({"one.png 0", "two.png 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(w.get()), QStringList({"one.png 0", "two.png 0"}), kWait);
     QCOMPARE(scalar(a->databasePath(), "SELECT count(*) FROM file_info;").toInt(), 2);
     const QStringList view = snapshot(a->databasePath());
     w.reset();
@@ -465,7 +479,7 @@ void TestWindowRounds::offlineAndBackOnline()
     QVERIFY(w);
     QVERIFY(addFiles(*a, kDocs, kDocsPath, {"later.png"}));
     showFolder(w.get(), kDocs);
-    QCOMPARE(paneRows(w.get()), QStringList({"later.png 1"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(w.get()), QStringList({"later.png 1"}), kWait);
     m_toasts.take();
 
     m_env.setReachable(false);
@@ -480,9 +494,10 @@ void TestWindowRounds::offlineAndBackOnline()
     QCOMPARE(ended.size(), 0);
     // The file waiting for its upload is marked failed, as the view shows
     // once loaded again.
+    QSignalSpy reloaded(w->filePane(), &FileWidget::signalViewLoaded);
     w->filePane()->setFolderId(kDocs, TOOLBAR_MYFOLDER, true);
-    QTRY_VERIFY_WITH_TIMEOUT(w->filePane()->isLoaded(), kWait);
-    QCOMPARE(paneRows(w.get()), QStringList({"later.png 2"}));
+    QVERIFY(viewLoaded(w.get(), reloaded));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(w.get()), QStringList({"later.png 2"}), kWait);
     // A request of our own marks the end of what the offline presses sent.
     sendMarker(seq);
     QCOMPARE(requestsSince(&m_cloud, seq, {"dataSync/"}), QJsonArray());
@@ -492,7 +507,7 @@ void TestWindowRounds::offlineAndBackOnline()
     QVERIFY(roundFromWindow(w.get(), true));
     QCOMPARE(ended.size(), 1);
     QCOMPARE(pending(a->databasePath()), QStringList());
-    QCOMPARE(paneRows(w.get()), QStringList({"later.png 0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(w.get()), QStringList({"later.png 0"}), kWait);
     // One round: each pull stage asked for once.
     for (const char* stage : {"dataSync/pullToolInfo", "dataSync/pullFolderInfo", "dataSync/pullFileInfo",
                               "dataSync/pullRecentInfo", "dataSync/pullRecycleInfo", "dataSync/pullSignInfo"})
@@ -661,7 +676,10 @@ void TestWindowRounds::windowReplies()
     m_toasts.take();
     const int seq = m_cloud.lastRequestSeq();
 
-    emit Helper::getInstance()->signalExternalHttp(m_cloud.baseUrl() + url, code, body);
+    // As Helper hands a reply over: the body as it came, then as text.
+    Helper* helper = Helper::getInstance();
+    emit helper->signalExternalHttpData(m_cloud.baseUrl() + url, code, body.toUtf8());
+    emit helper->signalExternalHttp(m_cloud.baseUrl() + url, code, body);
 
     QCOMPARE(w.usedSpace(), used < 0 ? 3.0 : used);
     QCOMPARE(w.accountSpace(), granted < 0 ? 30.0 : granted);
@@ -712,13 +730,25 @@ void TestWindowRounds::uploadResultsInPane()
     QVERIFY(a->activate(QStringLiteral("qxpane%1").arg(m_clients), false));
     const QString box = addFolder(QStringLiteral("Box"), kDocs);
     QVERIFY(addFiles(*a, kDocs, kDocsPath, {"a.png", "b.png"}));
+    // b.png's content went up before: the cloud id is on its record.
+    const QString bId = fileIdByName(*a, "b.png");
+    SyncTest::rows(a->databasePath(), QStringLiteral("UPDATE file_info SET cloud_file_id = '9001' WHERE id = ?;"), {bId});
     MainWindow w(a->userId(), LOGIN_ACCOUNT, {}, nullptr);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     showFolder(&w, kDocs);
     FileWidget* pane = w.filePane();
-    // Cloud ids as the push gives them.
-    const QString bId = fileIdByName(*a, "b.png");
-    pane->slotClouldToLocal(QStringLiteral("9001"), bId, false);
+    // The window's first view (Recent) may end its load after the folder's
+    // was asked for: the folder's rows are all there once counted so.
+    QTRY_COMPARE_WITH_TIMEOUT(pane->model()->rowCount(), 3, kWait);
+    // A new cloud id lands on the row of its local id.
+    const QString aId = fileIdByName(*a, "a.png");
+    pane->slotClouldToLocal(QStringLiteral("9002"), aId, false);
+    QStringList cloudIds;
+    for (int row = 0; row < pane->model()->rowCount(); ++row)
+        cloudIds << pane->model()->item(row, 0)->data(ROLE_NAME).toString() + QLatin1Char(' ')
+                + pane->model()->item(row, 0)->data(ROLE_CLOUD_ID).toString();
+    cloudIds.sort();
+    QCOMPARE(cloudIds, QStringList({"Box ", "a.png 9002", "b.png 9001"}));
 
     QStringList keys;
     for (const QString& id : ids) {
