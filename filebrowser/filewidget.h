@@ -86,6 +86,9 @@ public:
     // How long a requested cloud download is waited for before the command
     // behind it gives up with a message (the loader reports arrivals only).
     void setDownloadWait(int msec) { m_downloadWaitMs = msec; }
+    // Ids whose push the user asked for again and whose result has not come.
+    QStringList pendingFolderPushes() const { return m_pendingFolderPushes; }
+    QStringList pendingFilePushes() const { return m_pendingFilePushes; }
 
 signals:
     void signalPic1(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList);
@@ -121,9 +124,10 @@ public slots:
     // The folder chooser's confirmed target of "Move to" / "Copy to".
     void slotSeletedMove(QString folderId, QString path);
     void slotSeletedCopy(QString folderId, QString path);
-    void slotUploadState(QStringList, QList<int>, int, int) {}
+    // Results of the push synchroniser, shown in place (filewidget_sync.cpp).
+    void slotUploadState(QStringList idList, QList<int> stateList, int isFolder, int isCouldId);
     void slotBigFileFail(QString, QString) {}
-    void slotClouldToLocal(QString, QString, bool) {}
+    void slotClouldToLocal(QString couldId, QString localId, bool isFolder);
     void btn_NewFolderButton_Clicked();
     void btn_DownLoadButton_Clicked();
     void slotSeletedDownload(QString path);

@@ -13,16 +13,20 @@
 #include "mainwindow/tools/toollauncher.h"
 #include "mainwindow/tools/toolsbarwidget.h"
 #include "mainwindow/tools/toolswidget.h"
+#include "accounts/errorcodes.h"
+#include "mainwindow/cloudreplies.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "widgets/remindmessagebox.h"
+#include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QMouseEvent>
@@ -48,27 +52,7 @@ MainWindow::ProcessExit& processExit()
     return exit;
 }
 
-QString textOf(const QJsonValue& value)
-{
-    if (value.isString())
-        return value.toString();
-    return QString();
-}
-
-// The member level as shown: the two known codes named in the chosen
-// language, any other code as it came.
-QString memberLevelText(const QString& code)
-{
-    const QString language = Helper::ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"));
-    const bool chinese = language.contains(QStringLiteral("CN.qm")) || language.contains(QStringLiteral("CN"));
-    if (code == QLatin1String("free"))
-        return chinese ? QStringLiteral("免费版") : QStringLiteral("Free");
-    if (code == QLatin1String("pro"))
-        return chinese ? QStringLiteral("专业版") : QStringLiteral("Pro");
-    return code;
-}
-
-constexpr int kReplyToastMs = 3000;
+using CloudReplies::textOf;
 
 } // namespace
 
@@ -93,9 +77,7 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
         QXLOG_WARN("Some interrupted library jobs could not be settled; they are tried again at the next sign-in.");
 
     if (m_loginType != LOGIN_OFFLINE) {
-        m_sysnThread = new SysnThread();
-        m_sysnThread->start();
-        m_uploadThread = new UploadThread();
+        m_rounds = new SyncRounds(this);
         m_offlineMerge = new OfflineMerge(m_userId, this);
     }
 
@@ -215,10 +197,17 @@ void MainWindow::initUI()
 void MainWindow::initConnect()
 {
     mmainHelper = Helper::getInstance();
-    // The window reads no reply as text yet (see slotExternalHttp): a
-    // receiver of the text signal would have every pull reply, tens of
-    // megabytes, turned into text for nothing.
-    connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
+    // The replies as they arrived: only the window's own few are turned
+    // into text. Listening for the text of every reply would have each
+    // pull's tens of megabytes converted for nothing.
+    connect(mmainHelper, &Helper::signalExternalHttpData, this, [this](QString url, int code, QByteArray reply) {
+        if (CloudReplies::kindOf(url) != CloudReplies::Kind::Other)
+            slotExternalHttp(url, code, QString::fromUtf8(reply));
+    });
+    // A signed-in window hears of a lost network through its rounds, which
+    // end the running round before anything else reacts.
+    if (m_loginType == LOGIN_OFFLINE)
+        connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
 
     connect(m_folderWidget, &FolderWidget::signalSignOut, this, &MainWindow::signalLogout);
@@ -273,38 +262,39 @@ void MainWindow::initConnect()
 
     if (m_loginType == LOGIN_OFFLINE)
         return;
-    connect(m_sysnThread, &QThread::finished, m_sysnThread, &QObject::deleteLater);
-    connect(m_uploadThread, &QThread::finished, m_uploadThread, &QObject::deleteLater);
+    connect(m_fileWidget, &FileWidget::signalSysnWidgetShow, this, [this](bool state) {
+        // Only once a round has started in this window; hidden only while
+        // neither pass runs.
+        if (!m_syncTooltip || !sysnThread() || !uploadThread())
+            return;
+        if (state)
+            setSyncIndicator(true);
+        else if (!sysnThread()->getSysnState() && !uploadThread()->getUpdateState())
+            setSyncIndicator(false);
+    });
+    connectRounds();
+}
+
+void MainWindow::connectRounds()
+{
+    connect(m_rounds, &SyncRounds::roundEnded, this, &MainWindow::onRoundEnded);
+    connect(m_rounds, &SyncRounds::storageWarning, this,
+            [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
+    connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
+    UploadThread* push = m_rounds->uploadThread();
+    connect(push, &UploadThread::signalClouldToLocal, m_fileWidget, &FileWidget::slotClouldToLocal);
+    connect(push, &UploadThread::signalUploadState, m_fileWidget, &FileWidget::slotUploadState);
+    connect(push, &UploadThread::signalBigFileFail, m_fileWidget, &FileWidget::slotBigFileFail);
 
     // The offline library's offer rides on the rounds; the round ends tell
-    // it where they stand (OfflineMerge::roundHalfway, roundEnded).
+    // it where they stand.
     connect(m_offlineMerge, &OfflineMerge::startRound, this, &MainWindow::slotSysn);
     connect(m_offlineMerge, &OfflineMerge::showMask, this, &MainWindow::slotShowMask);
     connect(m_offlineMerge, &OfflineMerge::closeMask, this, &MainWindow::slotCloseMask);
     connect(m_offlineMerge, &OfflineMerge::mergeSucceeded, this, &MainWindow::siganMergeSuccess);
     connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
 
-    // The pull chain: each stage's end asks for the next one.
-    connect(m_sysnThread, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });
-    connect(m_sysnThread, &SysnThread::signalSysnFolderEnd, this, [] { Helper::GetFilesInfo(); });
-    connect(m_sysnThread, &SysnThread::signalSysnFileEnd, this, [] { Helper::GetRecentInfo(); });
-    connect(m_sysnThread, &SysnThread::signalSysnRectentEnd, this, [] { Helper::GetRecycleInfo(); });
-    connect(m_sysnThread, &SysnThread::signalSysnDeleteEnd, this, [] { Helper::GetSignInfo(); });
-    connect(m_sysnThread, &SysnThread::signalSysnSignEnd, this, [] { Helper::GetUserInfo(); });
-
-    // Each push signal goes to the request of the same name.
-    connect(m_uploadThread, &UploadThread::signalUploadpushToolInfo, this, &Helper::pushToolInfo);
-    connect(m_uploadThread, &UploadThread::signalUploadpushFolderInfo, this, &Helper::pushFolderInfo);
-    connect(m_uploadThread, &UploadThread::signalUploadpushFileInfo, this, &Helper::pushFileInfo);
-    connect(m_uploadThread, &UploadThread::signalUploaduploadFile, this, &Helper::uploadFile);
-    connect(m_uploadThread, &UploadThread::signalUploadpushRecentInfo, this, &Helper::pushRecentInfo);
-    connect(m_uploadThread, &UploadThread::signalUploadpushRecycleInfo, this, &Helper::pushRecycleInfo);
-    connect(m_uploadThread, &UploadThread::signalUploadpushSignInfo, this, &Helper::pushSignInfo);
-    connect(m_uploadThread, &UploadThread::signalUploaddeleteSignInfo, this, &Helper::deleteSignInfo);
-    connect(m_uploadThread, &UploadThread::signalStorgeFull, this, [this] { m_storageFull = true; });
-    connect(m_uploadThread, &UploadThread::signalClouldToLocal, m_fileWidget, &FileWidget::slotClouldToLocal);
-    connect(m_uploadThread, &UploadThread::signalUploadState, m_fileWidget, &FileWidget::slotUploadState);
-    connect(m_uploadThread, &UploadThread::signalBigFileFail, m_fileWidget, &FileWidget::slotBigFileFail);
+    connect(m_rounds, &SyncRounds::middleStep, m_offlineMerge, [this] { m_offlineMerge->roundHalfway(); });
 }
 
 void MainWindow::initText()
@@ -336,17 +326,19 @@ void MainWindow::applyUserInfo(const QJsonObject& userInfo)
     m_accountPanel->setUserInfo(userInfo);
     const QJsonValue used = userInfo.value(QStringLiteral("usedSpace"));
     const QJsonValue granted = userInfo.value(QStringLiteral("accountSpace"));
-    if (!used.isNull() && !granted.isNull()) {
-        m_usedSpace = textOf(used).toDouble();
-        m_accountSpace = textOf(granted).toDouble();
-        m_accountPanel->setStrogeSpace(m_usedSpace, m_accountSpace);
+    if (!used.isNull() && !granted.isNull())
+        setStorage(textOf(used).toDouble(), textOf(granted).toDouble());
+    const QJsonValue flag = userInfo.value(QStringLiteral("appLoginFlag"));
+    if (!flag.isNull()) {
+        m_mobileType = flag.toInt();
+        m_folderWidget->setMobileType(m_mobileType);
     }
     const QJsonValue mobileFlag = userInfo.value(QStringLiteral("appLoginFlag"));
     if (!mobileFlag.isNull())
         m_folderWidget->setMobileType(mobileFlag.toInt());
     const QJsonValue level = userInfo.value(QStringLiteral("memberLevelCode"));
     if (!level.isNull()) {
-        m_memberLevel = memberLevelText(textOf(level));
+        m_memberLevel = CloudReplies::memberLevelText(textOf(level));
         m_accountPanel->setUseMemberLevelCode(m_memberLevel);
     }
     const QJsonValue number = userInfo.value(QStringLiteral("wvNumber"));
@@ -354,42 +346,7 @@ void MainWindow::applyUserInfo(const QJsonObject& userInfo)
         m_wvNumber = textOf(number);
 }
 
-void MainWindow::userInfoReplied(const QJsonObject& reply)
-{
-    const QJsonValue status = reply.value(QStringLiteral("status"));
-    if (!status.isBool())
-        return;
-    if (!status.toBool()) {
-        AccountToast::error(textOf(reply.value(QStringLiteral("msg"))), kReplyToastMs);
-        return;
-    }
-    const QJsonValue data = reply.value(QStringLiteral("data"));
-    if (!data.isObject()) {
-        if (!data.isNull())
-            QXLOG_INFO("dataValue%s", QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact).constData());
-        return;
-    }
-    const QJsonObject info = data.toObject();
-    m_accountPanel->setUserInfo(info);
-    m_usedSpace = textOf(info.value(QStringLiteral("usedSpace"))).toDouble();
-    m_accountSpace = textOf(info.value(QStringLiteral("accountSpace"))).toDouble();
-    m_wvNumber = textOf(info.value(QStringLiteral("wvNumber")));
-    m_memberLevel = memberLevelText(textOf(info.value(QStringLiteral("memberLevelCode"))));
-    m_accountPanel->setStrogeSpace(m_usedSpace, m_accountSpace);
-    m_folderWidget->setMobileType(info.value(QStringLiteral("appLoginFlag")).toInt());
-    m_accountPanel->setUseMemberLevelCode(m_memberLevel);
-}
 
-void MainWindow::bindReplied(const QJsonObject& reply)
-{
-    const QJsonValue status = reply.value(QStringLiteral("status"));
-    if (!status.isBool())
-        return;
-    if (status.toBool())
-        Helper::GetUserInfo();
-    else
-        AccountToast::error(textOf(reply.value(QStringLiteral("msg"))), kReplyToastMs);
-}
 
 bool MainWindow::waitForLibraryJobs()
 {
@@ -407,24 +364,8 @@ bool MainWindow::waitForLibraryJobs()
 
 void MainWindow::retireSynchronisers()
 {
-    const auto retire = [](QThread* thread, const std::function<void()>& stop) {
-        if (!thread)
-            return;
-        stop();
-        // Deleting a thread that still runs aborts the process: one that
-        // has not finished in time deletes itself when it does (wired at
-        // construction).
-        if (thread->wait(kThreadWaitMs))
-            delete thread;
-        else
-            QXLOG_WARN("A synchroniser is still running at teardown; it goes when it finishes.");
-    };
-    if (SysnThread* pull = m_sysnThread)
-        retire(pull, [pull] { pull->stop(); });
-    if (UploadThread* push = m_uploadThread)
-        retire(push, [push] { push->stop(); });
-    m_sysnThread = nullptr;
-    m_uploadThread = nullptr;
+    if (m_rounds)
+        m_rounds->retire(kThreadWaitMs);
 }
 
 void MainWindow::slotBtnMinClicked()
@@ -473,18 +414,74 @@ void MainWindow::slotSetWidgetType(ToolBarType type, QString path)
     m_currentType = type;
 }
 
-void MainWindow::slotSysn(bool /*updateFirst*/)
+void MainWindow::slotSysn(bool updateFirst)
 {
-    // The whole round (push and pull in either order, the offline merge)
-    // comes with the rounds; until then a round is the pull chain.
-    if (m_loginType == LOGIN_OFFLINE || !m_sysnThread || m_sysnThread->getSysnState() != 0)
+    if (!m_rounds)
         return;
     // The first connected round of the window offers the offline library
     // instead (it starts the round itself).
-    if (m_offlineMerge->offerInsteadOfRound())
+    if (m_offlineMerge && m_offlineMerge->offerInsteadOfRound())
         return;
-    m_sysnThread->setStart();
-    Helper::GetToolsInfo();
+    setSyncIndicator(true);
+    prepareSyncToast();
+    m_rounds->slotSysn(updateFirst);
+}
+
+void MainWindow::setSyncIndicator(bool shown)
+{
+    m_syncIndicator = shown;
+    m_accountPanel->setSyncIndicatorVisible(shown);
+}
+
+void MainWindow::prepareSyncToast()
+{
+    // Kept hidden: the indicator is the visible sign of a running round. The
+    // toast's existence tells that a round has started in this window.
+    if (!m_syncTooltip) {
+        m_syncTooltip = new TooltipWidget(this);
+        m_syncTooltip->setObjectName(QStringLiteral("SyncTooltip"));
+        m_syncTooltip->hide();
+    }
+    m_syncTooltip->setIcon(TooltipWidget::ICON_SYNC);
+    m_syncTooltip->setTextColor(TooltipWidget::COLOR_WHITE, tr("Syncing ..."), false);
+    const int top = CommonFunc::sizeScale(
+        Helper::ReadUIConfIni(QStringLiteral("MainTitleWidget"), QStringLiteral("height")).toInt()
+        + Helper::ReadUIConfIni(QStringLiteral("ToolsBarWidget"), QStringLiteral("height")).toInt());
+    m_syncTooltip->move(mapToGlobal(QPoint((width() - m_syncTooltip->width()) / 2, top + y())));
+    m_syncTooltip->hide();
+}
+
+void MainWindow::onRoundEnded()
+{
+    prepareSyncToast();
+    m_syncTooltip->hide();
+    m_folderWidget->initFolderTree();
+    m_folderWidget->update();
+    m_folderWidget->setFolderIdChecked(m_currentType, m_currentFolderId);
+    m_fileWidget->setFolderId(m_currentFolderId, m_currentType, true);
+    setSyncIndicator(false);
+    if (m_offlineMerge)
+        m_offlineMerge->roundEnded();
+}
+
+void MainWindow::onConnectionLost()
+{
+    toast(TooltipWidget::ICON_NO_INTERNET, tr("No Internet ..."), 1000);
+    if (m_syncTooltip)
+        m_syncTooltip->hide();
+    m_fileWidget->setNoInterNetShow();
+    // Nothing runs any more; an indicator left spinning would say otherwise.
+    setSyncIndicator(false);
+}
+
+void MainWindow::toast(int icon, const QString& text, int msec)
+{
+    auto* tip = new TooltipWidget(nullptr);
+    tip->setObjectName(QStringLiteral("MainWindowToast"));
+    tip->setIcon(TooltipWidget::IconSet(icon));
+    tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
+    tip->show();
+    tip->setCloseTime(msec);
 }
 
 void MainWindow::slotShowMask()
@@ -519,29 +516,92 @@ void MainWindow::slotSwitchLanguage(const QString& langCode)
 
 void MainWindow::slotExternalHttp(QString url, int code, QString reply)
 {
-    const bool userInfo = url.contains(QLatin1String("user/queryUserInfo"));
-    const bool bind = !userInfo && url.contains(QLatin1String("user/bindMobileOrEmail"));
-    if ((!userInfo && !bind) || code != 200)
+    const CloudReplies::Kind kind = CloudReplies::kindOf(url);
+    if (kind == CloudReplies::Kind::Other)
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        QXLOG_INFO("json error:%s", error.errorString().toUtf8().constData());
+    const CloudReplies::Envelope envelope = CloudReplies::read(code, reply);
+    if (kind == CloudReplies::Kind::Logout && code == 200 && !envelope.object.isEmpty())
+        QXLOG_INFO("logout reply:%s", QJsonDocument(envelope.object).toJson(QJsonDocument::Compact).constData());
+    if (!envelope.valid)
+        return;
+    if (!envelope.status) {
+        const QString text = kind == CloudReplies::Kind::Logout
+            ? errorCodeMessage(CloudReplies::textOf(envelope.object.value(QStringLiteral("code"))).toInt())
+            : envelope.msg;
+        toast(TooltipWidget::ICON_ERROR, text, 3000);
         return;
     }
-    if (!document.isObject())
+    switch (kind) {
+    case CloudReplies::Kind::UserInfo:
+        onUserInfoReply(envelope.data);
+        break;
+    case CloudReplies::Kind::Logout:
+        toast(TooltipWidget::ICON_COMPLETE, tr("Your account is logged out!"), 3000);
+        break;
+    case CloudReplies::Kind::ShareLink:
+        onShareLinkReply(envelope.data);
+        break;
+    case CloudReplies::Kind::Bind:
+        // Its answer refreshes the account display.
+        Helper::GetUserInfo();
+        break;
+    case CloudReplies::Kind::Other:
+        break;
+    }
+}
+
+void MainWindow::onUserInfoReply(const QJsonValue& data)
+{
+    if (!data.isObject()) {
+        if (!data.isNull())
+            QXLOG_INFO("dataValue%s", QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).constData());
         return;
-    if (userInfo)
-        userInfoReplied(document.object());
-    else
-        bindReplied(document.object());
+    }
+    m_userInfo = data.toObject();
+    const CloudReplies::Account account = CloudReplies::accountOf(m_userInfo);
+    setStorage(account.usedSpace, account.accountSpace);
+    m_wvNumber = account.wvNumber;
+    m_memberLevel = account.memberLevel;
+    m_mobileType = account.appLoginFlag;
+    m_folderWidget->setMobileType(m_mobileType);
+    m_accountPanel->setUserInfo(m_userInfo);
+    m_accountPanel->setUseMemberLevelCode(m_memberLevel);
+}
+
+void MainWindow::onShareLinkReply(const QJsonValue& data)
+{
+    if (!data.isObject()) {
+        if (!data.isNull())
+            QXLOG_INFO("dataValue%s", QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).constData());
+        return;
+    }
+    const QJsonObject link = data.toObject();
+    const QString address = CloudReplies::textOf(link.value(QStringLiteral("fileShareLink")));
+    const QByteArray picture = CloudReplies::textOf(link.value(QStringLiteral("fileShareQrCodeBase64"))).toLatin1();
+    // A reply without a link or with a picture that does not decode gives
+    // the dialog what there is: an empty link, a null picture.
+    m_fileWidget->setQRcodeAndLink(CommonFunc::base64toPix(picture, QStringLiteral("jpg")), address);
+}
+
+void MainWindow::setStorage(double used, double granted)
+{
+    m_usedSpace = used;
+    m_accountSpace = granted;
+    m_accountPanel->setStrogeSpace(used, granted);
+    if (m_rounds)
+        m_rounds->setStorage(used, granted);
 }
 
 void MainWindow::slotExternalHttpConnect(bool state)
 {
-    // The lost connection ends a round; it is handled with the rounds.
-    if (!state && m_offlineMerge)
+    if (state)
+        return;
+    if (m_offlineMerge)
         m_offlineMerge->connectionLost();
+    if (m_rounds)
+        m_rounds->slotExternalHttpConnect(false);
+    else
+        onConnectionLost();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

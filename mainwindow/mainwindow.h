@@ -3,6 +3,7 @@
 #include "core/logintype.h"
 #include "mainwindow/tools/toolsbarwidget.h"
 #include "mainwindow/tools/toolswidget.h"
+#include "mainwindow/syncrounds.h"
 #include "sync/sysnthread.h"
 #include "sync/toolbartype.h"
 #include "sync/uploadthread.h"
@@ -23,6 +24,7 @@ class QStackedWidget;
 class QThread;
 class ReMindMessageBox;
 class ToolLauncher;
+class TooltipWidget;
 class VWidget;
 
 // The window of a signed-in (or offline) user's library: the folder panel
@@ -58,8 +60,15 @@ public:
     QString wvNumber() const { return m_wvNumber; }
     double usedSpace() const { return m_usedSpace; }
     double accountSpace() const { return m_accountSpace; }
-    SysnThread* sysnThread() const { return m_sysnThread; }
-    UploadThread* uploadThread() const { return m_uploadThread; }
+    QJsonObject userInfo() const { return m_userInfo; }
+    int mobileType() const { return m_mobileType; }
+    // The rounds of a signed-in user; null for an offline one.
+    SyncRounds* rounds() const { return m_rounds; }
+    SysnThread* sysnThread() const { return m_rounds ? m_rounds->sysnThread() : nullptr; }
+    UploadThread* uploadThread() const { return m_rounds ? m_rounds->uploadThread() : nullptr; }
+    // Whether the sign of a running round is shown (the folder panel's
+    // animated sync indicator).
+    bool syncIndicatorShown() const { return m_syncIndicator; }
     QStackedWidget* pages() const { return m_stackedWidget; }
     FolderWidget* folderPanel() const { return m_folderWidget; }
     AccountPanel* accountPanel() const { return m_accountPanel; }
@@ -106,12 +115,23 @@ private:
     void initConnect();
     void initText();
     void applyUserInfo(const QJsonObject& userInfo);
-    // The cloud's user info and bind replies, shown in the account panel.
-    void userInfoReplied(const QJsonObject& reply);
-    void bindReplied(const QJsonObject& reply);
     // Stops the synchronisers and waits for them (bounded); a thread still
     // running afterwards deletes itself once it finishes.
     void retireSynchronisers();
+
+    // Rounds (what the window shows of them).
+    void connectRounds();
+    void setSyncIndicator(bool shown);
+    void prepareSyncToast();
+    void onRoundEnded();
+    void onConnectionLost();
+    // A toast without parent, centred on the screen, gone after msec.
+    void toast(int icon, const QString& text, int msec);
+
+    // The window's cloud replies.
+    void onUserInfoReply(const QJsonValue& data);
+    void onShareLinkReply(const QJsonValue& data);
+    void setStorage(double used, double granted);
 
     // The progress box for a job of the panel or the pane: what it does, and
     // where its result can be seen (empty for a deletion).
@@ -136,15 +156,16 @@ private:
     ToolsWidget* m_toolsWidget = nullptr;
     ToolLauncher* m_toolLauncher = nullptr;
     VWidget* m_maskWidget = nullptr;
-    QPointer<SysnThread> m_sysnThread;
-    QPointer<UploadThread> m_uploadThread;
     OfflineMerge* m_offlineMerge = nullptr;
+    SyncRounds* m_rounds = nullptr;
+    TooltipWidget* m_syncTooltip = nullptr;
+    bool m_syncIndicator = false;
+    int m_mobileType = 0;
     ReMindMessageBox* m_progressBox = nullptr;
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;
     double m_usedSpace = 0;
     double m_accountSpace = 204800;
-    bool m_storageFull = false;
     QString m_memberLevel;
     QString m_wvNumber;
     QRect m_normalGeometry;

@@ -19,9 +19,6 @@
 
 namespace {
 
-// How long an idle loop sleeps before it looks at its flags again; a new task
-// or a stop wakes it at once.
-constexpr std::chrono::milliseconds kIdleWait{100};
 // How often a running transfer looks whether it was given up.
 constexpr int kAbortPollMs = 25;
 
@@ -136,8 +133,11 @@ void DownloadFileThread::run()
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (m_taskList.isEmpty()) {
+                // Every change of the queue or of the running state is
+                // announced under this lock: an idle loader sleeps until then
+                // rather than waking ten times a second for nothing.
                 if (m_isRunning.load())
-                    m_queueChanged.wait_for(lock, kIdleWait);
+                    m_queueChanged.wait(lock);
                 continue;
             }
             task = m_taskList.takeFirst();

@@ -208,6 +208,7 @@ void SysnThread::setStart()
     // A new generation: a watch loop that judged the old pass complete can no
     // longer end this one.
     m_state = ((m_state.load() >> 1) + 1) << 1 | kRunning;
+    m_pace.nudge();
 }
 
 void SysnThread::setDefault()
@@ -251,7 +252,7 @@ void SysnThread::run()
             if (complete && m_state.compare_exchange_strong(state, state & ~kRunning))
                 emit signalSysnEnd();
         }
-        m_pace.rest();
+        m_pace.rest(!(m_state.load() & kRunning));
     }
 }
 

@@ -11,7 +11,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
@@ -41,6 +43,7 @@ public:
     int getSysnState() const;
     // Looks the watch loop has finished (WatchPace::looks).
     quint64 watchLooks() const { return m_pace.looks(); }
+    bool watchAsleep() const { return m_pace.asleep(); }
 
     // Writers: each merges one reply's records into the database. They run on
     // the object's own thread only (elsewhere they refuse and return false).

@@ -102,6 +102,7 @@ void UploadThread::setStart()
     }
     m_uploadList.clear();
     m_pushState.store(true);
+    m_pace.nudge();
 }
 
 void UploadThread::setDefault()
@@ -173,7 +174,7 @@ void UploadThread::run()
         }
         if (ended)
             emit signalUploadEnd();
-        m_pace.rest();
+        m_pace.rest(!m_pushState.load());
     }
 }
 

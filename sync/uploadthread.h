@@ -37,6 +37,7 @@ public:
     bool getUpdateState() const;
     // Looks the watch loop has finished (WatchPace::looks).
     quint64 watchLooks() const { return m_pace.looks(); }
+    bool watchAsleep() const { return m_pace.asleep(); }
 
     // Collectors: one per kind of pending row.
     void Upload_ToolManager();
@@ -126,6 +127,7 @@ private:
     // Guards the moves between idle and running, so the watch loop never
     // ends a pass that setStart has just begun, nor one after stop().
     mutable QMutex m_stateLock;
+    // The watch loop sleeps on it while no pass runs; setStart and stop wake it.
     QStringList m_uploadList;
     // Cloud id -> local id of the contents handed to the upload and not yet
     // answered, so an answer finds its row without a search.

@@ -5,6 +5,8 @@
 #include "widgets/widgetimages.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -125,6 +127,7 @@ void TooltipWidget::setIcon(TooltipWidget::IconSet icon)
     picture = picture.scaled(s(52), s(52), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     if (icon != ICON_SYNC) {
+        m_syncIcon = false;
         if (m_syncTimer)
             m_syncTimer->stop();
         m_iconLabel->setPixmap(picture);
@@ -132,12 +135,29 @@ void TooltipWidget::setIcon(TooltipWidget::IconSet icon)
     }
 
     m_iconLabel->setPixmap(picture);
+    m_syncIcon = true;
     if (!m_syncTimer) {
         m_syncTimer = new QTimer(this);
         connect(m_syncTimer, &QTimer::timeout, this, [this, picture] { turnSyncIcon(picture); });
     }
-    if (!m_syncTimer->isActive())
-        m_syncTimer->start(500);
+    // Turning a picture nobody sees is work for nothing: a hidden toast
+    // starts when it is shown.
+    if (isVisible() && !m_syncTimer->isActive())
+        m_syncTimer->start(kSyncTurnMs);
+}
+
+void TooltipWidget::showEvent(QShowEvent* event)
+{
+    if (m_syncIcon && m_syncTimer && !m_syncTimer->isActive())
+        m_syncTimer->start(kSyncTurnMs);
+    VWidget::showEvent(event);
+}
+
+void TooltipWidget::hideEvent(QHideEvent* event)
+{
+    if (m_syncTimer)
+        m_syncTimer->stop();
+    VWidget::hideEvent(event);
 }
 
 void TooltipWidget::turnSyncIcon(const QPixmap& picture)

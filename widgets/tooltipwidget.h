@@ -5,6 +5,8 @@
 #include <QString>
 
 class QCloseEvent;
+class QHideEvent;
+class QShowEvent;
 class QHBoxLayout;
 class QLabel;
 class QPixmap;
@@ -44,6 +46,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void initUI();
@@ -57,4 +61,6 @@ private:
     QTimer* m_closeTimer = nullptr;
     QTimer* m_syncTimer = nullptr;
     int m_animationStep = 0;
+    static constexpr int kSyncTurnMs = 500;
+    bool m_syncIcon = false;
 };

@@ -13,4 +13,4 @@ target_compile_definitions(tst_filejobs PRIVATE FILEJOB_CHILD="$<TARGET_FILE:fil
 # Each job followed by a round against the stand-in and a second device.
 qx_test(tst_filejobs_sync SOURCES filejobs/tst_filejobs_sync.cpp filejobs/jobfixture.h
   sync/rounddriver.cpp sync/rounddriver.h
-  LIBS quorlix_filejobs quorlix_sync quorlix_library ${core_libs} DEPENDS quorlix-localcloud TIMEOUT 400)
+  LIBS quorlix_filejobs quorlix_rounds quorlix_sync quorlix_library ${core_libs} DEPENDS quorlix-localcloud TIMEOUT 400)

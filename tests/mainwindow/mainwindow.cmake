@@ -8,6 +8,10 @@ qx_test(tst_mainwindow SOURCES mainwindow/tst_mainwindow.cpp mainwindow/mainwind
   LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
 qx_test(tst_mainpanels SOURCES mainwindow/tst_mainpanels.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud TIMEOUT 300)
+# Rounds run by the window against the stand-in; the engine's test support
+# (rounddriver) gives the devices and the library views.
+qx_test(tst_windowrounds SOURCES mainwindow/tst_windowrounds.cpp sync/rounddriver.cpp sync/rounddriver.h
+  LIBS ${mainwindow_test_libs} quorlix_rounds DEPENDS quorlix-localcloud TIMEOUT 900)
 qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs})
 # The first window holds the WeChat page's browser engine, which runs without

@@ -4,6 +4,7 @@
 #include "core/loghelper.h"
 #include "core/sqlhelper.h"
 #include "core/syshelper.h"
+#include "mainwindow/cloudreplies.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "tests/support/localcloud.h"
@@ -32,198 +33,38 @@
 #include <QJsonObject>
 #include <QTimer>
 
-namespace {
-
-const QString kStorageText =
-    QStringLiteral("Your cloud storage space is insufficient. Please consider purchasing additional space promptly.");
-// The push-first round's text has two blanks after the first full stop.
-const QString kStorageTextPushFirst =
-    QStringLiteral("Your cloud storage space is insufficient.  Please consider purchasing additional space promptly.");
-
-} // namespace
-
 RoundDriver::RoundDriver(QObject* parent)
-    : QObject(parent)
-    , m_sysn(new SysnThread())
-    , m_upload(new UploadThread())
+    : SyncRounds(parent)
 {
-    Helper* helper = Helper::getInstance();
-
-    // The pull chain: each stage's end sends the next stage's request.
-    connect(m_sysn, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });
-    connect(m_sysn, &SysnThread::signalSysnFolderEnd, this, [] { Helper::GetFilesInfo(); });
-    connect(m_sysn, &SysnThread::signalSysnFileEnd, this, [] { Helper::GetRecentInfo(); });
-    connect(m_sysn, &SysnThread::signalSysnRectentEnd, this, [] { Helper::GetRecycleInfo(); });
-    connect(m_sysn, &SysnThread::signalSysnDeleteEnd, this, [] { Helper::GetSignInfo(); });
-    connect(m_sysn, &SysnThread::signalSysnSignEnd, this, [] { Helper::GetUserInfo(); });
-
-    // The push hand-over, each list passed on as a copy.
-    connect(m_upload, &UploadThread::signalUploadpushToolInfo, this,
-            [](QList<VToolItemData> list) { Helper::pushToolInfo(list); });
-    connect(m_upload, &UploadThread::signalUploadpushFolderInfo, this,
-            [](QList<FolderData> list) { Helper::pushFolderInfo(list); });
-    connect(m_upload, &UploadThread::signalUploadpushFileInfo, this,
-            [](QList<FileData> list, QList<QByteArray> thumbnails) { Helper::pushFileInfo(list, thumbnails); });
-    connect(m_upload, &UploadThread::signalUploaduploadFile, this,
-            [](QList<FileData> list) { Helper::uploadFile(list); });
-    connect(m_upload, &UploadThread::signalUploadpushRecentInfo, this,
-            [](QList<RencentInfo> list) { Helper::pushRecentInfo(list); });
-    connect(m_upload, &UploadThread::signalUploadpushRecycleInfo, this,
-            [](QList<DeleteInfo> list) { Helper::pushRecycleInfo(list); });
-    connect(m_upload, &UploadThread::signalUploadpushSignInfo, this,
-            [](QList<SignInfo> list) { Helper::pushSignInfo(list); });
-    connect(m_upload, &UploadThread::signalUploaddeleteSignInfo, this,
-            [](QList<SignInfo> list) { Helper::deleteSignInfo(list); });
-    connect(m_upload, &UploadThread::signalStorgeFull, this, &RoundDriver::onStorageFull);
-
-    // After the synchronisers' own handlers, as in the window.
-    connect(helper, &Helper::signalExternalHttpConnect, this, &RoundDriver::slotExternalHttpConnect);
-    connect(helper, &Helper::signalExternalHttp, this, &RoundDriver::onReply);
-
-    m_sysn->start();
-}
-
-RoundDriver::~RoundDriver()
-{
-    for (QThread* thread : {static_cast<QThread*>(m_sysn), static_cast<QThread*>(m_upload)}) {
-        thread->disconnect(this);
-        if (thread == m_sysn)
-            m_sysn->stop();
-        else
-            m_upload->stop();
-        thread->wait(3000);
-    }
-    delete m_sysn;
-    delete m_upload;
-}
-
-void RoundDriver::slotSysn(bool updateFirst)
-{
-    emit roundStarted(updateFirst);
-    if (!SysHelper::SysHostNet(QString())) {
-        slotExternalHttpConnect(false);
-        return;
-    }
-    m_storageFull = false;
-    dropContinuations();
-    m_roundRunning = true;
-    m_roundPushFirst = updateFirst;
-    if (updateFirst) {
-        connect(m_upload, &UploadThread::signalUploadEnd, this, &RoundDriver::pushFirstMiddle, Qt::UniqueConnection);
-        connect(m_sysn, &SysnThread::signalSysnEnd, this, &RoundDriver::roundEndPushFirst, Qt::UniqueConnection);
-        startPushPass();
-    } else {
-        connect(m_sysn, &SysnThread::signalSysnEnd, this, &RoundDriver::pullFirstMiddle, Qt::UniqueConnection);
-        connect(m_upload, &UploadThread::signalUploadEnd, this, &RoundDriver::roundEndPullFirst, Qt::UniqueConnection);
-        startPullPass();
-    }
+    connect(this, &SyncRounds::storageWarning, this, &RoundDriver::notice);
+    connect(this, &SyncRounds::connectionLost, this, [this] { emit notice(QStringLiteral("No Internet ...")); });
+    // The storage amounts come with the user info, which the main window
+    // reads; here the driver does, the same way.
+    connect(Helper::getInstance(), &Helper::signalExternalHttp, this, [this](QString url, int code, QString reply) {
+        if (CloudReplies::kindOf(url) != CloudReplies::Kind::UserInfo)
+            return;
+        const CloudReplies::Envelope envelope = CloudReplies::read(code, reply);
+        if (envelope.valid && envelope.status && envelope.data.isObject()) {
+            const CloudReplies::Account account = CloudReplies::accountOf(envelope.data.toObject());
+            setStorage(account.usedSpace, account.accountSpace);
+        }
+    });
 }
 
 bool RoundDriver::runRound(bool updateFirst, int timeoutMs)
 {
     QEventLoop loop;
     bool ended = false;
-    const QMetaObject::Connection done = connect(this, &RoundDriver::roundEnded, &loop, [&] {
+    const QMetaObject::Connection done = connect(this, &SyncRounds::roundEnded, &loop, [&] {
         ended = true;
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     slotSysn(updateFirst);
-    if (!ended && m_roundRunning)
+    if (!ended && roundRunning())
         loop.exec();
     disconnect(done);
-    // A round that could not start (no network) ended at once.
-    return ended || !m_roundRunning;
-}
-
-void RoundDriver::startPushPass()
-{
-    m_upload->setStart();
-    m_upload->Upload_ToolManager();
-    m_upload->Upload_Folder();
-    m_upload->Upload_File();
-    m_upload->Upload_Sign();
-    m_upload->start();
-}
-
-void RoundDriver::startPullPass()
-{
-    m_sysn->setStart();
-    Helper::GetToolsInfo();
-}
-
-void RoundDriver::pushFirstMiddle()
-{
-    emit middleStep(true);
-    startPullPass();
-}
-
-void RoundDriver::pullFirstMiddle()
-{
-    emit middleStep(false);
-    startPushPass();
-}
-
-void RoundDriver::roundEndPushFirst()
-{
-    roundEnd(true);
-}
-
-void RoundDriver::roundEndPullFirst()
-{
-    roundEnd(false);
-}
-
-void RoundDriver::roundEnd(bool updateFirst)
-{
-    dropContinuations();
-    m_roundRunning = false;
-    // No user info yet is no warning.
-    if (m_storageFull || (m_accountSpace > 0 && m_usedSpace >= m_accountSpace))
-        emit notice(updateFirst ? kStorageTextPushFirst : kStorageText);
-    emit roundEnded(updateFirst);
-}
-
-void RoundDriver::dropContinuations()
-{
-    disconnect(m_upload, &UploadThread::signalUploadEnd, this, nullptr);
-    disconnect(m_sysn, &SysnThread::signalSysnEnd, this, nullptr);
-}
-
-// The round's continuations go with the network: kept, the next failed
-// request would start the round's next half again, for as long as the
-// network stays away. A round still running ends here.
-void RoundDriver::slotExternalHttpConnect(bool state)
-{
-    if (state)
-        return;
-    QXLOG_WARN("No Internet ......\n");
-    emit notice(QStringLiteral("No Internet ..."));
-    m_sysn->setDefault();
-    m_upload->setDefault();
-    if (m_roundRunning)
-        roundEnd(m_roundPushFirst);
-    else
-        dropContinuations();
-}
-
-void RoundDriver::onStorageFull()
-{
-    m_storageFull = true;
-    if (!m_upload->getUpdateState())
-        emit notice(kStorageText);
-}
-
-void RoundDriver::onReply(const QString& url, int code, const QString& reply)
-{
-    if (code != 200 || !url.contains(QLatin1String("user/queryUserInfo")))
-        return;
-    const QJsonObject envelope = QJsonDocument::fromJson(reply.toUtf8()).object();
-    if (!envelope.value(QStringLiteral("status")).toBool())
-        return;
-    const QJsonObject data = envelope.value(QStringLiteral("data")).toObject();
-    m_usedSpace = data.value(QStringLiteral("usedSpace")).toString().toDouble();
-    m_accountSpace = data.value(QStringLiteral("accountSpace")).toString().toDouble();
+    return ended || !roundRunning();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
 
-// Test support: the main window's part in a synchronisation round, wired the
-// way the main window wires it (the pull chain, the push hand-over, the
-// round's continuations, the reactions to a lost network and a full cloud),
-// without a window. And SyncClient, one device of a user in the tests: a data
+// Test support. RoundDriver: the program's own rounds (SyncRounds), with a
+// bounded wait for a round's end and the notices the main window would show
+// as one signal. And SyncClient, one device of a user in the tests: a data
 // root of its own that can be made the process's current one.
+
+#include "mainwindow/syncrounds.h"
 
 #include <QJsonArray>
 #include <QObject>
@@ -15,59 +16,20 @@
 
 #include <memory>
 
-class SysnThread;
-class UploadThread;
-
-class RoundDriver : public QObject
+class RoundDriver : public SyncRounds
 {
     Q_OBJECT
 public:
     explicit RoundDriver(QObject* parent = nullptr);
-    ~RoundDriver() override;
 
-    SysnThread* sysnThread() const { return m_sysn; }
-    UploadThread* uploadThread() const { return m_upload; }
-
-    // Starts a round: push first (after local changes) or pull first (the
-    // first round of a session).
-    void slotSysn(bool updateFirst);
     // Starts a round and waits (bounded) for its end; false on time-out.
+    // A round that could not start (no network) counts as ended.
     bool runRound(bool updateFirst, int timeoutMs = 60000);
-    bool roundRunning() const { return m_roundRunning; }
-
-    bool storageFull() const { return m_storageFull; }
-    double usedSpace() const { return m_usedSpace; }
-    double accountSpace() const { return m_accountSpace; }
-
-    void slotExternalHttpConnect(bool state);
 
 signals:
-    void roundStarted(bool updateFirst);
-    void middleStep(bool updateFirst);
-    // The views are rebuilt from the database here.
-    void roundEnded(bool updateFirst);
-    // The short notices the main window shows.
+    // The short notices the main window shows: the storage warning and
+    // "No Internet ...".
     void notice(QString text);
-
-private:
-    void startPushPass();
-    void startPullPass();
-    void pushFirstMiddle();
-    void pullFirstMiddle();
-    void roundEndPushFirst();
-    void roundEndPullFirst();
-    void roundEnd(bool updateFirst);
-    void dropContinuations();
-    void onStorageFull();
-    void onReply(const QString& url, int code, const QString& reply);
-
-    SysnThread* m_sysn = nullptr;
-    UploadThread* m_upload = nullptr;
-    bool m_roundRunning = false;
-    bool m_roundPushFirst = false;
-    bool m_storageFull = false;
-    double m_usedSpace = 0;
-    double m_accountSpace = 0;
 };
 
 // One device of the signed-in user. All clients share the process's install

@@ -13,9 +13,11 @@ template <typename Synchroniser>
 bool watchLoopHasLooked(const Synchroniser& synchroniser, int timeoutMs = 30000)
 {
     // The look under way may have read the state before the caller's change.
-    // A loop that does not run (not started, or over) announces nothing.
+    // A loop that does not run (not started, or over), or sleeps between
+    // passes with no nudge waiting, announces nothing.
     const quint64 wanted = synchroniser.watchLooks() + 2;
-    if (!QTest::qWaitFor([&] { return synchroniser.watchLooks() >= wanted || !synchroniser.isRunning(); },
+    if (!QTest::qWaitFor([&] { return synchroniser.watchLooks() >= wanted || !synchroniser.isRunning()
+                                      || synchroniser.watchAsleep(); },
                          timeoutMs))
         return false;
     QxTest::processPostedEvents();

@@ -213,6 +213,9 @@ void TestTooltipWidget::syncIconTurns()
     QCOMPARE(shown(toast), picture(syncPath));
     QTimer* timer = syncTimer(toast);
     QVERIFY(timer);
+    // It turns only while shown.
+    QVERIFY(!timer->isActive());
+    toast.show();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 500);
 
@@ -229,9 +232,17 @@ void TestTooltipWidget::syncIconTurns()
     QMetaObject::invokeMethod(timer, "timeout");
     QCOMPARE(shown(toast), picture(syncPath, 180));
 
+    toast.hide();
+    QVERIFY(!timer->isActive());
+    toast.show();
+    QVERIFY(timer->isActive());
+
     toast.setIcon(TooltipWidget::ICON_ERROR);
     QVERIFY(!timer->isActive());
     QCOMPARE(shown(toast), picture(errorPath));
+    toast.hide();
+    toast.show();
+    QVERIFY(!timer->isActive());
 }
 
 void TestTooltipWidget::missingPictures()

@@ -1,0 +1,197 @@
+#include "mainwindow/syncrounds.h"
+
+#include "core/helper.h"
+#include "core/loghelper.h"
+#include "core/syshelper.h"
+#include "sync/sysnthread.h"
+#include "sync/uploadthread.h"
+
+QString SyncRounds::storageWarningText(bool pushFirstEnd)
+{
+    return pushFirstEnd ? tr("Your cloud storage space is insufficient.  Please consider purchasing additional "
+                             "space promptly.")
+                        : tr("Your cloud storage space is insufficient. Please consider purchasing additional "
+                             "space promptly.");
+}
+
+SyncRounds::SyncRounds(QObject* parent)
+    : QObject(parent)
+{
+    // Connected before the synchronisers exist, so that a lost network
+    // reaches this object first: the round ends here, once, while both
+    // passes are idled before the synchronisers look. Announcing their own
+    // ends would run the round's next half, whose requests fail again for
+    // as long as the network stays away.
+    Helper* helper = Helper::getInstance();
+    connect(helper, &Helper::signalExternalHttpConnect, this, &SyncRounds::slotExternalHttpConnect);
+
+    m_sysn = new SysnThread();
+    m_upload = new UploadThread();
+    connect(m_sysn, &QThread::finished, m_sysn, &QObject::deleteLater);
+    connect(m_upload, &QThread::finished, m_upload, &QObject::deleteLater);
+
+    // The pull chain: each stage's end sends the next stage's request.
+    connect(m_sysn, &SysnThread::signalSysnToolManagerEnd, this, [] { Helper::GetFoldersInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnFolderEnd, this, [] { Helper::GetFilesInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnFileEnd, this, [] { Helper::GetRecentInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnRectentEnd, this, [] { Helper::GetRecycleInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnDeleteEnd, this, [] { Helper::GetSignInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnSignEnd, this, [] { Helper::GetUserInfo(); });
+
+    // The push hand-over: each list goes to the request of the same name.
+    connect(m_upload, &UploadThread::signalUploadpushToolInfo, this, &Helper::pushToolInfo);
+    connect(m_upload, &UploadThread::signalUploadpushFolderInfo, this, &Helper::pushFolderInfo);
+    connect(m_upload, &UploadThread::signalUploadpushFileInfo, this, &Helper::pushFileInfo);
+    connect(m_upload, &UploadThread::signalUploaduploadFile, this, &Helper::uploadFile);
+    connect(m_upload, &UploadThread::signalUploadpushRecentInfo, this, &Helper::pushRecentInfo);
+    connect(m_upload, &UploadThread::signalUploadpushRecycleInfo, this, &Helper::pushRecycleInfo);
+    connect(m_upload, &UploadThread::signalUploadpushSignInfo, this, &Helper::pushSignInfo);
+    connect(m_upload, &UploadThread::signalUploaddeleteSignInfo, this, &Helper::deleteSignInfo);
+    connect(m_upload, &UploadThread::signalStorgeFull, this, &SyncRounds::onStorageFull);
+
+    m_sysn->start();
+}
+
+SyncRounds::~SyncRounds()
+{
+    retire();
+}
+
+void SyncRounds::retire(int waitMs)
+{
+    dropContinuations();
+    m_phase = Phase::Idle;
+    const auto stopAndDelete = [this, waitMs](QThread* thread) {
+        if (!thread)
+            return;
+        thread->disconnect(this);
+        if (thread->wait(waitMs))
+            delete thread;
+        else
+            QXLOG_WARN("A synchroniser is still running at teardown; it goes when it finishes.");
+    };
+    if (m_sysn)
+        m_sysn->stop();
+    stopAndDelete(m_sysn);
+    if (m_upload)
+        m_upload->stop();
+    stopAndDelete(m_upload);
+    m_sysn = nullptr;
+    m_upload = nullptr;
+}
+
+void SyncRounds::setStorage(double used, double granted)
+{
+    m_usedSpace = used;
+    m_accountSpace = granted;
+}
+
+void SyncRounds::slotSysn(bool updateFirst)
+{
+    if (!m_sysn || !m_upload)
+        return;
+    if (!SysHelper::SysHostNet(QString())) {
+        slotExternalHttpConnect(false);
+        return;
+    }
+    m_storageFull = false;
+    // Only the latest round's continuations exist; a pass of the old round
+    // that still runs is not stopped, and its end is recognised as old.
+    dropContinuations();
+    const int round = ++m_round;
+    m_phase = Phase::FirstHalf;
+    m_pushFirst = updateFirst;
+    connect(m_sysn, &SysnThread::signalSysnEnd, this, [this, round] { onPassEnd(round, true); });
+    connect(m_upload, &UploadThread::signalUploadEnd, this, [this, round] { onPassEnd(round, false); });
+    emit roundStarted(round, updateFirst);
+    if (updateFirst)
+        startPushPass();
+    else
+        startPullPass();
+}
+
+void SyncRounds::startPushPass()
+{
+    m_upload->setStart();
+    m_upload->Upload_ToolManager();
+    m_upload->Upload_Folder();
+    m_upload->Upload_File();
+    m_upload->Upload_Sign();
+    // Started once; later passes find the watch loop running.
+    m_upload->start();
+}
+
+void SyncRounds::startPullPass()
+{
+    m_sysn->setStart();
+    Helper::GetToolsInfo();
+}
+
+// An end signal moves the round on only when it is this round's, for the
+// half this round is in, and the synchroniser is idle: one still running
+// has begun a pass since the signal was sent.
+void SyncRounds::onPassEnd(int round, bool pullPass)
+{
+    if (round != m_round || m_phase == Phase::Idle || !m_sysn || !m_upload)
+        return;
+    if (pullPass ? m_sysn->getSysnState() != 0 : m_upload->getUpdateState())
+        return;
+    // The pass that comes first: pull in a pull-first round.
+    const bool firstPass = pullPass != m_pushFirst;
+    if (!firstPass) {
+        if (m_phase == Phase::SecondHalf)
+            endRound();
+        return;
+    }
+    if (m_phase != Phase::FirstHalf)
+        return;
+    m_phase = Phase::SecondHalf;
+    emit middleStep(round, m_pushFirst);
+    if (m_pushFirst)
+        startPullPass();
+    else
+        startPushPass();
+}
+
+void SyncRounds::endRound()
+{
+    dropContinuations();
+    m_phase = Phase::Idle;
+    emit roundEnded(m_round, m_pushFirst);
+    if (m_storageFull || m_usedSpace >= m_accountSpace)
+        emit storageWarning(storageWarningText(m_pushFirst));
+}
+
+void SyncRounds::dropContinuations()
+{
+    if (m_upload)
+        disconnect(m_upload, &UploadThread::signalUploadEnd, this, nullptr);
+    if (m_sysn)
+        disconnect(m_sysn, &SysnThread::signalSysnEnd, this, nullptr);
+}
+
+void SyncRounds::slotExternalHttpConnect(bool state)
+{
+    if (state)
+        return;
+    QXLOG_WARN("No Internet ......\n");
+    const bool running = roundRunning();
+    if (m_sysn)
+        m_sysn->setDefault();
+    if (m_upload)
+        m_upload->setDefault();
+    // The views show what the round wrote before the notice comes.
+    if (running)
+        endRound();
+    else
+        dropContinuations();
+    emit connectionLost();
+}
+
+void SyncRounds::onStorageFull()
+{
+    m_storageFull = true;
+    // During a push pass the round's end warns, once.
+    if (m_upload && !m_upload->getUpdateState())
+        emit storageWarning(storageWarningText(false));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "sync/sysnthread.h"
+#include "sync/uploadthread.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// The synchronisation rounds of a signed-in user: one pull pass and one push
+// pass, in either order. The object owns both synchronisers, sends each pull
+// stage's request when the previous stage is written, hands every list the
+// push synchroniser produces to its request, starts the second pass when the
+// first ends, and announces the round's end, when the views are to be
+// rebuilt from the database. It knows no window: the main window shows what
+// it announces, and the engine's tests drive rounds through it directly.
+//
+// Each round carries a number. An end signal that belongs to an older round
+// (a pass still running when a new round began, or a queued signal that
+// arrives late) never moves the current round on.
+class SyncRounds : public QObject
+{
+    Q_OBJECT
+public:
+    // The storage warning; a push-first round's end has two blanks after
+    // the first full stop, every other one a single blank.
+    static QString storageWarningText(bool pushFirstEnd);
+
+    // Creates the synchronisers on the current user's database and starts
+    // the pull synchroniser's watch loop.
+    explicit SyncRounds(QObject* parent = nullptr);
+    // Stops both synchronisers; see retire().
+    ~SyncRounds() override;
+
+    SysnThread* sysnThread() const { return m_sysn; }
+    UploadThread* uploadThread() const { return m_upload; }
+
+    // Starts a round: push first after local changes, pull first for the
+    // first round of a session. A round already running is replaced. With
+    // the network unreachable nothing starts and connectionLost follows.
+    void slotSysn(bool updateFirst);
+    // The network went away (false) during a request; true does nothing.
+    void slotExternalHttpConnect(bool state);
+
+    bool roundRunning() const { return m_phase != Phase::Idle; }
+    // The number of the latest round started (0 before the first).
+    int round() const { return m_round; }
+    bool storageFull() const { return m_storageFull; }
+    // The cloud storage in use and granted, as the user info reports them;
+    // used for the warning at a round's end.
+    void setStorage(double used, double granted);
+    double usedSpace() const { return m_usedSpace; }
+    double accountSpace() const { return m_accountSpace; }
+
+    // Stops both synchronisers and waits for each at most waitMs. A thread
+    // that has not finished by then deletes itself when it does: deleting a
+    // running thread would abort the process.
+    void retire(int waitMs = 3000);
+
+signals:
+    void roundStarted(int round, bool pushFirst);
+    // The first pass ended and the second starts.
+    void middleStep(int round, bool pushFirst);
+    // Both passes ended: the views are rebuilt from the database here.
+    void roundEnded(int round, bool pushFirst);
+    void storageWarning(const QString& text);
+    // The network is unreachable: no round runs until the next one is asked for.
+    void connectionLost();
+
+private:
+    enum class Phase { Idle, FirstHalf, SecondHalf };
+
+    void startPushPass();
+    void startPullPass();
+    void onPassEnd(int round, bool pullPass);
+    void endRound();
+    void dropContinuations();
+    void onStorageFull();
+
+    QPointer<SysnThread> m_sysn;
+    QPointer<UploadThread> m_upload;
+    int m_round = 0;
+    Phase m_phase = Phase::Idle;
+    bool m_pushFirst = false;
+    bool m_storageFull = false;
+    double m_usedSpace = 0;
+    double m_accountSpace = 204800;
+};

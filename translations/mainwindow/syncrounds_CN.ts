@@ -1,0 +1,30 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN">
+<context>
+    <name>SyncRounds</name>
+    <message>
+        <source>Your cloud storage space is insufficient.  Please consider purchasing additional space promptly.</source>
+        <translation>您的云存储空间不足。 请尽快购买更多空间。</translation>
+    </message>
+    <message>
+        <source>Your cloud storage space is insufficient. Please consider purchasing additional space promptly.</source>
+        <translation>您的云存储空间不足。请尽快购买更多空间。</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Syncing ...</source>
+        <translation>同步中...</translation>
+    </message>
+    <message>
+        <source>No Internet ...</source>
+        <translation>无网络连接...</translation>
+    </message>
+    <message>
+        <source>Your account is logged out!</source>
+        <translation>您的账号已注销！</translation>
+    </message>
+</context>
+</TS>
