@@ -476,8 +476,25 @@ void MainWindow::slotSysn(bool /*updateFirst*/)
     // instead (it starts the round itself).
     if (m_offlineMerge->offerInsteadOfRound())
         return;
+    // What the pass brings in shows once it is over; only this round's
+    // continuation runs.
+    disconnect(m_sysnThread, &SysnThread::signalSysnEnd, this, nullptr);
+    connect(m_sysnThread, &SysnThread::signalSysnEnd, this, &MainWindow::reloadViews);
     m_sysnThread->setStart();
     Helper::GetToolsInfo();
+}
+
+void MainWindow::reloadViews()
+{
+    const ToolBarType type = m_currentType;
+    const QString folderId = m_currentFolderId;
+    m_folderWidget->initFolderTree();
+    // Selecting what was shown again leaves the pane on its view; the
+    // reload then merges the rows the pass wrote into it.
+    m_folderWidget->setFolderIdChecked(type, folderId);
+    m_fileWidget->refreshSearchList();
+    if (type != TOOLBAR_TOOLS)
+        m_fileWidget->setFolderId(folderId, type, true);
 }
 
 void MainWindow::slotShowMask()

@@ -104,6 +104,8 @@ private:
     void initText();
     void applyUserInfo(const QJsonObject& userInfo);
     // The cloud's user info and bind replies, shown in the account panel.
+    // The folder tree read again and the view shown reloaded, after a pass.
+    void reloadViews();
     void userInfoReplied(const QJsonObject& reply);
     void bindReplied(const QJsonObject& reply);
     // Stops the synchronisers and waits for them (bounded); a thread still
