@@ -1,19 +1,25 @@
 #pragma once
 
 // Set-up the benchmark programs share: a private install folder made from
-// the staged configuration, and a user library in a work folder.
+// the staged configuration, a user library in a work folder, and the
+// watches of the file pane benches.
 
 #include "core/commonfunc.h"
 #include "core/helper.h"
 
+#include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <functional>
@@ -77,6 +83,66 @@ inline bool spin(const std::function<bool()>& done, int timeoutMs)
     while (!done() && clock.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return done();
+}
+
+// Notes the first paint of a view's viewport once enough rows are there,
+// and when it came: the event loop may go on with queued rows for a while
+// before the waiting loop sees it.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QWidget* viewport, const QElapsedTimer& clock, std::function<bool()> ready)
+        : m_clock(clock)
+        , m_ready(std::move(ready))
+    {
+        viewport->installEventFilter(this);
+    }
+    bool painted = false;
+    double paintedMs = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !painted && m_ready()) {
+            painted = true;
+            paintedMs = m_clock.nsecsElapsed() / 1e6;
+        }
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+    std::function<bool()> m_ready;
+};
+
+struct ScrollRun
+{
+    qint64 maxGapMs = 0;
+    int ticks = 0;
+};
+
+// Scrolls the view to its end a page per tick of a 16 ms timer and times the
+// longest gap between two ticks: how long the GUI thread was kept busy.
+inline ScrollRun scrollToEnd(QAbstractScrollArea* view, int timeoutMs = 120000)
+{
+    ScrollRun run;
+    QElapsedTimer gapClock;
+    gapClock.start();
+    qint64 last = 0;
+    QTimer tick;
+    tick.setInterval(16);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = gapClock.elapsed();
+        if (run.ticks > 0)
+            run.maxGapMs = qMax(run.maxGapMs, now - last);
+        last = now;
+        ++run.ticks;
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(bar->value() + bar->pageStep());
+    });
+    tick.start();
+    spin([view] { return view->verticalScrollBar()->value() >= view->verticalScrollBar()->maximum(); }, timeoutMs);
+    return run;
 }
 
 } // namespace BenchSupport

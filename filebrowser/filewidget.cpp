@@ -694,6 +694,17 @@ void FileWidget::initText()
         m_busy->setTitle(m_downloadingText);
 }
 
+void FileWidget::refreshSearchList()
+{
+    QStandardItemModel* fresh = Helper::SelectAllFileFromDBToQCompleter();
+    if (!fresh)
+        return;
+    fresh->setParent(this);
+    m_completer->setModel(fresh);
+    delete m_completerModel;
+    m_completerModel = fresh;
+}
+
 void FileWidget::refreshCountLabel()
 {
     int checked = 0;

@@ -70,6 +70,8 @@ public:
     void setSysnIcon(QStandardItem* item, int state);
     void initVerticalScrollBarConnect(bool start);
 
+    // The search box offers the library's files as they are now.
+    void refreshSearchList();
     void setShowModel(ShowModel model);
     void setCurrentStackedWidget(int index);
     void setViewSelectChecked();

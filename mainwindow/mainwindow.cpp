@@ -455,10 +455,8 @@ void MainWindow::onRoundEnded()
 {
     prepareSyncToast();
     m_syncTooltip->hide();
-    m_folderWidget->initFolderTree();
+    reloadViews();
     m_folderWidget->update();
-    m_folderWidget->setFolderIdChecked(m_currentType, m_currentFolderId);
-    m_fileWidget->setFolderId(m_currentFolderId, m_currentType, true);
     setSyncIndicator(false);
     if (m_offlineMerge)
         m_offlineMerge->roundEnded();
@@ -482,6 +480,19 @@ void MainWindow::toast(int icon, const QString& text, int msec)
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->show();
     tip->setCloseTime(msec);
+}
+
+void MainWindow::reloadViews()
+{
+    const ToolBarType type = m_currentType;
+    const QString folderId = m_currentFolderId;
+    m_folderWidget->initFolderTree();
+    // Selecting what was shown again leaves the pane on its view; the
+    // reload then merges the rows the pass wrote into it.
+    m_folderWidget->setFolderIdChecked(type, folderId);
+    m_fileWidget->refreshSearchList();
+    if (type != TOOLBAR_TOOLS)
+        m_fileWidget->setFolderId(folderId, type, true);
 }
 
 void MainWindow::slotShowMask()

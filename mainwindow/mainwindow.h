@@ -115,6 +115,8 @@ private:
     void initConnect();
     void initText();
     void applyUserInfo(const QJsonObject& userInfo);
+    // The folder tree read again and the view shown reloaded, after a round.
+    void reloadViews();
     // Stops the synchronisers and waits for them (bounded); a thread still
     // running afterwards deletes itself once it finishes.
     void retireSynchronisers();

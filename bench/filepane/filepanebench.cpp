@@ -15,11 +15,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QScrollBar>
-#include <QTimer>
 
 #include <cstdio>
-#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -34,36 +31,6 @@ long residentKb()
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
-
-// Notes the first paint of a view's viewport once enough rows are there,
-// and when it came: the event loop may go on with queued rows for a while
-// before the waiting loop sees it.
-class PaintWatch : public QObject
-{
-public:
-    PaintWatch(QWidget* viewport, const QElapsedTimer& clock, std::function<bool()> ready)
-        : m_clock(clock)
-        , m_ready(std::move(ready))
-    {
-        viewport->installEventFilter(this);
-    }
-    bool painted = false;
-    double paintedMs = -1;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !painted && m_ready()) {
-            painted = true;
-            paintedMs = m_clock.nsecsElapsed() / 1e6;
-        }
-        return false;
-    }
-
-private:
-    const QElapsedTimer& m_clock;
-    std::function<bool()> m_ready;
-};
 
 } // namespace
 
@@ -106,7 +73,7 @@ int main(int argc, char** argv)
     BenchSupport::spin([] { return false; }, 200);
     auto* table = pane.findChild<FileTableView*>();
     QElapsedTimer clock;
-    PaintWatch watch(table->viewport(), clock, [&pane] { return pane.model()->rowCount() >= 50; });
+    BenchSupport::PaintWatch watch(table->viewport(), clock, [&pane] { return pane.model()->rowCount() >= 50; });
 
     const long before = residentKb();
     clock.start();
@@ -125,29 +92,12 @@ int main(int argc, char** argv)
     const long after = residentKb();
 
     // Scroll the whole table a page per tick while the thumbnails load.
-    QElapsedTimer gapClock;
-    gapClock.start();
-    qint64 last = 0, maxGap = 0;
-    int ticks = 0;
-    QTimer tick;
-    tick.setInterval(16);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = gapClock.elapsed();
-        if (ticks > 0)
-            maxGap = qMax(maxGap, now - last);
-        last = now;
-        ++ticks;
-        QScrollBar* bar = table->verticalScrollBar();
-        bar->setValue(bar->value() + bar->pageStep());
-    });
-    tick.start();
-    BenchSupport::spin([&] { return table->verticalScrollBar()->value() >= table->verticalScrollBar()->maximum(); }, 120000);
-    tick.stop();
+    const BenchSupport::ScrollRun scroll = BenchSupport::scrollToEnd(table);
 
     std::printf("switch_ms %.1f\nfirst50_rows_ms %.1f\n", switched, rows50);
     std::printf("rows %d\nfirst50_painted_ms %.1f\nloaded_ms %.1f\nmax_gap_ms %lld\nticks %d\n"
                 "kb_per_1000_rows %.0f\n",
-                pane.model()->rowCount(), first50, loaded, static_cast<long long>(maxGap), ticks,
+                pane.model()->rowCount(), first50, loaded, static_cast<long long>(scroll.maxGapMs), scroll.ticks,
                 double(after - before) / (pane.model()->rowCount() / 1000.0));
     return 0;
 }

@@ -76,3 +76,12 @@ set_target_properties(tst_upgradeshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_upgradeshots PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
+
+# A 2,000-file library pushed by another device, browsed after signing in
+# through the login page, on a 1920x1080 Xvfb with real input events.
+qx_test(tst_browselibrary SOURCES mainwindow/tst_browselibrary.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 600)
+set_target_properties(tst_browselibrary PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+set_property(TEST tst_browselibrary APPEND PROPERTY ENVIRONMENT
+  "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1")
