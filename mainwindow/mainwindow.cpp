@@ -124,8 +124,14 @@ MainWindow::~MainWindow()
         disconnect(mmainHelper, nullptr, this, nullptr);
     CommonFunc::existProcess(QStringLiteral("Papyrant"));
     retireSynchronisers();
+    // The pane's jobs keep running until the pane goes (it waits for them),
+    // and their reports, queued, arrive in the events handled below: they
+    // must no longer reach this window, whose panels are going.
+    if (m_fileWidget)
+        disconnect(m_fileWidget, nullptr, this, nullptr);
     delete m_folderWidget;
     m_folderWidget = nullptr;
+    m_accountPanel = nullptr;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kTeardownEventsMs);
 }
 
