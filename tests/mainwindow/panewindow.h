@@ -227,14 +227,15 @@ inline void Fixture::openWindow()
 {
     m_window.reset(new MainWindow(m_user, LOGIN_ACCOUNT, {}, nullptr));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    QSignalSpy firstRound(m_window->sysnThread(), &SysnThread::signalSysnSignEnd);
+    QSignalSpy firstRound(m_window->rounds(), &SyncRounds::roundEnded);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // Maximised, as a window manager would make it.
     m_window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     m_window->activateWindow();
     // The window's first round pulls what the fixture pushed; the commands
-    // start once it is through, so that its reload cannot move the rows.
+    // start once it has ended and its reload of the view is through, so
+    // that the reload cannot move the rows.
     QVERIFY(firstRound.count() > 0 || firstRound.wait(kWait));
     m_pane = m_window->filePane();
     QTRY_VERIFY_WITH_TIMEOUT(m_pane->isLoaded(), kWait);
@@ -278,7 +279,7 @@ inline void Fixture::check(const QString& name)
     QTRY_VERIFY_WITH_TIMEOUT(rectOf(name).isValid(), kWait);
     const QRect r = rectOf(name);
     click(table()->viewport(), QPoint(r.left() + 20, r.center().y()));
-    QTRY_COMPARE(row(name)->data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QTRY_VERIFY_WITH_TIMEOUT(row(name) && row(name)->data(Qt::CheckStateRole).toInt() == int(Qt::Checked), kWait);
 }
 
 inline void Fixture::waitForJobEnd(QSignalSpy& ended)
