@@ -301,6 +301,13 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         if (move && file.folderId == input.targetFolderId)
             continue;
         const bool cloudOnly = file.filePath.startsWith(QLatin1String("https://"));
+        // Without its content there is nothing to copy; a move only relinks
+        // the cloud's record, which needs none.
+        if (cloudOnly && !move) {
+            emit jobMessage(text("\"%1\" is only in the cloud; download it first, then copy it.")
+                                .arg(file.fileName));
+            continue;
+        }
         LibraryTransfer::Plan plan;
         plan.move = move;
         plan.sourceId = id;

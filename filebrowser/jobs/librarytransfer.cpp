@@ -248,21 +248,51 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
     return true;
 }
 
+// A file that lives only in the cloud has no content here to give a new
+// record: a new cloud id would name an empty cloud file that no push ever
+// fills. It keeps its record and cloud id instead; its link leaves the old
+// folder and enters the target, and the next push tells the cloud both.
+bool relinkCloudFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, const FileData& file)
+{
+    if (!LibraryNames::isSafeComponent(plan.newName))
+        return false;
+    const QString now = LibraryConnection::now();
+    const QVariant pending = int(UpdateStatus::Created);
+    const QVariant notUploaded = int(SyncState::NotUploaded);
+    // Changed, not Created: with a cloud id, Created would ask for a content
+    // upload that a file without local content never makes.
+    if (!db.exec(QStringLiteral("UPDATE file_info SET file_name = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
+                 {plan.newName, now, int(UpdateStatus::Changed), file.fileId})
+        || !db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+                                   "WHERE file_id = ? AND folder_id = ?;"),
+                    {int(RecordStatus::Deleted), now, int(UpdateStatus::StatusChanged), notUploaded, file.fileId,
+                     file.folderId}))
+        return false;
+    // A link the file once had to the target (moved away and back) is
+    // brought back rather than doubled.
+    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+                                "WHERE file_id = ? AND folder_id = ?;"),
+                 {int(RecordStatus::Live), now, pending, notUploaded, file.fileId, plan.targetFolderId}))
+        return false;
+    if (db.query()->numRowsAffected() > 0)
+        return true;
+    return db.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
+                                  "updatestatus) VALUES (?, ?, ?, ?, ?, ?);"),
+                   {plan.targetFolderId, file.fileId, int(RecordStatus::Live), notUploaded, now, pending});
+}
+
 bool commitFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, CarriedFile file, const QString& deviceId)
 {
     const FileData source = file.record;
+    if (isCloudAddress(source.filePath))
+        return plan.move && relinkCloudFile(db, plan, source);
     FileData& f = file.record;
     f.folderId = plan.targetFolderId;
     f.fileName = plan.newName;
     f.status = RecordStatus::Live;
-    // A file only in the cloud has no copy of its own; "0" asks the cloud
-    // for one on the next push.
-    if (isCloudAddress(f.filePath)) {
-        f.cloudFileId = QStringLiteral("0");
-    } else {
-        f.filePath = plan.targetPath + QLatin1Char('/') + plan.newName;
-        f.cloudFileId = plan.move ? QString() : QStringLiteral("0");
-    }
+    f.filePath = plan.targetPath + QLatin1Char('/') + plan.newName;
+    // "0" asks the cloud for a record of the copy's own on the next push.
+    f.cloudFileId = plan.move ? QString() : QStringLiteral("0");
     return FileInserter(db, deviceId).insert(file) && (!plan.move || retireFile(db, source, deviceId));
 }
 
@@ -350,10 +380,16 @@ bool commit(const Plan& plan, QString* error)
     // waits for other writers instead of failing on a stale read.
     Tree tree;
     bool ok = plan.folder ? readTree(db, plan.sourceId, tree)
-                          : readFiles(db, QStringLiteral("a.file_id = ?"), {plan.sourceId}, tree.files)
+                          // A file moved away keeps its old link, retired.
+                          : readFiles(db, QStringLiteral("a.file_id = ? AND a.status IN (?, ?)"),
+                                      {plan.sourceId, int(RecordStatus::Live), int(RecordStatus::InBin)}, tree.files)
             && tree.files.size() == 1;
     if (!ok) {
         *error = QStringLiteral("the record of %1 cannot be read").arg(plan.sourceId);
+        return false;
+    }
+    if (!plan.folder && !plan.move && isCloudAddress(tree.files.first().record.filePath)) {
+        *error = QStringLiteral("only the cloud has its content");
         return false;
     }
     if (!LibraryWrites::beginBatch(db)) {

@@ -31,10 +31,13 @@ private slots:
     void initTestCase();
     void jobThenRound_data();
     void jobThenRound();
+    void cloudOnlyFileThenRound_data();
+    void cloudOnlyFileThenRound();
 
 private:
     bool makeLibrary(SyncClient& client, Library& lib);
-    void runJob(const QString& userId, const std::function<void(FileJobs&)>& start);
+    void runJob(const QString& userId, const std::function<void(FileJobs&)>& start, QStringList* messages = nullptr);
+    void settlesAndAgrees(std::unique_ptr<SyncClient> a, const QString& user);
 
     QxTest::LocalCloud m_cloud;
     SyncTest::Environment m_env;
@@ -64,13 +67,39 @@ bool TestFileJobsSync::makeLibrary(SyncClient& client, Library& lib)
     return SyncTest::pending(client.databasePath()).isEmpty();
 }
 
-void TestFileJobsSync::runJob(const QString& userId, const std::function<void(FileJobs&)>& start)
+void TestFileJobsSync::runJob(const QString& userId, const std::function<void(FileJobs&)>& start,
+                              QStringList* messages)
 {
     FileJobs jobs(userId);
     QSignalSpy ended(&jobs, &FileJobs::signalProcesEnd);
+    QSignalSpy told(&jobs, &FileJobs::jobMessage);
     start(jobs);
     QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
     QVERIFY(jobs.waitForJobs(kWait));
+    for (const QList<QVariant>& message : told)
+        if (messages)
+            *messages << message.at(0).toString();
+}
+
+// The device that ran the job pushes and has nothing left waiting; a new
+// device of the same user pulls the very same library.
+void TestFileJobsSync::settlesAndAgrees(std::unique_ptr<SyncClient> a, const QString& user)
+{
+    const JobFixture::Census census = JobFixture::census(a->userFolder(), a->databasePath());
+    QVERIFY2(census.problems.isEmpty(), qPrintable(census.problems.join(QLatin1Char('\n'))));
+
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(SyncTest::pending(a->databasePath()).join(QLatin1String("; ")), QString());
+    const QStringList viewA = SyncTest::snapshot(a->databasePath());
+    a->deactivate();
+
+    auto b = m_env.newClient(QStringLiteral("jobs-late%1").arg(m_users));
+    QVERIFY(b->activate(user));
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(SyncTest::snapshot(b->databasePath()), viewA);
+    QCOMPARE(SyncTest::pending(b->databasePath()), QStringList());
+    QVERIFY(SyncTest::integrityOk(b->databasePath()));
+    b->deactivate();
 }
 
 void TestFileJobsSync::jobThenRound_data()
@@ -141,21 +170,95 @@ void TestFileJobsSync::jobThenRound()
             remove.folderIds.clear();
         runJob(user, [&](FileJobs& jobs) { jobs.startDeleteCompletely(remove); });
     }
-    const JobFixture::Census census = JobFixture::census(a->userFolder(), a->databasePath());
-    QVERIFY2(census.problems.isEmpty(), qPrintable(census.problems.join(QLatin1Char('\n'))));
+    settlesAndAgrees(std::move(a), user);
+}
 
-    QVERIFY(a->driver()->runRound(true));
-    QCOMPARE(SyncTest::pending(a->databasePath()), QStringList());
-    const QStringList viewA = SyncTest::snapshot(a->databasePath());
-    a->deactivate();
+// A device that pulled the library but never downloaded scan.png moves or
+// copies it: a move keeps the cloud's file and only changes its folder; a
+// copy has no content to copy and is refused, leaving everything as it was.
+void TestFileJobsSync::cloudOnlyFileThenRound_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("andBack");
+    QTest::newRow("move into built-in") << true << "books" << false;
+    QTest::newRow("move into nested") << true << "box" << false;
+    QTest::newRow("move away and back") << true << "books" << true;
+    QTest::newRow("copy into same folder") << false << "docs" << false;
+    QTest::newRow("copy into nested") << false << "box" << false;
+}
 
-    auto b = m_env.newClient(QStringLiteral("jobs-b%1").arg(m_users));
-    QVERIFY(b->activate(user));
-    QVERIFY(b->driver()->runRound(false));
-    QCOMPARE(SyncTest::snapshot(b->databasePath()), viewA);
-    QCOMPARE(SyncTest::pending(b->databasePath()), QStringList());
-    QVERIFY(SyncTest::integrityOk(b->databasePath()));
-    b->deactivate();
+void TestFileJobsSync::cloudOnlyFileThenRound()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, target);
+    QFETCH(bool, andBack);
+    const QString docs = QString::fromLatin1(LibraryIds::MyDocuments);
+    const QString user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_users));
+    QVERIFY(!user.isEmpty());
+    Library lib;
+    {
+        auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
+        QVERIFY(maker->activate(user));
+        QVERIFY(makeLibrary(*maker, lib));
+        maker->deactivate();
+    }
+    auto a = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
+    QVERIFY(a->activate(user));
+    QVERIFY(a->driver()->runRound(false));
+    const QString fileId = SyncTest::scalar(a->databasePath(),
+                                            QStringLiteral("SELECT id FROM file_info WHERE file_name = 'scan.png';"))
+                               .toString();
+    QVERIFY(!fileId.isEmpty());
+    const QString cloudId = SyncTest::scalar(a->databasePath(),
+                                             QStringLiteral("SELECT cloud_file_id FROM file_info WHERE id = ?;"), {fileId})
+                                .toString();
+    QVERIFY2(SyncTest::scalar(a->databasePath(), QStringLiteral("SELECT file_path FROM file_info WHERE id = ?;"),
+                              {fileId})
+                 .toString()
+                 .startsWith(QLatin1String("https://")),
+             "scan.png should be known here only by its cloud address");
+    const QStringList before = SyncTest::snapshot(a->databasePath());
+
+    const QString targetId = target == QLatin1String("books") ? QString::fromLatin1(LibraryIds::MyBooks)
+                           : target == QLatin1String("box")   ? lib.box
+                                                               : docs;
+    auto transferTo = [&](const QString& from, const QString& to, QStringList* messages) {
+        TransferInput input;
+        input.fileIds << fileId;
+        input.fileNames << QStringLiteral("scan.png");
+        input.fileFolderIds << from;
+        input.targetFolderId = to;
+        runJob(user, [&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); }, messages);
+    };
+    QStringList messages;
+    transferTo(docs, targetId, &messages);
+    if (andBack) {
+        QVERIFY(a->driver()->runRound(true));
+        QCOMPARE(SyncTest::pending(a->databasePath()).join(QLatin1String("; ")), QString());
+        transferTo(targetId, docs, &messages);
+    }
+
+    if (move) {
+        QCOMPARE(messages.join(QLatin1Char('\n')), QString());
+        const QString lastFolder = andBack ? docs : targetId;
+        // The one record there is keeps the cloud's id and is live only in
+        // the folder it was moved to last.
+        QStringList live;
+        for (const QVariantList& row : SyncTest::rows(a->databasePath(),
+                                                      QStringLiteral("SELECT b.id, b.cloud_file_id, a.folder_id "
+                                                                     "FROM folder_2_file a JOIN file_info b "
+                                                                     "ON b.id = a.file_id WHERE b.file_name = "
+                                                                     "'scan.png' AND a.status = 0;")))
+            live << QStringLiteral("%1|%2|%3").arg(row.value(0).toString(), row.value(1).toString(),
+                                                   row.value(2).toString());
+        QCOMPARE(live, QStringList{fileId + QLatin1Char('|') + cloudId + QLatin1Char('|') + lastFolder});
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QLatin1String("only in the cloud")), qPrintable(messages.first()));
+        QCOMPARE(SyncTest::snapshot(a->databasePath()), before);
+    }
+    settlesAndAgrees(std::move(a), user);
 }
 
 QTEST_MAIN(TestFileJobsSync)

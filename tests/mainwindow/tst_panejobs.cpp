@@ -341,8 +341,10 @@ void TestPaneJobs::cloudOnlyFile_data()
     QTest::newRow("copy") << false;
 }
 
-// A file only in the cloud has no bytes to carry: its new record in the
-// target keeps the cloud address, and nothing is written on disk.
+// A file only in the cloud has no bytes to carry: a move takes its record,
+// cloud address and cloud id along to the target, and the round settles it;
+// a copy is refused and leaves the library as it was. Nothing is written on
+// disk either way.
 void TestPaneJobs::cloudOnlyFile()
 {
     QFETCH(bool, move);
@@ -355,16 +357,15 @@ void TestPaneJobs::cloudOnlyFile()
     transferTo(m_w.lib().nested, move);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"remote.png"});
+    QCOMPARE(liveNames(db(), m_w.lib().nested), move ? QStringList{"remote.png"} : QStringList());
     QVERIFY(!QFileInfo::exists(path(kBooksPath + "/Target/Nested/remote.png")));
     const QString stored = scalar(db(), "SELECT b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
-                                        "WHERE a.folder_id = ? AND a.status = 0", {m_w.lib().nested}).toString();
+                                        "WHERE b.id = ? AND a.status = 0", {id}).toString();
     QVERIFY2(stored.startsWith("https://"), qPrintable(stored));
-    QCOMPARE(fileStatus(db(), id), move ? int(RecordStatus::Deleted) : 0);
-    // No round here: the push has no way yet to have the cloud copy a file
-    // it holds (the new record's cloud id "0"), so the record would wait
-    // for ever.
-    m_w.agree();
+    const QString liveIn = scalar(db(), "SELECT folder_id FROM folder_2_file WHERE file_id = ? AND status = 0",
+                                  {id}).toString();
+    QCOMPARE(liveIn, move ? m_w.lib().nested : kDocs);
+    m_w.agreeAndSync();
 }
 
 // Pictures for people to look at: the folder chooser over the window for a

@@ -16,6 +16,10 @@
         <translation>“%1”无法复制（%2），已保持原样。</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is only in the cloud; download it first, then copy it.</source>
+        <translation>“%1”只在云端，请先下载再复制。</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; is no longer on the disk; it was left as it is.</source>
         <translation>“%1”已不在磁盘上，已保持原样。</translation>
     </message>
