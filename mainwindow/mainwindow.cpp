@@ -119,6 +119,9 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
 
 MainWindow::~MainWindow()
 {
+    // No round starts any more: a round asked for from a timer or by the
+    // offline merge would reach the events handled below.
+    m_closing = true;
     m_firstSync = true;
     if (mmainHelper)
         disconnect(mmainHelper, nullptr, this, nullptr);
@@ -422,7 +425,7 @@ void MainWindow::slotSetWidgetType(ToolBarType type, QString path)
 
 void MainWindow::slotSysn(bool updateFirst)
 {
-    if (!m_rounds)
+    if (!m_rounds || m_closing)
         return;
     // The first connected round of the window offers the offline library
     // instead (it starts the round itself).
@@ -436,7 +439,8 @@ void MainWindow::slotSysn(bool updateFirst)
 void MainWindow::setSyncIndicator(bool shown)
 {
     m_syncIndicator = shown;
-    m_accountPanel->setSyncIndicatorVisible(shown);
+    if (m_accountPanel)
+        m_accountPanel->setSyncIndicatorVisible(shown);
 }
 
 void MainWindow::prepareSyncToast()

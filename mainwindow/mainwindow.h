@@ -160,6 +160,7 @@ private:
     VWidget* m_maskWidget = nullptr;
     OfflineMerge* m_offlineMerge = nullptr;
     SyncRounds* m_rounds = nullptr;
+    bool m_closing = false;
     TooltipWidget* m_syncTooltip = nullptr;
     bool m_syncIndicator = false;
     int m_mobileType = 0;

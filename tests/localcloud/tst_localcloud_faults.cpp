@@ -10,6 +10,8 @@
 #include <QSslSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace CloudCalls;
 using QxTest::LocalCloud;
 
@@ -192,6 +194,10 @@ void TstLocalCloudFaults::delayAnswersLater()
     QList<int> concurrent;
     for (const QJsonValue& entry : m_cloud.requests(seq))
         concurrent << entry.toObject().value(QStringLiteral("concurrent")).toInt(-1);
+    // The two at once are logged in either order: each is counted in on
+    // arriving and logged just after, and the other may come in between.
+    QCOMPARE(concurrent.size(), 3);
+    std::sort(concurrent.begin(), concurrent.begin() + 2);
     QCOMPARE(concurrent, (QList<int>{0, 1, 0}));
 }
 

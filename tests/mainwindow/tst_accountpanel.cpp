@@ -383,8 +383,9 @@ void TestAccountPanel::userInfoReply()
     panel->setUseMemberLevelCode(QStringLiteral("Before"));
     const QString storageBefore = labelText(panel->storageArea(), "StorageText");
 
-    emit Helper::getInstance()->signalExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/queryUserInfo?account=qxpanel0"),
-                                                   httpStatus, body);
+    // The window takes its replies as they arrived, as bytes.
+    emit Helper::getInstance()->signalExternalHttpData(
+        m_cloud.baseUrl() + QStringLiteral("user/queryUserInfo?account=qxpanel0"), httpStatus, body.toUtf8());
     QCOMPARE(labelText(panel->accountArea(), "AccountName"), name.isEmpty() ? QStringLiteral("Before") : name);
     QCOMPARE(labelText(panel->storageArea(), "StorageText"), storage.isEmpty() ? storageBefore : storage);
     if (!level.isEmpty() || !name.isEmpty())
