@@ -11,9 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>

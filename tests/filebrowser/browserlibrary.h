@@ -5,6 +5,7 @@
 // without stored thumbnails, a cloud-only file, an unsynced file, an empty
 // folder, and a recently opened file.
 
+#include "sync/fileitemrole.h"
 #include "tests/library/userlibrary.h"
 #include "tests/sync/loaderrows.h"
 
@@ -13,8 +14,20 @@
 #include <QTranslator>
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
 
 namespace BrowserLibrary {
+
+// The first row of a view model whose name is `name`.
+inline QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->item(row, 0)->data(ROLE_NAME).toString() == name)
+            return model->item(row, 0);
+    }
+    return nullptr;
+}
+
 
 inline LoaderRows::Folder folder(const QString& id, const QString& name, const QString& parent,
                                  const QString& created = QStringLiteral("2024-01-01 00:00:00"))

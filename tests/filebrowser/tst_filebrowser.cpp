@@ -40,14 +40,7 @@ QStringList names(const QStandardItemModel* model)
     return out;
 }
 
-QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
-{
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->data(ROLE_NAME).toString() == name)
-            return model->item(row, 0);
-    }
-    return nullptr;
-}
+using BrowserLibrary::rowNamed;
 
 } // namespace
 

@@ -49,14 +49,7 @@ const QString kDocs = QStringLiteral("qx0000001");
 
 enum Mode { Icons = 1, Table = 2 };
 
-QStandardItem* rowNamed(const QStandardItemModel* model, const QString& name)
-{
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->item(row, 0)->data(ROLE_NAME).toString() == name)
-            return model->item(row, 0);
-    }
-    return nullptr;
-}
+using BrowserLibrary::rowNamed;
 
 } // namespace
 
