@@ -9,12 +9,6 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
-
-constexpr int kJpegQuality = 90;
-
-} // namespace
-
 namespace PageWriter {
 
 QString suffixFor(const QImage& page)
@@ -35,29 +29,42 @@ bool isWritableFolder(const QString& folder)
     return info.isDir() && ::access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK | X_OK) == 0;
 }
 
-EncodedPage encode(const QImage& page, const QString& folder)
+EncodedPage store(const QString& folder, const QString& suffix, const FileWriter& write)
 {
     EncodedPage out;
     out.folder = folder;
-    out.suffix = suffixFor(page);
+    out.suffix = suffix;
     QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".kestravine-XXXXXX.part")));
     if (!temp.open()) {
         out.error = temp.errorString();
         return out;
     }
-    QImageWriter writer(&temp, out.suffix == QLatin1String(".png") ? "png" : "jpg");
-    if (out.suffix == QLatin1String(".jpg"))
-        writer.setQuality(kJpegQuality);
     // The bytes and the length must be on disk before the page gets its
     // name (a crash then never leaves a short page under it); the file's
     // times need not be, so fdatasync rather than fsync.
-    if (!writer.write(page) || !temp.flush() || ::fdatasync(temp.handle()) != 0) {
-        out.error = writer.error() != QImageWriter::UnknownError ? writer.errorString() : temp.errorString();
+    if (!write(&temp, &out.error) || !temp.flush() || ::fdatasync(temp.handle()) != 0) {
+        if (out.error.isEmpty())
+            out.error = temp.errorString();
         return out; // the temporary file goes with `temp`
     }
     temp.setAutoRemove(false);
     out.tempPath = temp.fileName();
     return out;
+}
+
+EncodedPage encode(const QImage& page, const QString& folder)
+{
+    const QString suffix = suffixFor(page);
+    return store(folder, suffix, [&](QIODevice* file, QString* error) {
+        QImageWriter writer(file, suffix == QLatin1String(".png") ? "png" : "jpg");
+        if (suffix == QLatin1String(".jpg"))
+            writer.setQuality(kJpegQuality);
+        if (writer.write(page))
+            return true;
+        if (writer.error() != QImageWriter::UnknownError)
+            *error = writer.errorString();
+        return false;
+    });
 }
 
 QString publish(const EncodedPage& page, const QString& base, QString* error)

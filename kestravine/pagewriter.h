@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 // Puts scanned pages into the target folder. A page appears there only
 // complete: it is written under a hidden temporary name in the same folder,
 // flushed, and then linked to its final name, which never replaces a file
@@ -11,6 +15,9 @@
 // which reads the folder after the program has ended, never meets half a
 // page or loses a file.
 namespace PageWriter {
+
+// Colour and grey pages, however they are encoded.
+constexpr int kJpegQuality = 90;
 
 // Colour and grey pages become JPEG; line art stays PNG, where JPEG would
 // smear the edges and make the file larger.
@@ -26,7 +33,11 @@ struct EncodedPage
     QString error;
 };
 
-// The slow half, safe to run for several pages at once.
+// The slow half, safe to run for several pages at once: `write` fills the
+// temporary file (or sets *error and returns false).
+using FileWriter = std::function<bool(QIODevice* file, QString* error)>;
+EncodedPage store(const QString& folder, const QString& suffix, const FileWriter& write);
+// store() of an image in the format suffixFor() chooses.
 EncodedPage encode(const QImage& page, const QString& folder);
 // The quick half, in page order: links the page to base + "-" + the next
 // free number + suffix and drops the temporary name. Returns the path, or

@@ -1,5 +1,7 @@
 #include "kestravine/saneapi.h"
 
+#include <pthread.h>
+
 namespace {
 
 class SystemSaneApi : public ISaneApi
@@ -42,4 +44,9 @@ public:
 std::shared_ptr<ISaneApi> systemSaneApi()
 {
     return std::make_shared<SystemSaneApi>();
+}
+
+void refuseThreadCancel()
+{
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
 }

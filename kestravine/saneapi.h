@@ -33,3 +33,9 @@ public:
 
 // libsane as installed.
 std::shared_ptr<ISaneApi> systemSaneApi();
+
+// Some backends stop their reader threads with pthread_cancel and can aim a
+// late cancel at a thread id the system has since handed to one of ours;
+// our threads run C++ and would be torn down mid-call. Every thread of ours
+// that runs while a backend is open calls this first.
+void refuseThreadCancel();

@@ -1,6 +1,6 @@
 #include "kestravine/sanescanner.h"
 
-#include "kestravine/pagewriter.h"
+#include "kestravine/pagepipeline.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,20 +9,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <pthread.h>
 #include <deque>
 #include <future>
 #include <mutex>
 
 namespace {
-
-// Some backends stop their reader threads with pthread_cancel and can aim a
-// late cancel at a thread id the system has since handed to one of ours;
-// our threads run C++ and would be torn down mid-call. They ignore it.
-void refuseThreadCancel()
-{
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-}
 
 qint64 nowMs()
 {
@@ -32,9 +23,9 @@ qint64 nowMs()
 
 enum Stage { Idle = 0, Opening = 1, Reading = 2 };
 
-// Pages encoded at the same time: a colour page at 300 dpi takes longer to
-// encode than to read.
-constexpr size_t kEncodersAtOnce = 3;
+// Pages read ahead of the oldest one not yet written: a page read whole
+// holds its frame until it is encoded.
+constexpr size_t kPagesAhead = 3;
 
 } // namespace
 
@@ -435,8 +426,9 @@ void SaneScanner::scan(const SaneScanJob& request)
 
         SaneScanEnd::Kind kind = SaneScanEnd::Completed;
         QString message;
-        // Pages are encoded while the scanner reads on, a few at once, and
-        // published in page order, so their numbers follow the pages.
+        // Pages are encoded while the scanner reads on and published in
+        // page order, so their numbers follow the pages.
+        PagePipeline pipeline(request.folder, session.resolution());
         std::deque<std::future<PageWriter::EncodedPage>> encoding;
         const auto publishOldest = [&]() {
             QString error;
@@ -483,7 +475,7 @@ void SaneScanner::scan(const SaneScanJob& request)
             // one is a repaint on the other thread.
             qint64 lastReport = 0;
             QImage image;
-            st = session.readPage(&image, shared->cancelFlag,
+            st = session.readPage(&image, &pipeline, shared->cancelFlag,
                                   [&](qint64 done, qint64 expected) {
                                       shared->beat();
                                       const qint64 now = nowMs();
@@ -494,19 +486,17 @@ void SaneScanner::scan(const SaneScanJob& request)
                                       emit context->progress(job, page, permille);
                                   });
             if (st != SANE_STATUS_GOOD) {
+                pipeline.dropPage();
                 kind = st == SANE_STATUS_CANCELLED ? SaneScanEnd::Cancelled : SaneScanEnd::Failed;
                 message = statusText(st);
                 break;
             }
-            if (!publishUntil(kEncodersAtOnce - 1)) {
+            encoding.push_back(image.isNull() ? pipeline.endPage() : pipeline.encode(image));
+            if (!publishUntil(kPagesAhead)) {
                 kind = SaneScanEnd::Failed;
                 st = SANE_STATUS_IO_ERROR;
                 break;
             }
-            encoding.push_back(std::async(std::launch::async, [image, folder = request.folder]() {
-                refuseThreadCancel();
-                return PageWriter::encode(image, folder);
-            }));
             if (!feeder)
                 break;
         }

@@ -200,6 +200,14 @@ bool SaneSession::setNumber(const char* name, double value)
     return st == SANE_STATUS_GOOD;
 }
 
+int SaneSession::resolution()
+{
+    const int index = optionIndex(SANE_NAME_SCAN_RESOLUTION);
+    bool ok = false;
+    const double dpi = index >= 0 ? numberValue(index, &ok) : 0;
+    return ok ? qRound(dpi) : 0;
+}
+
 SaneCapabilities SaneSession::capabilities()
 {
     SaneCapabilities caps;
@@ -228,7 +236,7 @@ SaneCapabilities SaneSession::capabilities()
         for (double r : numberChoices(resolution, &top))
             caps.resolutions << qRound(r);
         caps.maxResolution = qRound(top);
-        caps.resolution = qRound(numberValue(resolution, &ok));
+        caps.resolution = this->resolution();
     }
     const int depth = optionIndex(SANE_NAME_BIT_DEPTH);
     if (depth >= 0) {
@@ -346,6 +354,15 @@ void SaneSession::keepBuffer(const QByteArray& buffer)
 
 SANE_Status SaneSession::readPage(QImage* image, const std::atomic_bool& cancelled, const Progress& progress)
 {
+    return readPage(image, nullptr, cancelled, progress);
+}
+
+SANE_Status SaneSession::readPage(QImage* image, LineSink* sink, const std::atomic_bool& cancelled,
+                                  const Progress& progress)
+{
+    SANE_Parameters first;
+    if (sink && m_api.parameters(m_handle, &first) == SANE_STATUS_GOOD && sink->takes(first))
+        return readLines(first, *sink, cancelled, progress);
     QList<SANE_Parameters> params;
     QList<QByteArray> data;
     qint64 done = 0;
@@ -373,6 +390,60 @@ SANE_Status SaneSession::readPage(QImage* image, const std::atomic_bool& cancell
     }
     *image = assembleImage(params, data);
     return image->isNull() ? SANE_STATUS_INVAL : SANE_STATUS_GOOD;
+}
+
+SANE_Status SaneSession::readLines(const SANE_Parameters& p, LineSink& sink, const std::atomic_bool& cancelled,
+                                   const Progress& progress)
+{
+    const qint64 expected = qint64(p.lines) * p.bytes_per_line;
+    qint64 done = 0;
+    int strip = 0;
+    uchar* room = nullptr;  // the strip being filled
+    qint64 roomSize = 0;
+    qint64 roomFilled = 0;
+    QByteArray surplus;     // a backend that sends more than it announced
+    for (;;) {
+        if (cancelled.load()) {
+            m_api.cancel(m_handle);
+            return SANE_STATUS_CANCELLED;
+        }
+        if (!room) {
+            if (done < expected) {
+                int lines = 0;
+                room = sink.strip(strip, &lines);
+                roomSize = qMin<qint64>(qint64(lines) * p.bytes_per_line, expected - done);
+            } else {
+                surplus.resize(kReadChunk);
+                room = reinterpret_cast<uchar*>(surplus.data());
+                roomSize = surplus.size();
+            }
+            roomFilled = 0;
+        }
+        SANE_Int length = 0;
+        const SANE_Int ask = SANE_Int(qMin<qint64>(kReadChunk, roomSize - roomFilled));
+        const SANE_Status st = m_api.read(m_handle, room + roomFilled, ask, &length);
+        if (st == SANE_STATUS_EOF) {
+            // As with a whole frame: a cancelled backend may end early, and
+            // a short page is never taken for a whole one.
+            if (cancelled.load())
+                return SANE_STATUS_CANCELLED;
+            return done < expected ? SANE_STATUS_IO_ERROR : SANE_STATUS_GOOD;
+        }
+        if (st != SANE_STATUS_GOOD)
+            return cancelled.load() ? SANE_STATUS_CANCELLED : st;
+        length = qBound<SANE_Int>(0, length, ask);
+        roomFilled += length;
+        if (done < expected) {
+            done += length;
+            if (progress)
+                progress(done, expected);
+        }
+        if (roomFilled == roomSize) {
+            if (room != reinterpret_cast<uchar*>(surplus.data()))
+                sink.stripRead(strip++);
+            room = nullptr;
+        }
+    }
 }
 
 QImage assembleImage(const QList<SANE_Parameters>& params, const QList<QByteArray>& data)

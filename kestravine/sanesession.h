@@ -45,6 +45,23 @@ int sourceUnitType(const QString& source);
 // Classifies a SANE "mode" value: 0 colour, 1 grey, 2 line art, -1 other.
 int saneModeKind(const QString& mode);
 
+// Takes a page's lines while it is read, a strip of lines at a time, so
+// that the page is encoded while the scanner goes on rather than after its
+// last line. Called on the thread that reads.
+class LineSink
+{
+public:
+    virtual ~LineSink() = default;
+    // Whether the page with these parameters (its only frame) goes to the
+    // sink; one it does not take is read whole.
+    virtual bool takes(const SANE_Parameters& params) = 0;
+    // Room for strip `index`: *lines lines, bytes_per_line apart. May wait
+    // until room is free again.
+    virtual uchar* strip(int index, int* lines) = 0;
+    // Every line of strip `index` is in.
+    virtual void stripRead(int index) = 0;
+};
+
 // An open SANE handle: option access and page reading. Lives on the worker
 // thread; only the cancel flag and the progress callback cross threads.
 class SaneSession
@@ -62,6 +79,13 @@ public:
     // expected (expected 0 when unknown: a hand scanner).
     using Progress = std::function<void(qint64 done, qint64 expected)>;
     SANE_Status readPage(QImage* image, const std::atomic_bool& cancelled, const Progress& progress);
+    // The same, but a page the sink takes goes to it as it is read and
+    // *image stays null.
+    SANE_Status readPage(QImage* image, LineSink* sink, const std::atomic_bool& cancelled,
+                         const Progress& progress);
+
+    // The resolution in force, in dots per inch; 0 when unknown.
+    int resolution();
 
     int optionIndex(const char* name) const;
     bool setString(const char* name, const QString& value);
@@ -75,6 +99,8 @@ private:
     };
     SANE_Status readFrame(Frame* frame, const std::atomic_bool& cancelled, const Progress& progress,
                           qint64 doneBefore, qint64 expectedTotal);
+    SANE_Status readLines(const SANE_Parameters& params, LineSink& sink, const std::atomic_bool& cancelled,
+                          const Progress& progress);
     // A buffer nothing else shares, so it is written in place.
     QByteArray takeBuffer(int size);
     void keepBuffer(const QByteArray& buffer);

@@ -1,5 +1,8 @@
+#include "kestravine/jpegstrips.h"
+#include "kestravine/pagepipeline.h"
 #include "kestravine/sanesession.h"
 
+#include <QImageWriter>
 #include <QtTest>
 
 #include <atomic>
@@ -10,6 +13,10 @@
 // buffers. What can go wrong: a page read into a buffer an earlier image
 // still shows, a line padding taken for pixels, a frame of unknown length
 // cut short or a short frame taken for a whole page.
+// Reading pages in strips that are encoded as they come: a strip handed on
+// before its lines are in, lines landing in the wrong strip, strips joined
+// into a file that decodes to other pixels than the page encoded whole, or
+// a page broken off that still leaves a file.
 namespace {
 
 // One backend page: every byte a function of the page, line and offset, so
@@ -126,6 +133,81 @@ bool showsPage(const QImage& image, const PageShape& s, int page, QString* why)
     return true;
 }
 
+// The page as an image, made from the bytes the backend sends.
+QImage patternImage(const PageShape& s, int page)
+{
+    QImage image(s.width, s.lines, s.format == SANE_FRAME_RGB ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+    const int bytes = s.width * (s.format == SANE_FRAME_RGB ? 3 : 1);
+    for (int y = 0; y < s.lines; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < bytes; ++x)
+            line[x] = patternByte(page, y, x);
+    }
+    return image;
+}
+
+// What Qt's own JPEG writer makes of an image, decoded again.
+QImage throughQtJpeg(const QImage& image)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpg");
+    writer.setQuality(PageWriter::kJpegQuality);
+    return writer.write(image) ? QImage::fromData(buffer.data(), "jpg") : QImage();
+}
+
+// Keeps the strips it is given, each in memory of its own, and notes the
+// order in which they are reported read.
+class KeepingSink : public LineSink
+{
+public:
+    explicit KeepingSink(int stripLines) : m_stripLines(stripLines) {}
+
+    bool takes(const SANE_Parameters& p) override
+    {
+        m_params = p;
+        return p.lines > 0 && p.depth == 8;
+    }
+    uchar* strip(int, int* lines) override
+    {
+        *lines = m_stripLines;
+        strips.emplace_back(size_t(m_stripLines) * size_t(m_params.bytes_per_line), uchar(0xAA));
+        return strips.back().data();
+    }
+    void stripRead(int index) override { order << index; }
+
+    // The lines as they landed, strip after strip, cut to the page.
+    QByteArray lines() const
+    {
+        QByteArray all;
+        for (const auto& strip : strips)
+            all.append(reinterpret_cast<const char*>(strip.data()), int(strip.size()));
+        all.truncate(m_params.lines * m_params.bytes_per_line);
+        return all;
+    }
+
+    std::vector<std::vector<uchar>> strips;
+    QList<int> order;
+
+private:
+    int m_stripLines;
+    SANE_Parameters m_params{};
+};
+
+QByteArray sentBytes(const PageShape& s, int page, int lines)
+{
+    const int bpl = bytesPerLine(s);
+    QByteArray out(lines * bpl, Qt::Uninitialized);
+    for (int i = 0; i < out.size(); ++i)
+        out[i] = char(patternByte(page, i / bpl, i % bpl));
+    return out;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 class TestKestravineFrames : public QObject
@@ -137,6 +219,13 @@ private slots:
     void pagesKeepTheirOwnPixels();
     void shortFrameIsAnError_data();
     void shortFrameIsAnError();
+    void stripsDecodeAsOnePiece_data();
+    void stripsDecodeAsOnePiece();
+    void linesLandInTheirStrips_data();
+    void linesLandInTheirStrips();
+    void pipelineWritesEveryPage_data();
+    void pipelineWritesEveryPage();
+    void brokenOffPageLeavesNoFile();
 };
 
 void TestKestravineFrames::pagesKeepTheirOwnPixels_data()
@@ -224,6 +313,193 @@ void TestKestravineFrames::shortFrameIsAnError()
     QImage image;
     QCOMPARE(session.readPage(&image, never, {}), SANE_STATUS_IO_ERROR);
     QVERIFY(image.isNull());
+}
+
+void TestKestravineFrames::stripsDecodeAsOnePiece_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("padding");
+
+    QTest::newRow("colour, one pixel") << int(SANE_FRAME_RGB) << 1 << 1 << 0;
+    QTest::newRow("colour, blocks cut at both edges") << int(SANE_FRAME_RGB) << 101 << 37 << 0;
+    QTest::newRow("colour, strips filled exactly") << int(SANE_FRAME_RGB) << 64 << 128 << 0;
+    // More strips than restart marker numbers: the numbers wrap.
+    QTest::newRow("colour, eleven strips") << int(SANE_FRAME_RGB) << 45 << 64 * 10 + 5 << 0;
+    QTest::newRow("colour, padded lines") << int(SANE_FRAME_RGB) << 30 << 150 << 7;
+    QTest::newRow("grey, blocks cut at both edges") << int(SANE_FRAME_GRAY) << 13 << 11 << 0;
+    QTest::newRow("grey, eleven strips, padded") << int(SANE_FRAME_GRAY) << 77 << 64 * 10 + 1 << 3;
+}
+
+void TestKestravineFrames::stripsDecodeAsOnePiece()
+{
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(int, padding);
+    PageShape shape;
+    shape.format = SANE_Frame(format);
+    shape.width = width;
+    shape.lines = lines;
+    shape.padding = padding;
+    const QByteArray sent = sentBytes(shape, 1, lines);
+    const int bpl = bytesPerLine(shape);
+
+    JpegStrips jpeg(width, lines, format == SANE_FRAME_RGB ? 3 : 1, PageWriter::kJpegQuality, 300);
+    QCOMPARE(jpeg.stripCount(), (lines + jpeg.stripLines() - 1) / jpeg.stripLines());
+    // Last strip first: strips are encoded in whatever order they finish.
+    for (int strip = jpeg.stripCount() - 1; strip >= 0; --strip)
+        QVERIFY(jpeg.encodeStrip(strip, reinterpret_cast<const uchar*>(sent.constData()) + strip * jpeg.stripLines() * bpl, bpl));
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QVERIFY(jpeg.writeTo(&file));
+
+    const QImage decoded = QImage::fromData(file.data(), "jpg");
+    QVERIFY(!decoded.isNull());
+    QCOMPARE(decoded.size(), QSize(width, lines));
+    QCOMPARE(decoded, throughQtJpeg(patternImage(shape, 1)));
+    QCOMPARE(decoded.dotsPerMeterX(), qRound(300 / 0.0254));
+}
+
+void TestKestravineFrames::linesLandInTheirStrips_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<int>("stripLines");
+    QTest::addColumn<int>("readLimit");
+    QTest::addColumn<int>("linesSent");
+    QTest::addColumn<int>("status");
+
+    const int good = SANE_STATUS_GOOD;
+    const int short_ = SANE_STATUS_IO_ERROR;
+    const int big = 1 << 20;
+    QTest::newRow("colour, reads ending inside a line") << int(SANE_FRAME_RGB) << 101 << 37 << 0 << 5 << 4093 << -1 << good;
+    QTest::newRow("colour, one strip longer than the page") << int(SANE_FRAME_RGB) << 20 << 6 << 2 << 64 << big << -1 << good;
+    QTest::newRow("grey, reads larger than a strip") << int(SANE_FRAME_GRAY) << 50 << 30 << 3 << 4 << big << -1 << good;
+    // A backend that sends more than it announced: the page is what it said.
+    QTest::newRow("colour, lines past the end") << int(SANE_FRAME_RGB) << 40 << 12 << 0 << 5 << 999 << 20 << good;
+    QTest::newRow("grey, cut short after whole strips") << int(SANE_FRAME_GRAY) << 50 << 30 << 3 << 4 << big << 20 << short_;
+    QTest::newRow("colour, a line missing") << int(SANE_FRAME_RGB) << 40 << 12 << 0 << 5 << 999 << 11 << short_;
+    QTest::newRow("colour, no data") << int(SANE_FRAME_RGB) << 40 << 12 << 0 << 5 << 999 << 0 << short_;
+}
+
+void TestKestravineFrames::linesLandInTheirStrips()
+{
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(int, padding);
+    QFETCH(int, stripLines);
+    QFETCH(int, readLimit);
+    QFETCH(int, linesSent);
+    QFETCH(int, status);
+    PageShape shape;
+    shape.format = SANE_Frame(format);
+    shape.width = width;
+    shape.lines = lines;
+    shape.padding = padding;
+    shape.readLimit = readLimit;
+    shape.linesSent = linesSent;
+    PagesApi api(shape);
+    SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
+    const std::atomic_bool never{false};
+    KeepingSink sink(stripLines);
+    QImage image;
+    QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
+    QCOMPARE(int(session.readPage(&image, &sink, never, {})), status);
+    QVERIFY(image.isNull());
+
+    const int linesIn = linesSent >= 0 ? qMin(linesSent, lines) : lines;
+    // Only strips whose every line is in are reported, in order.
+    const int stripsIn = status == SANE_STATUS_GOOD ? (lines + stripLines - 1) / stripLines : linesIn / stripLines;
+    QList<int> expectedOrder;
+    for (int i = 0; i < stripsIn; ++i)
+        expectedOrder << i;
+    QCOMPARE(sink.order, expectedOrder);
+    if (status == SANE_STATUS_GOOD)
+        QCOMPARE(sink.lines(), sentBytes(shape, 1, lines));
+}
+
+void TestKestravineFrames::pipelineWritesEveryPage_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("colour, in strips") << int(SANE_FRAME_RGB) << 8 << ".jpg";
+    QTest::newRow("grey, in strips") << int(SANE_FRAME_GRAY) << 8 << ".jpg";
+    QTest::newRow("line art, whole") << int(SANE_FRAME_GRAY) << 1 << ".png";
+}
+
+void TestKestravineFrames::pipelineWritesEveryPage()
+{
+    QFETCH(int, format);
+    QFETCH(int, depth);
+    QFETCH(QString, suffix);
+    PageShape shape;
+    shape.format = SANE_Frame(format);
+    shape.depth = depth;
+    shape.width = 203;
+    shape.lines = 333; // several strips, the last one short
+    PagesApi api(shape);
+    SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
+    const std::atomic_bool never{false};
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/Scan pages.strips-XXXXXX"));
+    QVERIFY(folder.isValid());
+
+    std::vector<std::future<PageWriter::EncodedPage>> pages;
+    {
+        // More pages than strip buffers: the reader waits for the encoders.
+        PagePipeline pipeline(folder.path(), 150);
+        for (int page = 1; page <= 6; ++page) {
+            QImage image;
+            QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
+            QCOMPARE(session.readPage(&image, &pipeline, never, {}), SANE_STATUS_GOOD);
+            QCOMPARE(image.isNull(), depth == 8);
+            pages.push_back(image.isNull() ? pipeline.endPage() : pipeline.encode(image));
+        }
+    }
+    QStringList paths;
+    for (auto& page : pages) {
+        QString error;
+        paths << PageWriter::publish(page.get(), QStringLiteral("Scan"), &error);
+        QVERIFY2(!paths.last().isEmpty(), qPrintable(error));
+    }
+    QCOMPARE(filesIn(folder.path()).size(), 6);
+    QString why;
+    for (int page = 1; page <= 6; ++page) {
+        const QString& path = paths[page - 1];
+        QVERIFY2(path.endsWith(QStringLiteral("Scan-%1%2").arg(page, 3, 10, QLatin1Char('0')).arg(suffix)), qPrintable(path));
+        const QImage file(path);
+        if (depth == 8)
+            QVERIFY2(file == throughQtJpeg(patternImage(shape, page)), qPrintable(path));
+        else
+            QVERIFY2(showsPage(file, shape, page, &why), qPrintable(why));
+    }
+}
+
+void TestKestravineFrames::brokenOffPageLeavesNoFile()
+{
+    PageShape shape;
+    shape.width = 300;
+    shape.lines = 400;
+    shape.linesSent = 250; // several strips in, and then the end
+    PagesApi api(shape);
+    SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
+    const std::atomic_bool never{false};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        PagePipeline pipeline(folder.path(), 0);
+        QImage image;
+        QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
+        QCOMPARE(session.readPage(&image, &pipeline, never, {}), SANE_STATUS_IO_ERROR);
+        pipeline.dropPage();
+    }
+    // The pipeline has waited for its encoders: whatever they left is there.
+    QCOMPARE(filesIn(folder.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestKestravineFrames)

@@ -1,0 +1,136 @@
+#include "kestravine/pagepipeline.h"
+
+#include "kestravine/jpegstrips.h"
+
+#include <QThread>
+
+#include <atomic>
+
+namespace {
+
+// Strip buffers per encoder: one being encoded, one or two read ahead.
+constexpr int kBuffersPerEncoder = 3;
+
+// The pool's threads: the reader (and the backend's own reader) keep a
+// core, which is the scan's pace; the rest encode.
+int encoderCount()
+{
+    return qMax(2, QThread::idealThreadCount() - 1);
+}
+
+} // namespace
+
+struct PagePipeline::Page
+{
+    Page(int width, int height, int channels, int dpi)
+        : jpeg(width, height, channels, PageWriter::kJpegQuality, dpi)
+        , left(jpeg.stripCount())
+    {
+    }
+
+    JpegStrips jpeg;
+    std::atomic<int> left;            // strips not yet encoded
+    std::atomic_bool failed{false};
+    std::promise<PageWriter::EncodedPage> file;
+};
+
+PagePipeline::PagePipeline(const QString& folder, int dpi)
+    : m_folder(folder)
+    , m_dpi(dpi)
+    , m_maxBuffers(encoderCount() * kBuffersPerEncoder)
+{
+    m_pool.setMaxThreadCount(encoderCount());
+}
+
+PagePipeline::~PagePipeline()
+{
+    m_pool.waitForDone();
+}
+
+bool PagePipeline::takes(const SANE_Parameters& p)
+{
+    if (!p.last_frame || p.depth != 8 || (p.format != SANE_FRAME_GRAY && p.format != SANE_FRAME_RGB))
+        return false;
+    const int channels = p.format == SANE_FRAME_RGB ? 3 : 1;
+    // A length the backend does not know (a hand scanner) has no strips.
+    if (!JpegStrips::fits(p.pixels_per_line, p.lines) || p.bytes_per_line < p.pixels_per_line * channels)
+        return false;
+    m_page = std::make_shared<Page>(p.pixels_per_line, p.lines, channels, m_dpi);
+    m_bytesPerLine = p.bytes_per_line;
+    return true;
+}
+
+uchar* PagePipeline::strip(int index, int* lines)
+{
+    *lines = m_page->jpeg.linesOf(index);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_returned.wait(lock, [this]() { return !m_free.empty() || m_buffers < m_maxBuffers; });
+    if (m_free.empty()) {
+        m_free.push_back(std::make_shared<std::vector<uchar>>());
+        ++m_buffers;
+    }
+    m_filling = std::move(m_free.back());
+    m_free.pop_back();
+    lock.unlock();
+    // Within what the buffer held before from the second page on: memory
+    // that is touched for the first time costs a fault every page of it.
+    m_filling->resize(size_t(*lines) * size_t(m_bytesPerLine));
+    return m_filling->data();
+}
+
+void PagePipeline::stripRead(int index)
+{
+    m_pool.start([this, page = m_page, index, buffer = std::move(m_filling), bytesPerLine = m_bytesPerLine]() {
+        refuseThreadCancel();
+        if (!page->jpeg.encodeStrip(index, buffer->data(), bytesPerLine))
+            page->failed.store(true);
+        giveBack(buffer);
+        if (page->left.fetch_sub(1) != 1)
+            return;
+        // The last strip of the page: the file.
+        if (page->failed.load()) {
+            PageWriter::EncodedPage none;
+            none.error = QStringLiteral("not enough memory to encode the page");
+            page->file.set_value(none);
+            return;
+        }
+        page->file.set_value(PageWriter::store(m_folder, QStringLiteral(".jpg"), [&](QIODevice* file, QString*) {
+            return page->jpeg.writeTo(file);
+        }));
+    });
+    m_filling.reset();
+}
+
+std::future<PageWriter::EncodedPage> PagePipeline::endPage()
+{
+    auto file = m_page->file.get_future();
+    m_page.reset();
+    return file;
+}
+
+void PagePipeline::dropPage()
+{
+    // Strips already handed over finish and are forgotten.
+    m_page.reset();
+    if (m_filling)
+        giveBack(std::move(m_filling));
+}
+
+std::future<PageWriter::EncodedPage> PagePipeline::encode(const QImage& page)
+{
+    auto file = std::make_shared<std::promise<PageWriter::EncodedPage>>();
+    m_pool.start([file, page, folder = m_folder]() {
+        refuseThreadCancel();
+        file->set_value(PageWriter::encode(page, folder));
+    });
+    return file->get_future();
+}
+
+void PagePipeline::giveBack(Buffer buffer)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(buffer));
+    }
+    m_returned.notify_one();
+}
