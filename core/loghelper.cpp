@@ -216,3 +216,7 @@ bool LogHelper::isReady()
     QMutexLocker lock(&mutex);
     return isFileReady;
 }
+
+// Its own meta-object code, so that a program taking only the log from this
+// library does not take every other class of it (and their Qt modules).
+#include "moc_loghelper.cpp"

@@ -37,22 +37,33 @@ QString saneModeFor(const SaneCapabilities& caps, int number)
     return QString();
 }
 
-// Runs the event loop until done() holds or ms have passed.
-template <typename Done>
-void waitFor(int ms, Done done)
+// Runs the event loop until done() holds or ms have passed. done() is
+// looked at every 10 ms and, so that the wait ends the moment the awaited
+// answer is in, whenever `signal` of `sender` fires.
+template <typename Done, typename Sender, typename Signal>
+void waitFor(int ms, Done done, const Sender* sender, Signal signal)
 {
     if (done())
         return;
     QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(10);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+    const auto check = [&]() {
         if (done())
             loop.quit();
-    });
+    };
+    if (sender)
+        QObject::connect(sender, signal, &loop, check);
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, &loop, check);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     tick.start();
     loop.exec();
+}
+
+template <typename Done>
+void waitFor(int ms, Done done)
+{
+    waitFor(ms, done, static_cast<const QObject*>(nullptr), &QObject::destroyed);
 }
 
 bool g_unInitRunning = false;
@@ -90,7 +101,8 @@ int LhSaneImageModel::Init()
     int started = -1;
     connect(m_scanner, &SaneScanner::started, this, [&started](bool ok) { started = ok ? 1 : 0; });
     m_scanner->start();
-    waitFor(m_timeouts.firstDeviceMs, [&]() { return started == 0 || !m_deviceNames.isEmpty(); });
+    waitFor(m_timeouts.firstDeviceMs, [&]() { return started == 0 || !m_deviceNames.isEmpty(); }, m_scanner,
+            &SaneScanner::devicesChanged);
     disconnect(m_scanner, &SaneScanner::started, this, nullptr);
     if (started == 0) {
         qWarning() << "SANE: no scanner service";
@@ -371,7 +383,7 @@ QList<ScanParameter> LhSaneImageModel::discoverAllCapabilities()
                 qWarning() << "SANE: capabilities not read:" << message;
         });
     m_scanner->requestCapabilities(saneName);
-    waitFor(m_timeouts.capabilitiesMs, [&]() { return done; });
+    waitFor(m_timeouts.capabilitiesMs, [&]() { return done; }, m_scanner, &SaneScanner::capabilitiesReady);
     disconnect(c);
     const QList<ScanParameter> out = toParameters(caps);
     qDebug() << "SANE: discoverAllCapabilities returning" << out.size() << "parameters";
@@ -389,7 +401,8 @@ int LhSaneImageModel::scanOnce(const SaneScanJob& job)
     m_deviceOpened = true;
     m_scanner->scan(job);
     // The scanner layer's watchdog ends every job; this bound only guards it.
-    waitFor(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; });
+    waitFor(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; }, m_scanner,
+            &SaneScanner::scanEnded);
     disconnect(c);
     m_deviceOpened = false;
     if (!done) {
