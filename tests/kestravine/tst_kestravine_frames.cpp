@@ -133,6 +133,29 @@ bool showsPage(const QImage& image, const PageShape& s, int page, QString* why)
     return true;
 }
 
+// The columns that every table of page shapes starts with.
+void addShapeColumns()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("padding");
+}
+
+PageShape fetchShape()
+{
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, lines);
+    QFETCH(int, padding);
+    PageShape shape;
+    shape.format = SANE_Frame(format);
+    shape.width = width;
+    shape.lines = lines;
+    shape.padding = padding;
+    return shape;
+}
+
 // The page as an image, made from the bytes the backend sends.
 QImage patternImage(const PageShape& s, int page)
 {
@@ -230,37 +253,26 @@ private slots:
 
 void TestKestravineFrames::pagesKeepTheirOwnPixels_data()
 {
-    QTest::addColumn<int>("format");
+    addShapeColumns();
     QTest::addColumn<int>("depth");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("announceLines");
 
     // Lines of 3 * 101 bytes: not a multiple of 4, as Qt would lay them out.
-    QTest::newRow("colour, odd line length") << int(SANE_FRAME_RGB) << 8 << 101 << 37 << 0 << true;
-    QTest::newRow("colour, padded lines") << int(SANE_FRAME_RGB) << 8 << 64 << 20 << 5 << true;
-    QTest::newRow("grey, padded lines") << int(SANE_FRAME_GRAY) << 8 << 50 << 30 << 3 << true;
-    QTest::newRow("line art") << int(SANE_FRAME_GRAY) << 1 << 45 << 21 << 1 << true;
+    QTest::newRow("colour, odd line length") << int(SANE_FRAME_RGB) << 101 << 37 << 0 << 8 << true;
+    QTest::newRow("colour, padded lines") << int(SANE_FRAME_RGB) << 64 << 20 << 5 << 8 << true;
+    QTest::newRow("grey, padded lines") << int(SANE_FRAME_GRAY) << 50 << 30 << 3 << 8 << true;
+    QTest::newRow("line art") << int(SANE_FRAME_GRAY) << 45 << 21 << 1 << 1 << true;
     // More than one read buffer's worth, length not known in advance.
-    QTest::newRow("colour, hand scanner, 600 KB") << int(SANE_FRAME_RGB) << 8 << 1000 << 200 << 0 << false;
-    QTest::newRow("grey, hand scanner, a few lines") << int(SANE_FRAME_GRAY) << 8 << 33 << 7 << 0 << false;
+    QTest::newRow("colour, hand scanner, 600 KB") << int(SANE_FRAME_RGB) << 1000 << 200 << 0 << 8 << false;
+    QTest::newRow("grey, hand scanner, a few lines") << int(SANE_FRAME_GRAY) << 33 << 7 << 0 << 8 << false;
 }
 
 void TestKestravineFrames::pagesKeepTheirOwnPixels()
 {
-    QFETCH(int, format);
     QFETCH(int, depth);
-    QFETCH(int, width);
-    QFETCH(int, lines);
-    QFETCH(int, padding);
     QFETCH(bool, announceLines);
-    PageShape shape;
-    shape.format = SANE_Frame(format);
+    PageShape shape = fetchShape();
     shape.depth = depth;
-    shape.width = width;
-    shape.lines = lines;
-    shape.padding = padding;
     shape.announceLines = announceLines;
     PagesApi api(shape);
     SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
@@ -317,11 +329,7 @@ void TestKestravineFrames::shortFrameIsAnError()
 
 void TestKestravineFrames::stripsDecodeAsOnePiece_data()
 {
-    QTest::addColumn<int>("format");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("padding");
-
+    addShapeColumns();
     QTest::newRow("colour, one pixel") << int(SANE_FRAME_RGB) << 1 << 1 << 0;
     QTest::newRow("colour, blocks cut at both edges") << int(SANE_FRAME_RGB) << 101 << 37 << 0;
     QTest::newRow("colour, strips filled exactly") << int(SANE_FRAME_RGB) << 64 << 128 << 0;
@@ -334,20 +342,12 @@ void TestKestravineFrames::stripsDecodeAsOnePiece_data()
 
 void TestKestravineFrames::stripsDecodeAsOnePiece()
 {
-    QFETCH(int, format);
-    QFETCH(int, width);
-    QFETCH(int, lines);
-    QFETCH(int, padding);
-    PageShape shape;
-    shape.format = SANE_Frame(format);
-    shape.width = width;
-    shape.lines = lines;
-    shape.padding = padding;
-    const QByteArray sent = sentBytes(shape, 1, lines);
+    const PageShape shape = fetchShape();
+    const QByteArray sent = sentBytes(shape, 1, shape.lines);
     const int bpl = bytesPerLine(shape);
 
-    JpegStrips jpeg(width, lines, format == SANE_FRAME_RGB ? 3 : 1, PageWriter::kJpegQuality, 300);
-    QCOMPARE(jpeg.stripCount(), (lines + jpeg.stripLines() - 1) / jpeg.stripLines());
+    JpegStrips jpeg(shape.width, shape.lines, shape.format == SANE_FRAME_RGB ? 3 : 1, PageWriter::kJpegQuality, 300);
+    QCOMPARE(jpeg.stripCount(), (shape.lines + jpeg.stripLines() - 1) / jpeg.stripLines());
     // Last strip first: strips are encoded in whatever order they finish.
     for (int strip = jpeg.stripCount() - 1; strip >= 0; --strip)
         QVERIFY(jpeg.encodeStrip(strip, reinterpret_cast<const uchar*>(sent.constData()) + strip * jpeg.stripLines() * bpl, bpl));
@@ -357,17 +357,14 @@ void TestKestravineFrames::stripsDecodeAsOnePiece()
 
     const QImage decoded = QImage::fromData(file.data(), "jpg");
     QVERIFY(!decoded.isNull());
-    QCOMPARE(decoded.size(), QSize(width, lines));
+    QCOMPARE(decoded.size(), QSize(shape.width, shape.lines));
     QCOMPARE(decoded, throughQtJpeg(patternImage(shape, 1)));
     QCOMPARE(decoded.dotsPerMeterX(), qRound(300 / 0.0254));
 }
 
 void TestKestravineFrames::linesLandInTheirStrips_data()
 {
-    QTest::addColumn<int>("format");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<int>("padding");
+    addShapeColumns();
     QTest::addColumn<int>("stripLines");
     QTest::addColumn<int>("readLimit");
     QTest::addColumn<int>("linesSent");
@@ -388,19 +385,12 @@ void TestKestravineFrames::linesLandInTheirStrips_data()
 
 void TestKestravineFrames::linesLandInTheirStrips()
 {
-    QFETCH(int, format);
-    QFETCH(int, width);
-    QFETCH(int, lines);
-    QFETCH(int, padding);
     QFETCH(int, stripLines);
     QFETCH(int, readLimit);
     QFETCH(int, linesSent);
     QFETCH(int, status);
-    PageShape shape;
-    shape.format = SANE_Frame(format);
-    shape.width = width;
-    shape.lines = lines;
-    shape.padding = padding;
+    PageShape shape = fetchShape();
+    const int lines = shape.lines;
     shape.readLimit = readLimit;
     shape.linesSent = linesSent;
     PagesApi api(shape);
