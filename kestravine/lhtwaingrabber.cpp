@@ -6,7 +6,7 @@
 // (flatbed, feeder); image type properties are its scan modes.
 
 #include "kestravine/ilhtwaingrabbermodel.h"
-#include "kestravine/pagewriter.h"
+#include "kestravine/pagepipeline.h"
 #include "kestravine/saneapi.h"
 #include "kestravine/sanesession.h"
 
@@ -228,19 +228,22 @@ LH_EXPORT int StartScan()
     std::atomic_bool never{false};
     int result = 0;
     int pages = 0;
+    PagePipeline pipeline(g.folder, session.resolution());
     for (;;) {
         SANE_Status st = g.api->start(h);
         if (st == SANE_STATUS_NO_DOCS && feeder && pages > 0)
             break;
         QImage image;
         if (st == SANE_STATUS_GOOD)
-            st = session.readPage(&image, never, {});
+            st = session.readPage(&image, &pipeline, never, {});
         if (st != SANE_STATUS_GOOD) {
+            pipeline.dropPage();
             result = 4;
             break;
         }
         QString error;
-        if (PageWriter::write(image, g.folder, base, &error).isEmpty()) {
+        auto file = image.isNull() ? pipeline.endPage() : pipeline.encode(image);
+        if (PageWriter::publish(file.get(), base, &error).isEmpty()) {
             result = 5;
             break;
         }

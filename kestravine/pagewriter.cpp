@@ -94,9 +94,4 @@ QString publish(const EncodedPage& page, const QString& base, QString* error)
     return published;
 }
 
-QString write(const QImage& page, const QString& folder, const QString& base, QString* error)
-{
-    return publish(encode(page, folder), base, error);
-}
-
 } // namespace PageWriter

@@ -39,13 +39,11 @@ using FileWriter = std::function<bool(QIODevice* file, QString* error)>;
 EncodedPage store(const QString& folder, const QString& suffix, const FileWriter& write);
 // store() of an image in the format suffixFor() chooses.
 EncodedPage encode(const QImage& page, const QString& folder);
-// The quick half, in page order: links the page to base + "-" + the next
-// free number + suffix and drops the temporary name. Returns the path, or
-// an empty text with *error set (the temporary file is removed either way).
+// The quick half, in page order: links the page to base (empty: "Scan
+// yyyy-MM-dd hh-mm-ss" of now) + "-" + the next free number + suffix and
+// drops the temporary name. Returns the path, or an empty text with *error
+// set (the temporary file is removed either way).
 QString publish(const EncodedPage& page, const QString& base, QString* error);
-
-// Both halves. base defaults to "Scan yyyy-MM-dd hh-mm-ss" of now.
-QString write(const QImage& page, const QString& folder, const QString& base, QString* error);
 
 QString defaultBase(const QDateTime& when);
 

@@ -195,6 +195,9 @@ void TestKestravineProgram::grabberBridge()
     QCOMPARE(model.StartScan(), 0);
     QCOMPARE(pageFiles(m_folder->path()).size(), 10);
     QVERIFY(pageFiles(m_folder->path()).first().startsWith(QStringLiteral("twain0001-")));
+    for (const QString& name : pageFiles(m_folder->path()))
+        QVERIFY2(!QImage(m_folder->filePath(name)).isNull(), qPrintable(name));
+    QVERIFY(partialFiles(m_folder->path()).isEmpty());
     QCOMPARE(model.GetResultFileCount(), 0);
     QCOMPARE(model.UnInit(), 0);
     QCOMPARE(model.GetDSCount(), -1); // forgotten until the next Init
