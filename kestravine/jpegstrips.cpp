@@ -52,8 +52,9 @@ void pointAt(Destination* d, int used)
 
 void startOutput(j_compress_ptr cinfo)
 {
+    // All the room the buffer has from earlier strips.
     Destination* d = destinationOf(cinfo);
-    d->out->resize(kOutputStep);
+    d->out->resize(qMax(kOutputStep, int(d->out->capacity())));
     pointAt(d, 0);
 }
 
@@ -165,7 +166,10 @@ int JpegStrips::linesOf(int strip) const
 
 bool JpegStrips::encodeStrip(int strip, const uchar* lines, int bytesPerLine)
 {
-    QByteArray file;
+    // Each thread encodes into one buffer from strip to strip: memory that
+    // is new to the process costs a fault every page, which on a virtual
+    // machine weighs as much as encoding a good part of it.
+    static thread_local QByteArray file;
     int frameAt = 0;
     int dataAt = 0;
     if (!encodeFile(&file, m_width, linesOf(strip), m_channels, m_quality, m_dpi, m_mcusPerStrip, lines,

@@ -8,8 +8,10 @@
 
 namespace {
 
-// Strip buffers per encoder: one being encoded, one or two read ahead.
-constexpr int kBuffersPerEncoder = 3;
+// Strip buffers per encoder: one being encoded, one read ahead. More would
+// only let the reader run further ahead of encoders that set the pace, in
+// memory it touches for the first time.
+constexpr int kBuffersPerEncoder = 2;
 
 // The pool's threads: the reader (and the backend's own reader) keep a
 // core, which is the scan's pace; the rest encode.
