@@ -415,24 +415,21 @@ void TestKestravineFrames::linesLandInTheirStrips()
 
 void TestKestravineFrames::pipelineWritesEveryPage_data()
 {
-    QTest::addColumn<int>("format");
+    addShapeColumns();
     QTest::addColumn<int>("depth");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("colour, in strips") << int(SANE_FRAME_RGB) << 8 << ".jpg";
-    QTest::newRow("grey, in strips") << int(SANE_FRAME_GRAY) << 8 << ".jpg";
-    QTest::newRow("line art, whole") << int(SANE_FRAME_GRAY) << 1 << ".png";
+    // Several strips, the last one short.
+    QTest::newRow("colour, in strips") << int(SANE_FRAME_RGB) << 203 << 333 << 0 << 8 << ".jpg";
+    QTest::newRow("grey, in strips, padded") << int(SANE_FRAME_GRAY) << 203 << 333 << 3 << 8 << ".jpg";
+    QTest::newRow("line art, whole") << int(SANE_FRAME_GRAY) << 203 << 333 << 0 << 1 << ".png";
 }
 
 void TestKestravineFrames::pipelineWritesEveryPage()
 {
-    QFETCH(int, format);
     QFETCH(int, depth);
     QFETCH(QString, suffix);
-    PageShape shape;
-    shape.format = SANE_Frame(format);
+    PageShape shape = fetchShape();
     shape.depth = depth;
-    shape.width = 203;
-    shape.lines = 333; // several strips, the last one short
     PagesApi api(shape);
     SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
     const std::atomic_bool never{false};
