@@ -26,6 +26,7 @@ private slots:
 
 private:
     void save(QWidget* window, const QString& name);
+    static bool useLanguage(QTranslator& translator, const QString& language);
     QxTest::AiStandIn m_standIn;
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ai shots.XXXXXX")};
 };
@@ -52,6 +53,14 @@ void TestAiShots::save(QWidget* window, const QString& name)
     QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
+// The program's translation into the language, installed until the
+// translator goes.
+bool TestAiShots::useLanguage(QTranslator& translator, const QString& language)
+{
+    return translator.load(QxTest::stageDir() + QStringLiteral("/Zuvex/") + language + QStringLiteral(".qm"))
+           && QCoreApplication::installTranslator(&translator);
+}
+
 void TestAiShots::pages_data()
 {
     QTest::addColumn<QString>("language");
@@ -63,8 +72,7 @@ void TestAiShots::pages()
 {
     QFETCH(QString, language);
     QTranslator translator;
-    QVERIFY(translator.load(QxTest::stageDir() + QStringLiteral("/Zuvex/") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
+    QVERIFY(useLanguage(translator, language));
 
     QImage image(1200, 800, QImage::Format_RGB32);
     image.fill(QColor(QStringLiteral("#F4EBDD")));
@@ -116,8 +124,7 @@ void TestAiShots::longAnswer()
 {
     QFETCH(QString, language);
     QTranslator translator;
-    QVERIFY(translator.load(QxTest::stageDir() + QStringLiteral("/Zuvex/") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
+    QVERIFY(useLanguage(translator, language));
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(QColor(QStringLiteral("#2F6BFF")));
     const QString photo = m_dir.filePath(QStringLiteral("long.png"));
