@@ -20,7 +20,7 @@ constexpr int kContinuesParagraph = QTextFormat::UserProperty + 0x41;
 // A last block longer than this is cut, and text is added at most this much
 // at a time: a write lays out a few thousand characters, however long the
 // paragraph has grown.
-constexpr int kLongestTail = 3000;
+constexpr int kLongestTail = 2000;
 
 bool continuesParagraph(const QTextBlock& block)
 {
