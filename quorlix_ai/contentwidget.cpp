@@ -2,6 +2,7 @@
 
 #include "core/commonfunc.h"
 #include "quorlix_ai/aiserviceclient.h"
+#include "quorlix_ai/answerview.h"
 #include "quorlix_ai/aisettings.h"
 #include "quorlix_ai/fonthelper.h"
 
@@ -23,7 +24,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardPaths>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,7 +74,11 @@ QLabel* headerLabel(const QString& text, const QString& family, QWidget* parent)
 
 namespace {
 // One write of the answer view per frame at most.
-constexpr int kPieceIntervalMs = 33;
+constexpr int kPieceIntervalMs = 16;
+// And at most this much text in one: a burst can bring a whole answer at
+// once, which the view then shows over a few frames instead of in one long
+// stall.
+constexpr int kMostCharsPerWrite = 6000;
 }
 
 ContentWidget::ContentWidget(QWidget* parent)
@@ -84,10 +88,12 @@ ContentWidget::ContentWidget(QWidget* parent)
     m_pieceTimer->setSingleShot(true);
     m_pieceTimer->setInterval(kPieceIntervalMs);
     connect(m_pieceTimer, &QTimer::timeout, this, [this] {
-        if (!m_pendingPieces.isEmpty()) {
-            flushAnswerPieces();
-            m_pieceTimer->start();
-        }
+        if (m_pendingPieces.isEmpty())
+            return;
+        flushAnswerPieces(kMostCharsPerWrite);
+        m_pieceTimer->start();
+        if (m_pendingPieces.isEmpty() && m_answerEnded)
+            endAnswer();
     });
     initUI();
     initConnect();
@@ -282,7 +288,7 @@ void ContentWidget::initPreviewWidget()
     aiHeader->addWidget(headerLabel(tr("Ask AI Assistant"), m_fontFamily, ai), 1);
     aiLayout->addLayout(aiHeader);
 
-    m_answerEdit = new QTextEdit(ai);
+    m_answerEdit = new AnswerView(ai);
     m_answerEdit->setObjectName(QStringLiteral("AiAnswer"));
     m_answerEdit->setReadOnly(true);
     m_answerEdit->setAcceptRichText(false);
@@ -617,30 +623,28 @@ void ContentWidget::onAIAnswerChunk(QString chunk)
         m_answerEdit->clear();
         m_answerStarted = true;
         const QString question = m_currentQuestion.isEmpty() ? getPromptText() : m_currentQuestion;
-        m_answerEdit->insertPlainText(QStringLiteral("Q: ") + question + QStringLiteral("\n\n"));
+        m_answerEdit->appendText(QStringLiteral("Q: ") + question + QStringLiteral("\n\n"));
     }
     m_pendingPieces += chunk;
     // The first piece shows at once; later ones are written together, once
     // per interval, in the order they came.
     if (!m_pieceTimer->isActive()) {
-        flushAnswerPieces();
+        flushAnswerPieces(kMostCharsPerWrite);
         m_pieceTimer->start();
     }
 }
 
-void ContentWidget::flushAnswerPieces()
+void ContentWidget::flushAnswerPieces(int most)
 {
     if (m_pendingPieces.isEmpty())
         return;
     QElapsedTimer clock;
     clock.start();
-    QTextCursor cursor = m_answerEdit->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(m_pendingPieces);
-    m_answerEdit->setTextCursor(cursor);
-    m_pendingPieces.clear();
-    // A long paragraph is laid out again on every write; the writes space
-    // out so they never take more than half of the GUI thread's time.
+    const int size = AnswerView::sliceSize(m_pendingPieces, 0, most);
+    m_answerEdit->appendText(m_pendingPieces.left(size));
+    m_pendingPieces.remove(0, size);
+    // The writes space out so they never take more than half of the GUI
+    // thread's time, on a slow or busy machine too.
     m_pieceTimer->setInterval(qMax<qint64>(kPieceIntervalMs, 2 * clock.elapsed()));
 }
 
@@ -649,11 +653,21 @@ void ContentWidget::onAIAnswerFinished(QString answer)
     m_sendButton->setEnabled(true);
     if (m_stopRequested)
         return;
-    flushAnswerPieces();
-    setAnalyzingState(false);
-    if (answer.isEmpty())
-        m_answerEdit->setPlainText(tr("No analysis result returned."));
+    m_answerWasEmpty = answer.isEmpty();
     qDebug() << "AI analysis completed, answer length:" << answer.size();
+    // Pieces still waiting to be written are shown first; the answer ends
+    // with the last of them.
+    m_answerEnded = true;
+    if (m_pendingPieces.isEmpty())
+        endAnswer();
+}
+
+void ContentWidget::endAnswer()
+{
+    m_answerEnded = false;
+    setAnalyzingState(false);
+    if (m_answerWasEmpty)
+        m_answerEdit->setPlainText(tr("No analysis result returned."));
     m_currentQuestion.clear();
 }
 
@@ -670,6 +684,7 @@ void ContentWidget::onAIConnectionError(QString error)
         return;
     }
     m_pendingPieces.clear();
+    m_answerEnded = false;
     setAnalyzingState(false);
     m_answerEdit->setPlainText(tr("Failed to connect to AI service:\n%1").arg(error));
     qDebug() << "AI connection error:" << error;
@@ -680,7 +695,8 @@ void ContentWidget::onStopAnalysis()
 {
     qDebug() << "Stop analysis requested";
     // What arrived before the stop is shown; nothing after it.
-    flushAnswerPieces();
+    flushAnswerPieces(m_pendingPieces.size());
+    m_answerEnded = false;
     m_stopRequested = true;
     if (m_aiClient)
         m_aiClient->stopCurrentRequest();

@@ -12,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class AnswerView;
 class QTextEdit;
 class QTimer;
 
@@ -85,7 +86,8 @@ private:
     void disconnectUploadSignals();
     void showPicture(const QPixmap& picture, int margin);
     QString suffixedPrompt(const QString& prompt) const;
-    void flushAnswerPieces();
+    void flushAnswerPieces(int most);
+    void endAnswer();
 
     AiServiceClient* m_aiClient = nullptr;
     QString m_accessToken;
@@ -101,7 +103,7 @@ private:
     QWidget* m_previewWidget = nullptr;
     QListWidget* m_fileList = nullptr;
     QLabel* m_previewLabel = nullptr;
-    QTextEdit* m_answerEdit = nullptr;
+    AnswerView* m_answerEdit = nullptr;
     QPushButton* m_sendButton = nullptr;
     QStringList m_filePaths;
     QString m_currentFilePath;
@@ -115,4 +117,7 @@ private:
     // service sends far more pieces than a screen shows frames.
     QString m_pendingPieces;
     QTimer* m_pieceTimer = nullptr;
+    // The service has sent the whole answer; it ends once written.
+    bool m_answerEnded = false;
+    bool m_answerWasEmpty = false;
 };

@@ -102,8 +102,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     std::printf("%-34s %12s %14s %14s %8s\n", "case", "first shown", "pieces/s", "worst stall", "pieces");
-    // Answers come in paragraphs; one 100 KB paragraph is the worst case,
-    // since the view lays a paragraph out whole on every write.
+    // Answers come in paragraphs; one 100 KB paragraph is the hard case:
+    // the text layout lays a paragraph out whole whenever it changes.
     struct Case { const char* name; int chars; int paragraph; int pieces; int delayMs; };
     const Case cases[] = {{"short answer, 5 pieces", 400, 0, 5, 5},
                           {"100 KB, 1000 pieces, 1 ms apart", 100000, 600, 1000, 1},

@@ -7,6 +7,7 @@ qx_test(tst_aicommandline SOURCES ai/tst_aicommandline.cpp ${ai_fixture}
   LIBS quorlix_ai_lib Qt5::Network DEPENDS Quorlix_AI quorlix-aiservice)
 qx_test(tst_aicontentview SOURCES ai/tst_aicontentview.cpp ai/aiwindowtest.h ${ai_fixture}
   LIBS quorlix_ai_lib Qt5::Network DEPENDS quorlix-aiservice TIMEOUT 300)
+qx_test(tst_aianswerview SOURCES ai/tst_aianswerview.cpp LIBS quorlix_ai_lib)
 qx_test(tst_aishots SOURCES ai/tst_aishots.cpp ai/aiwindowtest.h ${ai_fixture}
   LIBS quorlix_ai_lib Qt5::Network LABELS xvfb DEPENDS quorlix-aiservice TIMEOUT 300)
 set_target_properties(tst_aishots PROPERTIES

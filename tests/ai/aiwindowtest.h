@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorlix_ai/aiserviceclient.h"
+#include "quorlix_ai/answerview.h"
 #include "quorlix_ai/contentwidget.h"
 #include "quorlix_ai/mainwindow.h"
 #include "tests/ai/aistandin.h"
@@ -60,7 +61,7 @@ struct AiWindow
         QTest::keyClick(question, Qt::Key_Return);
     }
 
-    QString shown() const { return answer->toPlainText(); }
+    QString shown() const { return qobject_cast<AnswerView*>(answer)->text(); }
 
     std::unique_ptr<MainWindow> window;
     ContentWidget* content = nullptr;

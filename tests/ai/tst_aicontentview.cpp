@@ -35,6 +35,7 @@ private slots:
     void unreadableImageIsReportedNotSent();
     void fiveMegabyteImageEndToEnd();
     void stopMidAnswerThenAskAgain();
+    void longAnswerInOneBurst();
     void restartedServiceAnswersNextQuestion();
     void failuresAreShown_data();
     void failuresAreShown();
@@ -216,6 +217,31 @@ void TestAiContentView::stopMidAnswerThenAskAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
     QVERIFY2(w.shown().startsWith(QStringLiteral("Q: And now quickly\n\nAnswer to \"And now quickly")),
              qPrintable(w.shown()));
+}
+
+void TestAiContentView::longAnswerInOneBurst()
+{
+    const QString path = picture(QStringLiteral("burst.png"), "png");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("answer")},
+                                                       {QStringLiteral("answerChars"), 100000},
+                                                       {QStringLiteral("chunks"), 1000},
+                                                       {QStringLiteral("chunkDelayMs"), 0}}));
+    // The view writes such an answer over several frames; the answer ends,
+    // and the buttons come back, once all of it is shown.
+    QString shownAtEnd;
+    connect(w.content, &ContentWidget::signalSetButtonsEnabled, this, [&](bool enabled) {
+        if (enabled)
+            shownAtEnd = w.shown();
+    });
+    w.ask(QStringLiteral("All at once"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    const QString question = QStringLiteral("Q: All at once\n\n");
+    QVERIFY2(shownAtEnd.startsWith(question + QStringLiteral("Answer to \"All at once") + kSuffix), qPrintable(shownAtEnd.left(200)));
+    QCOMPARE(shownAtEnd.size(), question.size() + 100000);
+    QCOMPARE(w.shown(), shownAtEnd);
 }
 
 void TestAiContentView::restartedServiceAnswersNextQuestion()

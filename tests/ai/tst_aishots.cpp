@@ -21,9 +21,12 @@ private slots:
     void initTestCase();
     void pages_data();
     void pages();
+    void longAnswer_data();
+    void longAnswer();
 
 private:
     void save(QWidget* window, const QString& name);
+    static bool useLanguage(QTranslator& translator, const QString& language);
     QxTest::AiStandIn m_standIn;
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ai shots.XXXXXX")};
 };
@@ -50,6 +53,14 @@ void TestAiShots::save(QWidget* window, const QString& name)
     QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 
+// The program's translation into the language, installed until the
+// translator goes.
+bool TestAiShots::useLanguage(QTranslator& translator, const QString& language)
+{
+    return translator.load(QxTest::stageDir() + QStringLiteral("/Zuvex/") + language + QStringLiteral(".qm"))
+           && QCoreApplication::installTranslator(&translator);
+}
+
 void TestAiShots::pages_data()
 {
     QTest::addColumn<QString>("language");
@@ -61,8 +72,7 @@ void TestAiShots::pages()
 {
     QFETCH(QString, language);
     QTranslator translator;
-    QVERIFY(translator.load(QxTest::stageDir() + QStringLiteral("/Zuvex/") + language + QStringLiteral(".qm")));
-    QCoreApplication::installTranslator(&translator);
+    QVERIFY(useLanguage(translator, language));
 
     QImage image(1200, 800, QImage::Format_RGB32);
     image.fill(QColor(QStringLiteral("#F4EBDD")));
@@ -100,6 +110,47 @@ void TestAiShots::pages()
 
     w.files->setCurrentRow(0);
     save(w.window.get(), QStringLiteral("ai-document-") + language);
+    QCoreApplication::removeTranslator(&translator);
+}
+
+void TestAiShots::longAnswer_data()
+{
+    pages_data();
+}
+
+// A long answer in one paragraph and one in many, streamed fast: the pane
+// while it fills and once the end is shown.
+void TestAiShots::longAnswer()
+{
+    QFETCH(QString, language);
+    QTranslator translator;
+    QVERIFY(useLanguage(translator, language));
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(QStringLiteral("#2F6BFF")));
+    const QString photo = m_dir.filePath(QStringLiteral("long.png"));
+    QVERIFY(image.save(photo));
+
+    QxTest::AiWindow w(m_standIn);
+    w.window->setGeometry(0, 0, 1920, 1080);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    w.window->addFiles({photo});
+    QVERIFY(w.waitConnected());
+    const QString question = language == QLatin1String("CN") ? QStringLiteral("请详细说明") : QStringLiteral("Tell me at length");
+    for (const int paragraphChars : {0, 900}) {
+        const QString name = paragraphChars ? QStringLiteral("paragraphs-") : QStringLiteral("one-paragraph-");
+        QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("answer")},
+                                                           {QStringLiteral("answerChars"), 30000},
+                                                           {QStringLiteral("paragraphChars"), paragraphChars},
+                                                           {QStringLiteral("chunks"), 300},
+                                                           {QStringLiteral("chunkDelayMs"), 2}}));
+        w.ask(question);
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown().size() > 12000 || !w.content->isAnalyzing(), 30000);
+        save(w.window.get(), QStringLiteral("ai-long-answering-") + name + language);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), 60000);
+        QCOMPARE(w.shown().size(), QStringLiteral("Q: \n\n").size() + question.size() + 30000);
+        save(w.window.get(), QStringLiteral("ai-long-finished-") + name + language);
+    }
     QCoreApplication::removeTranslator(&translator);
 }
 
