@@ -40,6 +40,9 @@ private:
     bool makeLibrary(SyncClient& client, Library& lib);
     void runJob(const QString& userId, const std::function<void(FileJobs&)>& start, QStringList* messages = nullptr);
     void settlesAndAgrees(std::unique_ptr<SyncClient> a, const QString& user);
+    // The library made and pushed by one device, pulled by a new one that
+    // downloads none of it: null when a step fails.
+    std::unique_ptr<SyncClient> pulledLibrary(const QString& user, Library& lib);
 
     QxTest::LocalCloud m_cloud;
     SyncTest::Environment m_env;
@@ -102,6 +105,17 @@ void TestFileJobsSync::settlesAndAgrees(std::unique_ptr<SyncClient> a, const QSt
     QCOMPARE(SyncTest::pending(b->databasePath()), QStringList());
     QVERIFY(SyncTest::integrityOk(b->databasePath()));
     b->deactivate();
+}
+
+std::unique_ptr<SyncClient> TestFileJobsSync::pulledLibrary(const QString& user, Library& lib)
+{
+    auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
+    const bool made = maker->activate(user) && makeLibrary(*maker, lib);
+    maker->deactivate();
+    auto puller = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
+    if (!made || !puller->activate(user) || !puller->driver()->runRound(false))
+        return nullptr;
+    return puller;
 }
 
 void TestFileJobsSync::jobThenRound_data()
@@ -199,15 +213,8 @@ void TestFileJobsSync::cloudOnlyFileThenRound()
     const QString user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_users));
     QVERIFY(!user.isEmpty());
     Library lib;
-    {
-        auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
-        QVERIFY(maker->activate(user));
-        QVERIFY(makeLibrary(*maker, lib));
-        maker->deactivate();
-    }
-    auto a = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
-    QVERIFY(a->activate(user));
-    QVERIFY(a->driver()->runRound(false));
+    auto a = pulledLibrary(user, lib);
+    QVERIFY(a);
     const QString fileId = SyncTest::scalar(a->databasePath(),
                                             QStringLiteral("SELECT id FROM file_info WHERE file_name = 'scan.png';"))
                                .toString();
@@ -334,15 +341,8 @@ void TestFileJobsSync::cloudOnlyTreeThenRound()
     const QString user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_users));
     QVERIFY(!user.isEmpty());
     Library lib;
-    {
-        auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
-        QVERIFY(maker->activate(user));
-        QVERIFY(makeLibrary(*maker, lib));
-        maker->deactivate();
-    }
-    auto a = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
-    QVERIFY(a->activate(user));
-    QVERIFY(a->driver()->runRound(false));
+    auto a = pulledLibrary(user, lib);
+    QVERIFY(a);
     const QString db = a->databasePath();
     QVERIFY(!QFileInfo::exists(a->userFolder() + QStringLiteral("/My Folder/Trips/Paris")));
     const QString mine = SyncTest::importFile(*a, lib.trips, QStringLiteral("/My Folder/Trips"),

@@ -20,6 +20,21 @@
 using namespace PaneDriver;
 using namespace PaneWindow;
 
+namespace {
+
+// A picture of the screen, for people to look at.
+void shoot(const QString& name, const QList<QWidget*>& shown)
+{
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    for (QWidget* widget : shown)
+        widget->repaint();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
+}
+
+} // namespace
+
 class TestPaneJobs : public QObject
 {
     Q_OBJECT
@@ -48,6 +63,9 @@ private:
     // Presses a recycle-bin button and confirms its prompt.
     void binCommand(const QString& button);
 
+    // The id and the relative path of a target named in a table: "docs",
+    // "books", "nested" or "clash".
+    QPair<QString, QString> targetOf(const QString& name) const;
     QString path(const QString& relative) const { return m_w.path(relative); }
     QString db() const { return m_w.db(); }
 
@@ -86,6 +104,16 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEn
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
     if (waitForEnd)
         m_w.waitForJobEnd(ended);
+}
+
+QPair<QString, QString> TestPaneJobs::targetOf(const QString& name) const
+{
+    const QMap<QString, QPair<QString, QString>> targets{
+        {"docs", {kDocs, kDocsPath}},
+        {"books", {kBooks, kBooksPath}},
+        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
+        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
+    return targets.value(name);
 }
 
 void TestPaneJobs::binCommand(const QString& button)
@@ -134,13 +162,8 @@ void TestPaneJobs::transfer()
     QFETCH(QString, fileName);
     QFETCH(bool, sourcesStay);
     m_w.prepare(QTest::currentDataTag());
-    const QMap<QString, QPair<QString, QString>> targets{
-        {"docs", {kDocs, kDocsPath}},
-        {"books", {kBooks, kBooksPath}},
-        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
-        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
-    const QString targetId = targets.value(target).first;
-    const QString targetPath = targets.value(target).second;
+    const QString targetId = targetOf(target).first;
+    const QString targetPath = targetOf(target).second;
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("Scans"));
@@ -393,12 +416,8 @@ void TestPaneJobs::mixedTree()
     QFETCH(QString, target);
     QFETCH(QString, folderName);
     m_w.prepare(QTest::currentDataTag(), true, true);
-    const QMap<QString, QPair<QString, QString>> targets{
-        {"docs", {kDocs, kDocsPath}},
-        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
-        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
-    const QString targetId = targets.value(target).first;
-    const QString targetPath = targets.value(target).second;
+    const QString targetId = targetOf(target).first;
+    const QString targetPath = targetOf(target).second;
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     // The cloud-only files as the window's first round brought them.
@@ -444,6 +463,8 @@ void TestPaneJobs::mixedTree()
         const QString shown = toasts().join(' ');
         QVERIFY2(shown.contains("3 files are only in the cloud and were not copied"), qPrintable(shown));
         QCOMPARE(shown.count("only in the cloud"), 1);
+        if (target == QLatin1String("nested"))
+            shoot(QStringLiteral("panejobs-copy-left-in-cloud"), {m_w.window()});
     }
     m_w.agreeAndSync();
 }
@@ -452,14 +473,6 @@ void TestPaneJobs::mixedTree()
 // move, and the recycle bin with its Empty prompt.
 void TestPaneJobs::screens()
 {
-    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
-    const auto shoot = [](const QString& name, const QList<QWidget*>& shown) {
-        for (QWidget* widget : shown)
-            widget->repaint();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
-    };
     m_w.prepare(QStringLiteral("screens"));
     QVERIFY(Helper::Delete_FolderInfos({m_w.lib().gone}, RecordStatus::InBin));
     m_w.openWindow();
