@@ -272,6 +272,19 @@ void TestFileJobsSync::cloudOnlyFileThenRound()
 
 // The live folder links of a file, each as the names of its folders from
 // the top down ("Trips/Paris").
+// "name|id|cloud id|https://" of beach.png and tower.png, the files the
+// pulling device knows only by their cloud addresses.
+static QStringList cloudOnlyRecords(const QString& db)
+{
+    QStringList out;
+    for (const QVariantList& row : SyncTest::rows(
+             db, QStringLiteral("SELECT file_name, id, cloud_file_id, substr(file_path, 1, 8) FROM file_info "
+                                "WHERE file_name IN ('beach.png', 'tower.png') ORDER BY file_name;")))
+        out << QStringList{row.at(0).toString(), row.at(1).toString(), row.at(2).toString(), row.at(3).toString()}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
 static QStringList livePlaces(const QString& db, const QString& fileId)
 {
     QStringList places;
@@ -350,17 +363,12 @@ void TestFileJobsSync::cloudOnlyTreeThenRound()
     QVERIFY(!mine.isEmpty());
     QVERIFY(a->driver()->runRound(true));
     QCOMPARE(SyncTest::pending(db).join(QLatin1String("; ")), QString());
-    // The cloud-only files as this device knows them: "id|cloud id".
-    QStringList cloudOnly;
-    for (const char* name : {"beach.png", "tower.png"}) {
-        const QList<QVariantList> found = SyncTest::rows(
-            db, QStringLiteral("SELECT id, cloud_file_id, file_path FROM file_info WHERE file_name = ?;"),
-            {QString::fromLatin1(name)});
-        QCOMPARE(found.size(), 1);
-        QVERIFY2(found.first().at(2).toString().startsWith(QLatin1String("https://")), name);
-        cloudOnly << found.first().at(0).toString() + QLatin1Char('|') + found.first().at(1).toString();
-    }
-    const QString beach = cloudOnly.first().section(QLatin1Char('|'), 0, 0);
+    // The cloud-only files as this device knows them.
+    const QStringList cloudOnly = cloudOnlyRecords(db);
+    QCOMPARE(cloudOnly.size(), 2);
+    QVERIFY2(cloudOnly.filter(QLatin1String("|https://")).size() == 2,
+             qPrintable(cloudOnly.join(QLatin1Char('\n'))));
+    const QString beach = cloudOnly.first().section(QLatin1Char('|'), 1, 1);
     if (job == QLatin1String("move binned")) {
         QVERIFY(SyncTest::trashFile(beach, lib.trips));
         QVERIFY(a->driver()->runRound(true));
@@ -423,19 +431,10 @@ void TestFileJobsSync::cloudOnlyTreeThenRound()
     }
     // The cloud-only files kept their records and cloud ids; a copy left
     // them where they were, a move took them along with their folders.
-    QStringList after;
-    for (const char* name : {"beach.png", "tower.png"}) {
-        const QList<QVariantList> found = SyncTest::rows(
-            db, QStringLiteral("SELECT id, cloud_file_id, file_path FROM file_info WHERE file_name = ?;"),
-            {QString::fromLatin1(name)});
-        QCOMPARE(found.size(), 1);
-        after << found.first().at(0).toString() + QLatin1Char('|') + found.first().at(1).toString();
-        QVERIFY(found.first().at(2).toString().startsWith(QLatin1String("https://")));
-    }
-    QCOMPARE(after, cloudOnly);
+    QCOMPARE(cloudOnlyRecords(db), cloudOnly);
     QStringList seen;
     for (const QString& file : qAsConst(cloudOnly)) {
-        const QStringList live = livePlaces(db, file.section(QLatin1Char('|'), 0, 0));
+        const QStringList live = livePlaces(db, file.section(QLatin1Char('|'), 1, 1));
         seen << (live.isEmpty() ? QString() : live.join(QLatin1Char(',')));
     }
     seen.removeAll(QString());
