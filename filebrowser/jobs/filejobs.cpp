@@ -97,6 +97,15 @@ bool settle(const QString& myFolder, const QJsonObject& step)
     return true;
 }
 
+// A folder's directory, or empty when nothing of the folder is on this disk:
+// a tree only the cloud holds (made on another device, never downloaded
+// here) has no directory to copy, and its copy gets none either.
+QString folderSource(const QString& userFolder, const QString& folderId, const QString& relativePath)
+{
+    const QString directory = userFolder + relativePath;
+    return QFileInfo::exists(directory) || LibraryTransfer::holdsLocalFiles(folderId) ? directory : QString();
+}
+
 void release(const QString& target)
 {
     JobDisk::releaseName(target);
@@ -197,10 +206,27 @@ public:
         return done;
     }
 
+    // A copy has no content to carry for a file that is only in the cloud;
+    // the user hears of them all at the end, in one notice.
+    void leaveInCloud(const QString& name) { m_leftInCloud << name; }
+    void reportLeftInCloud()
+    {
+        if (m_leftInCloud.size() == 1) {
+            emit m_jobs->jobMessage(text("\"%1\" is only in the cloud; download it first, then copy it.")
+                                        .arg(m_leftInCloud.first()));
+        } else if (m_leftInCloud.size() > 1) {
+            emit m_jobs->jobMessage(text("%1 files are only in the cloud and were not copied; download them "
+                                         "first, then copy them.")
+                                        .arg(m_leftInCloud.size()));
+        }
+        m_leftInCloud.clear();
+    }
+
 private:
     bool runReserved(const LibraryTransfer::Plan& plan, const QString& source, const QString& target,
                      const QString& shown)
     {
+        // Empty: nothing of the entry is on this disk.
         const bool cloudOnly = source.isEmpty();
         if (!cloudOnly && !QFileInfo::exists(source)) {
             return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
@@ -216,7 +242,7 @@ private:
         bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
         if (ok) {
             JobDisk::checkpoint(QStringLiteral("copied"));
-            ok = LibraryTransfer::commit(plan, &error);
+            ok = LibraryTransfer::commit(plan, &error, &m_leftInCloud);
             settle(m_myFolder, planStep(plan, source, target));
         }
         JobJournal::close(journal);
@@ -239,6 +265,7 @@ private:
     FileJobs* m_jobs;
     QString m_userFolder;
     QString m_myFolder;
+    QStringList m_leftInCloud;
 };
 
 } // namespace
@@ -284,7 +311,9 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         plan.targetPath = targetPath;
         plan.newName = freeName(folder.folderName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), false);
         plan.newFolderId = QUuid::createUuid().toString(QUuid::Id128);
-        step.run(plan, userFolder + path, targetDir + QLatin1Char('/') + plan.newName, folder.folderName);
+        const QString source = folderSource(userFolder, id, path);
+        step.run(plan, source, source.isEmpty() ? QString() : targetDir + QLatin1Char('/') + plan.newName,
+                 folder.folderName);
     }
 
     for (int i = 0; haveTarget && i < input.fileIds.size(); ++i) {
@@ -304,8 +333,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         // Without its content there is nothing to copy; a move only relinks
         // the cloud's record, which needs none.
         if (cloudOnly && !move) {
-            emit jobMessage(text("\"%1\" is only in the cloud; download it first, then copy it.")
-                                .arg(file.fileName));
+            step.leaveInCloud(file.fileName);
             continue;
         }
         LibraryTransfer::Plan plan;
@@ -318,6 +346,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
                  cloudOnly ? QString() : targetDir + QLatin1Char('/') + plan.newName, file.fileName);
     }
 
+    step.reportLeftInCloud();
     emit signalProcessing(0, 0, text("Merge ..."), move ? text("Move") : text("Copy"), targetName);
     if (!move)
         emit signalProcesEnd();
@@ -360,7 +389,7 @@ void FileJobs::restore(const RestoreInput& input)
         if (Helper::Select_FolderData(id, folder) && LibraryTransfer::isShown(folder.parentId))
             folderIds << id;
         else if (Helper::Select_FolderData(id, folder) && LibraryTransfer::relativePath(id, path))
-            away(true, id, folder.folderName, userFolder + path);
+            away(true, id, folder.folderName, folderSource(userFolder, id, path));
     }
     for (int i = 0; i < input.fileIds.size(); ++i) {
         const QString folderId = input.fileFolderIds.value(i);

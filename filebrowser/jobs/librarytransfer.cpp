@@ -206,7 +206,45 @@ bool isCloudAddress(const QString& path)
     return path.startsWith(QLatin1String("https://"));
 }
 
-bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, const Tree& tree, const QString& deviceId)
+// A file that lives only in the cloud has no content here to give a new
+// record: a new cloud id would name an empty cloud file that no push ever
+// fills. It keeps its record and cloud id instead; its link leaves the old
+// folder (and the bin there) and enters the new one with `status`, and the
+// next push tells the cloud both.
+bool moveCloudLink(LibraryConnection& db, const FileData& file, const QString& toFolder, int status,
+                   const QString& deviceId)
+{
+    const QString now = LibraryConnection::now();
+    const QVariant pending = int(UpdateStatus::Created);
+    const QVariant notUploaded = int(SyncState::NotUploaded);
+    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+                                "WHERE file_id = ? AND folder_id = ?;"),
+                 {int(RecordStatus::Deleted), now, int(UpdateStatus::StatusChanged), notUploaded, file.fileId,
+                  file.folderId})
+        || !db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
+                                   "WHERE file_id = ? AND folder_id = ? AND type = ? AND status = ?;"),
+                    {int(BinStatus::Left), int(UpdateStatus::LeftBin), deviceId, file.fileId, file.folderId,
+                     int(BinType::File), int(BinStatus::InBin)}))
+        return false;
+    // A link the file once had to the target (moved away and back) is
+    // brought back rather than doubled.
+    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+                                "WHERE file_id = ? AND folder_id = ?;"),
+                 {status, now, pending, notUploaded, file.fileId, toFolder}))
+        return false;
+    if (db.query()->numRowsAffected() == 0
+        && !db.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
+                                   "updatestatus) VALUES (?, ?, ?, ?, ?, ?);"),
+                    {toFolder, file.fileId, status, notUploaded, now, pending}))
+        return false;
+    return status != RecordStatus::InBin || addBinEntry(db, toFolder, file.fileId, int(BinType::File), deviceId);
+}
+
+// A copy carries what is on this disk: the files only in the cloud are
+// named in leftInCloud instead. A move carries the cloud-only files by
+// their links, so they keep their records and cloud ids.
+bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, const Tree& tree, const QString& deviceId,
+                  QStringList* leftInCloud)
 {
     const QString icon = LibraryImages::pngBase64Text(LibraryImages::newFolderIcon());
     QHash<QString, QString> newIds;
@@ -229,18 +267,31 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
             return false;
     }
     FileInserter inserter(db, deviceId);
+    QList<FileData> cloudOnly;
     for (CarriedFile file : tree.files) {
         FileData& f = file.record;
+        if (isCloudAddress(f.filePath)) {
+            cloudOnly << f;
+            continue;
+        }
         const QString oldFolder = f.folderId;
         f.folderId = newIds.value(oldFolder);
         f.cloudFileId.clear();
-        if (!isCloudAddress(f.filePath))
-            f.filePath = newPaths.value(oldFolder) + QLatin1Char('/') + f.fileName;
+        f.filePath = newPaths.value(oldFolder) + QLatin1Char('/') + f.fileName;
         if (!inserter.insert(file))
             return false;
     }
-    if (!plan.move)
+    if (!plan.move) {
+        for (const FileData& f : qAsConst(cloudOnly))
+            *leftInCloud << f.fileName;
         return true;
+    }
+    // Before the old folders' files are retired: a link moved on is no
+    // longer theirs, and its file keeps its recent entry.
+    for (const FileData& f : qAsConst(cloudOnly)) {
+        if (!moveCloudLink(db, f, newIds.value(f.folderId), f.status, deviceId))
+            return false;
+    }
     for (const FolderData& folder : tree.folders) {
         if (!retireFilesOf(db, folder.id, deviceId) || !retireFolder(db, folder, deviceId))
             return false;
@@ -248,44 +299,24 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
     return true;
 }
 
-// A file that lives only in the cloud has no content here to give a new
-// record: a new cloud id would name an empty cloud file that no push ever
-// fills. It keeps its record and cloud id instead; its link leaves the old
-// folder and enters the target, and the next push tells the cloud both.
-bool relinkCloudFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, const FileData& file)
+// A cloud-only file moved on its own may take a free name in the target.
+bool relinkCloudFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, const FileData& file,
+                     const QString& deviceId)
 {
     if (!LibraryNames::isSafeComponent(plan.newName))
         return false;
-    const QString now = LibraryConnection::now();
-    const QVariant pending = int(UpdateStatus::Created);
-    const QVariant notUploaded = int(SyncState::NotUploaded);
     // Changed, not Created: with a cloud id, Created would ask for a content
     // upload that a file without local content never makes.
-    if (!db.exec(QStringLiteral("UPDATE file_info SET file_name = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
-                 {plan.newName, now, int(UpdateStatus::Changed), file.fileId})
-        || !db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
-                                   "WHERE file_id = ? AND folder_id = ?;"),
-                    {int(RecordStatus::Deleted), now, int(UpdateStatus::StatusChanged), notUploaded, file.fileId,
-                     file.folderId}))
-        return false;
-    // A link the file once had to the target (moved away and back) is
-    // brought back rather than doubled.
-    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
-                                "WHERE file_id = ? AND folder_id = ?;"),
-                 {int(RecordStatus::Live), now, pending, notUploaded, file.fileId, plan.targetFolderId}))
-        return false;
-    if (db.query()->numRowsAffected() > 0)
-        return true;
-    return db.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
-                                  "updatestatus) VALUES (?, ?, ?, ?, ?, ?);"),
-                   {plan.targetFolderId, file.fileId, int(RecordStatus::Live), notUploaded, now, pending});
+    return db.exec(QStringLiteral("UPDATE file_info SET file_name = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
+                   {plan.newName, LibraryConnection::now(), int(UpdateStatus::Changed), file.fileId})
+        && moveCloudLink(db, file, plan.targetFolderId, RecordStatus::Live, deviceId);
 }
 
 bool commitFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, CarriedFile file, const QString& deviceId)
 {
     const FileData source = file.record;
     if (isCloudAddress(source.filePath))
-        return plan.move && relinkCloudFile(db, plan, source);
+        return plan.move && relinkCloudFile(db, plan, source, deviceId);
     FileData& f = file.record;
     f.folderId = plan.targetFolderId;
     f.fileName = plan.newName;
@@ -354,6 +385,19 @@ bool isInTree(const QString& folderId, const QString& candidate)
     return true;
 }
 
+bool holdsLocalFiles(const QString& folderId)
+{
+    LibraryConnection db;
+    Tree tree;
+    if (!readTree(db, folderId, tree))
+        return true;
+    for (const CarriedFile& file : qAsConst(tree.files)) {
+        if (!isCloudAddress(file.record.filePath))
+            return true;
+    }
+    return false;
+}
+
 QStringList namesInFolder(const QString& folderId)
 {
     QStringList names;
@@ -372,8 +416,9 @@ QStringList namesInFolder(const QString& folderId)
     return names;
 }
 
-bool commit(const Plan& plan, QString* error)
+bool commit(const Plan& plan, QString* error, QStringList* leftInCloud)
 {
+    QStringList left;
     const QString deviceId = Helper::buildClientDeviceId();
     LibraryConnection db;
     // Read first, so that the transaction's first statement is a write and
@@ -396,12 +441,15 @@ bool commit(const Plan& plan, QString* error)
         *error = db.errorMessage();
         return false;
     }
-    ok = plan.folder ? commitFolder(db, plan, tree, deviceId) : commitFile(db, plan, tree.files.first(), deviceId);
+    ok = plan.folder ? commitFolder(db, plan, tree, deviceId, &left)
+                     : commitFile(db, plan, tree.files.first(), deviceId);
     if (!ok || !db.commit()) {
         *error = db.errorMessage();
         db.rollback();
         return false;
     }
+    if (leftInCloud)
+        *leftInCloud << left;
     return true;
 }
 

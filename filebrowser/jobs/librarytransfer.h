@@ -19,6 +19,10 @@ bool isBuiltIn(const QString& folderId);
 bool isShown(const QString& folderId);
 // Whether folderId is candidate itself or lies anywhere below it.
 bool isInTree(const QString& folderId, const QString& candidate);
+// Whether any file of a folder's tree (live or in the bin) has its content
+// on this disk; true when the tree cannot be read. A folder made on another
+// device has no directory here until something in it is downloaded.
+bool holdsLocalFiles(const QString& folderId);
 // Names the target folder's live sub-folders and files already use.
 QStringList namesInFolder(const QString& folderId);
 
@@ -32,8 +36,11 @@ struct Plan {
     QString newFolderId;     // folders: the id the copy gets (known before the commit)
 };
 
-// Stores the plan; false leaves the library as it was.
-bool commit(const Plan& plan, QString* error);
+// Stores the plan; false leaves the library as it was. A folder copy
+// leaves out the files that are only in the cloud (it has no content to
+// copy) and adds their names to leftInCloud; a move takes them along by
+// their links, keeping their records and cloud ids.
+bool commit(const Plan& plan, QString* error, QStringList* leftInCloud = nullptr);
 // Whether a plan's commit is in the library (the next start asks this).
 bool isCommitted(const Plan& plan);
 

@@ -33,11 +33,16 @@ private slots:
     void jobThenRound();
     void cloudOnlyFileThenRound_data();
     void cloudOnlyFileThenRound();
+    void cloudOnlyTreeThenRound_data();
+    void cloudOnlyTreeThenRound();
 
 private:
     bool makeLibrary(SyncClient& client, Library& lib);
     void runJob(const QString& userId, const std::function<void(FileJobs&)>& start, QStringList* messages = nullptr);
     void settlesAndAgrees(std::unique_ptr<SyncClient> a, const QString& user);
+    // The library made and pushed by one device, pulled by a new one that
+    // downloads none of it: null when a step fails.
+    std::unique_ptr<SyncClient> pulledLibrary(const QString& user, Library& lib);
 
     QxTest::LocalCloud m_cloud;
     SyncTest::Environment m_env;
@@ -100,6 +105,17 @@ void TestFileJobsSync::settlesAndAgrees(std::unique_ptr<SyncClient> a, const QSt
     QCOMPARE(SyncTest::pending(b->databasePath()), QStringList());
     QVERIFY(SyncTest::integrityOk(b->databasePath()));
     b->deactivate();
+}
+
+std::unique_ptr<SyncClient> TestFileJobsSync::pulledLibrary(const QString& user, Library& lib)
+{
+    auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
+    const bool made = maker->activate(user) && makeLibrary(*maker, lib);
+    maker->deactivate();
+    auto puller = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
+    if (!made || !puller->activate(user) || !puller->driver()->runRound(false))
+        return nullptr;
+    return puller;
 }
 
 void TestFileJobsSync::jobThenRound_data()
@@ -197,15 +213,8 @@ void TestFileJobsSync::cloudOnlyFileThenRound()
     const QString user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_users));
     QVERIFY(!user.isEmpty());
     Library lib;
-    {
-        auto maker = m_env.newClient(QStringLiteral("jobs-maker%1").arg(m_users));
-        QVERIFY(maker->activate(user));
-        QVERIFY(makeLibrary(*maker, lib));
-        maker->deactivate();
-    }
-    auto a = m_env.newClient(QStringLiteral("jobs-puller%1").arg(m_users));
-    QVERIFY(a->activate(user));
-    QVERIFY(a->driver()->runRound(false));
+    auto a = pulledLibrary(user, lib);
+    QVERIFY(a);
     const QString fileId = SyncTest::scalar(a->databasePath(),
                                             QStringLiteral("SELECT id FROM file_info WHERE file_name = 'scan.png';"))
                                .toString();
@@ -257,6 +266,198 @@ void TestFileJobsSync::cloudOnlyFileThenRound()
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(QLatin1String("only in the cloud")), qPrintable(messages.first()));
         QCOMPARE(SyncTest::snapshot(a->databasePath()), before);
+    }
+    settlesAndAgrees(std::move(a), user);
+}
+
+// The live folder links of a file, each as the names of its folders from
+// the top down ("Trips/Paris").
+// "name|id|cloud id|https://" of beach.png and tower.png, the files the
+// pulling device knows only by their cloud addresses.
+static QStringList cloudOnlyRecords(const QString& db)
+{
+    QStringList out;
+    for (const QVariantList& row : SyncTest::rows(
+             db, QStringLiteral("SELECT file_name, id, cloud_file_id, substr(file_path, 1, 8) FROM file_info "
+                                "WHERE file_name IN ('beach.png', 'tower.png') ORDER BY file_name;")))
+        out << QStringList{row.at(0).toString(), row.at(1).toString(), row.at(2).toString(), row.at(3).toString()}
+                   .join(QLatin1Char('|'));
+    return out;
+}
+
+static QStringList livePlaces(const QString& db, const QString& fileId)
+{
+    QStringList places;
+    for (const QVariantList& link :
+         SyncTest::rows(db, QStringLiteral("SELECT folder_id FROM folder_2_file WHERE file_id = ? AND status = 0;"),
+                        {fileId})) {
+        QStringList names;
+        QString folder = link.at(0).toString();
+        for (int depth = 0; depth < 16 && !folder.startsWith(QLatin1String("qx")); ++depth) {
+            const QList<QVariantList> up = SyncTest::rows(
+                db, QStringLiteral("SELECT folder_name, parent_id FROM folder_info WHERE id = ? AND status = 0;"),
+                {folder});
+            if (up.isEmpty())
+                return {QStringLiteral("<not shown>")};
+            names.prepend(up.first().at(0).toString());
+            folder = up.first().at(1).toString();
+        }
+        names.prepend(folder);
+        places << names.join(QLatin1Char('/'));
+    }
+    return places;
+}
+
+// A device that pulled the library downloaded none of it: beach.png in
+// Trips and tower.png in Trips/Paris are only in the cloud there, and Paris
+// has no directory. It adds mine.png to Trips itself. Its copy of a tree
+// carries the folders and mine.png and leaves the cloud-only files out with
+// one notice; its move carries the cloud-only files by their links, so they
+// keep their records and cloud ids. Either way the round settles every row.
+void TestFileJobsSync::cloudOnlyTreeThenRound_data()
+{
+    QTest::addColumn<QString>("job");        // copy, move, move twice, restore
+    QTest::addColumn<QString>("tree");       // the folder carried
+    QTest::addColumn<QString>("target");     // books, box, root
+    QTest::addColumn<QString>("notice");     // part of the one notice; empty: none
+    QTest::addColumn<QStringList>("places"); // beach.png's and tower.png's live places afterwards
+    const QString books = QString::fromLatin1(LibraryIds::MyBooks);
+    const QString docs = QString::fromLatin1(LibraryIds::MyDocuments);
+    const QString root = QString::fromLatin1(LibraryIds::Root);
+    const QStringList unchanged{root + "/Trips", root + "/Trips/Paris"};
+    QTest::newRow("copy tree into nested") << "copy" << "Trips" << "box" << "2 files are only in the cloud" << unchanged;
+    QTest::newRow("copy tree into its own folder")
+        << "copy" << "Trips" << "root" << "2 files are only in the cloud" << unchanged;
+    QTest::newRow("copy cloud-only sub-folder")
+        << "copy" << "Paris" << "books" << "\"tower.png\" is only in the cloud" << unchanged;
+    QTest::newRow("move tree into built-in")
+        << "move" << "Trips" << "books" << "" << QStringList{books + "/Trips", books + "/Trips/Paris"};
+    QTest::newRow("move tree into nested")
+        << "move" << "Trips" << "box" << "" << QStringList{docs + "/Box/Trips", docs + "/Box/Trips/Paris"};
+    QTest::newRow("move cloud-only sub-folder")
+        << "move" << "Paris" << "books" << "" << QStringList{root + "/Trips", books + "/Paris"};
+    QTest::newRow("move tree twice before a round")
+        << "move twice" << "Trips" << "box" << "" << QStringList{docs + "/Box/Trips", docs + "/Box/Trips/Paris"};
+    QTest::newRow("move tree with a cloud-only file in its bin")
+        << "move binned" << "Trips" << "books" << "" << QStringList{books + "/Trips/Paris"};
+    QTest::newRow("restore cloud-only file whose folder is gone")
+        << "restore" << "Trips" << "docs" << "" << QStringList{docs};
+}
+
+void TestFileJobsSync::cloudOnlyTreeThenRound()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, tree);
+    QFETCH(QString, target);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, places);
+    const QString user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_users));
+    QVERIFY(!user.isEmpty());
+    Library lib;
+    auto a = pulledLibrary(user, lib);
+    QVERIFY(a);
+    const QString db = a->databasePath();
+    QVERIFY(!QFileInfo::exists(a->userFolder() + QStringLiteral("/My Folder/Trips/Paris")));
+    const QString mine = SyncTest::importFile(*a, lib.trips, QStringLiteral("/My Folder/Trips"),
+                                              QStringLiteral("mine.png"), 4);
+    QVERIFY(!mine.isEmpty());
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(SyncTest::pending(db).join(QLatin1String("; ")), QString());
+    // The cloud-only files as this device knows them.
+    const QStringList cloudOnly = cloudOnlyRecords(db);
+    QCOMPARE(cloudOnly.size(), 2);
+    QVERIFY2(cloudOnly.filter(QLatin1String("|https://")).size() == 2,
+             qPrintable(cloudOnly.join(QLatin1Char('\n'))));
+    const QString beach = cloudOnly.first().section(QLatin1Char('|'), 1, 1);
+    if (job == QLatin1String("move binned")) {
+        QVERIFY(SyncTest::trashFile(beach, lib.trips));
+        QVERIFY(a->driver()->runRound(true));
+    }
+
+    const QString treeId = tree == QLatin1String("Paris") ? lib.paris : lib.trips;
+    const QMap<QString, QString> targets{{QStringLiteral("books"), QString::fromLatin1(LibraryIds::MyBooks)},
+                                         {QStringLiteral("box"), lib.box},
+                                         {QStringLiteral("root"), QString::fromLatin1(LibraryIds::Root)}};
+    auto carry = [&](const QString& folderId, const QString& to, bool move, QStringList* messages) {
+        TransferInput input;
+        input.folderIds << folderId;
+        input.folderNames << tree;
+        input.targetFolderId = to;
+        runJob(user, [&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); }, messages);
+    };
+    QStringList messages;
+    if (job == QLatin1String("restore")) {
+        // beach.png and mine.png went into the bin; Trips was then deleted
+        // completely on another device, so the restore finds beach.png a
+        // place in My Documents.
+        QVERIFY(SyncTest::trashFile(beach, lib.trips) && SyncTest::trashFile(mine, lib.trips));
+        QVERIFY(a->driver()->runRound(true));
+        QVERIFY(LibraryTransfer::deleteFolderTrees({lib.paris}) == QStringList{lib.paris}
+                && Helper::Delete_FolderInfo(lib.trips, RecordStatus::Deleted));
+        RestoreInput restore;
+        restore.fileIds << beach;
+        restore.fileFolderIds << lib.trips;
+        runJob(user, [&](FileJobs& jobs) { jobs.startRestore(restore); }, &messages);
+        // Out of the bin, not shown in both places.
+        QCOMPARE(SyncTest::scalar(db, QStringLiteral("SELECT count(*) FROM delete_file_view WHERE status = 0 "
+                                                     "AND file_id = ?;"), {beach})
+                     .toInt(),
+                 0);
+    } else if (job == QLatin1String("move twice")) {
+        // Into My Books, and on before any round.
+        carry(treeId, QString::fromLatin1(LibraryIds::MyBooks), true, &messages);
+        carry(SyncTest::scalar(db, QStringLiteral("SELECT id FROM folder_info WHERE folder_name = 'Trips' AND "
+                                                  "status = 0;"))
+                  .toString(),
+              targets.value(target), true, &messages);
+    } else {
+        carry(treeId, targets.value(target), job != QLatin1String("copy"), &messages);
+    }
+    if (job == QLatin1String("move binned")) {
+        // beach.png is in the bin of the carried Trips.
+        QCOMPARE(SyncTest::scalar(db, QStringLiteral("SELECT count(*) FROM delete_file_view d JOIN folder_info f ON "
+                                                     "f.id = d.folder_id WHERE d.status = 0 AND d.file_id = ? AND "
+                                                     "f.status = 0 AND f.parent_id = ?;"),
+                                  {beach, targets.value(target)})
+                     .toInt(),
+                 1);
+    }
+
+    if (notice.isEmpty()) {
+        QCOMPARE(messages.join(QLatin1Char('\n')), QString());
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(notice), qPrintable(messages.first()));
+    }
+    // The cloud-only files kept their records and cloud ids; a copy left
+    // them where they were, a move took them along with their folders.
+    QCOMPARE(cloudOnlyRecords(db), cloudOnly);
+    QStringList seen;
+    for (const QString& file : qAsConst(cloudOnly)) {
+        const QStringList live = livePlaces(db, file.section(QLatin1Char('|'), 1, 1));
+        seen << (live.isEmpty() ? QString() : live.join(QLatin1Char(',')));
+    }
+    seen.removeAll(QString());
+    QCOMPARE(seen, places);
+    // A copy carries the folders and the local file, and nothing on disk
+    // that the library does not know.
+    if (job == QLatin1String("copy")) {
+        const QString copyName = target == QLatin1String("root") ? tree + QStringLiteral("-1") : tree;
+        const QString copy = SyncTest::scalar(db, QStringLiteral("SELECT id FROM folder_info WHERE folder_name = ? AND "
+                                                                 "parent_id = ? AND status = 0;"),
+                                              {copyName, targets.value(target)})
+                                 .toString();
+        QVERIFY(!copy.isEmpty());
+        const QStringList expected = tree == QLatin1String("Trips") ? QStringList{"Paris", "mine.png"} : QStringList{};
+        QStringList names;
+        for (const QVariantList& row : SyncTest::rows(
+                 db, QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status = 0 UNION ALL "
+                                    "SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                    "WHERE a.folder_id = ? AND a.status = 0;"),
+                 {copy, copy}))
+            names << row.at(0).toString();
+        names.sort();
+        QCOMPARE(names, expected);
     }
     settlesAndAgrees(std::move(a), user);
 }

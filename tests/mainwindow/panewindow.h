@@ -113,8 +113,11 @@ public:
     // A new account with the fixture library pushed; the client stays
     // active without synchronisers of its own, for the window's. With
     // `remote`, a second device adds remote.png to My Documents first: the
-    // window's first round brings it as a file only in the cloud.
-    void prepare(const QString& tag, bool remote = false);
+    // window's first round brings it as a file only in the cloud. With
+    // `remoteTree` as well, it adds far.png to Scans, deep.png to Scans/Inner
+    // and a folder Far with farther.png to Scans: Scans then mixes local and
+    // cloud-only files, and Far has no directory here.
+    void prepare(const QString& tag, bool remote = false, bool remoteTree = false);
     void openWindow();
     void openView(ToolBarType type, const QString& folderId);
     QRect rectOf(const QString& name, int column = 0) const;
@@ -177,7 +180,7 @@ inline void Fixture::tearDown()
     }
 }
 
-inline void Fixture::prepare(const QString& tag, bool remote)
+inline void Fixture::prepare(const QString& tag, bool remote, bool remoteTree)
 {
     m_user = m_env.signUp(QStringLiteral("jobs%1@mail.test").arg(++m_case));
     QVERIFY(!m_user.isEmpty());
@@ -212,6 +215,13 @@ inline void Fixture::prepare(const QString& tag, bool remote)
         QVERIFY(other->activate(m_user));
         QVERIFY(other->driver()->runRound(false, kWait));
         QVERIFY(!importFile(*other, kDocs, kDocsPath, QStringLiteral("remote.png"), 13).isEmpty());
+        if (remoteTree) {
+            const QString far = addFolder(QStringLiteral("Far"), l.scans);
+            QVERIFY(!far.isEmpty());
+            QVERIFY(!importFile(*other, l.scans, kDocsPath + "/Scans", QStringLiteral("far.png"), 15).isEmpty());
+            QVERIFY(!importFile(*other, l.inner, kDocsPath + "/Scans/Inner", QStringLiteral("deep.png"), 17).isEmpty());
+            QVERIFY(!importFile(*other, far, kDocsPath + "/Scans/Far", QStringLiteral("farther.png"), 19).isEmpty());
+        }
         m_remoteDigest = QString::fromLatin1(QCryptographicHash::hash(
             QxTest::readFile(other->userFolder() + kDocsPath + "/remote.png"), QCryptographicHash::Md5).toHex());
         QVERIFY(other->driver()->runRound(true, kWait));

@@ -20,6 +20,21 @@
 using namespace PaneDriver;
 using namespace PaneWindow;
 
+namespace {
+
+// A picture of the screen, for people to look at.
+void shoot(const QString& name, const QList<QWidget*>& shown)
+{
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    for (QWidget* widget : shown)
+        widget->repaint();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    QVERIFY(!shot.isNull());
+    QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
+}
+
+} // namespace
+
 class TestPaneJobs : public QObject
 {
     Q_OBJECT
@@ -37,6 +52,8 @@ private slots:
     void closingDuringAMoveWaits();
     void cloudOnlyFile_data();
     void cloudOnlyFile();
+    void mixedTree_data();
+    void mixedTree();
     void screens();
 
 private:
@@ -46,6 +63,9 @@ private:
     // Presses a recycle-bin button and confirms its prompt.
     void binCommand(const QString& button);
 
+    // The id and the relative path of a target named in a table: "docs",
+    // "books", "nested" or "clash".
+    QPair<QString, QString> targetOf(const QString& name) const;
     QString path(const QString& relative) const { return m_w.path(relative); }
     QString db() const { return m_w.db(); }
 
@@ -84,6 +104,16 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEn
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
     if (waitForEnd)
         m_w.waitForJobEnd(ended);
+}
+
+QPair<QString, QString> TestPaneJobs::targetOf(const QString& name) const
+{
+    const QMap<QString, QPair<QString, QString>> targets{
+        {"docs", {kDocs, kDocsPath}},
+        {"books", {kBooks, kBooksPath}},
+        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
+        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
+    return targets.value(name);
 }
 
 void TestPaneJobs::binCommand(const QString& button)
@@ -132,13 +162,8 @@ void TestPaneJobs::transfer()
     QFETCH(QString, fileName);
     QFETCH(bool, sourcesStay);
     m_w.prepare(QTest::currentDataTag());
-    const QMap<QString, QPair<QString, QString>> targets{
-        {"docs", {kDocs, kDocsPath}},
-        {"books", {kBooks, kBooksPath}},
-        {"nested", {m_w.lib().nested, kBooksPath + "/Target/Nested"}},
-        {"clash", {m_w.lib().clash, kBooksPath + "/Clash"}}};
-    const QString targetId = targets.value(target).first;
-    const QString targetPath = targets.value(target).second;
+    const QString targetId = targetOf(target).first;
+    const QString targetPath = targetOf(target).second;
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("Scans"));
@@ -368,18 +393,86 @@ void TestPaneJobs::cloudOnlyFile()
     m_w.agreeAndSync();
 }
 
+void TestPaneJobs::mixedTree_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("target");     // "nested", "clash", "docs"
+    QTest::addColumn<QString>("folderName"); // Scans' name in the target
+    QTest::newRow("move into a nested folder") << true << "nested" << "Scans";
+    QTest::newRow("move into a name clash") << true << "clash" << "Scans-1";
+    QTest::newRow("copy into a nested folder") << false << "nested" << "Scans";
+    QTest::newRow("copy into the same folder") << false << "docs" << "Scans-1";
+}
+
+// Scans holds local files (s.png, Inner/i.png) and files only in the cloud
+// (far.png, Inner/deep.png, Far/farther.png, Far without a directory here).
+// A move carries the whole tree, the cloud-only files by their links with
+// their records and cloud ids; a copy carries the folders and the local
+// files and says in one notice that the three cloud-only files were left.
+// The round then settles every row, and a second device agrees.
+void TestPaneJobs::mixedTree()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, target);
+    QFETCH(QString, folderName);
+    m_w.prepare(QTest::currentDataTag(), true, true);
+    const QString targetId = targetOf(target).first;
+    const QString targetPath = targetOf(target).second;
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    // The cloud-only files as the window's first round brought them.
+    const QString cloudOnlySql = QStringLiteral("SELECT file_name, id, cloud_file_id FROM file_info WHERE "
+                                                "file_name IN ('far.png', 'deep.png', 'farther.png') AND "
+                                                "file_path LIKE 'https://%' ORDER BY file_name;");
+    const QList<QVariantList> cloudOnly = rows(db(), cloudOnlySql);
+    QCOMPARE(cloudOnly.size(), 3);
+    QVERIFY(!QFileInfo::exists(path(kDocsPath + "/Scans/Far")));
+    m_w.check(QStringLiteral("Scans"));
+    transferTo(targetId, move);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString scans = liveFolder(db(), folderName, targetId);
+    QVERIFY2(!scans.isEmpty(), qPrintable(liveNames(db(), targetId).join(", ")));
+    const QString inner = liveFolder(db(), "Inner", scans);
+    const QString far = liveFolder(db(), "Far", scans);
+    QVERIFY(!inner.isEmpty() && !far.isEmpty());
+    const QStringList top = move ? QStringList{"Far", "Inner", "far.png", "s.png"} : QStringList{"Far", "Inner", "s.png"};
+    QCOMPARE(liveNames(db(), scans), top);
+    QCOMPARE(liveNames(db(), inner), move ? (QStringList{"deep.png", "i.png"}) : QStringList{"i.png"});
+    QCOMPARE(liveNames(db(), far), move ? QStringList{"farther.png"} : QStringList());
+    for (const QString& file : {"/s.png", "/Inner/i.png"})
+        QVERIFY2(QFileInfo::exists(path(targetPath + '/' + folderName + file)), qPrintable(file));
+    // Nothing of the cloud-only files reached the disk, and they are the
+    // same records as before: a copy left them where they were.
+    QCOMPARE(rows(db(), cloudOnlySql), cloudOnly);
+    for (const QString& name : {"far.png", "deep.png", "farther.png"})
+        QVERIFY(!QFileInfo::exists(path(targetPath + '/' + folderName + '/' + name)));
+    const QString liveLinks = QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                             "WHERE a.status = 0 AND b.file_path LIKE 'https://%' AND a.folder_id IN "
+                                             "(?, ?, ?);");
+    QCOMPARE(scalar(db(), liveLinks, {scans, inner, far}).toInt(), move ? 3 : 0);
+    QCOMPARE(scalar(db(), liveLinks, {m_w.lib().scans, m_w.lib().inner, liveFolder(db(), "Far", m_w.lib().scans)})
+                 .toInt(),
+             move ? 0 : 3);
+    if (move) {
+        QVERIFY(toasts().isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!toasts().isEmpty(), kWait);
+        // One notice for the three, naming how many and why.
+        const QString shown = toasts().join(' ');
+        QVERIFY2(shown.contains("3 files are only in the cloud and were not copied"), qPrintable(shown));
+        QCOMPARE(shown.count("only in the cloud"), 1);
+        if (target == QLatin1String("nested"))
+            shoot(QStringLiteral("panejobs-copy-left-in-cloud"), {m_w.window()});
+    }
+    m_w.agreeAndSync();
+}
+
 // Pictures for people to look at: the folder chooser over the window for a
 // move, and the recycle bin with its Empty prompt.
 void TestPaneJobs::screens()
 {
-    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
-    const auto shoot = [](const QString& name, const QList<QWidget*>& shown) {
-        for (QWidget* widget : shown)
-            widget->repaint();
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-        QVERIFY(!shot.isNull());
-        QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
-    };
     m_w.prepare(QStringLiteral("screens"));
     QVERIFY(Helper::Delete_FolderInfos({m_w.lib().gone}, RecordStatus::InBin));
     m_w.openWindow();

@@ -4,6 +4,10 @@
 <context>
     <name>FileWidget</name>
     <message>
+        <source>%1 files are only in the cloud and were not copied; download them first, then copy them.</source>
+        <translation>有 %1 个文件只在云端，未复制；请先下载再复制。</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; cannot be found in the library; it was left as it is.</source>
         <translation>“%1”在文件库中找不到，已保持原样。</translation>
     </message>
