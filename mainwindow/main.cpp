@@ -68,8 +68,8 @@ int main(int argc, char** argv)
     });
     auto* first = new InitWidget(nullptr);
     app->setActivationWindow(first);
+    first->checkConfigOnceDrawn();
     first->show();
-    first->checkConfig();
 
     const int result = app->exec();
     delete first;
