@@ -27,6 +27,9 @@ QString& configuredPath()
 // in place before it is loaded, and no GL context exists before then.
 void ensureSharedGlContext()
 {
+    // Windows made from here on may hold GL-drawn children again: the
+    // browser's own native window is one of them.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
     if (QOpenGLContext::globalShareContext())
         return;
     // Kept for the program's life: the engine holds on to it until the end.

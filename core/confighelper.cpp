@@ -1,6 +1,7 @@
 #include "core/confighelper.h"
 
 #include "core/commonfunc.h"
+#include "platform/appfont.h"
 
 #include <QDebug>
 #include <QFile>
@@ -144,6 +145,14 @@ QString ConfigHelper::getFontFamillyName()
     QMutexLocker lock(&mutex);
     if (!cachedFamily.isEmpty() && cachedPath == path)
         return cachedFamily;
+    // Known to the system's fonts, the file is read once; the toolkit's
+    // own registration is the way left when that does not take.
+    const QString family = AppFont::addToSystemFonts(path);
+    if (!family.isEmpty() && QFontDatabase().hasFamily(family)) {
+        cachedPath = path;
+        cachedFamily = family;
+        return cachedFamily;
+    }
     const int id = QFontDatabase::addApplicationFont(path);
     if (id == -1) {
         qDebug() << "字体加载失败，ID为 -1";

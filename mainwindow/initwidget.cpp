@@ -271,6 +271,11 @@ void InitWidget::checkConfig()
     connect(m_upgradeWindow, &UpgradeWindow::signalDownloadFinished, this, &InitWidget::onPackageDownloaded);
 }
 
+void InitWidget::checkConfigOnceDrawn()
+{
+    m_checkOnceDrawn = true;
+}
+
 void InitWidget::onCheckResult(int resultCode, const QString& message, const QString& appVersion)
 {
     if (resultCode != 0) {
@@ -422,6 +427,11 @@ void InitWidget::relayActivation()
 
 bool InitWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    // Queued, so the first picture is on screen before the check starts.
+    if (watched == this && m_checkOnceDrawn && event->type() == QEvent::Paint) {
+        m_checkOnceDrawn = false;
+        QMetaObject::invokeMethod(this, &InitWidget::checkConfig, Qt::QueuedConnection);
+    }
     // A first window that comes up while a main window exists was raised by
     // a second start: the user means the main window. Showing alone counts,
     // since a window manager may not hand activation to the raised window.

@@ -39,6 +39,10 @@ public:
     ~InitWidget() override;
 
     void checkConfig();
+    // Runs checkConfig once the window has been drawn for the first time:
+    // the update check's request and window are nothing the login page
+    // needs to wait for.
+    void checkConfigOnceDrawn();
     static QString buildAppCode(const QString& name);
 
     // The newer of the user's and the installed version text; a leading "v"
@@ -102,6 +106,7 @@ private:
     LoginGoogleWidget* m_googleWidget = nullptr;
     QPointer<MainWindow> m_mainWindow;
     UpgradeWindow* m_upgradeWindow = nullptr;
+    bool m_checkOnceDrawn = false;
     QPoint m_dragOffset;
     QString m_newVersion;
     QString m_fontFamily;

@@ -45,6 +45,12 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Windows are plain raster surfaces until a GL-drawn view is needed:
+    // the default, a surface ready for GL children, loads the GL driver when
+    // the first window is created, which on a machine without a graphics
+    // card (software rendering) costs more than all of the login page. The
+    // WeChat page's browser view turns it back on before it is made.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     auto* app = new VApplication(argc, argv);
     // Without a GL surface (the offscreen platform) the browser engine of
     // the WeChat page cannot start and would take the program with it.
@@ -62,8 +68,8 @@ int main(int argc, char** argv)
     });
     auto* first = new InitWidget(nullptr);
     app->setActivationWindow(first);
+    first->checkConfigOnceDrawn();
     first->show();
-    first->checkConfig();
 
     const int result = app->exec();
     delete first;

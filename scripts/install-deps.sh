@@ -14,8 +14,9 @@ packages=(
   qtwebengine5-dev
   # credential store (Secret Service) and a session bus for its test
   qtkeychain-qt5-dev gnome-keyring dbus libsecret-tools
-  # fonts: the CJK face the windows load, extracted at build time
-  fonts-noto-cjk python3-fonttools
+  # fonts: the CJK face the windows load, extracted at build time, and
+  # fontconfig, through which the program adds it to the system's fonts
+  fonts-noto-cjk python3-fonttools libfontconfig-dev
   # TLS certificates for the tests' local servers
   openssl ca-certificates
   # a display for screenshot and start-up runs

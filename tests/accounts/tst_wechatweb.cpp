@@ -49,6 +49,9 @@ void TestWeChatWeb::initTestCase()
     QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
                         "X server of tests/widgets/run-under-xvfb.sh");
     qRegisterMetaType<LoginType>("LoginType");
+    // As in the program: windows start as plain raster surfaces, and the
+    // view turns GL back on for itself when it is made.
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     // The page's view comes from the module the build installed.
     WeChatWebView::setModulePath(QxTest::stageDir() + QStringLiteral("/quorlix_wechatweb.so"));
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
@@ -130,7 +133,18 @@ void TestWeChatWeb::signInThroughTheQrPage()
     QVERIFY(view->url().path().endsWith(QLatin1String("/connect/qrconnect")));
     QCOMPARE(view->zoomFactor(), 0.6); // a 1920 by 1080 screen
     QVERIFY(runScript(view, QStringLiteral("!!document.querySelector('#confirm button')")));
-    shoot(&page, QStringLiteral("wechat-qr-") + language);
+    const QImage qr = shoot(&page, QStringLiteral("wechat-qr-") + language);
+    // The browser draws into a first window made without GL: its code shows,
+    // dark on light (a view that failed to draw stays blank or black).
+    QVERIFY(!qr.isNull());
+    const QPoint inset = page.geometry().topLeft() - page.frameGeometry().topLeft();
+    const QRect area(view->mapTo(&page, QPoint(0, 0)) + inset, view->size());
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(qr.pixel(x, y)) < 64 ? 1 : 0;
+    const int pixels = area.width() * area.height();
+    QVERIFY2(dark > pixels / 50 && dark < pixels / 2, qPrintable(QStringLiteral("%1 of %2").arg(dark).arg(pixels)));
 
     // The phone confirms: the page moves to the relay, the poll sees it.
     const int since = m_cloud.lastRequestSeq();

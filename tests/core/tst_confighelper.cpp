@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontInfo>
 #include <QHash>
 #include <QProcess>
 #include <QScopedPointer>
@@ -512,6 +514,9 @@ void TestConfigHelper::fontFamily()
         QVERIFY(copyFile(QxTest::stageDir() + name, m_install + name));
     QCOMPARE(ConfigHelper::getFontFamillyName(), family);
     QCOMPARE(ConfigHelper::getFontFamillyName(), family);
+    // The toolkit draws with the bundled font, whichever way it came in.
+    if (installed)
+        QCOMPARE(QFontInfo(QFont(family)).family(), family);
 }
 
 void TestConfigHelper::rememberedPasswordLivesInStore()

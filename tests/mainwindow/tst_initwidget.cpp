@@ -73,6 +73,7 @@ private slots:
     void badUserFiles_data();
     void badUserFiles();
     void checkResult();
+    void updateCheckOnceDrawn();
     void packageHandOff_data();
     void packageHandOff();
 
@@ -398,6 +399,47 @@ void TestInitWidget::checkResult()
     emit upgrade->signalCheckResult(3, QStringLiteral("Network error:x"), QString());
     QVERIFY(!upgrade->isVisible());
     QVERIFY(m_window->isVisible());
+}
+
+// The update check of a start waits for the login page's first picture,
+// and starts once.
+void TestInitWidget::updateCheckOnceDrawn()
+{
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    int made = 0;
+    bool drawnBefore = false;
+    UpgradeWindow::setFactory([&](const QString&, const QString&, int, QWidget* parent) {
+        ++made;
+        drawnBefore = paints.seen;
+        return new FakeUpgrade(parent);
+    });
+    // Everything queued before a marker has run once the marker has.
+    const auto settle = [](QObject* context) {
+        bool reached = false;
+        QMetaObject::invokeMethod(context, [&reached] { reached = true; }, Qt::QueuedConnection);
+        return QTest::qWaitFor([&reached] { return reached; }, kWait);
+    };
+
+    InitWidget first(nullptr);
+    first.installEventFilter(&paints);
+    first.checkConfigOnceDrawn();
+    QVERIFY(settle(&first));
+    QCOMPARE(made, 0);
+    first.show();
+    QVERIFY(QTest::qWaitFor([&] { return made > 0; }, kWait));
+    QVERIFY(drawnBefore);
+    QVERIFY(first.upgradeWindow());
+    // Drawn again: no second check.
+    first.repaint();
+    QVERIFY(settle(&first));
+    QCOMPARE(made, 1);
 }
 
 // The package is opened only with a good signature by the configured key;
