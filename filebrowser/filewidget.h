@@ -311,6 +311,9 @@ private:
     QSortFilterProxyModel* m_proxy = nullptr;
     QStandardItemModel* m_completerModel = nullptr;
     FileDatebaseThread* m_viewLoader = nullptr;
+    // The number of the latest view load; each loader's rows and end carry
+    // the number of the load that made it.
+    quint64 m_load = 0;
     PicDateBaseThread* m_thumbLoader = nullptr;
     int m_thumbWindowFirst = 0; // first row of the last thumbnail request
     QPointer<LoadingWidget> m_busy;

@@ -99,9 +99,21 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
             Qt::UniqueConnection);
     connect(m_viewLoader, &FileDatebaseThread::signalFileDownloaded, this, &FileWidget::slotOnFileDownloaded,
             Qt::UniqueConnection);
-    connect(m_viewLoader, &FileDatebaseThread::signalFinish, this, &FileWidget::slotLoadPic, Qt::UniqueConnection);
-    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, this, &FileWidget::slotAddModelitem,
-            Qt::UniqueConnection);
+    // A replaced loader's queued rows and end can still arrive after this
+    // load began, and the new loader may sit at the old one's address: only
+    // the number of the load tells whose they are.
+    const quint64 load = ++m_load;
+    connect(m_viewLoader, &FileDatebaseThread::signalFinish, this, [this, load] {
+        if (load == m_load)
+            rowsChanged(true);
+    });
+    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, this,
+            [this, load](QStandardItem* item, const QString& folderId) {
+                if (load == m_load)
+                    slotAddModelitem(item, folderId);
+                else
+                    delete item;
+            });
     connect(m_viewLoader, &FileDatebaseThread::signalCloudFileIdListLose, this, [](const QStringList& ids) {
         if (SysHelper::SysHostNet())
             Helper::getFileUrlList(ids);
@@ -223,13 +235,7 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
 {
     if (!item)
         return;
-    // A row of a replaced loader can still be on its way when the view has
-    // changed; Recent and the recycle bin both have an empty folder id, so
-    // the sender tells them apart.
-    // Called directly (a new folder), sender() is whatever signal runs the
-    // caller; only a loader's rows are checked against the current loader.
-    const auto* from = qobject_cast<FileDatebaseThread*>(sender());
-    if (folderId != m_currentFolderId || (from && from != m_viewLoader)) {
+    if (folderId != m_currentFolderId) {
         delete item;
         return;
     }
@@ -254,11 +260,13 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
         m_emptyButton->setEnabled(true);
 }
 
+// A load's end reaches rowsChanged through the loader's own connection
+// (setFolderId). Run from a signal, this does nothing.
 void FileWidget::slotLoadPic()
 {
-    if (sender() && sender() != m_viewLoader)
+    if (sender())
         return;
-    rowsChanged(qobject_cast<FileDatebaseThread*>(sender()) != nullptr);
+    rowsChanged(false);
 }
 
 void FileWidget::rowsChanged(bool fromLoader)

@@ -5,6 +5,8 @@
 #include "core/helper.h"
 #include "filebrowser/browserimages.h"
 #include "filebrowser/viewgeometry.h"
+#include "library/folderrows.h"
+#include "library/libraryconnection.h"
 #include "library/records.h"
 #include "library/safename.h"
 #include "widgets/foldertreeitemdelegate.h"
@@ -13,12 +15,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidgetItemIterator>
 #include <QPainter>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -197,14 +201,36 @@ QString FolderWidget::folderDirectory(const QString& topName, const QString& chi
     return path;
 }
 
-void FolderWidget::addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName, const QString& icon,
-                                   const QString& selectedIcon)
+void FolderWidget::addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName,
+                                   const QList<FolderData>& children, const QString& icon, const QString& selectedIcon)
 {
-    QList<FolderData> children;
-    Helper::Select_Folder_ChildernFolders(parentItem->data(0, TREE_FOLDER_ID).toString(), children);
     for (const FolderData& child : children)
         addFolderItem(parentItem, child.id, child.folderName, child.parentId, child.cloudFolderId,
                       folderDirectory(parentName, child.folderName), icon, selectedIcon);
+}
+
+// Both levels of the tree in one statement on one connection. The tree is
+// rebuilt at the end of every round: a statement per folder, each on a
+// connection of its own, cost more than the rest of the round's local work.
+void FolderWidget::readTreeFolders(QList<FolderData>& topFolders, QHash<QString, QList<FolderData>>& children)
+{
+    const QString root = QLatin1String(BuiltinFolder::ROOT);
+    LibraryConnection db;
+    if (!db.exec(QStringLiteral("select %1 from folder_info where status = 0 and (parent_id = ? or parent_id in "
+                                "(select id from folder_info where status = 0 and parent_id = ?)) "
+                                "order by create_date asc;")
+                     .arg(FolderRows::columns()),
+                 {root, root}))
+        return;
+    QSqlQuery* rows = db.query();
+    while (rows->next()) {
+        FolderData folder;
+        FolderRows::read(*rows, folder);
+        if (folder.parentId == root)
+            topFolders << folder;
+        else
+            children[folder.parentId] << folder;
+    }
 }
 
 void FolderWidget::initFolderTree()
@@ -221,8 +247,9 @@ void FolderWidget::initFolderTree()
     myFolder->setData(0, TREE_FOLDER_ID, QLatin1String(BuiltinFolder::ROOT));
 
     QList<FolderData> topFolders;
-    Helper::Select_FolderInfo(topFolders);
-    for (const FolderData& folder : topFolders) {
+    QHash<QString, QList<FolderData>> childFolders;
+    readTreeFolders(topFolders, childFolders);
+    for (const FolderData& folder : qAsConst(topFolders)) {
         const BuiltinLook* look = builtinLook(folder.id);
         const QString icon = look ? kIcons + QLatin1String(look->icon) : kIcons + QStringLiteral("myFolder");
         QTreeWidgetItem* item =
@@ -234,7 +261,7 @@ void FolderWidget::initFolderTree()
             item->setText(0, tr(look->name));
         if (folder.id == QLatin1String(BuiltinFolder::MOBILES))
             item->setData(0, TREE_MOBILE_LINK, 0);
-        addChildFolders(item, folder.folderName, kIcons + QStringLiteral("myFolder.svg"),
+        addChildFolders(item, folder.folderName, childFolders.value(folder.id), kIcons + QStringLiteral("myFolder.svg"),
                         kIcons + QStringLiteral("myFolder_pressed.svg"));
     }
     addItem(nullptr, TOOLBAR_TOOLS, QStringLiteral("Tools"), kIcons + QStringLiteral("tools.svg"),
@@ -267,7 +294,9 @@ void FolderWidget::refreshFolderTree(QString folderId)
                 continue;
             for (int g = child->childCount() - 1; g >= 0; --g)
                 delete child->takeChild(g);
-            addChildFolders(child, child->data(0, TREE_NAME).toString(),
+            QList<FolderData> children;
+            Helper::Select_Folder_ChildernFolders(folderId, children);
+            addChildFolders(child, child->data(0, TREE_NAME).toString(), children,
                             kIcons + QStringLiteral("Folder_normal_36x36.svg"),
                             kIcons + QStringLiteral("Folder_pressed_36x36.svg"));
             child->setExpanded(true);

@@ -2,9 +2,12 @@
 
 #include "core/logintype.h"
 #include "filebrowser/browsertypes.h"
+#include "library/records.h"
 #include "sync/toolbartype.h"
 #include "widgets/vwidget.h"
 
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QPoint>
@@ -107,8 +110,9 @@ private:
     QTreeWidgetItem* addFolderItem(QTreeWidgetItem* parent, const QString& id, const QString& name,
                                    const QString& parentId, const QString& cloudId, const QString& path,
                                    const QString& icon, const QString& selectedIcon);
-    void addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName, const QString& icon,
-                         const QString& selectedIcon);
+    void readTreeFolders(QList<FolderData>& topFolders, QHash<QString, QList<FolderData>>& children);
+    void addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName, const QList<FolderData>& children,
+                         const QString& icon, const QString& selectedIcon);
     QString folderDirectory(const QString& topName, const QString& childName = QString()) const;
     void dispatchMenuChoice(const QString& key);
     void showIcon(QTreeWidgetItem* item, bool selected);

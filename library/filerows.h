@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/librarycodes.h"
 #include "library/libraryconnection.h"
 #include "library/records.h"
 
@@ -36,6 +37,23 @@ inline void fileFromRow(const QSqlQuery& row, FileData& out)
     out.status = LibraryConnection::toInt(row.value(9));
     out.syncFlag = LibraryConnection::toInt(row.value(10));
     out.updateStatus = LibraryConnection::toInt(row.value(11));
+}
+
+// Where a statement reads file rows without their thumbnails, as "b". A
+// stored thumbnail sits in front of the name in each table row, so a scan
+// of the table steps over every thumbnail of the library; the index of the
+// row columns holds the rest. A database that never got the index (it is
+// made at sign-in) is read from the table.
+inline QString source(SQLHelper& sql)
+{
+    if (!sql.getSqlDatabase()->isOpen())
+        sql.open();
+    QSqlQuery query(*sql.getSqlDatabase());
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?;"));
+    query.addBindValue(QString::fromLatin1(LibraryIndexes::FileRows));
+    if (query.exec() && query.next())
+        return QStringLiteral("file_info b INDEXED BY %1").arg(QLatin1String(LibraryIndexes::FileRows));
+    return QStringLiteral("file_info b");
 }
 
 } // namespace FileRows

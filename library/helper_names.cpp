@@ -109,11 +109,15 @@ QStandardItemModel* Helper::SelectAllFileFromDBToQCompleter()
 {
     auto* model = new QStandardItemModel();
     LibraryConnection db(QStringLiteral("pic"));
-    if (!db.exec(QStringLiteral("SELECT file_info.id, file_info.cloud_file_id, folder_2_file.folder_id, "
-                                "file_info.file_name, file_info.create_date, file_info.update_date, "
-                                "file_info.file_size, file_info.file_suffix, file_info.file_path "
-                                "FROM file_info INNER JOIN folder_2_file "
-                                "ON folder_2_file.file_id = file_info.id WHERE folder_2_file.status = ?;"),
+    // Rebuilt at the end of every round, right after the pull's writes have
+    // emptied this connection's cache: read from the table, every thumbnail
+    // of the library would be read again for the names.
+    if (!db.exec(QStringLiteral("SELECT b.id, b.cloud_file_id, folder_2_file.folder_id, "
+                                "b.file_name, b.create_date, b.update_date, "
+                                "b.file_size, b.file_suffix, b.file_path "
+                                "FROM %1 INNER JOIN folder_2_file "
+                                "ON folder_2_file.file_id = b.id WHERE folder_2_file.status = ?;")
+                     .arg(FileRows::source(db.helper())),
                  {0}))
         return model;
 

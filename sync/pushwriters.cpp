@@ -52,26 +52,6 @@ const QString kLinksOfFiles = QStringLiteral(
     "b.update_date, b.file_suffix, b.file_path, a.status FROM folder_2_file a JOIN file_info b "
     "ON a.file_id = b.id WHERE a.file_id IN (%1) ORDER BY a.id;");
 
-// Hands the ids to run in slices small enough for one statement each, with
-// the slice's placeholders; stops at the first slice that fails.
-bool forIdChunks(const QStringList& ids, const std::function<bool(const QString&, const QVariantList&)>& run)
-{
-    constexpr int kSlice = 500;
-    for (int start = 0; start < ids.size(); start += kSlice) {
-        const int count = qMin(kSlice, ids.size() - start);
-        QVariantList values;
-        values.reserve(count);
-        for (int i = start; i < start + count; ++i)
-            values << ids.at(i).toLongLong();
-        QStringList marks;
-        for (int i = 0; i < count; ++i)
-            marks << QStringLiteral("?");
-        if (!run(marks.join(QLatin1Char(',')), values))
-            return false;
-    }
-    return true;
-}
-
 FileData linkRecord(const QVariantList& row)
 {
     FileData file;
@@ -100,6 +80,26 @@ bool anyLinkKept(const QList<QVariantList>& links)
 }
 
 } // namespace
+
+// Hands the ids to run in slices small enough for one statement each, with
+// the slice's placeholders; stops at the first slice that fails.
+bool UploadThread::forIdChunks(const QStringList& ids, const std::function<bool(const QString&, const QVariantList&)>& run)
+{
+    constexpr int kSlice = 500;
+    for (int start = 0; start < ids.size(); start += kSlice) {
+        const int count = qMin(kSlice, ids.size() - start);
+        QVariantList values;
+        values.reserve(count);
+        for (int i = start; i < start + count; ++i)
+            values << ids.at(i).toLongLong();
+        QStringList marks;
+        for (int i = 0; i < count; ++i)
+            marks << QStringLiteral("?");
+        if (!run(marks.join(QLatin1Char(',')), values))
+            return false;
+    }
+    return true;
+}
 
 bool UploadThread::beginWrite(const char* writer)
 {

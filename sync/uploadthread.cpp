@@ -4,6 +4,7 @@
 
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "library/filerows.h"
 #include "library/librarycodes.h"
 
 #include <QMetaType>
@@ -265,6 +266,12 @@ void UploadThread::Upload_Folder()
     emit signalUploadpushFolderInfo(folders);
 }
 
+// The pending links are found on the index of the row columns: read from
+// the table, each file row steps over its whole thumbnail to reach the
+// columns the selection looks at, and a connection whose cache another
+// one's writes have just emptied (the pull pass before this one) reads every
+// thumbnail of the library for a pass with nothing to push. Only the rows
+// that go out fetch theirs.
 void UploadThread::Upload_File()
 {
     setCounter(FileStep, 0);
@@ -272,19 +279,20 @@ void UploadThread::Upload_File()
     m_uploadList.clear();
     bool ok = false;
     const QList<QVariantList> rows = select(
-        QStringLiteral("select a.folder_id,a.file_id,a.status,b.file_thumb_base,b.file_name,b.file_size,"
+        QStringLiteral("select a.folder_id,a.file_id,a.status,b.id,b.file_name,b.file_size,"
                        "b.cloud_file_id,b.file_suffix,b.file_path,b.create_date,b.update_date from "
-                       "folder_2_file a left join file_info b on a.file_id = b.id where b.cloud_file_id "
+                       "folder_2_file a left join %1 on a.file_id = b.id where b.cloud_file_id "
                        "IS NULL or b.cloud_file_id='' or a.updatestatus !=0 or b.updatestatus !=0 order "
-                       "by b.create_date;"),
+                       "by b.create_date;")
+            .arg(FileRows::source(m_sql)),
         {}, &ok);
     if (!ok)
         QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());
 
     QList<FileData> files;
-    QList<QByteArray> thumbnails;
+    QStringList fileIds;
     files.reserve(rows.size());
-    thumbnails.reserve(rows.size());
+    fileIds.reserve(rows.size());
     for (const QVariantList& row : rows) {
         // A link whose file row is gone has nothing to push.
         if (row.at(4).isNull())
@@ -301,7 +309,7 @@ void UploadThread::Upload_File()
         file.createDate = textOf(row.at(9));
         file.updateDate = textOf(row.at(10));
         files << file;
-        thumbnails << textOf(row.at(3)).toUtf8();
+        fileIds << textOf(row.at(3));
     }
     if (files.isEmpty()) {
         markDone(FileStep);
@@ -310,8 +318,30 @@ void UploadThread::Upload_File()
         Upload_Delete();
         return;
     }
+    const QHash<QString, QByteArray> stored = thumbnails(fileIds);
+    QList<QByteArray> thumbnailList;
+    thumbnailList.reserve(fileIds.size());
+    for (const QString& id : qAsConst(fileIds))
+        thumbnailList << stored.value(id);
     setCounter(FileStep, 1);
-    emit signalUploadpushFileInfo(files, thumbnails);
+    emit signalUploadpushFileInfo(files, thumbnailList);
+}
+
+QHash<QString, QByteArray> UploadThread::thumbnails(const QStringList& fileIds)
+{
+    QHash<QString, QByteArray> out;
+    out.reserve(fileIds.size());
+    forIdChunks(fileIds, [&](const QString& placeholders, const QVariantList& ids) {
+        bool ok = false;
+        const QList<QVariantList> rows = select(
+            QStringLiteral("select id, file_thumb_base from file_info where id in (%1);").arg(placeholders), ids, &ok);
+        if (!ok)
+            QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());
+        for (const QVariantList& row : rows)
+            out.insert(textOf(row.at(0)), textOf(row.at(1)).toUtf8());
+        return true;
+    });
+    return out;
 }
 
 // An entry of a file that has no cloud id yet waits until the file has one:
@@ -323,9 +353,10 @@ void UploadThread::Upload_Rectent()
     bool ok = false;
     const QList<QVariantList> rows = select(
         QStringLiteral("select a.id, a.file_id, a.status, a.create_date, a.cloud_recent_file_id, "
-                       "a.updatestatus,b.cloud_file_id, b.id from recent_file_view a left join file_info b "
+                       "a.updatestatus,b.cloud_file_id, b.id from recent_file_view a left join %1 "
                        "on a.file_id = b.id  where a.cloud_recent_file_id IS NULL or a.cloud_recent_file_id "
-                       "='' or a.updatestatus !=0  order by a.create_date;"),
+                       "='' or a.updatestatus !=0  order by a.create_date;")
+            .arg(FileRows::source(m_sql)),
         {}, &ok);
     if (!ok)
         QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());
@@ -361,9 +392,10 @@ void UploadThread::Upload_Delete()
     const QList<QVariantList> rows = select(
         QStringLiteral("select a.id, a.folder_id, a.file_id, a.type, a.status, a.last_operate_device_id, "
                        "a.create_date, a.cloud_delete_file_id, b.cloud_file_id, b.id from delete_file_view a "
-                       "left join file_info b on a.file_id = b.id where (a.status = 0 and "
+                       "left join %1 on a.file_id = b.id where (a.status = 0 and "
                        "(a.cloud_delete_file_id IS NULL or a.cloud_delete_file_id = '')) or a.updatestatus != 0 "
-                       "or b.updatestatus != 0 order by a.create_date;"),
+                       "or b.updatestatus != 0 order by a.create_date;")
+            .arg(FileRows::source(m_sql)),
         {}, &ok);
     if (!ok)
         QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());

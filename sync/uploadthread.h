@@ -16,6 +16,7 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
 
 class Helper;
 
@@ -116,6 +117,12 @@ private:
     bool failWrite(const QString& message);
     bool commitWrite(const char* writer);
     QString userFolder() const;
+    // The thumbnails of the file rows that go out.
+    QHash<QString, QByteArray> thumbnails(const QStringList& fileIds);
+    // Hands the ids to run in slices small enough for one statement each,
+    // with the slice's placeholders; stops at the first slice that fails.
+    static bool forIdChunks(const QStringList& ids,
+                            const std::function<bool(const QString&, const QVariantList&)>& run);
 
     std::atomic<bool> m_stop{false};
     WatchPace m_pace;

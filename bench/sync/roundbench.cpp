@@ -16,7 +16,8 @@
 //   push_records    push and upload requests those rounds sent
 //   idle_cpu_pct    the process's CPU time while idle between rounds, in
 //                   per cent of one core
-// With QX_ROUND_TRACE set, each reply's arrival in a round goes to stderr.
+// With QX_ROUND_TRACE set, each reply's arrival in a round, the end of its
+// first pass, its end and the view loaded after it go to stderr.
 #include "bench/benchsupport.h"
 #include "bench/sync/seedlibrary.h"
 #include "core/helper.h"
@@ -63,18 +64,25 @@ double round(MainWindow& w, bool pushFirst, Parts& parts)
     double middleAt = -1;
     double endAt = -1;
     QElapsedTimer clock;
-    const QMetaObject::Connection middle = QObject::connect(
-        w.rounds(), &SyncRounds::middleStep, &w, [&] { middleAt = clock.nsecsElapsed() / 1e6; });
+    const bool tracing = qEnvironmentVariableIsSet("QX_ROUND_TRACE");
+    const char* kind = pushFirst ? "push-first" : "pull-first";
+    const QMetaObject::Connection middle = QObject::connect(w.rounds(), &SyncRounds::middleStep, &w, [&] {
+        middleAt = clock.nsecsElapsed() / 1e6;
+        if (tracing)
+            std::fprintf(stderr, "%s %.1f (first pass ended)\n", kind, middleAt);
+    });
     const QMetaObject::Connection done = QObject::connect(w.rounds(), &SyncRounds::roundEnded, &w, [&] {
         endAt = clock.nsecsElapsed() / 1e6;
         ended = true;
+        if (tracing)
+            std::fprintf(stderr, "%s %.1f (round ended)\n", kind, endAt);
     });
     const QMetaObject::Connection trace = QObject::connect(
         Helper::getInstance(), &Helper::signalExternalHttpData, &w,
         [&](const QString& url) {
-            if (qEnvironmentVariableIsSet("QX_ROUND_TRACE"))
-                std::fprintf(stderr, "%s %.1f %s\n", pushFirst ? "push-first" : "pull-first",
-                             clock.nsecsElapsed() / 1e6, qPrintable(url.section(QLatin1Char('/'), -2)));
+            if (tracing)
+                std::fprintf(stderr, "%s %.1f %s\n", kind, clock.nsecsElapsed() / 1e6,
+                             qPrintable(url.section(QLatin1Char('/'), -2)));
         },
         Qt::DirectConnection);
     clock.start();
@@ -84,6 +92,8 @@ double round(MainWindow& w, bool pushFirst, Parts& parts)
         w.slotSysn(false);
     const bool ok = BenchSupport::spin([&] { return ended && w.filePane()->isLoaded(); }, 600000);
     const double ms = clock.nsecsElapsed() / 1e6;
+    if (tracing)
+        std::fprintf(stderr, "%s %.1f (view loaded)\n", kind, ms);
     QObject::disconnect(middle);
     QObject::disconnect(done);
     QObject::disconnect(trace);

@@ -27,6 +27,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 constexpr int kWait = 20000;
@@ -67,6 +69,8 @@ private slots:
     void views();
     void offlinePane();
     void switchWhileLoading();
+    void loadEndBelongsToItsLoad_data();
+    void loadEndBelongsToItsLoad();
     void reloadMerges();
     void thumbnailsForVisibleRowsOnly();
     void breadcrumb();
@@ -379,6 +383,69 @@ void TestFileBrowser::switchWhileLoading()
         QCOMPARE(names(pane.model()), QStringList{"Old draft.docx"});
     }
     QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000002' AND file_id >= 10000"));
+}
+
+void TestFileBrowser::loadEndBelongsToItsLoad_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("a folder") << int(TOOLBAR_MYFOLDER) << m_ids.invoices
+                              << QStringList{"Quarter 1", "Invoice 17.pdf"};
+    // No folder id either: only the load tells the two apart.
+    QTest::newRow("the recycle bin") << int(TOOLBAR_DELETED) << QString() << QStringList{"Old draft.docx"};
+}
+
+// Holds the user's choice of another view until the first load has sent its
+// first results: they, and what follows them in the queue (its end among
+// them), are then on their way while the chosen view loads.
+class ChooseWhileLoading : public QObject
+{
+public:
+    ChooseWhileLoading(FileWidget& pane, std::function<void()> choose)
+        : m_pane(pane)
+        , m_choose(std::move(choose))
+    {
+        pane.installEventFilter(this);
+    }
+    bool chosen() const { return m_chosen; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_pane && event->type() == QEvent::MetaCall && !m_chosen) {
+            m_chosen = true;
+            m_choose();
+        }
+        return false;
+    }
+
+private:
+    FileWidget& m_pane;
+    std::function<void()> m_choose;
+    bool m_chosen = false;
+};
+
+void TestFileBrowser::loadEndBelongsToItsLoad()
+{
+    QFETCH(int, type);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, rows);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+        QList<QStringList> atNotice;
+        connect(&pane, &FileWidget::signalViewLoaded, &pane, [&] { atNotice << names(pane.model()); });
+        ChooseWhileLoading user(pane, [&] { pane.setFolderId(folder, ToolBarType(type)); });
+        pane.setFolderId(QString(), TOOLBAR_RECENT);
+        QTRY_VERIFY_WITH_TIMEOUT(user.chosen() && !atNotice.isEmpty(), kWait);
+        // The first notice is the chosen view's own, with all its rows.
+        QCOMPARE(atNotice.first(), rows);
+        QVERIFY(pane.isLoaded());
+        // Whatever the replaced load had queued has no say any more.
+        QxTest::processPostedEvents();
+        QCOMPARE(atNotice.size(), 1);
+        QCOMPARE(names(pane.model()), rows);
+    }
 }
 
 void TestFileBrowser::reloadMerges()

@@ -71,6 +71,8 @@ private slots:
     void cleanup();
 
     void pushPass();
+    void fileRecordsCarryTheirThumbnails_data();
+    void fileRecordsCarryTheirThumbnails();
     void updateStatusAfterReplies_data();
     void updateStatusAfterReplies();
     void signaturesAndThePassEnd_data();
@@ -116,6 +118,50 @@ QString TestPush::cloudIdOf(const QString& fileId) const
     return scalar(m_client->databasePath(), QStringLiteral("SELECT cloud_file_id FROM file_info WHERE id = ?;"),
                   {fileId})
         .toString();
+}
+
+void TestPush::fileRecordsCarryTheirThumbnails_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("rows read through the index") << true;
+    // A database that has not been signed in to since it came.
+    QTest::newRow("a database without the index") << false;
+}
+
+// The pending rows are chosen without their thumbnails, which are fetched
+// for those rows only: each record must still carry its own.
+void TestPush::fileRecordsCarryTheirThumbnails()
+{
+    QFETCH(bool, indexed);
+    SyncClient& c = *m_client;
+    QVERIFY(c.activate(m_user));
+    if (!indexed)
+        rows(c.databasePath(), QStringLiteral("DROP INDEX IF EXISTS %1;").arg(QLatin1String(LibraryIndexes::FileRows)));
+    QStringList files;
+    for (const QString& name : {QStringLiteral("t1.png"), QStringLiteral("t2.png"), QStringLiteral("t3.png")})
+        files << importFile(c, QStringLiteral("qx0000001"), QStringLiteral("/My Folder/My Documents"), name, ++m_seed);
+    QVERIFY(!files.contains(QString()));
+
+    const int seq = m_cloud.lastRequestSeq();
+    QVERIFY(c.driver()->runRound(true));
+    const QJsonArray pushes = requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/pushFileInfo")});
+    QVERIFY(!pushes.isEmpty());
+    QSet<QString> seen;
+    QSet<QString> thumbnails;
+    for (const QJsonValue& item : pushes.first().toObject().value(QStringLiteral("json")).toArray()) {
+        const QJsonObject record = item.toObject();
+        const QString id = record.value(QStringLiteral("localFileId")).toString();
+        const QString stored =
+            scalar(c.databasePath(), QStringLiteral("SELECT file_thumb_base FROM file_info WHERE id = ?;"), {id})
+                .toString();
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(record.value(QStringLiteral("fileThumbBase")).toString(), stored);
+        seen << id;
+        thumbnails << stored;
+    }
+    QCOMPARE(seen, QSet<QString>(files.cbegin(), files.cend()));
+    QCOMPARE(thumbnails.size(), files.size());
+    QVERIFY(pending(c.databasePath()).isEmpty());
 }
 
 // One pass with something of every kind: what goes out, in which order, one
