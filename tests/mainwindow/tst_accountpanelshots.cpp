@@ -4,7 +4,9 @@
 #include "filebrowser/folderwidget.h"
 #include "mainwindow/accountpanel.h"
 #include "mainwindow/mainwindow.h"
+#include "filebrowser/filewidget.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/widgets/popupoutline.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -48,6 +50,8 @@ private slots:
     void cleanupTestCase();
     void panelAndMenu_data();
     void panelAndMenu();
+    void menusDrawTheirRoundedOutline_data();
+    void menusDrawTheirRoundedOutline();
 
 private:
     QxTest::LocalCloud m_cloud;
@@ -148,6 +152,62 @@ void TestAccountPanelShots::panelAndMenu()
     QVERIFY(languages->grab().save(QStringLiteral(QX_SHOT_DIR "/language-menu-%1.png").arg(tag)));
     languages->hide();
     menu->hide();
+}
+
+void TestAccountPanelShots::menusDrawTheirRoundedOutline_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("account menu") << "account";
+    QTest::newRow("file table's menu") << "FileWidgetMenu";
+    QTest::newRow("tool strip's More") << "ToolsMoreMenu";
+    QTest::newRow("add-file menu") << "AddFileMenu";
+}
+
+// The main window's drop-down menus on the screen, over a plain backdrop:
+// each draws its rounded outline whole, with no corner squared off,
+// darkened or cut (the X server has no compositor to blend the corners).
+void TestAccountPanelShots::menusDrawTheirRoundedOutline()
+{
+    QFETCH(QString, menu);
+    auto home = MainWindowTest::freshHome(QStringLiteral("EN.qm"));
+    QVERIFY(home);
+    const QString id = QStringLiteral("qxmenus1");
+    Helper::CreateLastSettingConfIni(id);
+    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+    Helper::CreateInitTable();
+    std::unique_ptr<MainWindow> w(new MainWindow(id, LOGIN_ACCOUNT, QJsonObject{{"nickName", "Mei Lin"}}, nullptr));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QMenu* popup = menu == QLatin1String("account") ? w->accountPanel()->accountMenu()
+                                                     : w->findChild<QMenu*>(menu);
+    QVERIFY(popup);
+
+    const QColor backdrop(0xFF, 0x00, 0xFF);
+    QWidget plain;
+    plain.setWindowFlags(Qt::FramelessWindowHint);
+    plain.setStyleSheet(QStringLiteral("background:#FF00FF;"));
+    plain.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    plain.show();
+    plain.raise();
+    QVERIFY(QxTest::waitUntilPainted(&plain));
+    popup->popup(QPoint(300, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QRect at = popup->geometry();
+    QStringList faults;
+    const auto look = [&] {
+        const QImage picture =
+            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+        faults = PopupOutline::faults(picture, backdrop, QColor(0xE0, 0xE0, 0xE0));
+        return faults.isEmpty();
+    };
+    // Until the menu has painted, within a generous bound.
+    QTest::qWaitFor(look, kWait);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x() - 10, at.y() - 10, at.width() + 20, at.height() + 20)
+        .save(QStringLiteral(QX_SHOT_DIR "/menu-outline-%1.png").arg(menu));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    popup->hide();
 }
 
 QTEST_MAIN(TestAccountPanelShots)
