@@ -54,6 +54,9 @@ private slots:
     void menusDrawTheirRoundedOutline();
 
 private:
+    // The user's settings and database made current, then the main window.
+    static std::unique_ptr<MainWindow> openWindow(const QString& id, LoginType type, const QJsonObject& info);
+
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
 };
@@ -75,6 +78,17 @@ void TestAccountPanelShots::cleanupTestCase()
     CommonFunc::setTheSoftPathOverride(QString());
 }
 
+std::unique_ptr<MainWindow> TestAccountPanelShots::openWindow(const QString& id, LoginType type,
+                                                             const QJsonObject& info)
+{
+    Helper::CreateLastSettingConfIni(id);
+    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+    Helper::CreateInitTable();
+    std::unique_ptr<MainWindow> w(new MainWindow(id, type, info, nullptr));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return w;
+}
+
 void TestAccountPanelShots::panelAndMenu_data()
 {
     QTest::addColumn<QString>("qm");
@@ -94,9 +108,6 @@ void TestAccountPanelShots::panelAndMenu()
     auto home = MainWindowTest::freshHome(qm);
     QVERIFY(home);
     const QString id = offline ? QStringLiteral("qxshotsoffline") : QStringLiteral("qxshots1");
-    Helper::CreateLastSettingConfIni(id);
-    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
-    Helper::CreateInitTable();
     const QJsonObject info{{"nickName", "Mei Lin"},
                            {"avatar", m_cloud.baseUrl() + "content/avatar/meilin" + qm + ".png"},
                            {"mobile", "13912345678"},
@@ -106,8 +117,7 @@ void TestAccountPanelShots::panelAndMenu()
                            {"accountSpace", "5242880"},
                            {"memberLevelCode", level},
                            {"appLoginFlag", 0}};
-    std::unique_ptr<MainWindow> w(new MainWindow(id, offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT, offline ? QJsonObject() : info, nullptr));
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<MainWindow> w = openWindow(id, offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT, offline ? QJsonObject() : info);
     AccountPanel* panel = w->accountPanel();
     QSignalSpy avatar(panel, &AccountPanel::signalAvatarShown);
     w->show();
@@ -171,12 +181,8 @@ void TestAccountPanelShots::menusDrawTheirRoundedOutline()
     QFETCH(QString, menu);
     auto home = MainWindowTest::freshHome(QStringLiteral("EN.qm"));
     QVERIFY(home);
-    const QString id = QStringLiteral("qxmenus1");
-    Helper::CreateLastSettingConfIni(id);
-    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
-    Helper::CreateInitTable();
-    std::unique_ptr<MainWindow> w(new MainWindow(id, LOGIN_ACCOUNT, QJsonObject{{"nickName", "Mei Lin"}}, nullptr));
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<MainWindow> w =
+        openWindow(QStringLiteral("qxmenus1"), LOGIN_ACCOUNT, QJsonObject{{"nickName", "Mei Lin"}});
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     QMenu* popup = menu == QLatin1String("account") ? w->accountPanel()->accountMenu()
