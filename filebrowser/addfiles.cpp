@@ -11,9 +11,11 @@
 #include "filebrowser/jobs/importcopy.h"
 #include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/viewgeometry.h"
+#include "kestravine/launchline.h"
 #include "library/libraryimport.h"
 #include "platform/processcontrol.h"
 #include "platform/processlist.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QAction>
@@ -89,11 +91,9 @@ void FolderWidget::initAddFileMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("AddFileMenu"));
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setAttribute(Qt::WA_NoSystemBackground);
-    menu->setStyleSheet(QStringLiteral("QMenu { background-color: #FFFFFF;border: 1px solid #E0E0E0;border-radius: "
-                                       "10px; padding: %1px;}QMenu::item {background-color: transparent;padding: "
+    menu->setStyleSheet(QStringLiteral("QMenu { background-color: transparent;border: 1px solid transparent; "
+                                       "padding: %1px;}QMenu::item {background-color: transparent;padding: "
                                        "0px; border-radius: 10px;}QMenu::item:selected { background-color: "
                                        "transparent;}")
                             .arg(s(20)));
@@ -122,7 +122,7 @@ void FolderWidget::initAddFileMenu()
     // The button is the menu's only way in: it needs no arrow to say so.
     m_addFileButton->setStyleSheet(m_addFileButton->styleSheet()
                                    + QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
-    menu->installEventFilter(new RoundedMenuPainter(menu));
+    FloatingWindow::roundedPopup(menu, 10);
 }
 
 QWidget* FolderWidget::addFileRow(const QString& icon, const QString& text, const char* objectName,
@@ -218,8 +218,7 @@ QString FolderWidget::scannerArgument(const QString& scanFolder)
 {
     const bool chinese = Helper::ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"))
                              .contains(QLatin1String("CN.qm"));
-    return QStringLiteral("path~") + scanFolder + QStringLiteral(";language~")
-        + (chinese ? QStringLiteral("CN") : QStringLiteral("EN"));
+    return LaunchLine::compose(scanFolder, chinese ? QStringLiteral("CN") : QStringLiteral("EN"));
 }
 
 void FolderWidget::setScanSettleMs(int ms)

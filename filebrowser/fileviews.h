@@ -4,7 +4,8 @@
 #include <QTableView>
 
 // The table of the file pane. A press on empty space leaves no current
-// item; a right-button double click opens nothing.
+// item; a right-button double click opens nothing. Home and End (with or
+// without Ctrl) go to the first and the last file and select it.
 class FileTableView : public QTableView
 {
     Q_OBJECT
@@ -18,10 +19,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 };
 
 // The thumbnail grid of the file pane; a right-button double click opens
-// nothing.
+// nothing. Home and End select the file they go to, as in the table.
 class FileListView : public QListView
 {
     Q_OBJECT
@@ -30,4 +34,6 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 };

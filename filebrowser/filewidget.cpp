@@ -14,6 +14,7 @@
 #include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "sync/picdatebasethread.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/loadingwidget.h"
 #include "widgets/vheaderview.h"
 #include "widgets/vlabel.h"
@@ -489,7 +490,7 @@ QStringList FileWidget::headerTexts() const
     if (m_viewType == TOOLBAR_RECENT)
         texts << tr("Opened");
     else if (m_viewType == TOOLBAR_DELETED)
-        texts << tr("Deleted");
+        texts << tr("Deleted", "table column: when the file went to the recycle bin");
     else if (m_viewType == TOOLBAR_MYFOLDER)
         texts << tr("Date Created");
     texts << tr("Size") << tr("Kind");
@@ -569,12 +570,10 @@ QMenu* FileWidget::styledMenu(const QString& objectName)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(objectName);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setStyleSheet(QStringLiteral("QMenu{background:#FFFFFF;border:1px solid #E0E0E0;border-radius:6px;"
-                                       "padding:%1px;}"
+    menu->setStyleSheet(QStringLiteral("QMenu{background:transparent;border:1px solid transparent;padding:%1px;}"
                                        "QMenu::separator{height:1px;background:#E0E0E0;margin:4px 0;}")
                             .arg(s(10)));
+    FloatingWindow::roundedPopup(menu, 6);
     return menu;
 }
 
@@ -643,12 +642,12 @@ void FileWidget::initConnect()
 
 void FileWidget::initText()
 {
-    m_emptySubtitle->show();
+    // The recycle bin's empty page has no subtitle.
+    m_emptySubtitle->setVisible(m_viewType != TOOLBAR_DELETED);
     if (m_viewType == TOOLBAR_DELETED) {
         m_emptyTitle->setText(tr("No deleted files yet."));
         m_emptySubtitle->setText(tr("The Trash saves files when deleted within 7 days."));
-        m_emptySubtitle->hide();
-        setTitle(tr("Deleted"), m_viewType, true);
+        setTitle(tr("Deleted", "the recycle bin view"), m_viewType, true);
     } else if (m_viewType == TOOLBAR_MYFOLDER) {
         m_emptyTitle->setText(tr("There are no files."));
         m_emptySubtitle->setText(tr("Any files you have viewed or worked on will appear here."));

@@ -50,6 +50,21 @@ QString mergeKey(const QString& cloudId, const QString& id, const QString& kind)
     return cloudId.isEmpty() ? QStringLiteral("i:%1|%2").arg(id, kind) : QStringLiteral("c:%1|%2").arg(cloudId, kind);
 }
 
+// Hides before it shows. A control shown in a window on screen lays the
+// window out at once: shown while the controls it replaces are still there,
+// it asks for the room of both, and the window widens to that and stays so.
+void setVisibleHidingFirst(const QList<QPair<QWidget*, bool>>& wanted)
+{
+    for (const auto& [widget, visible] : wanted) {
+        if (!visible)
+            widget->hide();
+    }
+    for (const auto& [widget, visible] : wanted) {
+        if (visible)
+            widget->show();
+    }
+}
+
 } // namespace
 
 // -------------------------------------------------------------- view switch
@@ -69,13 +84,10 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
         m_currentFolderId = folderId;
         initVerticalScrollBarConnect(false);
-        for (VToolButton* b : {m_restoreButton, m_deleteSelectedButton, m_emptyButton})
-            b->hide();
+        // setShowType shows and hides the buttons.
         if (type == TOOLBAR_DELETED) {
-            for (VToolButton* b : {m_restoreButton, m_deleteSelectedButton, m_emptyButton}) {
-                b->show();
+            for (VToolButton* b : {m_restoreButton, m_deleteSelectedButton, m_emptyButton})
                 b->setEnabled(false);
-            }
         } else if (type == TOOLBAR_RECENT) {
             m_clearButton->setEnabled(false);
         }
@@ -147,21 +159,26 @@ void FileWidget::dropViewLoader()
 
 void FileWidget::setShowType(ToolBarType type)
 {
-    m_emptySubtitle->show();
     m_viewType = type;
-    if (type == TOOLBAR_TOOLS) {
-        for (VToolButton* b : {m_newFolderButton, m_downloadButton, m_shareButton, m_clearButton, m_restoreButton,
-                               m_deleteSelectedButton, m_emptyButton})
-            b->hide();
-        return;
-    }
-    if (type != TOOLBAR_RECENT && type != TOOLBAR_MYFOLDER && type != TOOLBAR_DELETED)
+    if (type != TOOLBAR_TOOLS && type != TOOLBAR_RECENT && type != TOOLBAR_MYFOLDER && type != TOOLBAR_DELETED)
         return;
     const bool myFolder = type == TOOLBAR_MYFOLDER;
-    m_newFolderButton->setVisible(myFolder && BuiltinFolder::isBuiltinChild(m_currentFolderId));
-    m_downloadButton->setVisible(myFolder && isSignedIn());
-    m_shareButton->setVisible(myFolder && isSignedIn());
-    m_clearButton->setVisible(type == TOOLBAR_RECENT);
+    const bool deleted = type == TOOLBAR_DELETED;
+    QList<QPair<QWidget*, bool>> shown{
+        {m_newFolderButton, myFolder && BuiltinFolder::isBuiltinChild(m_currentFolderId)},
+        {m_downloadButton, myFolder && isSignedIn()},
+        {m_shareButton, myFolder && isSignedIn()},
+        {m_clearButton, type == TOOLBAR_RECENT},
+        {m_restoreButton, deleted},
+        {m_deleteSelectedButton, deleted},
+        {m_emptyButton, deleted}};
+    // The old view's breadcrumb goes with its buttons; the new one follows
+    // from the texts.
+    for (VLabel* crumb : m_crumbs)
+        shown.append({crumb, false});
+    setVisibleHidingFirst(shown);
+    if (type == TOOLBAR_TOOLS)
+        return;
     const int picture = type == TOOLBAR_RECENT ? 0 : myFolder ? 1 : 2;
     for (int i = 0; i < 3; ++i)
         m_emptyPictures[i]->setVisible(i == picture);
@@ -468,7 +485,6 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
         return;
     }
     for (VLabel* crumb : m_crumbs) {
-        crumb->show();
         crumb->clear();
         crumb->setData(Qt::UserRole + 2, QVariant());
         crumb->setData(Qt::UserRole + 3, QVariant());
@@ -510,11 +526,13 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
     const int height = CommonFunc::sizeScale(Helper::ReadUIConfIni(QStringLiteral("FileTitleLabel"),
                                                                     QStringLiteral("height"))
                                                  .toInt());
+    QList<QPair<QWidget*, bool>> shown;
     for (VLabel* crumb : m_crumbs) {
         crumb->setFixedSize(metrics.horizontalAdvance(crumb->text()) + 2, height > 0 ? height : crumb->height());
         // An unused label takes no room in the bar.
-        crumb->setVisible(!crumb->text().isEmpty());
+        shown.append({crumb, !crumb->text().isEmpty()});
     }
+    setVisibleHidingFirst(shown);
 }
 
 void FileWidget::onBreadcrumbClicked(VLabel* label)

@@ -55,10 +55,14 @@ const BuiltinLook* builtinLook(const QString& id)
     return nullptr;
 }
 
-const char* const kTopNames[] = {QT_TRANSLATE_NOOP("FolderWidget", "Recent"),
-                                 QT_TRANSLATE_NOOP("FolderWidget", "My Folder"),
-                                 QT_TRANSLATE_NOOP("FolderWidget", "Tools"),
-                                 QT_TRANSLATE_NOOP("FolderWidget", "Deleted")};
+// The views' names; "Deleted" names the recycle bin, as in the pane's title.
+const struct {
+    const char* source;
+    const char* comment;
+} kTopNames[] = {QT_TRANSLATE_NOOP3("FolderWidget", "Recent", ""),
+                 QT_TRANSLATE_NOOP3("FolderWidget", "My Folder", ""),
+                 QT_TRANSLATE_NOOP3("FolderWidget", "Tools", ""),
+                 QT_TRANSLATE_NOOP3("FolderWidget", "Deleted", "the recycle bin view")};
 
 void setShadow(QWidget* widget, const QColor& colour)
 {
@@ -269,7 +273,7 @@ void FolderWidget::initFolderTree()
     addItem(nullptr, TOOLBAR_DELETED, QStringLiteral("Deleted"), kIcons + QStringLiteral("deleted.svg"),
             kIcons + QStringLiteral("deleted_pressed.svg"));
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
-        m_tree->topLevelItem(i)->setText(0, tr(kTopNames[i]));
+        m_tree->topLevelItem(i)->setText(0, tr(kTopNames[i].source, kTopNames[i].comment));
 
     m_tree->expandAll();
     {
@@ -459,7 +463,7 @@ void FolderWidget::dispatchMenuChoice(const QString& key)
 void FolderWidget::initText()
 {
     for (int i = 0; i < m_tree->topLevelItemCount() && i < 4; ++i)
-        m_tree->topLevelItem(i)->setText(0, tr(kTopNames[i]));
+        m_tree->topLevelItem(i)->setText(0, tr(kTopNames[i].source, kTopNames[i].comment));
     if (QTreeWidgetItem* myFolder = m_tree->topLevelItem(1)) {
         for (int c = 0; c < myFolder->childCount(); ++c) {
             QTreeWidgetItem* child = myFolder->child(c);
@@ -551,16 +555,3 @@ bool ClickActionFilter::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool RoundedMenuPainter::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Paint) {
-        if (auto* menu = qobject_cast<QMenu*>(watched)) {
-            QPainter painter(menu);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(QColor(QStringLiteral("#E0E0E0")), 1));
-            painter.setBrush(QColor(QStringLiteral("#FFFFFF")));
-            painter.drawRoundedRect(QRect(1, 1, menu->width(), menu->height()), 10, 10);
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}

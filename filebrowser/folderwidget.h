@@ -167,13 +167,3 @@ private:
     QAction* m_action;
 };
 
-// Paints a white rounded box behind a menu it watches.
-class RoundedMenuPainter : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};

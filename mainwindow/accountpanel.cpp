@@ -9,6 +9,7 @@
 #include "core/nethelper.h"
 #include "filebrowser/folderwidget.h"
 #include "mainwindow/desktopopener.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/vlabel.h"
 
 #include <QAction>
@@ -353,12 +354,9 @@ void AccountPanel::initAccountInfoMenu()
 {
     m_accountMenu = new QMenu(m_host);
     m_accountMenu->setObjectName(QStringLiteral("AccountMenu"));
-    m_accountMenu->setWindowFlags(m_accountMenu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    m_accountMenu->setAttribute(Qt::WA_TranslucentBackground);
     m_accountMenu->setFixedSize(s(310), s(550));
     m_accountMenu->setStyleSheet(QStringLiteral("QMenu{background:transparent;border:none;padding:%1px;}").arg(s(10)));
-    // The translucent menu paints its own white rounded box.
-    m_accountMenu->installEventFilter(this);
+    FloatingWindow::roundedPopup(m_accountMenu, 10);
 
     auto* content = new QWidget(m_accountMenu);
     content->setObjectName(QStringLiteral("AccountMenuContent"));
@@ -748,21 +746,6 @@ void AccountPanel::showBindDialog(BindKind kind)
 
 bool AccountPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_accountMenu && event->type() == QEvent::Resize) {
-        // Without a compositor the translucent corners would show black: the
-        // menu's shape is cut to its rounded box as well.
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(m_accountMenu->rect()), 10, 10);
-        m_accountMenu->setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    }
-    if (watched == m_accountMenu && event->type() == QEvent::Paint) {
-        QPainter painter(m_accountMenu);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(QStringLiteral("#E0E0E0")), 1));
-        painter.setBrush(QColor(QStringLiteral("#FFFFFF")));
-        painter.drawRoundedRect(QRectF(m_accountMenu->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        return false;
-    }
     if (event->type() != QEvent::MouseButtonPress
         || static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return QObject::eventFilter(watched, event);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
@@ -10,6 +11,7 @@
 namespace {
 
 const char* const filterName = "qx_rounded_corners";
+const char* const panelName = "qx_rounded_panel";
 
 QRegion roundedRegion(const QSize& size, int radius)
 {
@@ -57,6 +59,68 @@ private:
     int m_radius;
 };
 
+// Paints the pop-up's panel before the pop-up paints its items over it.
+class PanelPainter : public QObject
+{
+public:
+    explicit PanelPainter(QWidget* popup)
+        : QObject(popup)
+        , m_popup(popup)
+    {
+        setObjectName(QLatin1String(panelName));
+        popup->installEventFilter(this);
+    }
+
+    void setLook(int radius, const QColor& fill, const QColor& border)
+    {
+        m_radius = radius;
+        m_fill = fill;
+        m_border = border;
+        shape();
+        m_popup->update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_popup)
+            return false;
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            shape();
+        else if (event->type() == QEvent::Paint)
+            paint();
+        return false;
+    }
+
+private:
+    void shape()
+    {
+        if (!m_popup->size().isEmpty())
+            m_popup->setMask(roundedRegion(m_popup->size(), m_radius));
+    }
+
+    void paint()
+    {
+        // Opaque pixels only, inside the same region the window is cut to:
+        // a pixel half covered would be blended with nothing (black) where
+        // no compositor runs, and an outline drawn along the exact curve
+        // would lose its outer half to the cut.
+        const QRegion panel = roundedRegion(m_popup->size(), m_radius);
+        const QRegion inside = panel & panel.translated(1, 0) & panel.translated(-1, 0) & panel.translated(0, 1)
+                               & panel.translated(0, -1);
+        QPainter painter(m_popup);
+        painter.setClipRegion(inside);
+        painter.fillRect(m_popup->rect(), m_fill);
+        painter.setClipRegion(panel - inside);
+        painter.fillRect(m_popup->rect(), m_border);
+    }
+
+    QWidget* m_popup;
+    int m_radius = 0;
+    QColor m_fill;
+    QColor m_border;
+};
+
 bool needsShape()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -86,6 +150,19 @@ void keepRoundedCorners(QWidget* window, int radius)
     }
     shaper = new CornerShaper(window, radius);
     shaper->apply();
+}
+
+void roundedPopup(QWidget* popup, int radius, const QColor& fill, const QColor& border)
+{
+    if (!popup)
+        return;
+    popup->setWindowFlags(popup->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    auto* painter = static_cast<PanelPainter*>(
+        popup->findChild<QObject*>(QLatin1String(panelName), Qt::FindDirectChildrenOnly));
+    if (!painter)
+        painter = new PanelPainter(popup);
+    painter->setLook(radius, fill, border);
 }
 
 } // namespace FloatingWindow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <Qt>
 
 class QWidget;
@@ -18,5 +19,15 @@ Qt::WindowFlags toolFlags();
 // (re-shaped on every resize), so the corners show what lies behind instead
 // of black. Elsewhere it does nothing. Calling it again changes the radius.
 void keepRoundedCorners(QWidget* window, int radius);
+
+// A pop-up (a menu) drawn as a rounded panel: filled with `fill`, outlined
+// with a one-pixel `border`, and cut to that shape. Every pixel of the panel
+// is opaque and the border follows the cut pixel by pixel, so no corner is
+// squared off, darkened or left without its border, with a compositor or
+// without one, and offscreen alike. The pop-up's own style draws no
+// background or border of its own (give its sheet "background:transparent"
+// and a transparent border). Calling it again changes the look.
+void roundedPopup(QWidget* popup, int radius, const QColor& fill = QColor(0xFF, 0xFF, 0xFF),
+                  const QColor& border = QColor(0xE0, 0xE0, 0xE0));
 
 } // namespace FloatingWindow

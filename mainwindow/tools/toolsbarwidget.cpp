@@ -270,14 +270,12 @@ void ToolsBarWidget::initMoreToolsMenu()
     m_moreMenu = new QMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("ToolsMoreMenu"));
     m_moreMenu->setFixedWidth(s(1031));
-    m_moreMenu->setWindowFlags(m_moreMenu->windowFlags() | Qt::FramelessWindowHint);
-    m_moreMenu->setAttribute(Qt::WA_TranslucentBackground);
     m_moreMenu->setStyleSheet(
-        QStringLiteral("QMenu { background-color: #FFFFFF;border: 1px solid #E0E0E0;border-radius: 10px; padding: "
+        QStringLiteral("QMenu { background-color: transparent;border: 1px solid transparent; padding: "
                        "%1px;}QMenu::item {background-color: transparent;padding: 0px; border-radius: "
                        "10px;}QMenu::item:selected { background-color: transparent;}")
             .arg(s(10)));
-    FloatingWindow::keepRoundedCorners(m_moreMenu, 10);
+    FloatingWindow::roundedPopup(m_moreMenu, 10);
 
     m_menuScrollArea = new QScrollArea(this);
     m_menuScrollArea->setStyleSheet(QStringLiteral("QScrollArea{border:0px;background:transparent; }"));

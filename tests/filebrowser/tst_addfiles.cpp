@@ -6,6 +6,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "filebrowser/folderwidget.h"
+#include "kestravine/launchline.h"
 #include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/samplefiles.h"
@@ -58,6 +59,7 @@ private slots:
     void scannerArgument();
 
     void scanWithKestravine();
+    void scanIntoAnyDataRoot();
     void scannerStartedAgain();
     void scannerRuns_data();
     void scannerRuns();
@@ -248,6 +250,13 @@ void TestAddFiles::scannerArgument()
     QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), language));
     const QString folder = QStringLiteral("/data root/a.b/user 1/My Folder/My Scans");
     QCOMPARE(FolderWidget::scannerArgument(folder), QStringLiteral("path~") + folder + ending);
+    // Whatever the data root holds, the scanner program reads it back whole.
+    for (const char* root : {"/data;root", "/d=1 \"q\" 'x'", "/数据 1", "/a;b~c;%3B"}) {
+        const QString scans = QString::fromUtf8(root) + QStringLiteral("/user 1/My Folder/My Scans");
+        const LaunchLine line = LaunchLine::parse({FolderWidget::scannerArgument(scans)}, QString());
+        QCOMPARE(line.path, scans);
+        QCOMPARE(QStringLiteral(";language~") + line.language, ending);
+    }
     Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), QStringLiteral("EN.qm"));
 }
 
@@ -285,6 +294,34 @@ void TestAddFiles::scanWithKestravine()
         QCOMPARE(sync.count(), 1);
     }
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+}
+
+// A data root whose name holds ";", "=", quotes, blanks and Chinese: the
+// staged scanner program scans into that user's "My Scans" and the page is
+// recorded there.
+void TestAddFiles::scanIntoAnyDataRoot()
+{
+    const QString root = m_files.filePath(QStringLiteral("data;root=\"1\" 'x' 数据"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), root));
+    const auto restore = qScopeGuard([this] {
+        Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), m_lib.dataRoot());
+        m_lib.switchUser(m_lib.userId());
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+    });
+    QVERIFY(m_lib.switchUser(m_lib.userId()));
+    QVERIFY(m_lib.userFolder().startsWith(root));
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    pressRow(panel, "menu_lbl_scanner");
+    QVERIFY(QTest::qWaitFor([&] { return sync.count() + notices.count() > 0; }, 180000));
+    QCOMPARE(notices.count(), 0);
+    const QStringList names = namesIn(kScans);
+    QCOMPARE(names.size(), 1);
+    QVERIFY(QFileInfo(m_lib.userFolder() + QStringLiteral("/My Folder/My Scans/") + names.first()).isFile());
 }
 
 // A second start while the scanner program waits for the user: the waiting

@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -73,6 +74,9 @@ private slots:
     void loadEndBelongsToItsLoad();
     void reloadMerges();
     void thumbnailsForVisibleRowsOnly();
+    void viewSwitchKeepsTheWindowWidth();
+    void keysReachTheEnds_data();
+    void keysReachTheEnds();
     void breadcrumb();
     void search();
     void offlineMarks();
@@ -509,6 +513,116 @@ void TestFileBrowser::thumbnailsForVisibleRowsOnly()
     QVERIFY(requests.last().at(0).value<QList<QString>>().contains(QStringLiteral("20200")));
     QTRY_VERIFY_WITH_TIMEOUT(rowNamed(pane.model(), "f020201.jpg")->data(ROLE_THUMB_LOADED).toInt() == 1, kWait);
     QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000003' AND file_id >= 20000"));
+}
+
+// A view switch never asks the window for more room than a view needs once
+// it has settled (with its title, as after a language switch): a window as
+// wide as the widest view keeps its width through every switch.
+void TestFileBrowser::viewSwitchKeepsTheWindowWidth()
+{
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pane = new FileWidget(m_lib.userId(), LOGIN_ACCOUNT, &host);
+    layout->addWidget(pane);
+    host.resize(400, 700);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QList<QPair<ToolBarType, QString>> views{{TOOLBAR_RECENT, QString()},
+                                                   {TOOLBAR_MYFOLDER, kDocs},
+                                                   {TOOLBAR_MYFOLDER, m_ids.invoices},
+                                                   {TOOLBAR_MYFOLDER, QStringLiteral("qx0000000")},
+                                                   {TOOLBAR_DELETED, QString()}};
+    const auto open = [&](const QPair<ToolBarType, QString>& view) {
+        showView(*pane, view.second, view.first);
+        // What the main window does next: the recycle bin shows no path.
+        pane->setTitle(QStringLiteral("Recent"), view.first, view.first != TOOLBAR_DELETED);
+    };
+    int widest = 0;
+    for (const auto& view : views) {
+        open(view);
+        layout->activate();
+        widest = qMax(widest, host.minimumSizeHint().width());
+        pane->initText();
+        layout->activate();
+        widest = qMax(widest, host.minimumSizeHint().width());
+    }
+    host.resize(widest, 700);
+    QCOMPARE(host.width(), widest);
+    for (const auto& from : views) {
+        for (const auto& to : views) {
+            if (from == to)
+                continue;
+            open(from);
+            open(to);
+            QVERIFY2(host.width() == widest, qPrintable(QStringLiteral("%1 -> %2: %3 wide, not %4")
+                                                             .arg(from.second, to.second)
+                                                             .arg(host.width())
+                                                             .arg(widest)));
+        }
+    }
+}
+
+void TestFileBrowser::keysReachTheEnds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("toLast");
+    for (const int mode : {int(SHOW_TABLE), int(SHOW_LIST)}) {
+        const QString view = mode == SHOW_TABLE ? QStringLiteral("table") : QStringLiteral("icons");
+        const auto row = [&](const char* keys, Qt::Key key, Qt::KeyboardModifiers modifiers, bool toLast) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(view, QLatin1String(keys))))
+                << mode << int(key) << int(modifiers) << toLast;
+        };
+        row("Ctrl+End", Qt::Key_End, Qt::ControlModifier, true);
+        row("End", Qt::Key_End, Qt::NoModifier, true);
+        row("Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, false);
+        row("Home", Qt::Key_Home, Qt::NoModifier, false);
+    }
+}
+
+// A key that goes to the first or the last file, from the other end of a
+// long folder: that file alone is selected and scrolled into sight, in the
+// table with its name.
+void TestFileBrowser::keysReachTheEnds()
+{
+    QFETCH(int, mode);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, toLast);
+    QVERIFY(LoaderRows::addManyFiles(m_lib, QStringLiteral("qx0000003"), 30000, 300));
+    const auto dropRows = qScopeGuard([this] {
+        m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qx0000003' AND file_id >= 30000");
+        m_lib.exec("DELETE FROM file_info WHERE id >= 30000");
+    });
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QString::number(mode));
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, QStringLiteral("qx0000003"), TOOLBAR_MYFOLDER);
+    QAbstractItemView* view = mode == SHOW_TABLE ? static_cast<QAbstractItemView*>(pane.findChild<FileTableView*>())
+                                                 : pane.findChild<FileListView*>();
+    QVERIFY(view->isVisible());
+    const int rows = view->model()->rowCount();
+    QVERIFY(rows >= 300);
+    // The keyboard in the view, on a file at the other end.
+    const QModelIndex start = view->model()->index(toLast ? 0 : rows - 1, 0);
+    view->setFocus();
+    view->setCurrentIndex(start);
+    view->scrollTo(start);
+    const int scrolled = view->verticalScrollBar()->value();
+
+    QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QModelIndex target = view->model()->index(toLast ? rows - 1 : 0, 0);
+    QCOMPARE(view->currentIndex(), target);
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    QVERIFY(!selected.isEmpty());
+    for (const QModelIndex& index : selected)
+        QCOMPARE(index.row(), target.row());
+    QVERIFY(view->verticalScrollBar()->value() != scrolled);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(target)));
 }
 
 void TestFileBrowser::breadcrumb()

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 // The installed program started the way the main program starts it: one
@@ -23,6 +24,8 @@ private slots:
     void cleanup();
     void launchLine_data();
     void launchLine();
+    void launchLineCarriesAnyFolder_data();
+    void launchLineCarriesAnyFolder();
     void scansIntoTheFolderAndEnds_data();
     void scansIntoTheFolderAndEnds();
     void secondCopyIsRefused();
@@ -85,7 +88,7 @@ QProcess* TestKestravineProgram::start(const QString& folder, const QByteArray& 
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    process->start(program(), {QStringLiteral("path~") + folder + QStringLiteral(";language~EN") + extra});
+    process->start(program(), {LaunchLine::compose(folder, QStringLiteral("EN")) + extra});
     return process;
 }
 
@@ -105,6 +108,49 @@ void TestKestravineProgram::launchLine_data()
     QTest::newRow("empty pieces") << QStringList{";;path~/a;;"} << "/a" << "";
     QTest::newRow("later wins") << QStringList{"path~/a;path~/b"} << "/b" << "";
     QTest::newRow("no path at all") << QStringList{"language~EN;colour~red"} << "" << "EN";
+    QTest::newRow("coded folder") << QStringList{"pathcoded~%2Fa%3Bb%20c;language~EN"} << "/a;b c" << "EN";
+    QTest::newRow("coded key in any case") << QStringList{"PathCoded~%2Fx;language~CN"} << "/x" << "CN";
+    QTest::newRow("coded UTF-8") << QStringList{"pathcoded~%2F%E6%95%B0%E6%8D%AE"} << "/数据" << "";
+    QTest::newRow("plain and coded: later wins") << QStringList{"path~/a;pathcoded~%2Fb"} << "/b" << "";
+}
+
+void TestKestravineProgram::launchLineCarriesAnyFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("localCodec"); // of the arguments
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("plain") << "/Users/a/My Scans" << QByteArray("UTF-8") << true;
+    QTest::newRow("blanks at the ends") << " /lead/two  blanks " << QByteArray("UTF-8") << true;
+    QTest::newRow("equals and quotes") << "/d=1/\"q\" 'x'/My Scans" << QByteArray("UTF-8") << true;
+    QTest::newRow("tildes, percent, keys") << "/a~b/%41/pathcoded~x/language~EN" << QByteArray("UTF-8") << true;
+    QTest::newRow("non-ASCII") << "/数据/用户 1/My Scans" << QByteArray("UTF-8") << true;
+    QTest::newRow("semicolon") << "/data;root/u/My Folder/My Scans" << QByteArray("UTF-8") << false;
+    QTest::newRow("semicolon and the rest") << "/a;b=c/\"数据\" ~;/%3B/x y" << QByteArray("UTF-8") << false;
+    QTest::newRow("non-ASCII, Latin-1 arguments") << "/数据/Ä/My Scans" << QByteArray("ISO-8859-1") << false;
+    QTest::newRow("Latin-1 that Latin-1 carries") << "/Ä/My Scans" << QByteArray("ISO-8859-1") << true;
+}
+
+// The argument the main program composes gives the scanner program back the
+// folder and the language, whatever the folder holds; a folder the plain
+// form carries keeps it.
+void TestKestravineProgram::launchLineCarriesAnyFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, localCodec);
+    QFETCH(bool, plain);
+    QTextCodec* own = QTextCodec::codecForLocale();
+    const auto restore = qScopeGuard([own] { QTextCodec::setCodecForLocale(own); });
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(localCodec));
+    for (const QString& language : {QStringLiteral("CN"), QStringLiteral("EN")}) {
+        const QString argument = LaunchLine::compose(folder, language);
+        QCOMPARE(argument.startsWith(QStringLiteral("path~") + folder + QLatin1Char(';')), plain);
+        // Through the 8-bit encoding of the process's arguments and back.
+        const QString received = QString::fromLocal8Bit(argument.toLocal8Bit());
+        const LaunchLine line = LaunchLine::parse({received}, QStringLiteral("/docs"));
+        QCOMPARE(line.path, folder);
+        QCOMPARE(line.language, language);
+        QVERIFY(line.ignored.isEmpty());
+    }
 }
 
 void TestKestravineProgram::launchLine()
@@ -122,9 +168,12 @@ void TestKestravineProgram::scansIntoTheFolderAndEnds_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QString>("extra");
     QTest::addColumn<int>("pages");
-    QTest::newRow("flatbed") << QByteArray("1") << QString() << 1;
-    QTest::newRow("feeder of ten") << QByteArray("Automatic Document Feeder") << QString() << 10;
-    QTest::newRow("unknown keys ignored") << QByteArray("1") << QStringLiteral(";colour~red;;x") << 1;
+    QTest::addColumn<QString>("subFolder"); // of the target folder, for its name
+    QTest::newRow("flatbed") << QByteArray("1") << QString() << 1 << QString();
+    QTest::newRow("feeder of ten") << QByteArray("Automatic Document Feeder") << QString() << 10 << QString();
+    QTest::newRow("unknown keys ignored") << QByteArray("1") << QStringLiteral(";colour~red;;x") << 1 << QString();
+    QTest::newRow("folder with ; = quotes, blanks, Chinese")
+        << QByteArray("1") << QString() << 1 << QStringLiteral("data;root=\"1\" 'x' 数据;");
 }
 
 void TestKestravineProgram::scansIntoTheFolderAndEnds()
@@ -132,16 +181,19 @@ void TestKestravineProgram::scansIntoTheFolderAndEnds()
     QFETCH(QByteArray, source);
     QFETCH(QString, extra);
     QFETCH(int, pages);
-    QProcess* process = start(m_folder->path(), source, extra);
+    QFETCH(QString, subFolder);
+    const QDir target(subFolder.isEmpty() ? m_folder->path() : m_folder->filePath(subFolder));
+    QVERIFY(QDir().mkpath(target.path()));
+    QProcess* process = start(target.path(), source, extra);
     QVERIFY(process->waitForFinished(120000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     // Complete once the process has ended: every page reads as an image.
-    const QStringList files = pageFiles(m_folder->path());
+    const QStringList files = pageFiles(target.path());
     QCOMPARE(files.size(), pages);
     for (const QString& name : files)
-        QVERIFY2(!QImage(m_folder->filePath(name)).isNull(), qPrintable(name));
-    QVERIFY(partialFiles(m_folder->path()).isEmpty());
+        QVERIFY2(!QImage(target.filePath(name)).isNull(), qPrintable(name));
+    QVERIFY(partialFiles(target.path()).isEmpty());
     // The language the dialog came up in, for the main program's next start.
     QSettings settings(QxTest::homeDir() + QStringLiteral("/Documents/Quorlix/config/lastUserSetting.ini"),
                        QSettings::IniFormat);

@@ -4,7 +4,9 @@
 #include "filebrowser/folderwidget.h"
 #include "mainwindow/accountpanel.h"
 #include "mainwindow/mainwindow.h"
+#include "filebrowser/filewidget.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/widgets/popupoutline.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -48,8 +50,13 @@ private slots:
     void cleanupTestCase();
     void panelAndMenu_data();
     void panelAndMenu();
+    void menusDrawTheirRoundedOutline_data();
+    void menusDrawTheirRoundedOutline();
 
 private:
+    // The user's settings and database made current, then the main window.
+    static std::unique_ptr<MainWindow> openWindow(const QString& id, LoginType type, const QJsonObject& info);
+
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
 };
@@ -71,6 +78,17 @@ void TestAccountPanelShots::cleanupTestCase()
     CommonFunc::setTheSoftPathOverride(QString());
 }
 
+std::unique_ptr<MainWindow> TestAccountPanelShots::openWindow(const QString& id, LoginType type,
+                                                             const QJsonObject& info)
+{
+    Helper::CreateLastSettingConfIni(id);
+    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+    Helper::CreateInitTable();
+    std::unique_ptr<MainWindow> w(new MainWindow(id, type, info, nullptr));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return w;
+}
+
 void TestAccountPanelShots::panelAndMenu_data()
 {
     QTest::addColumn<QString>("qm");
@@ -90,9 +108,6 @@ void TestAccountPanelShots::panelAndMenu()
     auto home = MainWindowTest::freshHome(qm);
     QVERIFY(home);
     const QString id = offline ? QStringLiteral("qxshotsoffline") : QStringLiteral("qxshots1");
-    Helper::CreateLastSettingConfIni(id);
-    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
-    Helper::CreateInitTable();
     const QJsonObject info{{"nickName", "Mei Lin"},
                            {"avatar", m_cloud.baseUrl() + "content/avatar/meilin" + qm + ".png"},
                            {"mobile", "13912345678"},
@@ -102,8 +117,7 @@ void TestAccountPanelShots::panelAndMenu()
                            {"accountSpace", "5242880"},
                            {"memberLevelCode", level},
                            {"appLoginFlag", 0}};
-    std::unique_ptr<MainWindow> w(new MainWindow(id, offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT, offline ? QJsonObject() : info, nullptr));
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<MainWindow> w = openWindow(id, offline ? LOGIN_OFFLINE : LOGIN_ACCOUNT, offline ? QJsonObject() : info);
     AccountPanel* panel = w->accountPanel();
     QSignalSpy avatar(panel, &AccountPanel::signalAvatarShown);
     w->show();
@@ -148,6 +162,58 @@ void TestAccountPanelShots::panelAndMenu()
     QVERIFY(languages->grab().save(QStringLiteral(QX_SHOT_DIR "/language-menu-%1.png").arg(tag)));
     languages->hide();
     menu->hide();
+}
+
+void TestAccountPanelShots::menusDrawTheirRoundedOutline_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::newRow("account menu") << "account";
+    QTest::newRow("file table's menu") << "FileWidgetMenu";
+    QTest::newRow("tool strip's More") << "ToolsMoreMenu";
+    QTest::newRow("add-file menu") << "AddFileMenu";
+}
+
+// The main window's drop-down menus on the screen, over a plain backdrop:
+// each draws its rounded outline whole, with no corner squared off,
+// darkened or cut (the X server has no compositor to blend the corners).
+void TestAccountPanelShots::menusDrawTheirRoundedOutline()
+{
+    QFETCH(QString, menu);
+    auto home = MainWindowTest::freshHome(QStringLiteral("EN.qm"));
+    QVERIFY(home);
+    std::unique_ptr<MainWindow> w =
+        openWindow(QStringLiteral("qxmenus1"), LOGIN_ACCOUNT, QJsonObject{{"nickName", "Mei Lin"}});
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QMenu* popup = menu == QLatin1String("account") ? w->accountPanel()->accountMenu()
+                                                     : w->findChild<QMenu*>(menu);
+    QVERIFY(popup);
+
+    const QColor backdrop(0xFF, 0x00, 0xFF);
+    QWidget plain;
+    plain.setWindowFlags(Qt::FramelessWindowHint);
+    plain.setStyleSheet(QStringLiteral("background:#FF00FF;"));
+    plain.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    plain.show();
+    plain.raise();
+    QVERIFY(QxTest::waitUntilPainted(&plain));
+    popup->popup(QPoint(300, 200));
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    const QRect at = popup->geometry();
+    QStringList faults;
+    const auto look = [&] {
+        const QImage picture =
+            QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), at.width(), at.height()).toImage();
+        faults = PopupOutline::faults(picture, backdrop, QColor(0xE0, 0xE0, 0xE0));
+        return faults.isEmpty();
+    };
+    // Until the menu has painted, within a generous bound.
+    QTest::qWaitFor(look, kWait);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, at.x() - 10, at.y() - 10, at.width() + 20, at.height() + 20)
+        .save(QStringLiteral(QX_SHOT_DIR "/menu-outline-%1.png").arg(menu));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    popup->hide();
 }
 
 QTEST_MAIN(TestAccountPanelShots)

@@ -21,6 +21,7 @@
 #include "widgets/foldertreewidget.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QImage>
@@ -99,6 +100,8 @@ private slots:
     void searchFindsByName_data();
     void searchFindsByName();
     void endOfBigFolderPaintsThumbnails();
+    void keysBringTheEndsIntoSight_data();
+    void keysBringTheEndsIntoSight();
     void quickSwitchesNeverMixRows();
 
 private:
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<InitWidget> m_first;
     Library m_lib;
     QHash<QString, QStringList> m_expected; // folder id (or "recent", "deleted") -> names
+    QSize m_windowSize; // the main window's, once it has opened
 };
 
 void TestBrowseLibrary::initTestCase()
@@ -182,6 +186,12 @@ void TestBrowseLibrary::signIn()
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty() || treeItem(main->folderPanel()->tree(), TOOLBAR_MYFOLDER, kBig), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(treeItem(main->folderPanel()->tree(), TOOLBAR_MYFOLDER, QStringLiteral("qxArch")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(main->filePane()->isLoaded(), kWait);
+    // The maximised window fills the screen, as a window manager would lay
+    // it out (this X server has none).
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    main->setGeometry(screen);
+    QTRY_COMPARE(main->geometry(), screen);
+    m_windowSize = main->size();
 }
 
 void TestBrowseLibrary::choose(ToolBarType type, const QString& folderId)
@@ -265,6 +275,8 @@ void TestBrowseLibrary::eachViewShowsItsRows()
     QTRY_VERIFY_WITH_TIMEOUT(pane->viewType() == ToolBarType(type) && (folderId.isEmpty() || pane->currentFolderId() == folderId), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(pane->isLoaded(), kWait);
     useMode(ShowModel(mode));
+    // Whatever the view's toolbar holds, the window keeps its size.
+    QCOMPARE(m_first->mainWindow()->size(), m_windowSize);
     const QStringList expected = m_expected.value(key);
     if (expected.isEmpty()) {
         QCOMPARE(pane->model()->rowCount(), 0);
@@ -386,6 +398,55 @@ void TestBrowseLibrary::endOfBigFolderPaintsThumbnails()
         };
         QTRY_VERIFY_WITH_TIMEOUT(thumbPixels() > 50, kWait);
     }
+}
+
+void TestBrowseLibrary::keysBringTheEndsIntoSight_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("toLast");
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << int(Qt::ControlModifier) << true;
+    QTest::newRow("End") << int(Qt::Key_End) << int(Qt::NoModifier) << true;
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << false;
+}
+
+// In the big folder's table, a key that goes to the first or the last row
+// selects that row and scrolls it into sight, from the other end.
+void TestBrowseLibrary::keysBringTheEndsIntoSight()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, toLast);
+    FileWidget* pane = m_first->mainWindow()->filePane();
+    choose(TOOLBAR_MYFOLDER, kBig);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->currentFolderId() == kBig && pane->isLoaded(), kWait);
+    useMode(SHOW_TABLE);
+    QAbstractItemView* view = shownView();
+    const int rows = view->model()->rowCount();
+    QVERIFY(rows > 1000);
+    // A click on a row at the other end puts the keyboard in the table of
+    // the active window.
+    MainWindow* main = m_first->mainWindow();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+    if (toLast)
+        view->scrollToTop();
+    else
+        view->scrollToBottom();
+    const QModelIndex start = view->indexAt(view->viewport()->rect().center());
+    QVERIFY(start.isValid());
+    click(view->viewport(), view->visualRect(start.sibling(start.row(), 2)).center());
+    QTRY_COMPARE(QApplication::focusWidget(), view);
+    const int scrolled = view->verticalScrollBar()->value();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const int target = toLast ? rows - 1 : 0;
+    QCOMPARE(view->currentIndex().row(), target);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().constFirst().row(), target);
+    QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->rect().contains(view->visualRect(view->currentIndex().sibling(target, 0))), kWait);
+    QVERIFY(view->verticalScrollBar()->value() != scrolled);
 }
 
 // Folders clicked one after the other faster than they load: the pane ends

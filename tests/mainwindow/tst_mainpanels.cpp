@@ -71,6 +71,7 @@ private slots:
     void choosingAFolderShowsItsFiles_data();
     void choosingAFolderShowsItsFiles();
     void languageSwitchReachesPanelAndPane();
+    void recycleBinAndDeletionTimeNamedApart();
     void openingSettlesInterruptedJobs();
 
 private:
@@ -239,6 +240,33 @@ void TestMainPanels::languageSwitchReachesPanelAndPane()
 
     emit panel->signalSwitchLanguage(QStringLiteral("en"));
     QCOMPARE(texts(), english);
+}
+
+// In Chinese the recycle bin's name (tree, title) and the table's column of
+// deletion times read differently, though both are "Deleted" in English.
+void TestMainPanels::recycleBinAndDeletionTimeNamedApart()
+{
+    auto w = open(LOGIN_OFFLINE);
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    FolderWidget* panel = w->folderPanel();
+    FileWidget* pane = w->filePane();
+    waitForView(pane);
+    QTreeWidget* tree = panel->tree();
+    QTreeWidgetItem* bin = itemFor(tree, TOOLBAR_DELETED, QString());
+    QVERIFY(bin);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(bin).center());
+    QTRY_COMPARE_WITH_TIMEOUT(pane->viewType(), TOOLBAR_DELETED, kWait);
+    waitForView(pane);
+    const auto names = [&] {
+        return QStringList{bin->text(0), pane->model()->headerData(1, Qt::Horizontal).toString(), breadcrumb(pane)};
+    };
+
+    emit panel->signalSwitchLanguage(QStringLiteral("cn"));
+    QCOMPARE(names(), (QStringList{QStringLiteral("回收站"), QStringLiteral("删除时间"), QStringLiteral("回收站")}));
+    emit panel->signalSwitchLanguage(QStringLiteral("en"));
+    QCOMPARE(names(), (QStringList{QStringLiteral("Deleted"), QStringLiteral("Deleted"), QStringLiteral("Deleted")}));
 }
 
 // A deletion cut off after the library let a file go but before its bytes

@@ -1,5 +1,7 @@
 // Base widgets, the action/list/tree widgets and the tool tiles.
 #include "core/commonfunc.h"
+#include "tests/widgets/popupoutline.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/foldertreewidget.h"
 #include "widgets/selecttreewidget.h"
 #include "widgets/vlabel.h"
@@ -91,6 +93,8 @@ private slots:
     void lineEditButtons_data();
     void lineEditButtons();
     void widgetActionInContainers();
+    void roundedPopupOutline_data();
+    void roundedPopupOutline();
     void listDropPlacement_data();
     void listDropPlacement();
     void treesHaveNoHeader();
@@ -100,6 +104,46 @@ private slots:
     void toolMoveItemClicks_data();
     void toolMoveItemClicks();
 };
+
+void TestBaseWidgets::roundedPopupOutline_data()
+{
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("menu, 6") << 6 << QSize(168, 120);
+    QTest::newRow("menu, 10") << 10 << QSize(320, 508);
+    QTest::newRow("odd size, 10") << 10 << QSize(201, 77);
+}
+
+// A menu made a rounded pop-up, as it looks over a plain backdrop: its
+// outline runs round every side and corner, one pixel of border between the
+// backdrop and the fill, nothing blended, nothing cut; styled items keep to
+// the inside.
+void TestBaseWidgets::roundedPopupOutline()
+{
+    QFETCH(int, radius);
+    QFETCH(QSize, size);
+    const QColor backdrop(0xFF, 0x00, 0xFF);
+    const QColor border(0xE0, 0xE0, 0xE0);
+    QMenu menu;
+    menu.setStyleSheet(QStringLiteral("QMenu{background:transparent;border:1px solid transparent;padding:10px;}"));
+    menu.addAction(QStringLiteral("Move to"));
+    menu.addAction(QStringLiteral("Rename"));
+    menu.setFixedSize(size);
+    FloatingWindow::roundedPopup(&menu, radius);
+    menu.popup(QPoint(100, 100));
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    QImage picture(menu.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(backdrop);
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, menu.grab());
+    }
+    const QStringList faults = PopupOutline::faults(picture, backdrop, border);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    // The middle is the panel's white.
+    QVERIFY(PopupOutline::sameColour(picture.pixel(size.width() / 2, size.height() - 3), Qt::white));
+    menu.hide();
+}
 
 void TestBaseWidgets::windowOrChild_data()
 {

@@ -29,7 +29,13 @@
     </message>
     <message>
         <source>Deleted</source>
+        <comment>table column: when the file went to the recycle bin</comment>
         <translation>删除时间</translation>
+    </message>
+    <message>
+        <source>Deleted</source>
+        <comment>the recycle bin view</comment>
+        <translation>回收站</translation>
     </message>
     <message>
         <source>Date Created</source>
@@ -204,7 +210,8 @@
     </message>
     <message>
         <source>Deleted</source>
-        <translation>已删除</translation>
+        <comment>the recycle bin view</comment>
+        <translation>回收站</translation>
     </message>
     <message>
         <source>My Documents</source>
