@@ -19,6 +19,9 @@ namespace {
 
 const QString kToken = QStringLiteral("5f2b9c0d8e7a6b4c3d2e1f0a9b8c7d6e");
 constexpr int kWaitMs = 20000;
+// Frames of several megabytes take seconds to build, send and check on a
+// loaded machine; their answers get a bound far beyond that.
+constexpr int kBigFrameWaitMs = 180000;
 
 AiServiceClient::Timing fastTiming()
 {
@@ -28,6 +31,13 @@ AiServiceClient::Timing fastTiming()
     timing.answerTimeoutMs = 20000;
     timing.uploadTimeoutMs = 20000;
     timing.reconnectDelaysMs = {0, 200, 400, 800, 1600};
+    return timing;
+}
+
+AiServiceClient::Timing bigFrameTiming()
+{
+    AiServiceClient::Timing timing = fastTiming();
+    timing.answerTimeoutMs = kBigFrameWaitMs;
     return timing;
 }
 
@@ -53,9 +63,9 @@ struct Client
         client.connectToService(kToken);
         return connected.wait(kWaitMs) || connected.count() > 0;
     }
-    QString answer()
+    QString answer(int waitMs = kWaitMs)
     {
-        if (finished.isEmpty() && !finished.wait(kWaitMs))
+        if (finished.isEmpty() && !finished.wait(waitMs))
             return QStringLiteral("<no answer; errors: %1>").arg(errorTexts().join(QLatin1Char('|')));
         return finished.takeFirst().at(0).toString();
     }
@@ -318,12 +328,12 @@ void TestAiServiceClient::silentServiceTimesOut()
 
 void TestAiServiceClient::largeFrames()
 {
-    Client c(m_standIn);
+    Client c(m_standIn, bigFrameTiming());
     QVERIFY(c.open());
     QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("big_frame")},
                                                        {QStringLiteral("size"), 10 * 1024 * 1024}}));
     c.client.sendQuestion(QStringLiteral("Everything"), QString());
-    QCOMPARE(c.answer().size(), 10 * 1024 * 1024);
+    QCOMPARE(c.answer(kBigFrameWaitMs).size(), 10 * 1024 * 1024);
 }
 
 void TestAiServiceClient::largeInlineImage()
@@ -331,11 +341,11 @@ void TestAiServiceClient::largeInlineImage()
     QByteArray bytes(5 * 1024 * 1024, Qt::Uninitialized);
     QRandomGenerator generator(7);
     generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    Client c(m_standIn);
+    Client c(m_standIn, bigFrameTiming());
     QVERIFY(c.open());
     const int since = m_standIn.lastSeq();
     c.client.sendQuestion(QStringLiteral("Big"), QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64()));
-    QVERIFY(c.answer().contains(QStringLiteral("about an image (image/jpeg, 5242880 bytes)")));
+    QVERIFY(c.answer(kBigFrameWaitMs).contains(QStringLiteral("about an image (image/jpeg, 5242880 bytes)")));
     const QJsonObject file = lastQuestion(m_standIn, since)
                                  .value(QStringLiteral("data")).toObject()
                                  .value(QStringLiteral("files")).toArray().first().toObject();

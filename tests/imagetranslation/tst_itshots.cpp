@@ -64,6 +64,9 @@ void TestItShots::shoot(RunningApp& app, const QString& name)
     // reference window size is what the screens are drawn for.
     window->setGeometry(0, 0, 1920, 1080);
     QTRY_COMPARE(window->size(), QSize(1920, 1080));
+    // The scene graph grabs only a window it renders: one not yet exposed
+    // (a loaded X server maps it late) has no render target to read.
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 30000);
     // Pictures load and popups settle: the scene no longer changes, but for
     // the busy indicators, which turn for as long as they show.
     QVERIFY(QxTest::waitUntilSteady([window] { return withoutSpinners(window, window->grabWindow()); }));

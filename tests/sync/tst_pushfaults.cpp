@@ -205,11 +205,11 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
         QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", "http"}, {"count", -1}, {"afterProcessing", true}}));
     else
         QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", mode}, {"count", -1}, {"httpStatus", 500}}));
-    // Only a hanging answer needs short limits to end the round; with them
-    // any other request of a loaded machine could run out and show a
-    // network notice that the failure itself does not cause.
-    if (mode == QLatin1String("hang"))
-        useLimits(kTransferTimeout, kUploadWait);
+    // Only a hanging answer needs a short request limit to end the round;
+    // with it any other request of a loaded machine could run out and show
+    // a network notice that the failure itself does not cause. A failed
+    // upload is given up only when its wait runs out, so that stays short.
+    useLimits(mode == QLatin1String("hang") ? kTransferTimeout : kGenerousWait, kUploadWait);
     QVERIFY(a.driver()->runRound(true));
 
     // The round ended the ordinary way, once.
