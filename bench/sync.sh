@@ -4,7 +4,8 @@
 # Pull: another client pushes a library of <files> files in <folders> folders;
 # an empty client pulls it. Printed: a whole pull pass (requests, replies,
 # parsing, writing), the pass repeated with nothing to write (goal: under
-# 1 s for 10,000 files; once more with a receiver of the replies as text, the
+# 1 s for 10,000 files, the median of 5 such passes, and the client's CPU
+# time for one; once more with a receiver of the replies as text, the
 # cost each such receiver adds), and the pull
 # writers alone (the folder and file replies handed to the synchroniser),
 # each in rows per second, beside the sqlite3 shell inserting the same rows in
@@ -68,6 +69,7 @@ row "pull writers (folder and file replies)" "$rows" "$(val writers_ms)" "$raw" 
 row "whole pull pass, empty client" "$rows" "$(val pass_ms)" "$raw"
 row "whole pull pass again, nothing to write" "$rows" "$(val repeat_ms)"
 row "  the same with a text receiver of replies" "$rows" "$(val repeat_text_ms)"
+printf '%-44s %10s\n' "  CPU of the client for a pass again" "$(val repeat_cpu_ms)"
 
 # ---------------------------------------------------------------- push
 # A fresh client with <files> new file records in <folders> folders, of which

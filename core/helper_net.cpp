@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QQueue>
 
+#include <cstring>
+#include <limits>
+
 NetHelper m_NetHelper;
 
 namespace {
@@ -56,6 +59,21 @@ std::function<void(const QString&)>& failureNotifier()
     return notifier;
 }
 
+// The body up to its first NUL byte. Read in one piece of the size at hand:
+// readAll() of an answer received into one buffer grows its copy 16 KB at a
+// time, and a library's pull answer runs to tens of megabytes.
+QByteArray replyBody(QNetworkReply* reply)
+{
+    QByteArray body(int(qBound<qint64>(0, reply->bytesAvailable(), std::numeric_limits<int>::max() / 2)),
+                    Qt::Uninitialized);
+    body.truncate(int(qMax<qint64>(0, reply->read(body.data(), body.size()))));
+    if (reply->bytesAvailable() > 0)
+        body += reply->readAll();
+    if (const void* nul = std::memchr(body.constData(), 0, size_t(body.size())))
+        body.truncate(int(static_cast<const char*>(nul) - body.constData()));
+    return body;
+}
+
 void handleReply(QNetworkReply* reply)
 {
     handlingReply = true;
@@ -79,10 +97,7 @@ void handleReply(QNetworkReply* reply)
         if (!SysHelper::SysHostNet(QString()))
             emit helper->signalInsideHttpConnect(false);
     } else {
-        QByteArray body = reply->readAll();
-        const int nul = body.indexOf('\0');
-        if (nul >= 0)
-            body.truncate(nul);
+        const QByteArray body = replyBody(reply);
         // Cleared before the announcement: a receiver may wait in an event
         // loop of its own, and the replies finishing meanwhile are handled
         // as they come.

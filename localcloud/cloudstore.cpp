@@ -160,6 +160,8 @@ bool CloudStore::exec(QSqlQuery& query, const QString& sql, const QVariantList& 
         note(QStringLiteral("sql error: %1 in %2").arg(query.lastError().text(), sql));
         return false;
     }
+    if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        ++m_changes;
     // Every text column holds text: a null string goes in as "".
     for (const QVariant& v : values)
         query.addBindValue(v.type() == QVariant::String && v.toString().isNull() ? QVariant(QStringLiteral("")) : v);

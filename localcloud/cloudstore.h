@@ -141,4 +141,11 @@ private:
     QString m_connection;
     QSqlDatabase m_db;
     QHash<QString, Route> m_routes;
+    // Statements run that may have changed the state (anything but a
+    // SELECT), counted in exec().
+    quint64 m_changes = 0;
+    // Pull answers as last written, by statement, user and base address;
+    // valid while m_changes stays at m_answersAt.
+    QHash<QString, ApiResponse> m_answers;
+    quint64 m_answersAt = 0;
 };

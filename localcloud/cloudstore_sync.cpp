@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -179,13 +180,24 @@ ApiResponse CloudStore::pullRows(const ApiRequest& r, const QString& sql, const 
     ApiResponse refusal;
     if (!pullUser(r, &qxId, &refusal))
         return refusal;
+    // A device pulls the whole library every round, most often unchanged
+    // since its last pull: an answer of tens of megabytes is built once and
+    // handed out again until anything in the state changes.
+    if (m_answersAt != m_changes) {
+        m_answers.clear();
+        m_answersAt = m_changes;
+    }
+    const QString key = sql + QLatin1Char('\n') + qxId + QLatin1Char('\n') + r.baseUrl;
+    const auto kept = m_answers.constFind(key);
+    if (kept != m_answers.cend())
+        return *kept;
     QSqlQuery q(m_db);
     if (!exec(q, sql, {qxId}))
         return internalError();
     // Written into the answer's body as the rows come: a library's answer
     // runs to tens of megabytes, and every further copy of it costs fresh
     // pages.
-    return Envelope::okArray([&](QByteArray& body) {
+    const ApiResponse answer = Envelope::okArray([&](QByteArray& body) {
         bool first = true;
         while (q.next()) {
             if (!first)
@@ -194,6 +206,10 @@ ApiResponse CloudStore::pullRows(const ApiRequest& r, const QString& sql, const 
             row(q).appendTo(body);
         }
     });
+    // An answer cut short by a failing read is not handed out again.
+    if (q.lastError().type() == QSqlError::NoError)
+        m_answers.insert(key, answer);
+    return answer;
 }
 
 ApiResponse CloudStore::pushBatch(const ApiRequest& r, const ElementStep& step, const Reply& reply)

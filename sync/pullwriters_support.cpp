@@ -130,7 +130,10 @@ bool PathCheck::resolvesInside(const QString& part, bool isPath)
     }
     bool inside = false;
     const QFileInfo info(part);
-    if (!info.isSymLink() && !info.exists()) {
+    if (!info.isSymLink()) {
+        // Missing, or an entry of its folder under its own name: it lies
+        // where its folder does. Only a link needs resolving (a lookup for
+        // every part of the path).
         inside = resolvesInside(info.path(), false);
     } else if (!m_canonicalBase.isEmpty()) {
         const QString resolved = info.canonicalFilePath();

@@ -3,7 +3,7 @@
 // shell, so that bench/sync.sh can set the pull writers beside SQLite's own
 // insert rate.
 //
-// Usage: qx_bench_syncpull <stage folder> <work folder> [files] [folders]
+// Usage: qx_bench_syncpull <stage folder> <work folder> [files] [folders] [repeats]
 // Prints "<measure> <value>" lines:
 //   rows            file and folder rows the pull writes
 //   seed_ms         pushing the library to the stand-in (not part of the pull)
@@ -11,7 +11,10 @@
 //                   parsing and writing, stage after stage
 //   writers_ms      the folder and file replies handed to the synchroniser's
 //                   reply handler on another empty client: parsing and writing
-//   repeat_ms       the same pass again on the first client (nothing to write)
+//   repeat_ms       the same pass again on the first client (nothing to write),
+//                   the median of <repeats> such passes (default 5)
+//   repeat_cpu_ms   the CPU time this process (every thread of it) took for
+//                   such a pass, the median: less moved by a loaded machine
 //   repeat_text_ms  that pass once more with a receiver of Helper's text
 //                   signal connected, as the sign-in pages and the main
 //                   window were: every reply is then also made into text
@@ -42,6 +45,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -161,6 +165,7 @@ int main(int argc, char** argv)
     const QString work = QString::fromLocal8Bit(argv[2]);
     const int files = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10000;
     const int folders = argc > 4 ? qMax(1, QString::fromLocal8Bit(argv[4]).toInt()) : 200;
+    const int repeats = argc > 5 ? qMax(1, QString::fromLocal8Bit(argv[5]).toInt()) : 5;
 
     QxTest::LocalCloud cloud;
     if (!startCloud(stage, work, cloud))
@@ -185,13 +190,31 @@ int main(int argc, char** argv)
     double passMs = -1;
     double repeatMs = -1;
     double repeatTextMs = -1;
+    double repeatCpuMs = -1;
     StageTimes passStages;
     StageTimes repeatStages;
     {
         SysnThread sync;
         sync.start();
         passMs = pullPass(sync, &passStages);
-        repeatMs = pullPass(sync, &repeatStages);
+        // A loaded machine slows single passes at random: the median of a
+        // few, and the stages of that median pass.
+        QVector<QPair<double, StageTimes>> passes;
+        QVector<double> cpu;
+        for (int i = 0; i < repeats; ++i) {
+            StageTimes stages;
+            const double cpuBefore = cpuSeconds();
+            const double ms = pullPass(sync, &stages);
+            cpu.append((cpuSeconds() - cpuBefore) * 1000);
+            passes.append({ms < 0 ? 1e12 : ms, stages});
+        }
+        std::sort(cpu.begin(), cpu.end());
+        repeatCpuMs = cpu.at(cpu.size() / 2);
+        std::sort(passes.begin(), passes.end(),
+                  [](const QPair<double, StageTimes>& a, const QPair<double, StageTimes>& b) { return a.first < b.first; });
+        const auto& middle = passes.at(passes.size() / 2);
+        repeatMs = middle.first >= 1e12 ? -1 : middle.first;
+        repeatStages = middle.second;
         {
             QObject textReceiver;
             QObject::connect(Helper::getInstance(), &Helper::signalExternalHttp, &textReceiver, [](QString) {});
@@ -226,6 +249,7 @@ int main(int argc, char** argv)
     std::printf("pass_ms %.1f\n", passMs);
     std::printf("writers_ms %.1f\n", writersMs);
     std::printf("repeat_ms %.1f\n", repeatMs);
+    std::printf("repeat_cpu_ms %.1f\n", repeatCpuMs);
     std::printf("repeat_text_ms %.1f\n", repeatTextMs);
     std::printf("database %s\n", qPrintable(database));
     auto printStages = [](const char* name, const StageTimes& t) {

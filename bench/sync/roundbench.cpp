@@ -39,16 +39,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 // Where a round's time goes: its first pass, its second pass, and the
 // tree and the view rebuilt after its end.
@@ -191,13 +183,13 @@ int main(int argc, char** argv)
     }
 
     // Idle: the window shown, no round running, the event loop turning.
-    const double cpuStart = cpuSeconds();
+    const double cpuStart = SeedLibrary::cpuSeconds();
     QElapsedTimer idle;
     idle.start();
     QEventLoop loop;
     QTimer::singleShot(idleSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
-    const double idleCpu = 100.0 * (cpuSeconds() - cpuStart) / (idle.nsecsElapsed() / 1e9);
+    const double idleCpu = 100.0 * (SeedLibrary::cpuSeconds() - cpuStart) / (idle.nsecsElapsed() / 1e9);
 
     QVector<double> all = push + pull;
     std::printf("files %d\n", fileRows(Helper::getCurrectDataBaseInfo()->databaseName));

@@ -15,7 +15,17 @@
 #include <QString>
 #include <QUrl>
 
+#include <ctime>
+
 namespace SeedLibrary {
+
+// CPU time of the whole process (every thread), in seconds.
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 inline const QString kDate = QStringLiteral("2024-03-01 10:00:00");
 inline const QString kRoot = QStringLiteral("qx0000000");

@@ -83,6 +83,8 @@ private slots:
     void recentRecycleAndSignatures();
     void sharing();
     void movesDeletesAndTools();
+    void pullAnswerFollowsEveryChange_data();
+    void pullAnswerFollowsEveryChange();
     void quota();
     void persistsAcrossRestart();
     void weChatLogin();
@@ -578,6 +580,64 @@ void TstLocalCloud::movesDeletesAndTools()
         QJsonArray{QJsonObject{{"id", 3}, {"sort", 9}, {"qxId", qx}, {"deviceId", "device-A"}}});
     QCOMPARE(arrayOf(tools), (QJsonArray{QJsonObject{{"sort", 9}, {"custom_sort", 9}}}));
     QVERIFY(succeeded(m_cloud.get("user/logout?account=" + qx)));
+}
+
+// Pull answers are kept between pulls: every kind of change made between
+// two pulls must still show in the second, and a pull with nothing changed
+// in between answers the very same bytes.
+void TstLocalCloud::pullAnswerFollowsEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed by a push") << "rename";
+    QTest::newRow("moved") << "move";
+    QTest::newRow("deleted") << "delete";
+    QTest::newRow("content uploaded") << "upload";
+    QTest::newRow("another file pushed") << "push";
+}
+
+void TstLocalCloud::pullAnswerFollowsEveryChange()
+{
+    QFETCH(QString, change);
+    const QString qx = registerAndLogin(m_cloud, "kept" + change + "@example.com", kPassword, "K")
+                           .value("qxId").toString();
+    QVERIFY(!qx.isEmpty());
+    const auto pushed = m_cloud.postJson("dataSync/pushFileInfo", QJsonArray{fileElement(qx, "", "1", "A", "k.pdf", "3")});
+    const QString id = QString::number(dataOf(pushed).value("validList").toArray().at(0).toObject().value("cloudFileId").toInt());
+    const auto first = m_cloud.postJson("dataSync/pullFileInfo", pullBody(qx));
+    QCOMPARE(m_cloud.postJson("dataSync/pullFileInfo", pullBody(qx)).body, first.body);
+
+    LocalCloud::Reply changed;
+    if (change == "rename") {
+        changed = m_cloud.postJson("dataSync/pushFileInfo", QJsonArray{fileElement(qx, id, "1", "A", "k2.pdf", "3")});
+    } else if (change == "move") {
+        changed = m_cloud.postJson("dataSync/moveFileInfo",
+            QJsonArray{QJsonObject{{"cloudFileId", id}, {"localFolderId", "B"}, {"oldLocalFolderId", "A"}, {"status", 0},
+                                   {"createDate", "2024-01-01 00:00:00"}, {"qxId", qx}, {"deviceId", "device-A"}}});
+    } else if (change == "delete") {
+        changed = m_cloud.postJson("dataSync/deleteFileInfo",
+            QJsonArray{QJsonObject{{"cloudFileId", id}, {"localFolderId", "A"}, {"status", 2}, {"qxId", qx},
+                                   {"deviceId", "device-A"}}});
+    } else if (change == "upload") {
+        changed = upload(m_cloud, "dataSync/uploadFile", "k.pdf", "kept", id.toUtf8());
+    } else {
+        changed = m_cloud.postJson("dataSync/pushFileInfo", QJsonArray{fileElement(qx, "", "2", "A", "l.pdf", "1")});
+    }
+    QVERIFY2(succeeded(changed), changed.body.constData());
+
+    const QJsonArray before = first.object().value("data").toArray();
+    const QJsonArray after = pullData(m_cloud, "pullFileInfo", qx);
+    QVERIFY(after != before);
+    const QJsonObject file = after.at(0).toObject();
+    if (change == "rename")
+        QCOMPARE(file.value("fileName").toString(), QStringLiteral("k2.pdf"));
+    else if (change == "move")
+        QCOMPARE(file.value("localFolderId").toString(), QStringLiteral("B"));
+    else if (change == "delete")
+        QCOMPARE(file.value("status").toInt(), 2);
+    else if (change == "upload")
+        QVERIFY(file.value("filePath").toString().startsWith("https://"));
+    else
+        QCOMPARE(after.size(), 2);
 }
 
 void TstLocalCloud::quota()
