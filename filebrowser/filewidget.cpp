@@ -71,9 +71,9 @@ public:
     }
     QSize minimumSizeHint() const override
     {
-        // Room for a few letters and the ellipsis, never more than the text.
-        const int least = fontMetrics().horizontalAdvance(QStringLiteral("M\u2026")) + 2;
-        return QSize(qMin(sizeHint().width(), least), height());
+        // A short name stays whole (the layout takes room from the search
+        // box and long names first); a long one keeps about eight letters.
+        return QSize(qMin(sizeHint().width(), s(90)), height());
     }
 
 protected:
