@@ -29,12 +29,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +55,52 @@ QIcon threeStateIcon(const QString& normal, const QString& hover, const QString&
     icon.addFile(disabled, QSize(), QIcon::Disabled);
     return icon;
 }
+
+// A breadcrumb label as wide as its text while the bar has room, which
+// gives way on a narrow screen and then shows its text elided at the end.
+// text() keeps the whole name: clicks and readers see the folder, not the
+// shortened picture of it.
+class CrumbLabel : public VLabel
+{
+public:
+    using VLabel::VLabel;
+
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(text()) + 2, height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        // A short name stays whole (the layout takes room from the search
+        // box and long names first); a long one keeps about eight letters.
+        return QSize(qMin(sizeHint().width(), s(90)), height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (width() >= sizeHint().width()) {
+            VLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
+
+// The search box keeps its full width at rest and only gives way when the
+// bar is short of room (a 1280 px screen), down to a width that still
+// shows a few words of what was typed.
+class SearchFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+    QSize sizeHint() const override { return QSize(s(430), s(38)); }
+    QSize minimumSizeHint() const override { return QSize(s(180), s(38)); }
+};
 
 } // namespace
 
@@ -160,9 +208,11 @@ QWidget* FileWidget::buildTopBar()
         m_syncButton->hide();
 
     for (VLabel*& crumb : m_crumbs) {
-        crumb = new VLabel(bar);
+        crumb = new CrumbLabel(bar);
         crumb->setObjectName(QStringLiteral("FileTitleLabel"));
         crumb->setFixedHeight(s(30));
+        // As wide as the text, narrower (elided) when the bar is short of room.
+        crumb->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         crumb->setCursor(Qt::PointingHandCursor);
         crumb->setStyleSheet(QStringLiteral("QLabel{font-family:'%1';font-size:%2px;font-weight:bold;color:#3D3D3D;}")
                                  .arg(m_fontFamily)
@@ -171,9 +221,11 @@ QWidget* FileWidget::buildTopBar()
     }
     layout->addStretch(1);
 
-    auto* searchFrame = new QFrame(bar);
+    auto* searchFrame = new SearchFrame(bar);
     searchFrame->setObjectName(QStringLiteral("FileSearchFrame"));
-    searchFrame->setFixedSize(s(430), s(38));
+    searchFrame->setFixedHeight(s(38));
+    searchFrame->setMaximumWidth(s(430));
+    searchFrame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     searchFrame->setStyleSheet(
         QStringLiteral("#FileSearchFrame{border:1px solid #C6C6C6;border-radius:6px;background:#FFFFFF;}"));
     auto* searchLayout = new QHBoxLayout(searchFrame);
@@ -181,7 +233,9 @@ QWidget* FileWidget::buildTopBar()
     searchLayout->setSpacing(0);
     m_searchEdit = new QLineEdit(searchFrame);
     m_searchEdit->setObjectName(QStringLiteral("FileSelectLineEdit"));
-    m_searchEdit->setFixedSize(s(400), s(30));
+    m_searchEdit->setFixedHeight(s(30));
+    m_searchEdit->setMaximumWidth(s(400));
+    m_searchEdit->setMinimumWidth(0);
     m_searchEdit->setStyleSheet(QStringLiteral("QLineEdit{border:none;font-family:'%1';font-size:%2px;"
                                                "padding-left:%3px;padding-right:%3px;background:transparent;}")
                                     .arg(m_fontFamily)

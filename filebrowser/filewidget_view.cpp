@@ -521,14 +521,12 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
             }
         }
     }
-    m_crumbs[0]->ensurePolished();
-    const QFontMetrics metrics(m_crumbs[0]->font());
     const int height = CommonFunc::sizeScale(Helper::ReadUIConfIni(QStringLiteral("FileTitleLabel"),
                                                                     QStringLiteral("height"))
                                                  .toInt());
     QList<QPair<QWidget*, bool>> shown;
     for (VLabel* crumb : m_crumbs) {
-        crumb->setFixedSize(metrics.horizontalAdvance(crumb->text()) + 2, height > 0 ? height : crumb->height());
+        crumb->setFixedHeight(height > 0 ? height : crumb->height());
         // An unused label takes no room in the bar.
         shown.append({crumb, !crumb->text().isEmpty()});
     }

@@ -105,8 +105,8 @@ class Fixture
 {
 public:
     // Once per test program: the stand-in, the process set up like the
-    // signed-in program.
-    void setUp();
+    // signed-in program, on a screen of that size.
+    void setUp(const QSize& screen = QSize(1920, 1080));
     // After each case: the window closed, the notices gone.
     void tearDown();
 
@@ -152,11 +152,11 @@ private:
     QString m_remoteDigest;
 };
 
-inline void Fixture::setUp()
+inline void Fixture::setUp(const QSize& screen)
 {
     QX_REQUIRE_LAUNCHER("QX_XVFB", QGuiApplication::platformName() == QLatin1String("xcb"),
                         "X server of tests/widgets/run-under-xvfb.sh");
-    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), screen);
     QVERIFY2(m_cloud.start(), qPrintable(m_cloud.lastError()));
     QVERIFY(m_env.setUp(&m_cloud));
     QVERIFY(MainWindowTest::useInstallFolder(m_env.installFolder(), &m_cloud));

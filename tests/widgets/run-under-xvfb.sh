@@ -5,6 +5,9 @@
 #
 #   run-under-xvfb.sh <program> [arguments...]
 #
+# QX_XVFB_SCREEN gives another screen size (e.g. 1366x768x24) for tests of
+# smaller screens.
+#
 # When Xvfb is not installed the program still runs (on the platform it was
 # given), with QX_XVFB_UNAVAILABLE saying why, so that it skips. Installed, a
 # server that does not start fails the run (QX_XVFB_FAILED).
@@ -23,7 +26,7 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/qx-xvfb.XXXXXX") || exit 1
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${QX_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 
 # Up to 60 s for the display number; the server writes it once it listens.
