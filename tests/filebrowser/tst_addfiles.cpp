@@ -2,6 +2,7 @@
 // (offscreen): the staged scanner program against SANE's test backend and
 // stand-in scanner programs, the camera window on a fake camera, and
 // imports with name clashes and bad choices.
+#include "capture/captureentries.h"
 #include "capture/camerawidget.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
@@ -95,6 +96,9 @@ void TestAddFiles::initTestCase()
     QVERIFY(QFile::link(QxTest::stageDir() + QStringLiteral("/Papyrant"),
                         m_lib.installFolder() + QStringLiteral("/Papyrant")));
     CameraWidget::setCameraTimings(20, 150);
+    // The camera window of this program, whose seams the fakes use, not the
+    // module's copy.
+    CaptureModule::setEntries(CaptureEntries::table());
 }
 
 void TestAddFiles::init()
