@@ -67,6 +67,7 @@ private slots:
     void scannerMissing();
 
     void cameraRoad();
+    void cameraModuleMissing();
 
     void importNames_data();
     void importNames();
@@ -623,6 +624,26 @@ void TestAddFiles::panelClosedWhileImporting()
     onDisk.sort();
     QCOMPARE(namesIn(kInput), onDisk);
     QCOMPARE(onDisk.size(), chosen.size());
+}
+
+// Without its module the camera road tells the user what is missing and
+// opens no window.
+void TestAddFiles::cameraModuleMissing()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    CaptureModule::setEntries(nullptr);
+    CaptureModule::setModulePath(empty.filePath(QStringLiteral("quorlix_capture.so")));
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    pressRow(panel, "menu_lbl_camera");
+    CaptureModule::setEntries(CaptureEntries::table());
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, kWait);
+    const QString text = notices.first().at(0).toString();
+    QVERIFY2(text.startsWith(QLatin1String("The camera cannot be opened")), qPrintable(text));
+    QVERIFY2(text.contains(empty.filePath(QStringLiteral("quorlix_capture.so"))), qPrintable(text));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<CameraWidget*>(w));
 }
 
 QTEST_MAIN(TestAddFiles)

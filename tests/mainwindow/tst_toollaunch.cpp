@@ -4,6 +4,7 @@
 // running main window, which hides while the tool runs and comes back,
 // reloaded and without the work folder, when it ends; companions that
 // crash, fail or are missing.
+#include "capture/capturemodule.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/fileitemmodel.h"
 #include "mainwindow/mainwindow.h"
@@ -90,6 +91,7 @@ private slots:
     void waitsForCloudDownloads();
     void otherDownloadHandOversStartNothing();
     void printWithNothingSelected();
+    void printWithoutItsModule();
 
 private:
     std::unique_ptr<MainWindow> openWindow();
@@ -670,6 +672,30 @@ void TestToolLaunch::printWithNothingSelected()
     launcher->startOtherApp(22);
     QCOMPARE(notices.count(), 1);
     QCOMPARE(notices.first().at(0).toString(), QStringLiteral("No files selected or no valid files to print."));
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!launcher->openingBox()->isVisible());
+    QVERIFY(window->isVisible());
+}
+
+// Without its module, printing tells the user what is missing and leaves the
+// launcher ready for the next tool.
+void TestToolLaunch::printWithoutItsModule()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QString module = empty.filePath(QStringLiteral("quorlix_capture.so"));
+    CaptureModule::setModulePath(module);
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    checkFiles(window->filePane(), 1);
+    ToolLauncher* launcher = window->toolLauncher();
+    QSignalSpy notices(launcher, &ToolLauncher::signalNotice);
+    QSignalSpy started(launcher, &ToolLauncher::signalToolStarted);
+    launcher->startOtherApp(22);
+    CaptureModule::setModulePath(QString());
+    QCOMPARE(notices.count(), 1);
+    const QString text = notices.first().at(0).toString();
+    QVERIFY2(text.startsWith(QLatin1String("Printing is not available")) && text.contains(module), qPrintable(text));
     QCOMPARE(started.count(), 0);
     QVERIFY(!launcher->openingBox()->isVisible());
     QVERIFY(window->isVisible());
