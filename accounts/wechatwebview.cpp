@@ -1,7 +1,8 @@
 #include "accounts/wechatwebview.h"
 
+#include "core/lazymodule.h"
+
 #include <QCoreApplication>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QtGlobal>
 
@@ -13,12 +14,10 @@ QT_END_NAMESPACE
 
 namespace {
 
-const char kEntry[] = "quorlixCreateWeChatWebView";
-
-QString& configuredPath()
+LazyModule& module()
 {
-    static QString path;
-    return path;
+    static LazyModule instance("quorlix_wechatweb.so", "quorlixCreateWeChatWebView");
+    return instance;
 }
 
 // The browser engine draws through a GL context shared with every other one.
@@ -43,28 +42,19 @@ void ensureSharedGlContext()
 
 void WeChatWebView::setModulePath(const QString& path)
 {
-    configuredPath() = path;
+    module().setPath(path);
 }
 
 QString WeChatWebView::modulePath()
 {
-    if (!configuredPath().isEmpty())
-        return configuredPath();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/quorlix_wechatweb.so");
+    return module().path();
 }
 
 WeChatWebView* WeChatWebView::create(QWidget* parent, const Setup& setup)
 {
+    ensureSharedGlContext();
     // Loaded once and kept: the engine cannot be unloaded while it runs.
-    static Factory factory = nullptr;
-    if (!factory) {
-        ensureSharedGlContext();
-        QLibrary module(modulePath());
-        factory = reinterpret_cast<Factory>(module.resolve(kEntry));
-        if (!factory) {
-            qWarning("WeChat page: no browser view (%s)", qPrintable(module.errorString()));
-            return nullptr;
-        }
-    }
-    return factory(parent, setup);
+    const auto factory = reinterpret_cast<Factory>(module().entry());
+    // A missing module is in the log already.
+    return factory ? factory(parent, setup) : nullptr;
 }

@@ -13,7 +13,7 @@ class QWidget;
 // lives in a module of its own beside the program (quorlix_wechatweb.so):
 // linking it into the program would make every start-up load and relocate
 // the engine, which most users never see. The module is loaded when the
-// page first needs its view.
+// page first needs its view (see core/lazymodule.h).
 class WeChatWebView
 {
 public:

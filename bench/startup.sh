@@ -45,15 +45,20 @@ signin_median() {
 }
 
 run_all() {
-  local q m s0 s10k
+  local q m mr s0 s10k
   q=$(measure "$quorlix")
   m=$(measure "$minimal")
+  # Quorlix draws its windows without GL until a view needs it; the bare
+  # window without GL is the yardstick for what remains.
+  mr=$(QT_XCB_GL_INTEGRATION=none measure "$minimal")
   s0=$(signin_median 0)
   s10k=$(signin_median 10000)
   printf 'start-up to the login page (median of %d runs)\n' "$runs"
   printf '  Quorlix          %8.1f ms\n' "$q"
   printf '  minimal Qt app   %8.1f ms\n' "$m"
   awk -v q="$q" -v m="$m" 'BEGIN { printf "  ratio            %8.2f   (goal: at most 1.50)\n", q / m }'
+  printf '  minimal, no GL   %8.1f ms\n' "$mr"
+  awk -v q="$q" -v m="$mr" 'BEGIN { printf "  ratio to no GL   %8.2f\n", q / m }'
   printf 'sign-in to the main window shown, offline user (median of %d runs)\n' "$runs"
   printf '  empty library    %8.1f ms\n' "$s0"
   printf '  10,000 files     %8.1f ms\n' "$s10k"

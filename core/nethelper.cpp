@@ -145,6 +145,8 @@ void NetHelper::releaseAllManagers()
     for (NetHelper* helper : helpers) {
         delete helper->m_manager;
         helper->m_manager = nullptr;
+        // Not made again by a late request: the application is going.
+        helper->m_initialised = false;
     }
     liveHelpers().clear();
     postRoutineAdded = false;
@@ -154,27 +156,40 @@ bool NetHelper::init(void (*callback)(QNetworkReply*))
 {
     // A second manager would hand every later reply to a second callback
     // connection; one is all the program ever needs.
-    if (m_manager) {
+    if (m_initialised) {
         QXLOG_WARN("NetHelper already initialised");
         return true;
     }
-    m_manager = new QNetworkAccessManager(this);
-    m_manager->setTransferTimeout(transferTimeout());
+    m_initialised = true;
+    m_callback = callback;
     m_request.setHeader(QNetworkRequest::ContentTypeHeader,
                         QStringLiteral("application/json;charset=UTF-8"));
     // The TLS settings go onto each request as it is handed out or sent:
     // building them loads the TLS library, which start-up need not wait for.
     m_request.setTransferTimeout(transferTimeout());
-    if (callback) {
-        connect(m_manager, &QNetworkAccessManager::finished, this,
-                [callback](QNetworkReply* reply) { callback(reply); });
-    }
     liveHelpers().insert(this);
     if (QCoreApplication::instance() && !postRoutineAdded) {
         qAddPostRoutine(&NetHelper::releaseAllManagers);
         postRoutineAdded = true;
     }
     return true;
+}
+
+QNetworkAccessManager* NetHelper::manager()
+{
+    if (m_manager || !m_initialised)
+        return m_manager;
+    // Made at the first request rather than in init: a manager loads Qt's
+    // network-status plugins and opens a D-Bus connection, which the first
+    // window, showing before any request, need not wait for.
+    m_manager = new QNetworkAccessManager(this);
+    m_manager->setTransferTimeout(transferTimeout());
+    if (m_callback) {
+        const auto callback = m_callback;
+        connect(m_manager, &QNetworkAccessManager::finished, this,
+                [callback](QNetworkReply* reply) { callback(reply); });
+    }
+    return m_manager;
 }
 
 void NetHelper::applyRequestSettings(QNetworkRequest& request)
@@ -185,7 +200,7 @@ void NetHelper::applyRequestSettings(QNetworkRequest& request)
 
 QNetworkReply* NetHelper::HttpGet(const QString& url)
 {
-    if (!m_manager) {
+    if (!manager()) {
         QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
@@ -196,7 +211,7 @@ QNetworkReply* NetHelper::HttpGet(const QString& url)
 
 QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
 {
-    if (!m_manager) {
+    if (!manager()) {
         QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
@@ -213,7 +228,7 @@ QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
 
 QNetworkReply* NetHelper::HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart)
 {
-    if (!m_manager) {
+    if (!manager()) {
         QXLOG_ERROR("NetHelper used before init:%s", redactedUrls(url).toUtf8().constData());
         return nullptr;
     }
@@ -233,14 +248,14 @@ QNetworkRequest* NetHelper::GetNetworkRequest()
 
 QNetworkAccessManager* NetHelper::GetQNetworkAccessManagert()
 {
-    if (m_manager)
+    if (manager())
         m_manager->setTransferTimeout(transferTimeout());
     return m_manager;
 }
 
-QStringList NetHelper::showScheme() const
+QStringList NetHelper::showScheme()
 {
-    return m_manager ? m_manager->supportedSchemes() : QStringList();
+    return manager() ? m_manager->supportedSchemes() : QStringList();
 }
 
 QSslConfiguration NetHelper::tlsConfiguration()

@@ -18,15 +18,16 @@ public:
     explicit NetHelper(QObject* parent = nullptr);
     ~NetHelper() override;
 
-    // Creates the manager; a later call keeps the first one (a second
-    // callback connection would hand every reply over twice).
+    // Readies the manager, which is made at the first request; a later call
+    // keeps the first callback (a second callback connection would hand
+    // every reply over twice).
     bool init(void (*callback)(QNetworkReply*));
     QNetworkReply* HttpGet(const QString& url);
     QNetworkReply* HttpPost(const QString& url, const QString& body);
     QNetworkReply* HttpPostMultiPart(const QString& url, QHttpMultiPart* multiPart);
     QNetworkRequest* GetNetworkRequest();
     QNetworkAccessManager* GetQNetworkAccessManagert();
-    QStringList showScheme() const;
+    QStringList showScheme();
 
     // TLS settings of every request we build: TLS 1.2 or later, the system's
     // roots plus the extra CA files named in the configuration, peer
@@ -62,7 +63,11 @@ private:
     static void applyRequestSettings(QNetworkRequest& request);
     // Runs while the application object is being destroyed.
     static void releaseAllManagers();
+    // The manager, made on first use once init ran; nullptr before init.
+    QNetworkAccessManager* manager();
 
     QNetworkAccessManager* m_manager = nullptr;
+    void (*m_callback)(QNetworkReply*) = nullptr;
+    bool m_initialised = false;
     QNetworkRequest m_request;
 };

@@ -3,7 +3,7 @@
 // chosen files. Each ends in initDBFiles, whose rows the next push sends.
 #include "filebrowser/folderwidget.h"
 
-#include "capture/camerawidget.h"
+#include "capture/capturemodule.h"
 #include "core/commonfunc.h"
 #include "core/companionprogram.h"
 #include "core/helper.h"
@@ -25,6 +25,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QThread>
 #include <QThreadPool>
@@ -204,12 +205,21 @@ void FolderWidget::slotCreateFromCamera()
     rebuildBuiltinFolders();
     const QString output = userFolder() + QStringLiteral("/My Folder/My Documents");
     CommonFunc::createDir(output);
-    auto* camera = new CameraWidget(output);
-    connect(camera, &CameraWidget::signalExportImages, this, [this](const QStringList& paths) {
+    const CaptureModule::Entries* capture = CaptureModule::entries();
+    if (!capture) {
+        notice(tr("The camera cannot be opened: its part of the program (%1) is missing or damaged. "
+                  "Reinstalling Quorlix brings it back.")
+                   .arg(CaptureModule::modulePath()));
+        return;
+    }
+    // The window may outlive the panel (a logout closes the main window).
+    const QPointer<FolderWidget> panel(this);
+    capture->openCamera(output, [panel](const QStringList& paths) {
         // The camera's rows wait for the next round; no round is asked for.
-        recordInBackground(paths, builtinFolderId(MYFOLDER_DOCUMENTS), MYFOLDER_DOCUMENTS, false);
+        if (panel)
+            panel->recordInBackground(paths, panel->builtinFolderId(MYFOLDER_DOCUMENTS), MYFOLDER_DOCUMENTS,
+                                      false);
     });
-    camera->show();
 }
 
 // ----------------------------------------------------------------- scanner

@@ -1,6 +1,6 @@
 #include "mainwindow/tools/toollauncher.h"
 
-#include "capture/print.h"
+#include "capture/capturemodule.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "filebrowser/filewidget.h"
@@ -274,19 +274,17 @@ void ToolLauncher::notify(const QString& text, int icon)
 
 void ToolLauncher::printFiles(const QString& path, const QString& id, const QString& folderId)
 {
-    Print::setMainWindow(m_window);
-    Print* print = Print::getInstance();
-    connect(print, &Print::signalProcessStart, this, &ToolLauncher::slotPrintStart, Qt::UniqueConnection);
-    connect(print, &Print::signalProcessing, this, &ToolLauncher::slotPrinting, Qt::UniqueConnection);
-    connect(print, &Print::signalProcessOver, this, &ToolLauncher::slotPrintOver, Qt::UniqueConnection);
-
+    // Nothing to print leaves the launcher as it was.
+    const auto refuse = [this](const QString& text, int icon) {
+        notify(text, icon);
+        m_printing = false;
+        hideOpening();
+    };
     QString joined = path;
     if (path.isEmpty() || id.isEmpty() || folderId.isEmpty()) {
         const QList<FileData> files = m_pane->getcurrentSelectedFilesData();
         if (files.isEmpty()) {
-            notify(tr("No files selected or no valid files to print."), TooltipWidget::ICON_COMPLETE);
-            m_printing = false;
-            hideOpening();
+            refuse(tr("No files selected or no valid files to print."), TooltipWidget::ICON_COMPLETE);
             return;
         }
         QStringList paths;
@@ -294,7 +292,21 @@ void ToolLauncher::printFiles(const QString& path, const QString& id, const QStr
             paths << file.filePath;
         joined = ToolPrograms::fileList(paths);
     }
-    Print::addPrintFiles(joined.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    const CaptureModule::Entries* capture = CaptureModule::entries();
+    if (!capture) {
+        refuse(tr("Printing is not available: its part of the program (%1) is missing or damaged. "
+                  "Reinstalling Quorlix brings it back.")
+                   .arg(CaptureModule::modulePath()),
+               TooltipWidget::ICON_ERROR);
+        return;
+    }
+    // Connected by name: the printing object's class lives in the module.
+    QObject* print = capture->printer(m_window);
+    connect(print, SIGNAL(signalProcessStart()), this, SLOT(slotPrintStart()), Qt::UniqueConnection);
+    connect(print, SIGNAL(signalProcessing(QString)), this, SLOT(slotPrinting(QString)), Qt::UniqueConnection);
+    connect(print, SIGNAL(signalProcessOver()), this, SLOT(slotPrintOver()), Qt::UniqueConnection);
+
+    capture->print(joined.split(QLatin1Char(';'), Qt::SkipEmptyParts));
     hideOpening();
 }
 

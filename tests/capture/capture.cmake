@@ -21,3 +21,7 @@ qx_test(tst_camerashots SOURCES capture/tst_camerashots.cpp capture/fakecamera.c
 set_target_properties(tst_camerashots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_camerashots PRIVATE QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/capture")
+
+# The module as the program loads it, and the program without what it brings.
+qx_test(tst_capturemodule SOURCES capture/tst_capturemodule.cpp
+  LIBS quorlix_captureload qxcore qxplatform Qt5::Widgets DEPENDS quorlix_capture_module Quorlix)

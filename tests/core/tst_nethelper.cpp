@@ -221,6 +221,7 @@ private slots:
     void redactedUrls_data();
     void redactedUrls();
     void logsKeepQueriesOut();
+    void managerMadeAtFirstRequest();
 
 private:
     QString logSinceStart() const;
@@ -757,6 +758,36 @@ void TestNetHelper::logsKeepQueriesOut()
     QVERIFY2(log.contains(QStringLiteral("/missing")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("loadNetFile reply error")), qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("V-77")) && !log.contains(QStringLiteral("913355")), qPrintable(log));
+}
+
+namespace {
+int firstRequestReplies = 0;
+void countFirstRequestReply(QNetworkReply* reply)
+{
+    ++firstRequestReplies;
+    reply->deleteLater();
+}
+} // namespace
+
+// Start-up readies the manager without making it (that loads the network
+// plugins and a D-Bus connection); the first request makes it, wired to the
+// callback once, however often init ran.
+void TestNetHelper::managerMadeAtFirstRequest()
+{
+    firstRequestReplies = 0;
+    NetHelper net;
+    QVERIFY(!net.HttpGet(m_server->url("/before-init")));
+    QVERIFY(!net.GetQNetworkAccessManagert());
+    QVERIFY(net.init(&countFirstRequestReply));
+    QVERIFY(net.init(&countFirstRequestReply));
+    QVERIFY(net.findChildren<QNetworkAccessManager*>().isEmpty());
+    QVERIFY(net.HttpGet(m_server->url("/first")));
+    QCOMPARE(net.findChildren<QNetworkAccessManager*>().size(), 1);
+    QVERIFY(net.HttpPost(m_server->url("/second"), "{}"));
+    QTRY_COMPARE_WITH_TIMEOUT(firstRequestReplies, 2, kWait);
+    QCOMPARE(net.findChildren<QNetworkAccessManager*>().size(), 1);
+    QCOMPARE(net.GetQNetworkAccessManagert(), net.findChild<QNetworkAccessManager*>());
+    QCOMPARE(m_server->requests.size(), 2);
 }
 
 QTEST_MAIN(TestNetHelper)

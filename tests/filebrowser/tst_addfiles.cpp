@@ -2,6 +2,7 @@
 // (offscreen): the staged scanner program against SANE's test backend and
 // stand-in scanner programs, the camera window on a fake camera, and
 // imports with name clashes and bad choices.
+#include "capture/captureentries.h"
 #include "capture/camerawidget.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
@@ -66,6 +67,7 @@ private slots:
     void scannerMissing();
 
     void cameraRoad();
+    void cameraModuleMissing();
 
     void importNames_data();
     void importNames();
@@ -95,6 +97,9 @@ void TestAddFiles::initTestCase()
     QVERIFY(QFile::link(QxTest::stageDir() + QStringLiteral("/Papyrant"),
                         m_lib.installFolder() + QStringLiteral("/Papyrant")));
     CameraWidget::setCameraTimings(20, 150);
+    // The camera window of this program, whose seams the fakes use, not the
+    // module's copy.
+    CaptureModule::setEntries(CaptureEntries::table());
 }
 
 void TestAddFiles::init()
@@ -619,6 +624,26 @@ void TestAddFiles::panelClosedWhileImporting()
     onDisk.sort();
     QCOMPARE(namesIn(kInput), onDisk);
     QCOMPARE(onDisk.size(), chosen.size());
+}
+
+// Without its module the camera road tells the user what is missing and
+// opens no window.
+void TestAddFiles::cameraModuleMissing()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    CaptureModule::setEntries(nullptr);
+    CaptureModule::setModulePath(empty.filePath(QStringLiteral("quorlix_capture.so")));
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    pressRow(panel, "menu_lbl_camera");
+    CaptureModule::setEntries(CaptureEntries::table());
+    QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 1, kWait);
+    const QString text = notices.first().at(0).toString();
+    QVERIFY2(text.startsWith(QLatin1String("The camera cannot be opened")), qPrintable(text));
+    QVERIFY2(text.contains(empty.filePath(QStringLiteral("quorlix_capture.so"))), qPrintable(text));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<CameraWidget*>(w));
 }
 
 QTEST_MAIN(TestAddFiles)

@@ -4,6 +4,7 @@
 // running main window, which hides while the tool runs and comes back,
 // reloaded and without the work folder, when it ends; companions that
 // crash, fail or are missing.
+#include "capture/capturemodule.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/fileitemmodel.h"
 #include "mainwindow/mainwindow.h"
@@ -89,7 +90,8 @@ private slots:
     void windowComesBackAsItWas();
     void waitsForCloudDownloads();
     void otherDownloadHandOversStartNothing();
-    void printWithNothingSelected();
+    void printRefused_data();
+    void printRefused();
 
 private:
     std::unique_ptr<MainWindow> openWindow();
@@ -659,17 +661,39 @@ void TestToolLaunch::otherDownloadHandOversStartNothing()
     QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
 }
 
-void TestToolLaunch::printWithNothingSelected()
+void TestToolLaunch::printRefused_data()
 {
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("moduleMissing");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("nothing selected") << 0 << false << QStringLiteral("No files selected or no valid files to print.");
+    QTest::newRow("module missing") << 1 << true
+                                    << QStringLiteral("Printing is not available: its part of the program (%1) "
+                                                      "is missing or damaged. Reinstalling Quorlix brings it back.");
+}
+
+// Printing that cannot go ahead tells the user why and leaves the launcher
+// ready for the next tool.
+void TestToolLaunch::printRefused()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, moduleMissing);
+    QFETCH(QString, notice);
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    const QString module = empty.filePath(QStringLiteral("quorlix_capture.so"));
+    if (moduleMissing)
+        CaptureModule::setModulePath(module);
     std::unique_ptr<MainWindow> window = openWindow();
     QVERIFY(window);
-    checkFiles(window->filePane(), 0);
+    checkFiles(window->filePane(), selected);
     ToolLauncher* launcher = window->toolLauncher();
     QSignalSpy notices(launcher, &ToolLauncher::signalNotice);
     QSignalSpy started(launcher, &ToolLauncher::signalToolStarted);
     launcher->startOtherApp(22);
+    CaptureModule::setModulePath(QString());
     QCOMPARE(notices.count(), 1);
-    QCOMPARE(notices.first().at(0).toString(), QStringLiteral("No files selected or no valid files to print."));
+    QCOMPARE(notices.first().at(0).toString(), moduleMissing ? notice.arg(module) : notice);
     QCOMPARE(started.count(), 0);
     QVERIFY(!launcher->openingBox()->isVisible());
     QVERIFY(window->isVisible());

@@ -197,6 +197,10 @@
 <context>
     <name>FolderWidget</name>
     <message>
+        <source>The camera cannot be opened: its part of the program (%1) is missing or damaged. Reinstalling Quorlix brings it back.</source>
+        <translation>无法打开摄像头：程序的相应组件（%1）缺失或已损坏。重新安装 Quorlix 即可恢复。</translation>
+    </message>
+    <message>
         <source>Recent</source>
         <translation>最近使用</translation>
     </message>

@@ -236,6 +236,10 @@
 <context>
     <name>ToolLauncher</name>
     <message>
+        <source>Printing is not available: its part of the program (%1) is missing or damaged. Reinstalling Quorlix brings it back.</source>
+        <translation>无法打印：程序的相应组件（%1）缺失或已损坏。重新安装 Quorlix 即可恢复。</translation>
+    </message>
+    <message>
         <source>Opening...</source>
         <translation>正在打开...</translation>
     </message>
