@@ -195,22 +195,27 @@ QTreeWidgetItem* FolderWidget::addFolderItem(QTreeWidgetItem* parent, const QStr
     return item;
 }
 
-QString FolderWidget::folderDirectory(const QString& topName, const QString& childName) const
+QString FolderWidget::myFolderPath() const
+{
+    return userFolder() + QStringLiteral("/My Folder/");
+}
+
+QString FolderWidget::folderDirectory(const QString& myFolder, const QString& topName, const QString& childName)
 {
     if (!LibraryNames::isSafeComponent(topName) || (!childName.isNull() && !LibraryNames::isSafeComponent(childName)))
         return QString();
-    QString path = Helper::baseSoftwareDataPath() + m_userId + QStringLiteral("/My Folder/") + topName;
+    QString path = myFolder + topName;
     if (!childName.isNull())
         path += QLatin1Char('/') + childName;
     return path;
 }
 
-void FolderWidget::addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName,
+void FolderWidget::addChildFolders(QTreeWidgetItem* parentItem, const QString& myFolder, const QString& parentName,
                                    const QList<FolderData>& children, const QString& icon, const QString& selectedIcon)
 {
     for (const FolderData& child : children)
         addFolderItem(parentItem, child.id, child.folderName, child.parentId, child.cloudFolderId,
-                      folderDirectory(parentName, child.folderName), icon, selectedIcon);
+                      folderDirectory(myFolder, parentName, child.folderName), icon, selectedIcon);
 }
 
 // Both levels of the tree in one statement on one connection. The tree is
@@ -253,20 +258,23 @@ void FolderWidget::initFolderTree()
     QList<FolderData> topFolders;
     QHash<QString, QList<FolderData>> childFolders;
     readTreeFolders(topFolders, childFolders);
+    // Where the folders lie comes from the settings file, read once here
+    // rather than twice per folder.
+    const QString myFolderDir = myFolderPath();
     for (const FolderData& folder : qAsConst(topFolders)) {
         const BuiltinLook* look = builtinLook(folder.id);
         const QString icon = look ? kIcons + QLatin1String(look->icon) : kIcons + QStringLiteral("myFolder");
         QTreeWidgetItem* item =
             addFolderItem(myFolder, folder.id, folder.folderName, folder.parentId, folder.cloudFolderId,
-                          folderDirectory(folder.folderName), icon + QStringLiteral(".svg"),
+                          folderDirectory(myFolderDir, folder.folderName), icon + QStringLiteral(".svg"),
                           icon + QStringLiteral("_pressed.svg"));
         item->setData(0, TREE_NAME, folder.folderName);
         if (look)
             item->setText(0, tr(look->name));
         if (folder.id == QLatin1String(BuiltinFolder::MOBILES))
             item->setData(0, TREE_MOBILE_LINK, 0);
-        addChildFolders(item, folder.folderName, childFolders.value(folder.id), kIcons + QStringLiteral("myFolder.svg"),
-                        kIcons + QStringLiteral("myFolder_pressed.svg"));
+        addChildFolders(item, myFolderDir, folder.folderName, childFolders.value(folder.id),
+                        kIcons + QStringLiteral("myFolder.svg"), kIcons + QStringLiteral("myFolder_pressed.svg"));
     }
     addItem(nullptr, TOOLBAR_TOOLS, QStringLiteral("Tools"), kIcons + QStringLiteral("tools.svg"),
             kIcons + QStringLiteral("tools_pressed.svg"));
@@ -300,7 +308,7 @@ void FolderWidget::refreshFolderTree(QString folderId)
                 delete child->takeChild(g);
             QList<FolderData> children;
             Helper::Select_Folder_ChildernFolders(folderId, children);
-            addChildFolders(child, child->data(0, TREE_NAME).toString(), children,
+            addChildFolders(child, myFolderPath(), child->data(0, TREE_NAME).toString(), children,
                             kIcons + QStringLiteral("Folder_normal_36x36.svg"),
                             kIcons + QStringLiteral("Folder_pressed_36x36.svg"));
             child->setExpanded(true);

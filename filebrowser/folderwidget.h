@@ -111,9 +111,14 @@ private:
                                    const QString& parentId, const QString& cloudId, const QString& path,
                                    const QString& icon, const QString& selectedIcon);
     void readTreeFolders(QList<FolderData>& topFolders, QHash<QString, QList<FolderData>>& children);
-    void addChildFolders(QTreeWidgetItem* parentItem, const QString& parentName, const QList<FolderData>& children,
-                         const QString& icon, const QString& selectedIcon);
-    QString folderDirectory(const QString& topName, const QString& childName = QString()) const;
+    void addChildFolders(QTreeWidgetItem* parentItem, const QString& myFolder, const QString& parentName,
+                         const QList<FolderData>& children, const QString& icon, const QString& selectedIcon);
+    // The user's "My Folder" directory, ending with "/".
+    QString myFolderPath() const;
+    // A folder's directory below myFolder; empty for a name that is no
+    // single path component.
+    static QString folderDirectory(const QString& myFolder, const QString& topName,
+                                   const QString& childName = QString());
     void dispatchMenuChoice(const QString& key);
     void showIcon(QTreeWidgetItem* item, bool selected);
     QWidget* addFileRow(const QString& icon, const QString& text, const char* objectName,

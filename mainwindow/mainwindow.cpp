@@ -77,6 +77,9 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
         QXLOG_WARN("Some interrupted library jobs could not be settled; they are tried again at the next sign-in.");
 
     if (m_loginType != LOGIN_OFFLINE) {
+        // Read before the panels build the tree and the search list, so
+        // that a write while they read shows at the first round's end.
+        m_libraryVersion = std::make_unique<LibraryVersion>();
         m_rounds = new SyncRounds(this);
         m_offlineMerge = new OfflineMerge(m_userId, this);
     }
@@ -496,11 +499,16 @@ void MainWindow::reloadViews()
 {
     const ToolBarType type = m_currentType;
     const QString folderId = m_currentFolderId;
-    m_folderWidget->initFolderTree();
-    // Selecting what was shown again leaves the pane on its view; the
-    // reload then merges the rows the pass wrote into it.
-    m_folderWidget->setFolderIdChecked(type, folderId);
-    m_fileWidget->refreshSearchList();
+    // With a large library the tree and the search list cost most of a
+    // round's local work; a round that wrote nothing (most of them) leaves
+    // them, selection and scroll position included, as they are.
+    if (!m_libraryVersion || m_libraryVersion->changed()) {
+        m_folderWidget->initFolderTree();
+        // Selecting what was shown again leaves the pane on its view; the
+        // reload then merges the rows the pass wrote into it.
+        m_folderWidget->setFolderIdChecked(type, folderId);
+        m_fileWidget->refreshSearchList();
+    }
     if (type != TOOLBAR_TOOLS)
         m_fileWidget->setFolderId(folderId, type, true);
 }

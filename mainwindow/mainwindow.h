@@ -3,6 +3,7 @@
 #include "core/logintype.h"
 #include "mainwindow/tools/toolsbarwidget.h"
 #include "mainwindow/tools/toolswidget.h"
+#include "mainwindow/libraryversion.h"
 #include "mainwindow/syncrounds.h"
 #include "sync/sysnthread.h"
 #include "sync/toolbartype.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AccountPanel;
 class FileWidget;
@@ -115,7 +117,8 @@ private:
     void initConnect();
     void initText();
     void applyUserInfo(const QJsonObject& userInfo);
-    // The folder tree read again and the view shown reloaded, after a round.
+    // After a round: the folder tree and the search list read again when
+    // the library changed since they were built, and the view shown reloaded.
     void reloadViews();
     // Stops the synchronisers and waits for them (bounded); a thread still
     // running afterwards deletes itself once it finishes.
@@ -160,6 +163,8 @@ private:
     VWidget* m_maskWidget = nullptr;
     OfflineMerge* m_offlineMerge = nullptr;
     SyncRounds* m_rounds = nullptr;
+    // Whether the tree and the search list still show the library as it is.
+    std::unique_ptr<LibraryVersion> m_libraryVersion;
     bool m_closing = false;
     TooltipWidget* m_syncTooltip = nullptr;
     bool m_syncIndicator = false;

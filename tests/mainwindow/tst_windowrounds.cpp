@@ -25,12 +25,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QColor>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItem>
 #include <QTextDocumentFragment>
@@ -172,6 +174,55 @@ QStringList diskFolders(const QString& userFolder)
     return out;
 }
 
+// The names the pane's search field offers.
+QAbstractItemModel* searchList(MainWindow* w)
+{
+    auto* completer = w->filePane()->findChild<QCompleter*>();
+    return completer ? completer->model() : nullptr;
+}
+
+QStringList searchNames(MainWindow* w)
+{
+    QStringList out;
+    if (QAbstractItemModel* list = searchList(w)) {
+        for (int row = 0; row < list->rowCount(); ++row)
+            out << list->index(row, 0).data().toString();
+    }
+    out.sort();
+    return out;
+}
+
+// A folder with one file in it, pushed to the stand-in as another device of
+// the user pushes them: the next pull writes both.
+bool pushFromOtherDevice(QxTest::LocalCloud& cloud, const QString& user, const QString& folderName,
+                         const QString& fileName)
+{
+    const QString folderId = QStringLiteral("qxother01");
+    const QString date = QStringLiteral("2024-03-01 10:00:00");
+    QJsonObject folder{{"qxId", user}, {"deviceId", "other device"}};
+    QJsonObject file = folder;
+    folder.insert("localFolderId", folderId);
+    folder.insert("folderName", folderName);
+    folder.insert("localParentId", "qx0000000");
+    folder.insert("status", 0);
+    folder.insert("createDate", date);
+    if (!cloud.postJson(QStringLiteral("dataSync/pushFolderInfo"), QJsonArray{folder}).object().value("status").toBool())
+        return false;
+    file.insert("cloudFileId", "");
+    file.insert("localFileId", "1");
+    file.insert("localFolderId", folderId);
+    file.insert("fileThumbBase", QString::fromLatin1(picture(7).toBase64()));
+    file.insert("fileName", fileName);
+    file.insert("filePath", QStringLiteral("/My Folder/%1/%2").arg(folderName, fileName));
+    file.insert("fileSize", "1.5");
+    file.insert("fileSuffix", "PNG");
+    file.insert("fileMd5", "");
+    file.insert("status", 0);
+    file.insert("createDate", date);
+    const QJsonObject reply = cloud.postJson(QStringLiteral("dataSync/pushFileInfo"), QJsonArray{file}).object();
+    return reply.value("status").toBool() && reply.value("data").toObject().value("validList").toArray().size() == 1;
+}
+
 QStringList replacedIn(QStringList lines, const QString& from, const QString& to)
 {
     for (QString& line : lines)
@@ -202,6 +253,7 @@ private slots:
     void windowReplies();
     void uploadResultsInPane_data();
     void uploadResultsInPane();
+    void roundEndRebuildsWhatChanged();
 
 private:
     // A window on the client's data root, shown, with its first round
@@ -767,6 +819,61 @@ void TestWindowRounds::uploadResultsInPane()
     QCOMPARE(indicator.size(), 1);
     QCOMPARE(indicator.first().first().toBool(), false);
     QTRY_VERIFY_WITH_TIMEOUT(requestsSince(&m_cloud, seq, {"user/queryUserInfo"}).size() == 1, kWait);
+    a->deactivate();
+}
+
+// ---------------------------------------------------------------------------
+
+// The folder tree and the search list are rebuilt at a round's end only when
+// the library changed: a round that wrote nothing leaves the very same ones
+// (and the user's place in the tree) in front of the user; a round whose
+// pull wrote rows shows them in both.
+void TestWindowRounds::roundEndRebuildsWhatChanged()
+{
+    const QString user = m_env.signUp(QStringLiteral("rebuild@mail.test"));
+    auto a = m_env.newClient(QStringLiteral("rebuild a"));
+    QVERIFY(a->activate(user, false));
+    auto w = openWindow(*a);
+    QVERIFY(w);
+    showFolder(w.get(), kDocs);
+    QVERIFY(addFiles(*a, kDocs, kDocsPath, {"kept.png"}));
+    // The round that pushes the new file writes its cloud id back.
+    QVERIFY(roundFromWindow(w.get(), true));
+    QTRY_COMPARE_WITH_TIMEOUT(searchNames(w.get()), QStringList({"kept.png"}), kWait);
+    QCOMPARE(pending(a->databasePath()), QStringList());
+
+    auto* tree = w->folderPanel()->findChild<FolderTreeWidget*>();
+    QVERIFY(tree);
+    // A rebuilt tree is made of new items: this mark would be gone.
+    const int mark = Qt::UserRole + 4242;
+    for (bool pushFirst : {true, false}) {
+        const QString order = pushFirst ? QStringLiteral("push first") : QStringLiteral("pull first");
+        tree->topLevelItem(0)->setData(0, mark, true);
+        const QPointer<QAbstractItemModel> list = searchList(w.get());
+        const QStringList names = searchNames(w.get());
+        const QStringList treeBefore = treeOf(w.get());
+        QVERIFY(roundFromWindow(w.get(), pushFirst));
+        QVERIFY2(list && searchList(w.get()) == list, qPrintable(order));
+        QCOMPARE(searchNames(w.get()), names);
+        QVERIFY2(tree->topLevelItem(0)->data(0, mark).toBool(), qPrintable(order));
+        QCOMPARE(treeOf(w.get()), treeBefore);
+        QCOMPARE(tree->currentItem()->data(0, TREE_FOLDER_ID).toString(), kDocs);
+        QCOMPARE(w->filePane()->currentFolderId(), kDocs);
+    }
+
+    // Another device adds a folder and a file: the next round's pull writes
+    // them, and both show at its end, the pane still on its folder.
+    QVERIFY(pushFromOtherDevice(m_cloud, user, QStringLiteral("Holidays"), QStringLiteral("beach.png")));
+    const QPointer<QAbstractItemModel> old = searchList(w.get());
+    QVERIFY(roundFromWindow(w.get(), false));
+    QCOMPARE(searchNames(w.get()), QStringList({"beach.png", "kept.png"}));
+    QVERIFY(searchList(w.get()) != old);
+    QVERIFY2(treeOf(w.get()).contains(QStringLiteral("/My Folder/Holidays")), qPrintable(treeOf(w.get()).join(',')));
+    QVERIFY(!tree->topLevelItem(0)->data(0, mark).toBool());
+    QCOMPARE(tree->currentItem()->data(0, TREE_FOLDER_ID).toString(), kDocs);
+    QCOMPARE(w->filePane()->currentFolderId(), kDocs);
+    QCOMPARE(paneRows(w.get()), QStringList({"kept.png 0"}));
+    w.reset();
     a->deactivate();
 }
 
