@@ -21,6 +21,8 @@ packages=(
   openssl ca-certificates
   # a display for screenshot and start-up runs
   xvfb xauth x11-utils xdotool libxcb1-dev
+  # a window manager for the tests that use windows as on a user's desktop
+  openbox
   # the desktop's mail composer (xdg-email) and default applications (xdg-open)
   xdg-utils
   # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools

@@ -25,9 +25,14 @@ namespace {
 const char kSecondCopyLine[] = "Another instance is already running. Activating its window and exit.";
 const char kActivatedLine[] = "Another copy was started: bringing the first window to the front.";
 
+// The staged program in an install folder of this run's own, under a name of
+// its own: a copy named "Quorlix" would take the user's running program (or
+// another test run's copy) for its first copy.
 QString stagedProgram()
 {
-    return QxTest::stageDir() + QStringLiteral("/Quorlix");
+    static QTemporaryDir install;
+    static const QString program = install.isValid() ? QxTest::stagedInstallCopy(install.path()) : QString();
+    return program;
 }
 
 // Polls until check() holds or timeoutMs passed, keeping events flowing.
@@ -87,7 +92,7 @@ public:
 
 QString socketPath()
 {
-    return LocalSocketName::forProgram(QStringLiteral("Quorlix"));
+    return LocalSocketName::forProgram(QxTest::testProgramName());
 }
 
 bool listenerUp()
@@ -112,6 +117,7 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void secondStartActivatesFirstAndExits();
     void staleSocketIsTakenOver();
@@ -125,6 +131,11 @@ private slots:
 
 private:
     QTemporaryDir m_home;
+    // A process named like the installed program, as when the person running
+    // the tests has Quorlix open: the copies started here must not take it
+    // for their first copy.
+    QTemporaryDir m_userInstall;
+    QProcess m_usersOwnCopy;
 };
 
 void TestStartup::initTestCase()
@@ -134,6 +145,19 @@ void TestStartup::initTestCase()
     LoginWeChatWidget::setWebViewEnabled(false);
     QVERIFY2(QFileInfo(stagedProgram()).isExecutable(), qPrintable(stagedProgram()));
     QVERIFY(m_home.isValid());
+
+    QVERIFY(m_userInstall.isValid());
+    const QString usersProgram = m_userInstall.filePath(QStringLiteral("Quorlix"));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), usersProgram));
+    QFile(usersProgram).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_usersOwnCopy.start(usersProgram, {QStringLiteral("3600")});
+    QVERIFY(m_usersOwnCopy.waitForStarted());
+}
+
+void TestStartup::cleanupTestCase()
+{
+    m_usersOwnCopy.kill();
+    m_usersOwnCopy.waitForFinished(5000);
 }
 
 void TestStartup::init()
@@ -180,8 +204,8 @@ void TestStartup::staleSocketIsTakenOver()
 void TestStartup::executableNameMatchesWithoutCase()
 {
     QTemporaryDir elsewhere;
-    const QString upper = elsewhere.filePath(QStringLiteral("QUORLIX"));
-    const QString other = elsewhere.filePath(QStringLiteral("Quorlix2"));
+    const QString upper = elsewhere.filePath(QxTest::testProgramName().toUpper());
+    const QString other = elsewhere.filePath(QxTest::testProgramName() + QLatin1Char('2'));
     QVERIFY(QFile::copy(stagedProgram(), upper));
     QVERIFY(QFile::copy(stagedProgram(), other));
 

@@ -118,6 +118,7 @@ private:
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install{QDir::tempPath() + "/staged install.XXXXXX"};
+    QString m_program;
     QString m_readyAccount;
     QString m_readyPassword;
     std::vector<std::unique_ptr<QProcess>> m_programs;
@@ -141,8 +142,10 @@ void TestStagedDrive::initTestCase()
     QVERIFY(m_install.isValid());
     const QString dir = m_install.path();
     QVERIFY(MainWindowTest::useInstallFolder(dir, &m_cloud));
-    QVERIFY(QFile::copy(QxTest::stageDir() + "/Quorlix", dir + "/Quorlix"));
-    QFile(dir + "/Quorlix").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Under a name of this run's own, so that it never meets the user's
+    // running program in the single-copy check.
+    m_program = QxTest::placeProgramCopy(dir);
+    QVERIFY(!m_program.isEmpty());
     QDir().mkpath(QString(QX_SHOT_DIR));
     LoginWeChatWidget::setWebViewEnabled(false);
     CredentialStore::setInstance(new MainWindowTest::NoStore);
@@ -179,7 +182,7 @@ QProcess* TestStagedDrive::startProgram(const QString& home, const QString& lang
         std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
         m_errors[p] += text;
     });
-    p->start(m_install.path() + "/Quorlix", QStringList());
+    p->start(m_program, QStringList());
     return p;
 }
 

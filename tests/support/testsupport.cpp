@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace QxTest {
 
 QString stageDir()
@@ -48,6 +50,41 @@ QString makeInstallFolder(const QString& dir)
     }
     CommonFunc::setTheSoftPathOverride(dir);
     return dir;
+}
+
+QString testProgramName()
+{
+    return QStringLiteral("Quorlix-test-%1").arg(QCoreApplication::applicationPid());
+}
+
+QString placeProgramCopy(const QString& dir)
+{
+    const QString from = stageDir() + QStringLiteral("/Quorlix");
+    const QString to = dir + QLatin1Char('/') + testProgramName();
+    QFile::remove(to);
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (!QFile::copy(from, to))
+            return QString();
+        QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    return to;
+}
+
+QString stagedInstallCopy(const QString& dir)
+{
+    const QString stage = stageDir();
+    const QStringList entries = QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : entries) {
+        if (name == QLatin1String("Quorlix"))
+            continue;
+        const QString target = dir + QLatin1Char('/') + name;
+        if (!QFileInfo(target).isSymLink() && QFileInfo::exists(target))
+            continue;
+        QFile::remove(target);
+        if (!QFile::link(stage + QLatin1Char('/') + name, target))
+            return QString();
+    }
+    return placeProgramCopy(dir);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -29,6 +29,20 @@ QString makeInstallFolder(const QString& dir);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// The main program refuses to start beside a running copy of the same
+// executable name and activates that copy instead. A test that starts the
+// staged program gives it a name of this test run's own, so that it never
+// meets the user's own Quorlix or another test run's copies.
+QString testProgramName();
+// Places the staged main program in dir under testProgramName() (a hard link
+// where the file system allows, else a copy). Returns its path, empty on
+// failure.
+QString placeProgramCopy(const QString& dir);
+// A private install folder in dir: every entry of the staged layout linked
+// in, and the main program placed as above. Returns the program's path,
+// empty on failure.
+QString stagedInstallCopy(const QString& dir);
+
 // Waits (bounded) for a started stand-in to print "listening on
 // https://127.0.0.1:<port>/" and returns the port; 0 when it ends or the
 // time runs out first. What it printed is added to `output`.

@@ -6,7 +6,9 @@
 #   run-under-xvfb.sh <program> [arguments...]
 #
 # QX_XVFB_SCREEN gives another screen size (e.g. 1366x768x24) for tests of
-# smaller screens.
+# smaller screens. QX_XVFB_WM=openbox runs the program under that window
+# manager (it must be installed; the run fails when it does not come up), so
+# that windows are framed, activated and focused as on a user's desktop.
 #
 # When Xvfb is not installed the program still runs (on the platform it was
 # given), with QX_XVFB_UNAVAILABLE saying why, so that it skips. Installed, a
@@ -44,8 +46,34 @@ if [ -z "$display" ]; then
   QX_XVFB_FAILED="$reason" exec "$@"
 fi
 
-DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$@"
+wm=""
+if [ -n "${QX_XVFB_WM:-}" ]; then
+  if ! command -v "$QX_XVFB_WM" >/dev/null 2>&1; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    rm -rf "$work"
+    QX_XVFB_FAILED="window manager $QX_XVFB_WM is not installed" DISPLAY=":$display" exec "$@"
+  fi
+  DISPLAY=":$display" "$QX_XVFB_WM" >"$work/wm.log" 2>&1 &
+  wm=$!
+  # Up to 60 s for the manager to announce itself on the root window.
+  tries=0
+  while ! DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if ! kill -0 "$wm" 2>/dev/null || [ "$tries" -ge 600 ]; then
+      reason="$QX_XVFB_WM did not start: $(tail -n 3 "$work/wm.log" | tr '\n' ' ')"
+      kill "$wm" "$server" 2>/dev/null
+      wait "$wm" "$server" 2>/dev/null
+      rm -rf "$work"
+      QX_XVFB_FAILED="$reason" exec "$@"
+    fi
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+fi
+
+DISPLAY=":$display" QT_QPA_PLATFORM=xcb QX_XVFB_WM_RUNNING="${QX_XVFB_WM:-}" "$@"
 status=$?
+[ -n "$wm" ] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
 kill "$server" 2>/dev/null
 wait "$server" 2>/dev/null
 rm -rf "$work"
