@@ -258,7 +258,7 @@ void BindWidget::SetSendButtonDisable(QPushButton* button, int seconds)
 {
     // The countdown's timer is the button's child: a dialog deleted while it
     // runs (the owner's panel goes at logout) takes its timer along.
-    CodeCountdown::start(button, seconds, tr("Send"));
+    CodeCountdown::start(button, seconds, [this] { return tr("Send"); });
 }
 
 bool BindWidget::eventFilter(QObject* watched, QEvent* event)

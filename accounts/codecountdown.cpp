@@ -17,7 +17,7 @@ std::atomic<int> tickMs{1000};
 
 namespace CodeCountdown {
 
-bool start(QPushButton* button, int seconds, const QString& idleCaption)
+bool start(QPushButton* button, int seconds, const std::function<QString()>& idleCaption)
 {
     if (!button || isRunning(button))
         return false;
@@ -38,7 +38,7 @@ bool start(QPushButton* button, int seconds, const QString& idleCaption)
         }
         timer->stop();
         timer->deleteLater();
-        button->setText(idleCaption);
+        button->setText(idleCaption());
         button->setEnabled(true);
         button->setProperty(kRunning, false);
     });

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPushButton;
 
 // The 300-second wait on a "Send" button after a verification code went
@@ -12,8 +14,10 @@ class QPushButton;
 namespace CodeCountdown {
 
 // Starts a countdown on the button; false, and nothing changes, while one
-// already runs there (the button's property "isTimerRunning").
-bool start(QPushButton* button, int seconds, const QString& idleCaption);
+// already runs there (the button's property "isTimerRunning"). The idle
+// caption is asked for when the countdown ends, so that it is in the
+// language shown then, not the one of its start.
+bool start(QPushButton* button, int seconds, const std::function<QString()>& idleCaption);
 
 bool isRunning(const QPushButton* button);
 

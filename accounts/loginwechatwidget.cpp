@@ -400,7 +400,7 @@ void LoginWeChatWidget::slotBtnSendClicked()
 
 void LoginWeChatWidget::SetSendButtonDisable(QPushButton* button, int seconds)
 {
-    CodeCountdown::start(button, seconds, tr("Send"));
+    CodeCountdown::start(button, seconds, [this] { return tr("Send"); });
 }
 
 void LoginWeChatWidget::slotBtnBindClicked()

@@ -659,7 +659,7 @@ void RegisterWidget::handleRegister(const QJsonObject& reply)
 
 void RegisterWidget::sendVerificationCode(QPushButton* button, int seconds)
 {
-    CodeCountdown::start(button, seconds, tr("Send"));
+    CodeCountdown::start(button, seconds, [this] { return tr("Send"); });
 }
 
 void RegisterWidget::openPage(const QString& englishName, const QString& chineseName)

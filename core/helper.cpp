@@ -3,6 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/helperglobals.h"
 #include "core/loghelper.h"
+#include "core/toolkittranslation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -48,16 +49,22 @@ Helper* Helper::getInstance()
     return curHelper;
 }
 
+bool Helper::isChineseTranslation(const QString& fileName)
+{
+    return !fileName.isEmpty() && fileName == ReadConfIni(QStringLiteral("Languages"), QStringLiteral("cn"));
+}
+
 QTranslator* Helper::getTranslatorInstance()
 {
     if (curTranslator)
         return curTranslator;
     curTranslator = new QTranslator();
-    const QString path = CommonFunc::getTheSoftPath() + QLatin1Char('/')
-        + ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"));
-    if (curTranslator->load(path))
+    const QString file = ReadUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"));
+    const QString path = CommonFunc::getTheSoftPath() + QLatin1Char('/') + file;
+    if (curTranslator->load(path)) {
         QCoreApplication::installTranslator(curTranslator);
-    else
+        ToolkitTranslation::apply(isChineseTranslation(file));
+    } else
         QXLOG_ERROR("Translator load fail:%s", path.toUtf8().constData());
     return curTranslator;
 }

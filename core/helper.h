@@ -38,6 +38,9 @@ class Helper : public QObject
 public:
     static Helper* getInstance();
     static QTranslator* getTranslatorInstance();
+    // Whether a translation file name (a [Languages] value such as "CN.qm")
+    // is the installation's Chinese one.
+    static bool isChineseTranslation(const QString& fileName);
 
     // Start-up
     static bool ReadAllConfIni();

@@ -766,7 +766,12 @@ void FileWidget::refreshCountLabel()
             checked += item->data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
     }
     m_checkedCount = checked;
-    m_countLabel->setText(tr("%1 items / %2 selected").arg(m_model->rowCount()).arg(checked));
+    m_countLabel->setText(countText(m_model->rowCount(), checked));
+}
+
+QString FileWidget::countText(int rows, int checked)
+{
+    return tr("%1 items / %2 selected", nullptr, rows).arg(rows).arg(checked);
 }
 
 // ------------------------------------------------------------ display modes

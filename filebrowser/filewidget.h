@@ -198,6 +198,8 @@ private:
     int columnCountFor(ToolBarType type) const;
     QStringList headerTexts() const;
     void refreshCountLabel();
+    // "n items / m selected" with the count's own plural form.
+    static QString countText(int rows, int checked);
     void onZoomChanged(int value);
     void onBreadcrumbClicked(VLabel* label);
     void onSelectionChanged(const QItemSelection& selected);

@@ -35,6 +35,13 @@ namespace {
 // statement runs; the loader is then left to end on its own.
 constexpr unsigned long kLoaderWaitMs = 2000;
 
+// What the kind column shows: a folder's kind in the interface's language,
+// a file's suffix as it is.
+QString kindText(const QString& kind)
+{
+    return kind == QLatin1String("Folder") ? FileWidget::tr("Folder", "the kind of a folder row") : kind;
+}
+
 QStandardItem* textCell(const QString& text)
 {
     auto* cell = new QStandardItem(text);
@@ -202,7 +209,7 @@ QList<QStandardItem*> FileWidget::rowFor(QStandardItem* item) const
         row << state;
     }
     row << textCell(item->data(ROLE_CREATE_DATE).toString()) << textCell(item->data(ROLE_SIZE_TEXT).toString())
-        << textCell(item->data(ROLE_KIND).toString());
+        << textCell(kindText(item->data(ROLE_KIND).toString()));
     return row;
 }
 
@@ -270,7 +277,7 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
     m_listView->viewport()->update();
     m_tableView->viewport()->update();
     // Arriving rows are never checked: the selected count stays as it was.
-    m_countLabel->setText(tr("%1 items / %2 selected").arg(m_model->rowCount()).arg(m_checkedCount));
+    m_countLabel->setText(countText(m_model->rowCount(), m_checkedCount));
     if (m_viewType == TOOLBAR_RECENT)
         m_clearButton->setEnabled(true);
     else if (m_viewType == TOOLBAR_DELETED)
@@ -317,6 +324,17 @@ void FileWidget::rowsChanged(bool fromLoader)
 
 void FileWidget::applyBuiltinNames()
 {
+    // The kind column says "Folder" in the current language; a file's kind
+    // is its suffix and reads the same in every language.
+    const int kindColumn = m_model->columnCount() - 1;
+    for (int row = 0; kindColumn > 0 && row < m_model->rowCount(); ++row) {
+        const QStandardItem* item = m_model->item(row, 0);
+        QStandardItem* cell = m_model->item(row, kindColumn);
+        if (item && cell && item->data(ROLE_KIND).toString() == QLatin1String("Folder")) {
+            cell->setText(kindText(QStringLiteral("Folder")));
+            cell->setToolTip(cell->text());
+        }
+    }
     if (m_currentFolderId != QLatin1String(BuiltinFolder::ROOT))
         return;
     // Built-in folders show their names in the current language; a folder

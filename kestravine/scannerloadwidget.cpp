@@ -2,6 +2,7 @@
 
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
+#include "core/toolkittranslation.h"
 #include "kestravine/helper.h"
 #include "kestravine/lhsaneimagemodel.h"
 #include "kestravine/scannerwindow.h"
@@ -245,6 +246,7 @@ void ScannerLoadWidget::setParam(const QString& path, const QString& language)
         }
         m_translator = translator;
         QCoreApplication::installTranslator(translator);
+        ToolkitTranslation::apply(language == QLatin1String("CN"));
         Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), file);
         initText();
     } else {

@@ -3,6 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/toolkittranslation.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -23,6 +24,7 @@ bool Translation::load(const QString& fileName)
     // loads new contents sends no language-change event.
     QCoreApplication::removeTranslator(translator);
     QCoreApplication::installTranslator(translator);
+    ToolkitTranslation::apply(Helper::isChineseTranslation(fileName));
     return true;
 }
 

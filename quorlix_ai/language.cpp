@@ -2,6 +2,8 @@
 
 #include "quorlix_ai/pathhelper.h"
 
+#include "core/toolkittranslation.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QTranslator>
@@ -19,6 +21,7 @@ bool applyLanguage(const QString& language)
         return false;
     }
     QCoreApplication::installTranslator(translator);
+    ToolkitTranslation::apply(language == QLatin1String("CN"));
     qDebug() << "Loaded language:" << language;
     return true;
 }

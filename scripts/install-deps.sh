@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools libqt5sql5-sqlite
+  # the toolkit's own texts (file dialogs, standard buttons) in Chinese
+  qttranslations5-l10n
   libqt5svg5-dev qt5-image-formats-plugins
   # the WeChat sign-in page's web view
   qtwebengine5-dev

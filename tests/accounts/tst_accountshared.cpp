@@ -92,10 +92,10 @@ private slots:
     {
         CodeCountdown::setTickInterval(10);
         QPushButton button(QStringLiteral("Send"));
-        QVERIFY(CodeCountdown::start(&button, 5, QStringLiteral("Send")));
+        QVERIFY(CodeCountdown::start(&button, 5, [] { return QStringLiteral("Send"); }));
         QVERIFY(!button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Send")); // until the first tick
-        QVERIFY(!CodeCountdown::start(&button, 5, QStringLiteral("Send"))); // one at a time
+        QVERIFY(!CodeCountdown::start(&button, 5, [] { return QStringLiteral("Send"); })); // one at a time
 
         QStringList captions;
         QVERIFY(QTest::qWaitFor([&] {
@@ -112,7 +112,7 @@ private slots:
                                                              .match(caption).hasMatch(),
                      qPrintable(captions.join(',')));
         QVERIFY(!CodeCountdown::isRunning(&button));
-        QVERIFY(CodeCountdown::start(&button, 5, QStringLiteral("Send"))); // may start again
+        QVERIFY(CodeCountdown::start(&button, 5, [] { return QStringLiteral("Send"); })); // may start again
         CodeCountdown::setTickInterval(1000);
     }
 
@@ -121,7 +121,7 @@ private slots:
     void countdownBelongsToItsButton()
     {
         QPushButton button(QStringLiteral("Send"));
-        QVERIFY(CodeCountdown::start(&button, 300, QStringLiteral("Send")));
+        QVERIFY(CodeCountdown::start(&button, 300, [] { return QStringLiteral("Send"); }));
         QCOMPARE(button.findChildren<QTimer*>().size(), 1);
     }
 };

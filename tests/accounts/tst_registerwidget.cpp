@@ -87,6 +87,7 @@ private slots:
 
     void countdownRunsOutAndRestarts();
     void clearDataKeepsCountdown();
+    void countdownEndsInTheLanguageShown();
 
     void unreadableReplies_data();
     void unreadableReplies();
@@ -550,6 +551,22 @@ void TestRegisterWidget::countdownRunsOutAndRestarts()
     QTRY_VERIFY_WITH_TIMEOUT(seconds.match(t.send->text()).hasMatch(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!CodeCountdown::isRunning(t.send), kWait);
     QVERIFY(t.send->isEnabled());
+}
+
+// The language changes while "Send" counts down: at the end the button says
+// "Send" in the language shown then.
+void TestRegisterWidget::countdownEndsInTheLanguageShown()
+{
+    const Tab t = tab(false);
+    fill(t, QStringLiteral("lang@mail.example.com"), QStringLiteral("secret"), QStringLiteral("nick"));
+    QVERIFY(requestCode(t));
+    QTranslator chinese;
+    QVERIFY(chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    QTRY_VERIFY_WITH_TIMEOUT(!CodeCountdown::isRunning(t.send), kWait);
+    const QString caption = t.send->text();
+    QCoreApplication::removeTranslator(&chinese);
+    QCOMPARE(caption, QStringLiteral("发送"));
 }
 
 void TestRegisterWidget::clearDataKeepsCountdown()

@@ -13,6 +13,7 @@
 #include "filebrowser/viewgeometry.h"
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
+#include "tests/support/testsupport.h"
 #include "widgets/foldertreewidget.h"
 #include "widgets/vlabel.h"
 
@@ -25,6 +26,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -83,6 +85,7 @@ private slots:
     void zoomAndModes();
     void renameEditor();
     void badInput();
+    void textsInTheInterfaceLanguage();
     void imagePreview_data();
     void imagePreview();
 
@@ -848,5 +851,43 @@ void TestFileBrowser::imagePreview()
     QCOMPARE(ImagePreview::previewSize(size, limit).width(), qMin(size.width(), limit));
 }
 
+// The kind column and the count read in the interface's language, also after
+// a switch while the view shows.
+void TestFileBrowser::textsInTheInterfaceLanguage()
+{
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QString::number(SHOW_TABLE));
+    QTranslator chinese;
+    QTranslator english;
+    QVERIFY(chinese.load(QxTest::stageDir() + QStringLiteral("/CN.qm")));
+    QVERIFY(english.load(QxTest::stageDir() + QStringLiteral("/EN.qm")));
+    QCoreApplication::installTranslator(&chinese);
+    auto removeTranslators = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&chinese);
+        QCoreApplication::removeTranslator(&english);
+    });
+
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    showView(pane, m_ids.invoices, TOOLBAR_MYFOLDER);
+    const auto kindOf = [&](const QString& name) {
+        const QList<QStandardItem*> found = pane.model()->findItems(name);
+        return found.isEmpty() ? QString()
+                               : pane.model()->item(found.first()->row(), pane.model()->columnCount() - 1)->text();
+    };
+    QCOMPARE(kindOf(QStringLiteral("Quarter 1")), QStringLiteral("文件夹"));
+    QCOMPARE(kindOf(QStringLiteral("Invoice 17.pdf")), QStringLiteral("PDF"));
+
+    QCoreApplication::removeTranslator(&chinese);
+    QCoreApplication::installTranslator(&english);
+    pane.initText();
+    QCOMPARE(kindOf(QStringLiteral("Quarter 1")), QStringLiteral("Folder"));
+
+    // One row is one item.
+    showView(pane, QString(), TOOLBAR_RECENT);
+    QCOMPARE(pane.model()->rowCount(), 1);
+    QCOMPARE(pane.findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(), QStringLiteral("1 item / 0 selected"));
+}
+
 QTEST_MAIN(TestFileBrowser)
 #include "tst_filebrowser.moc"
+

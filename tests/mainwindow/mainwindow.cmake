@@ -14,6 +14,8 @@ qx_test(tst_windowrounds SOURCES mainwindow/tst_windowrounds.cpp sync/rounddrive
   LIBS ${mainwindow_test_libs} quorlix_rounds DEPENDS quorlix-localcloud TIMEOUT 900)
 qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs})
+qx_test(tst_translation SOURCES mainwindow/tst_translation.cpp mainwindow/mainwindowtest.h
+  LIBS ${mainwindow_test_libs})
 # The first window holds the WeChat page's browser engine, which runs without
 # its sandbox and GPU here (root in CI).
 set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT

@@ -118,8 +118,15 @@
         <translation>清空</translation>
     </message>
     <message>
+        <source>Folder</source>
+        <comment>the kind of a folder row</comment>
+        <translation>文件夹</translation>
+    </message>
+    <message numerus="yes">
         <source>%1 items / %2 selected</source>
-        <translation>%1 项 / 已选 %2 项</translation>
+        <translation>
+            <numerusform>%1 项 / 已选 %2 项</numerusform>
+        </translation>
     </message>
     <message>
         <source>Rename</source>

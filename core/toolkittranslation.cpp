@@ -1,0 +1,36 @@
+#include "core/toolkittranslation.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace {
+
+QTranslator*& installed()
+{
+    static QTranslator* translator = nullptr;
+    return translator;
+}
+
+} // namespace
+
+bool ToolkitTranslation::apply(bool chinese)
+{
+    QTranslator*& current = installed();
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+        current = nullptr;
+    }
+    if (!chinese)
+        return true;
+    auto* translator = new QTranslator;
+    // "qt_zh_CN" is the catalogue that pulls in those of every Qt module.
+    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    current = translator;
+    return true;
+}
