@@ -60,8 +60,6 @@ private slots:
     void serviceGoesBeforeItsCall();
     void unconfigured();
     void largePicture();
-    void oversizedReplies_data();
-    void oversizedReplies();
     void output_data();
     void output();
     void parseReply_data();
@@ -245,6 +243,18 @@ void TestTranslateClient::badReplies_data()
                                             << "Reply member \"TransDetails\" is not a list";
     QTest::newRow("API error") << reply(R"({"Response":{"Error":{"Code":"LimitExceeded","Message":"too many"}}})")
                                << "API Error: LimitExceeded - too many";
+    // Answers too large to keep: a clear error, read no further than needed.
+    const QString tooLarge = QStringLiteral("Reply of the translation service is larger than 32 MB");
+    const QString fifty = QStringLiteral("{\"Response\":{\"Data\":\"") + QString(50 * 1024 * 1024, QLatin1Char('A'))
+                          + QStringLiteral("\",\"SourceText\":\"a\",\"TargetText\":\"b\"}}");
+    QTest::newRow("translation of 50 MB") << QJsonObject{{"path", "/"}, {"mode", "reply"}, {"body", fifty}}
+                                          << tooLarge;
+    QTest::newRow("translation without end") << QJsonObject{{"path", "/"}, {"mode", "endless"}} << tooLarge;
+    QTest::newRow("refusal of 1 MB") << QJsonObject{{"path", "/"},
+                                                    {"mode", "http"},
+                                                    {"httpStatus", 502},
+                                                    {"body", QString(1 << 20, QLatin1Char('x'))}}
+                                     << QStringLiteral("HTTP 502: ") + QString(512, QLatin1Char('x')) + QStringLiteral(" …");
 }
 
 void TestTranslateClient::badReplies()
@@ -256,6 +266,9 @@ void TestTranslateClient::badReplies()
     const Outcome o = run(service, QString::fromLatin1(pngBytes().toBase64()));
     QVERIFY(!o.ok);
     QCOMPARE(o.error, error);
+    // Nothing is left behind: the next request is translated.
+    QVERIFY(m_cloud.clearFailures());
+    QVERIFY(run(service, QString::fromLatin1(pngBytes().toBase64())).ok);
 }
 
 void TestTranslateClient::standInChecks_data()
@@ -389,39 +402,6 @@ void TestTranslateClient::largePicture()
     const Outcome o = run(service, QString::fromLatin1(bytes.toBase64()), QStringLiteral("en"), 240000);
     QVERIFY2(o.ok, qPrintable(o.error));
     QVERIFY(!o.result.data.isEmpty());
-}
-
-void TestTranslateClient::oversizedReplies_data()
-{
-    QTest::addColumn<QJsonObject>("rule");
-    QTest::addColumn<QString>("error"); // how the error text begins
-    QTest::addColumn<int>("longest"); // the longest the error text may be
-    const QString tooLarge = QStringLiteral("Reply of the translation service is larger than 32 MB");
-    const QString fifty = QStringLiteral("{\"Response\":{\"Data\":\"") + QString(50 * 1024 * 1024, QLatin1Char('A'))
-                          + QStringLiteral("\",\"SourceText\":\"a\",\"TargetText\":\"b\"}}");
-    QTest::newRow("translation of 50 MB") << QJsonObject{{"path", "/"}, {"mode", "reply"}, {"body", fifty}}
-                                          << tooLarge << tooLarge.size();
-    QTest::newRow("translation without end") << QJsonObject{{"path", "/"}, {"mode", "endless"}} << tooLarge
-                                             << tooLarge.size();
-    QTest::newRow("refusal of 1 MB")
-        << QJsonObject{{"path", "/"}, {"mode", "http"}, {"httpStatus", 502}, {"body", QString(1 << 20, QLatin1Char('x'))}}
-        << QStringLiteral("HTTP 502: xxxxxxxx") << 600;
-}
-
-void TestTranslateClient::oversizedReplies()
-{
-    QFETCH(QJsonObject, rule);
-    QFETCH(QString, error);
-    QFETCH(int, longest);
-    QVERIFY(m_cloud.fail(rule));
-    TencentTranslateService service(settings());
-    const Outcome o = run(service, QString::fromLatin1(pngBytes().toBase64()));
-    QVERIFY(!o.ok);
-    QVERIFY2(o.error.startsWith(error), qPrintable(o.error.left(200)));
-    QVERIFY2(o.error.size() <= longest, qPrintable(QString::number(o.error.size())));
-    // The service stays usable: the next request is translated.
-    QVERIFY(m_cloud.clearFailures());
-    QVERIFY(run(service, QString::fromLatin1(pngBytes().toBase64())).ok);
 }
 
 void TestTranslateClient::output_data()
