@@ -31,7 +31,7 @@ QFunctionPointer LazyModule::entry()
     m_entry = module.resolve(m_entryName);
     if (!m_entry) {
         m_error = module.errorString();
-        qWarning("Module %s not usable: %s", m_fileName, qPrintable(m_error));
+        qWarning("Module %s not usable: %s", m_fileName, qUtf8Printable(m_error));
     } else {
         m_error.clear();
     }

@@ -94,7 +94,8 @@ void LogHelper::log(Log_LEVEL level, const char* /*file*/, const char* /*functio
     text += QLatin1Char('\n');
 
     if (isRecord2File) {
-        localFile.write(text.toLocal8Bit());
+        // The file is UTF-8 whatever the locale: a reader never has to guess.
+        localFile.write(text.toUtf8());
         localFile.flush();
     } else {
         qInfo().noquote() << text;

@@ -81,10 +81,10 @@ int LhTWAINGrabberModel::Init()
     const QString path = pathOverride().isEmpty()
                              ? QCoreApplication::applicationDirPath() + QStringLiteral("/LhTWAINGrabber.dll")
                              : pathOverride();
-    qWarning("***************path=%s\n", qPrintable(path));
+    qWarning("***************path=%s\n", qUtf8Printable(path));
     library.setFileName(path);
     if (!library.load()) {
-        qWarning("LhTWAINGrabberModel::init error=%s\n", qPrintable(library.errorString()));
+        qWarning("LhTWAINGrabberModel::init error=%s\n", qUtf8Printable(library.errorString()));
         return -1;
     }
     int found = 0;

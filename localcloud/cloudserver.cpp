@@ -281,7 +281,7 @@ bool CloudServer::applyFailure(const FailureRule& rule, const httplib::Request& 
         return false;
     case FailureRule::Http:
         res.status = rule.httpStatus;
-        res.set_content("injected failure", "text/plain");
+        res.set_content(rule.body.isEmpty() ? std::string("injected failure") : rule.body.toStdString(), "text/plain");
         return true;
     case FailureRule::StatusFalse:
         setJson(res, QJsonObject{{QStringLiteral("status"), false},

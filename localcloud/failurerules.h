@@ -26,6 +26,7 @@ struct FailureRule
     bool afterProcessing = false;
     // Mode Reply: this body is the whole answer (HTTP 200, JSON content type),
     // for answers no endpoint would give, such as a success without its data.
+    // Mode Http: the body of the failure, when one is given.
     QByteArray body;
 };
 

@@ -109,7 +109,13 @@ TranslateService::TranslateService(const QString& dataDir)
 {
     const QString path = keyFilePath(dataDir);
     if (!QFile::exists(path)) {
-        // A test key pair of the form the real service hands out.
+        // A test key pair of the form the real service hands out. The file
+        // is readable by its owner only before any key is in it; writing
+        // the settings keeps the mode of the file they replace.
+        QFile empty(path);
+        if (empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        empty.close();
         QSettings keys(path, QSettings::IniFormat);
         keys.setValue(QStringLiteral("Tencent/SecretId"), QStringLiteral("AKID") + alnum(32));
         keys.setValue(QStringLiteral("Tencent/SecretKey"), alnum(32));

@@ -499,11 +499,11 @@ Failure settleUnusable(const QString& offlineId, const QString& userId, bool rep
     if (!isPlainOfflineId(offlineId, userId)) {
         // Never a folder to read or remove.
         if (report)
-            QXLOG_WARN("OfflineUserId %s is not an offline id of another user; it is cleared.", qPrintable(offlineId));
+            QXLOG_WARN("OfflineUserId %s is not an offline id of another user; it is cleared.", qUtf8Printable(offlineId));
         failure = Failure::NotOffline;
     } else if (!QFileInfo(offline).isDir()) {
         if (report)
-            QXLOG_WARN("OfflineUserId file:%s is not exsit", qPrintable(offline));
+            QXLOG_WARN("OfflineUserId file:%s is not exsit", qUtf8Printable(offline));
         // A run cut off after everything was merged and the library
         // retired leaves only the removal.
         gone = retiredFolder(offlineId);
@@ -512,7 +512,7 @@ Failure settleUnusable(const QString& offlineId, const QString& userId, bool rep
         failure = Failure::NoLibrary;
     } else if (!QFileInfo(offlineDatabase(offlineId)).isFile()) {
         if (report)
-            QXLOG_WARN("OfflineUserId db:%s is not exsit", qPrintable(offlineDatabase(offlineId)));
+            QXLOG_WARN("OfflineUserId db:%s is not exsit", qUtf8Printable(offlineDatabase(offlineId)));
         gone = offline;
         failure = Failure::NoDatabase;
     }
@@ -547,7 +547,7 @@ Outcome run(const QString& offlineId, const QString& userId, const std::function
     QStringList signPaths;
     if (!Helper::SelectExistFolderTree(folders, db) || !Helper::SelectExistFilePathList(filePaths, fileFolders, db)
         || !Helper::SelectExistSignPathList(signPaths, db)) {
-        QXLOG_WARN("The offline library %s could not be read; it is kept as it is.", qPrintable(offline));
+        QXLOG_WARN("The offline library %s could not be read; it is kept as it is.", qUtf8Printable(offline));
         result.failure = Failure::Unreadable;
         return result;
     }
@@ -571,7 +571,7 @@ Outcome run(const QString& offlineId, const QString& userId, const std::function
     const QString retired = retiredFolder(offlineId);
     JobDisk::removeBelow(dataRoot(), retired);
     if (!QFile::rename(offline, retired)) {
-        QXLOG_WARN("The merged offline library %s could not be removed.", qPrintable(offline));
+        QXLOG_WARN("The merged offline library %s could not be removed.", qUtf8Printable(offline));
         return result;
     }
     JobDisk::checkpoint(QStringLiteral("merge-retired"));

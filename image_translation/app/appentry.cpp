@@ -45,7 +45,7 @@ void configureWindow(QQuickWindow* window, ServiceRegistry* services)
         wm->maximize();
         wm->show();
         wm->focus();
-        diagnostics() << "Window shown" << Qt::endl;
+        diagnostic(QStringLiteral("Window shown"));
     });
 }
 
@@ -94,6 +94,15 @@ bool start(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStri
     QTimer::singleShot(0, shell, [shell] { shell->loadInitialFiles(); });
     configureWindow(window, services);
     return true;
+}
+
+QString languageOf(QQmlApplicationEngine* engine)
+{
+    if (!engine)
+        return QString();
+    const auto* texts =
+        qobject_cast<AppLocalizations*>(engine->rootContext()->contextProperty(QStringLiteral("T")).value<QObject*>());
+    return texts ? texts->language() : QString();
 }
 
 } // namespace ImageTranslationApp

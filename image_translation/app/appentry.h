@@ -26,6 +26,11 @@ struct Options
 QX_APP_EXPORT bool start(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments,
                          const Options& options);
 
+// The language ("zh" or "en") App chose for the screens of this engine,
+// also when they then failed to load; empty when it got no further than
+// the services.
+QX_APP_EXPORT QString languageOf(QQmlApplicationEngine* engine);
+
 } // namespace ImageTranslationApp
 
 // The one entry of the App library, as the host calls it.

@@ -11,7 +11,7 @@ CommandLineArgs CommandLineService::parse(const QStringList& arguments)
     if (arguments.isEmpty())
         return CommandLineArgs::empty();
     const QString line = arguments.join(QLatin1Char(';'));
-    diagnostics() << "Parsing command line: " << line << Qt::endl;
+    diagnostic(QStringLiteral("Parsing command line: ") + line);
     return parseFromString(line);
 }
 
@@ -35,20 +35,20 @@ CommandLineArgs CommandLineService::parseFromString(const QString& rawLine)
         const QString value = _removeHiddenChars(item.mid(eq + 1).trimmed());
         if (key == QLatin1String("accountid")) {
             result.accountId = value;
-            diagnostics() << "AccountId: " << value << Qt::endl;
+            diagnostic(QStringLiteral("AccountId: ") + value);
         } else if (key == QLatin1String("language")) {
             result.language = value.toUpper();
-            diagnostics() << "Language: " << result.language << Qt::endl;
+            diagnostic(QStringLiteral("Language: ") + result.language);
         } else if (key == QLatin1String("filespath") || key == QLatin1String("filepath")) {
             const QString rest = _removeHiddenChars(line.mid(itemStart + eq + 1).trimmed());
             for (const QString& path : _parseFilePathList(rest)) {
                 const QString fixed = _fixPathEncoding(path);
                 if (_fileExists(fixed)) {
                     result.filePaths.append(fixed);
-                    diagnostics() << "File exists: " << fixed << Qt::endl;
+                    diagnostic(QStringLiteral("File exists: ") + fixed);
                 } else {
                     anyMissing = true;
-                    diagnostics() << "File not found: " << fixed << Qt::endl;
+                    diagnostic(QStringLiteral("File not found: ") + fixed);
                 }
             }
             break;

@@ -1,11 +1,10 @@
 #include "image_translation/app/diagnostics.h"
 
-QTextStream& diagnostics()
+#include <cstdio>
+
+void diagnostic(const QString& line)
 {
-    static QTextStream* stream = [] {
-        auto* s = new QTextStream(stdout);
-        s->setCodec("UTF-8");
-        return s;
-    }();
-    return *stream;
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }

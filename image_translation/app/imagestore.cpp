@@ -2,22 +2,42 @@
 
 #include <QMutexLocker>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<int> decodes{0};
+
+} // namespace
+
 ImageStore::ImageStore()
     : QQuickImageProvider(QQuickImageProvider::Image)
 {
 }
 
-bool ImageStore::put(const QString& name, const QByteArray& bytes, QString* url, int maxSide)
+QImage ImageStore::decode(const QByteArray& bytes, int maxSide)
 {
+    if (bytes.isEmpty())
+        return QImage();
+    ++decodes;
     QImage picture;
-    if (bytes.isEmpty() || !picture.loadFromData(bytes))
-        return false;
+    if (!picture.loadFromData(bytes))
+        return QImage();
     if (picture.width() > maxSide || picture.height() > maxSide)
         picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+int ImageStore::decodeCount()
+{
+    return decodes.load();
+}
+
+QString ImageStore::insert(const QString& name, const QImage& picture)
+{
     QMutexLocker lock(&m_mutex);
     m_images.insert(name, picture);
-    *url = QStringLiteral("image://qxit/%1?r=%2").arg(name).arg(++m_revision);
-    return true;
+    return QStringLiteral("image://qxit/%1?r=%2").arg(name).arg(++m_revision);
 }
 
 void ImageStore::remove(const QString& name)

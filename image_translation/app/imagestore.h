@@ -15,11 +15,17 @@ class QX_APP_EXPORT ImageStore : public QQuickImageProvider
 public:
     ImageStore();
 
-    // Decodes and keeps the picture; false (and nothing kept) when the bytes
-    // are no picture. Pictures larger than maxSide are kept scaled down to it.
-    // Returns the URL to show it under: the revision changes
-    // with each put, so an Image shows the new picture and not its cache.
-    bool put(const QString& name, const QByteArray& bytes, QString* url, int maxSide = 4096);
+    // Decodes a picture, scaled down to maxSide when it is larger; a null
+    // image when the bytes are no picture. Safe on any thread.
+    static QImage decode(const QByteArray& bytes, int maxSide);
+    // How many decodes have run in this process: decoding is the costly
+    // part of showing a picture, and each should happen once.
+    static int decodeCount();
+
+    // Keeps the picture and returns the URL to show it under: the revision
+    // changes with each insert, so an Image shows the new picture and not
+    // its cache.
+    QString insert(const QString& name, const QImage& picture);
     void remove(const QString& name);
     QImage image(const QString& name) const;
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -60,19 +62,56 @@ bool readInteger(const QJsonObject& o, const QString& key, int* out, QString* er
         *error = QStringLiteral("Reply member \"%1\" is not a whole number").arg(key);
         return false;
     }
+    // Converting a double outside the int range is undefined behaviour.
+    if (d < double(std::numeric_limits<int>::min()) || d > double(std::numeric_limits<int>::max())) {
+        *error = QStringLiteral("Reply member \"%1\" is not a whole number in range").arg(key);
+        return false;
+    }
     *out = int(d);
     return true;
+}
+
+// The beginning of a refusal's body as one line of text: enough to say what
+// went wrong, never a page of HTML (or worse) in an error or on a terminal.
+QString refusalExcerpt(const QByteArray& body)
+{
+    const int limit = TencentTranslateService::kRefusalExcerptChars;
+    QString text = QString::fromUtf8(body.left(TencentTranslateService::kRefusalBytes));
+    const bool cut = text.size() > limit || body.size() > TencentTranslateService::kRefusalBytes;
+    text.truncate(limit);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    }
+    text = text.simplified();
+    return cut ? text + QStringLiteral(" …") : text;
+}
+
+// Masks the keys in a text that may reach the user, standard output or a
+// log: a service (or something in its place) that echoes the request's
+// Authorization header would otherwise hand the SecretId on.
+QString withoutKeys(QString text, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!key.isEmpty())
+            text.replace(key, QStringLiteral("***"), Qt::CaseInsensitive);
+    }
+    return text;
 }
 
 class NetworkCall : public TranslateCall
 {
 public:
-    NetworkCall(QNetworkReply* reply, int timeoutMs)
+    NetworkCall(QNetworkReply* reply, int timeoutMs, const QStringList& keys)
         : m_reply(reply)
         , m_timeoutMs(timeoutMs)
+        , m_keys(keys)
     {
-        if (reply)
-            connect(reply, &QNetworkReply::finished, this, &NetworkCall::onFinished);
+        if (!reply)
+            return;
+        connect(reply, &QNetworkReply::metaDataChanged, this, &NetworkCall::onMetaData);
+        connect(reply, &QNetworkReply::readyRead, this, &NetworkCall::take);
+        connect(reply, &QNetworkReply::finished, this, &NetworkCall::onFinished);
     }
     ~NetworkCall() override { abort(); }
 
@@ -96,41 +135,104 @@ public:
 private:
     void fail(const QString& error)
     {
-        diagnostics() << "请求发生异常: " << error << Qt::endl;
-        emit failed(error);
+        const QString text = withoutKeys(error, m_keys);
+        diagnostic(QStringLiteral("请求发生异常: ") + text);
+        emit failed(text);
     }
 
-    void onFinished()
+    int status() const
+    {
+        return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+    }
+
+    // A translation comes whole; a refusal only needs its beginning.
+    qint64 limit() const
+    {
+        return status() == 200 ? TencentTranslateService::kMaxReplyBytes : TencentTranslateService::kRefusalBytes;
+    }
+
+    void onMetaData()
+    {
+        const QVariant length = m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (status() == 200 && length.isValid() && length.toLongLong() > limit())
+            stopReading(TooLarge);
+    }
+
+    // Reads what has come, up to the limit; the rest is never kept.
+    void take()
+    {
+        if (!m_reply || m_stop != Reading)
+            return;
+        const qint64 room = limit() - m_body.size();
+        if (room > 0)
+            m_body += m_reply->read(room);
+        if (m_reply && m_reply->bytesAvailable() > 0)
+            stopReading(status() == 200 ? TooLarge : Enough);
+    }
+
+    void stopReading(int why)
     {
         QNetworkReply* reply = m_reply.data();
         if (!reply)
             return;
+        m_stop = why;
+        const int code = status();
+        m_reply = nullptr;
+        reply->disconnect(this);
+        // A reply deleted while it runs drops its connection and reports
+        // nothing; aborting a refusal would report a second error.
+        reply->deleteLater();
+        conclude(code, QNetworkReply::NoError, QString());
+    }
+
+    void onFinished()
+    {
+        take();
+        QNetworkReply* reply = m_reply.data();
+        if (!reply)
+            return;
+        const int code = status();
         m_reply = nullptr;
         reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            m_timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        conclude(code, reply->error(), reply->errorString());
+    }
+
+    void conclude(int code, QNetworkReply::NetworkError transport, const QString& transportText)
+    {
+        if (m_stop == TooLarge) {
+            fail(QStringLiteral("Reply of the translation service is larger than %1 MB")
+                     .arg(TencentTranslateService::kMaxReplyBytes / (1024 * 1024)));
+            return;
+        }
+        // No answer, an answer cut off or one that stalled: a transport
+        // failure. A refusal (any status but 200) is read as far as needed.
+        if (code == 0 || transport == QNetworkReply::OperationCanceledError
+            || (code == 200 && transport != QNetworkReply::NoError)) {
+            m_timedOut = transport == QNetworkReply::OperationCanceledError;
             if (m_timedOut)
                 fail(QStringLiteral("No answer from the translation service within %1 s").arg(m_timeoutMs / 1000));
             else
-                fail(reply->errorString());
+                fail(transportText);
             return;
         }
-        const QByteArray body = reply->readAll();
-        diagnostics() << "====== 腾讯云请求已完成 ======" << Qt::endl;
-        diagnostics() << "Status Code: " << status.toInt() << Qt::endl;
+        diagnostic(QStringLiteral("====== 腾讯云请求已完成 ======"));
+        diagnostic(QStringLiteral("Status Code: %1").arg(code));
         TranslateResult result;
         QString error;
-        if (!TencentTranslateService::parseReply(status.toInt(), body, &result, &error)) {
+        if (!TencentTranslateService::parseReply(code, m_body, &result, &error)) {
             fail(error);
             return;
         }
         emit finished(result);
     }
 
+    enum { Reading, TooLarge, Enough };
     // The network manager owns the reply and may go first (at exit).
     QPointer<QNetworkReply> m_reply;
     int m_timeoutMs;
+    QStringList m_keys;
+    QByteArray m_body;
+    int m_stop = Reading;
 };
 
 } // namespace
@@ -159,7 +261,14 @@ TranslateSettings TranslateSettings::load(const QString& confIniPath)
         s.caFiles.append(QDir::cleanPath(absoluteFrom(installDir, ca.trimmed())));
     conf.endGroup();
     if (!keyFile.isEmpty()) {
-        QSettings keys(QDir::cleanPath(absoluteFrom(installDir, keyFile)), QSettings::IniFormat);
+        const QString path = QDir::cleanPath(absoluteFrom(installDir, keyFile));
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        if (QFileInfo::exists(path) && (QFile::permissions(path) & others))
+            qWarning().noquote() << "The key file " + path
+                                        + " can be read or changed by other users; it should be its owner's only"
+                                          " (mode 0600)";
+        QSettings keys(path, QSettings::IniFormat);
         keys.beginGroup(QStringLiteral("Tencent"));
         s.secretId = keys.value(QStringLiteral("SecretId")).toString().trimmed();
         s.secretKey = keys.value(QStringLiteral("SecretKey")).toString().trimmed();
@@ -257,7 +366,7 @@ QByteArray TencentTranslateService::requestBody(const QString& image, const QStr
 bool TencentTranslateService::parseReply(int httpStatus, const QByteArray& body, TranslateResult* out, QString* error)
 {
     if (httpStatus != 200) {
-        *error = QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(QString::fromUtf8(body));
+        *error = QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(refusalExcerpt(body));
         return false;
     }
     QJsonParseError parseError{};
@@ -277,23 +386,50 @@ bool TencentTranslateService::parseReply(int httpStatus, const QByteArray& body,
     return TranslateResult::fromJson(top, out, error);
 }
 
+QUrl TencentTranslateService::endpointUrl(const QString& host)
+{
+    const QUrl url(QStringLiteral("https://") + host + QLatin1Char('/'), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.path() != QLatin1String("/")
+        || url.hasQuery() || url.hasFragment())
+        return QUrl();
+    return url;
+}
+
+QString TencentTranslateService::hostHeader(const QUrl& url)
+{
+    // As the HTTP client writes it: the name lower-cased and in its ASCII
+    // (ACE) form, an IPv6 address in brackets, the port when one is given.
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    if (url.port() != -1)
+        host += QLatin1Char(':') + QString::number(url.port());
+    return host;
+}
+
 TranslateCall* TencentTranslateService::sendImageTranslate(const QString& image, const QString& target)
 {
-    if (!m_settings.isComplete()) {
-        auto* call = new NetworkCall(nullptr, m_settings.timeoutMs);
-        call->failLater(QStringLiteral("The translation service is not configured"));
+    const QStringList keys{m_settings.secretId, m_settings.secretKey};
+    const QUrl url = endpointUrl(m_settings.host);
+    if (!m_settings.isComplete() || url.isEmpty()) {
+        auto* call = new NetworkCall(nullptr, m_settings.timeoutMs, keys);
+        call->failLater(m_settings.isComplete() ? QStringLiteral("The translation service's host is not valid")
+                                                : QStringLiteral("The translation service is not configured"));
         return call;
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     Tc3::Request r;
-    r.host = m_settings.host;
+    // The service checks the signature against the Host header it receives,
+    // so the signed host is that header, and the header is sent as signed.
+    r.host = hostHeader(url);
     r.action = kAction;
     r.service = kService;
     r.payload = requestBody(image, target);
     r.timestamp = now;
     const Tc3::Signed s = Tc3::sign(r, m_settings.secretId, m_settings.secretKey);
 
-    QNetworkRequest request(QUrl(QStringLiteral("https://") + m_settings.host + QLatin1Char('/')));
+    QNetworkRequest request(url);
+    request.setRawHeader("Host", r.host.toLatin1());
     request.setRawHeader("Authorization", s.authorization.toUtf8());
     request.setRawHeader("Content-Type", kContentType.toUtf8());
     request.setRawHeader("X-TC-Action", kAction.toUtf8());
@@ -307,5 +443,5 @@ TranslateCall* TencentTranslateService::sendImageTranslate(const QString& image,
             tls.addCaCertificates(ca);
         request.setSslConfiguration(tls);
     }
-    return new NetworkCall(m_network->post(request, r.payload), m_settings.timeoutMs);
+    return new NetworkCall(m_network->post(request, r.payload), m_settings.timeoutMs, keys);
 }

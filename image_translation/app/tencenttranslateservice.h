@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -95,7 +96,20 @@ public:
 
     TranslateCall* sendImageTranslate(const QString& image, const QString& target) override;
 
+    // A translation reply is read up to this size and refused beyond it.
+    static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+    // Of any other answer (a status other than 200) only the beginning is
+    // read, and part of that goes into the error text.
+    static constexpr qint64 kRefusalBytes = 4096;
+    static constexpr int kRefusalExcerptChars = 512;
+
     static QString cleanBase64(const QString& text);
+    // "https://" + host + "/"; empty when the setting is no bare host with
+    // an optional port.
+    static QUrl endpointUrl(const QString& host);
+    // The Host header the request carries for that address, which is also
+    // the host that is signed.
+    static QString hostHeader(const QUrl& url);
     // The compact request body, the same bytes hashed and sent.
     static QByteArray requestBody(const QString& image, const QString& target);
     // Checks of an answer: status, JSON, "Response", its "Error" and the

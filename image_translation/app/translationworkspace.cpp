@@ -7,21 +7,38 @@
 #include "image_translation/app/lifetime.h"
 
 #include <QClipboard>
+#include <QFutureWatcher>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
 constexpr int kLockMs = 2000;
+constexpr int kPictureSide = 4096;
+constexpr int kThumbSide = 400;
 
-QString decodedPictureBase64(const QString& data)
+// Runs `work` on the thread pool and hands its result to `apply` on the
+// context's thread, unless the context is gone by then.
+template <class Result, class Work, class Apply>
+void offThread(QObject* context, Work work, Apply apply)
 {
-    // A leading data-URL prefix is not part of the picture.
-    return TencentTranslateService::cleanBase64(data);
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, apply] {
+        apply(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(work));
 }
+
+struct DocumentDecode
+{
+    QImage original;
+    QImage thumb;
+};
 
 } // namespace
 
@@ -126,9 +143,11 @@ TranslationWorkspace::TranslationWorkspace(const QList<FileItem>& files, ImageTr
     , m_texts(texts)
 {
     // Opening selects nothing and sends nothing: the user picks the first.
-    expandFilesToPreviewItems();
-    for (const FileItem& file : m_files)
+    for (const FileItem& file : m_files) {
         loadOriginalImage(file);
+        decodeDocument(file);
+    }
+    expandFilesToPreviewItems();
     refreshPictures();
 }
 
@@ -195,17 +214,95 @@ void TranslationWorkspace::expandFilesToPreviewItems()
         PreviewModel::Row row;
         row.id = file.id;
         row.name = file.name;
-        // The tile shows the file on disk; a missing one gets the picture icon.
-        if (!file.path.isEmpty() && QFileInfo(file.path).isFile()) {
-            QFile f(file.path);
-            const bool decoded = f.open(QIODevice::ReadOnly)
-                                 && m_store->put(QStringLiteral("thumb/") + file.id, f.readAll(), &row.thumbUrl, 400);
-            row.thumbState = decoded ? Picture : Undecodable;
-        }
         rows.append(row);
     }
     m_previews->setRows(rows, m_selectedIndex);
     refreshPreviews();
+}
+
+QByteArray TranslationWorkspace::originalBytes(const FileItem& file) const
+{
+    const QByteArray original = m_originalImages.value(file.id);
+    if (original.isEmpty() && file.hasBytes && FileItem::isSupportedImage(file.name))
+        return file.bytes;
+    return original;
+}
+
+void TranslationWorkspace::decodeDocument(const FileItem& file)
+{
+    const QByteArray bytes = originalBytes(file);
+    const auto known = m_pictures.constFind(file.id);
+    // Once per document; again only for bytes that were not there before.
+    if (known != m_pictures.cend() && (known->pending || known->hadBytes || bytes.isEmpty()))
+        return;
+    // The tile shows the file on disk; a document without one gets the
+    // picture icon.
+    const bool hasFile = !file.path.isEmpty() && QFileInfo(file.path).isFile();
+    Pictures& pictures = m_pictures[file.id];
+    pictures.hadBytes = !bytes.isEmpty();
+    if (bytes.isEmpty()) {
+        pictures.originalState = NoPicture;
+        pictures.thumbState = hasFile ? Undecodable : NoPicture;
+        return;
+    }
+    pictures.pending = true;
+    pictures.originalState = Decoding;
+    pictures.thumbState = hasFile ? Decoding : NoPicture;
+    const QString id = file.id;
+    offThread<DocumentDecode>(
+        this,
+        [bytes] {
+            DocumentDecode d;
+            d.original = ImageStore::decode(bytes, kPictureSide);
+            if (!d.original.isNull())
+                d.thumb = d.original.width() > kThumbSide || d.original.height() > kThumbSide
+                              ? d.original.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                              : d.original;
+            return d;
+        },
+        [this, id, hasFile](const DocumentDecode& d) {
+            Pictures& p = m_pictures[id];
+            p.pending = false;
+            const int state = d.original.isNull() ? Undecodable : Picture;
+            p.originalState = state;
+            p.thumbState = hasFile ? state : NoPicture;
+            if (state == Picture) {
+                p.originalUrl = m_store->insert(QStringLiteral("original/") + id, d.original);
+                if (hasFile)
+                    p.thumbUrl = m_store->insert(QStringLiteral("thumb/") + id, d.thumb);
+            }
+            refreshPictures();
+        });
+}
+
+void TranslationWorkspace::showTranslatedPicture(const QString& id)
+{
+    TranslatedPicture& shown = m_translatedPictures[id];
+    if (shown.job == 0 || shown.data != m_translatedImageData) {
+        shown.data = m_translatedImageData;
+        shown.state = Decoding;
+        shown.url.clear();
+        const quint64 job = shown.job = ++m_jobs;
+        const QString data = m_translatedImageData;
+        offThread<QImage>(
+            this,
+            [data] {
+                // A leading data-URL prefix is not part of the picture.
+                const QString base64 = TencentTranslateService::cleanBase64(data);
+                return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
+            },
+            [this, id, job](const QImage& picture) {
+                const auto it = m_translatedPictures.find(id);
+                if (it == m_translatedPictures.end() || it->job != job)
+                    return; // another translation came meanwhile
+                it->state = picture.isNull() ? Undecodable : Picture;
+                if (!picture.isNull())
+                    it->url = m_store->insert(QStringLiteral("translated/") + id, picture);
+                refreshPictures();
+            });
+    }
+    m_translatedState = shown.state;
+    m_translatedUrl = shown.url;
 }
 
 bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QString* error) const
@@ -259,6 +356,7 @@ void TranslationWorkspace::selectPreview(int index)
     m_selectedIndex = index;
     const FileItem& file = *selectedFile();
     loadOriginalImage(file);
+    decodeDocument(file);
     const auto entry = m_cache.constFind(file.id);
     if (entry == m_cache.cend() || !entry->isTranslated) {
         m_translatedImageData.clear();
@@ -379,19 +477,11 @@ void TranslationWorkspace::refreshPictures()
     m_originalUrl.clear();
     m_translatedUrl.clear();
     if (file) {
-        QByteArray original = m_originalImages.value(file->id);
-        if (original.isEmpty() && file->hasBytes && FileItem::isSupportedImage(file->name))
-            original = file->bytes;
-        if (!original.isEmpty())
-            m_originalState = m_store->put(QStringLiteral("original/") + file->id, original, &m_originalUrl)
-                                  ? Picture
-                                  : Undecodable;
-        if (!m_translatedImageData.isEmpty()) {
-            const QByteArray picture = QByteArray::fromBase64(decodedPictureBase64(m_translatedImageData).toLatin1());
-            m_translatedState = m_store->put(QStringLiteral("translated/") + file->id, picture, &m_translatedUrl)
-                                    ? Picture
-                                    : Undecodable;
-        }
+        const Pictures pictures = m_pictures.value(file->id);
+        m_originalState = pictures.originalState;
+        m_originalUrl = pictures.originalUrl;
+        if (!m_translatedImageData.isEmpty())
+            showTranslatedPicture(file->id);
     }
     refreshPreviews();
     emit changed();
@@ -400,8 +490,12 @@ void TranslationWorkspace::refreshPictures()
 void TranslationWorkspace::refreshPreviews()
 {
     QList<PreviewModel::Row> rows = m_previews->rows();
-    for (PreviewModel::Row& row : rows)
+    for (PreviewModel::Row& row : rows) {
+        const Pictures pictures = m_pictures.value(row.id);
+        row.thumbState = pictures.thumbState;
+        row.thumbUrl = pictures.thumbUrl;
         row.translated = m_cache.value(row.id).isTranslated;
+    }
     m_previews->update(rows, m_selectedIndex);
 }
 
@@ -437,6 +531,7 @@ void TranslationWorkspace::addFile()
     if (!file)
         return;
     loadOriginalImage(*file);
+    decodeDocument(*file);
     m_files.append(*file);
     expandFilesToPreviewItems();
     refreshPictures();

@@ -87,8 +87,9 @@ class QX_APP_EXPORT TranslationWorkspace : public QObject
 public:
     enum ViewMode { Original = 0, Translation = 1, Comparison = 2 };
     Q_ENUM(ViewMode)
-    // Pictures: none to show, shown, or bytes that are no picture.
-    enum PictureState { NoPicture = 0, Picture = 1, Undecodable = 2 };
+    // Pictures: none to show, shown, bytes that are no picture, or still
+    // being decoded (away from the window's thread).
+    enum PictureState { NoPicture = 0, Picture = 1, Undecodable = 2, Decoding = 3 };
     Q_ENUM(PictureState)
 
     TranslationWorkspace(const QList<FileItem>& files, ImageTranslator* translator, FilePickerService* picker,
@@ -140,8 +141,31 @@ signals:
     void closeRequested();
 
 private:
+    // A document's pictures, decoded once: the original view and, from the
+    // same decode, its thumbnail.
+    struct Pictures
+    {
+        bool pending = false;
+        bool hadBytes = false;
+        int originalState = NoPicture;
+        QString originalUrl;
+        int thumbState = NoPicture;
+        QString thumbUrl;
+    };
+    // The translated picture last shown for a document, decoded once.
+    struct TranslatedPicture
+    {
+        QString data;
+        int state = NoPicture;
+        QString url;
+        quint64 job = 0;
+    };
+
     void expandFilesToPreviewItems();
     void loadOriginalImage(const FileItem& file);
+    QByteArray originalBytes(const FileItem& file) const;
+    void decodeDocument(const FileItem& file);
+    void showTranslatedPicture(const QString& id);
     bool readBytes(const FileItem& file, QByteArray* bytes, QString* error) const;
     void startTranslation();
     void endTranslating();
@@ -168,6 +192,9 @@ private:
     QString m_sourceText;
     QHash<QString, TranslationCache> m_cache;
     QHash<QString, QByteArray> m_originalImages;
+    QHash<QString, Pictures> m_pictures;
+    QHash<QString, TranslatedPicture> m_translatedPictures;
+    quint64 m_jobs = 0;
     bool m_copyLocked = false;
     bool m_exportHintLocked = false;
     int m_sourceLanguage = 0; // "auto"

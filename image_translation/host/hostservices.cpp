@@ -21,9 +21,18 @@ QString filterFor(const QStringList& extensions)
 
 } // namespace
 
+QString DialogFilePicker::startFolder()
+{
+    // Never the working folder: the program runs in its install folder.
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
 FilePickerService::Outcome DialogFilePicker::pickFile(const QStringList& extensions, Picked* picked, QString* error)
 {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filterFor(extensions));
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), startFolder(), filterFor(extensions));
     if (path.isEmpty())
         return Cancelled;
     QFile file(path);

@@ -11,6 +11,9 @@
 class DialogFilePicker : public FilePickerService
 {
 public:
+    // Where the open dialog starts: the user's pictures folder, or the home
+    // folder when there is none.
+    static QString startFolder();
     Outcome pickFile(const QStringList& extensions, Picked* picked, QString* error) override;
     Outcome saveFile(const QString& title, const QString& suggestedName, const QString& extension, QString* path,
                      QString* error) override;

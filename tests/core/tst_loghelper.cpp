@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -162,6 +164,29 @@ private slots:
         const QRegularExpression line(QStringLiteral("^") + kStamp
                                       + QRegularExpression::escape(expected) + QStringLiteral("\n$"));
         QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+    }
+
+    // The file is UTF-8 whatever encoding the locale has.
+    void utf8WhateverTheLocale_data()
+    {
+        QTest::addColumn<QByteArray>("localeCodec");
+        QTest::newRow("Latin-1 locale") << QByteArray("ISO-8859-1");
+        QTest::newRow("GB18030 locale") << QByteArray("GB18030");
+        QTest::newRow("UTF-8 locale") << QByteArray("UTF-8");
+    }
+
+    void utf8WhateverTheLocale()
+    {
+        QFETCH(QByteArray, localeCodec);
+        QTextCodec* own = QTextCodec::codecForLocale();
+        const auto restore = qScopeGuard([own] { QTextCodec::setCodecForLocale(own); });
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(localeCodec));
+
+        const QString file = start(newFolder());
+        QVERIFY(!file.isEmpty());
+        const QString line = QStringLiteral("====== 腾讯云请求已完成 ====== café");
+        QXLOG_INFO("%s", line.toUtf8().constData());
+        QVERIFY2(QxTest::readFile(file).endsWith("[RINFO]" + line.toUtf8() + '\n'), QxTest::readFile(file).constData());
     }
 
     void levelFilter_data()

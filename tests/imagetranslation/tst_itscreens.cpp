@@ -36,6 +36,7 @@ private slots:
     void backAndCloseAbortRunningRequest();
     void failedTranslationInvitesRetry();
     void undecodableTranslatedPicture();
+    void decodesOncePerDocument();
     void copyAndExportHintsAreLocked();
     void addFile();
     void homeScreenPicks_data();
@@ -177,7 +178,8 @@ void TestItScreens::selectTranslateAndCache()
     translator.requests.at(0).call->succeed({QString::fromLatin1(translated.toBase64()), "src A", "dst A"});
     QVERIFY(!ws->isTranslating());
     QCOMPARE(ws->viewMode(), int(TranslationWorkspace::Translation));
-    QCOMPARE(ws->translatedState(), int(TranslationWorkspace::Picture));
+    // The picture is decoded away from the window's thread.
+    QTRY_COMPARE(ws->translatedState(), int(TranslationWorkspace::Picture));
     QCOMPARE(ws->targetText(), QStringLiteral("dst A"));
     QVERIFY(ws->cacheEntry(ws->files().at(0).id).isTranslated);
 
@@ -221,7 +223,7 @@ void TestItScreens::selectTranslateAndCache()
         app.window()->update();
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 30000);
     }
-    QCOMPARE(ws->originalState(), int(TranslationWorkspace::Picture));
+    QTRY_COMPARE(ws->originalState(), int(TranslationWorkspace::Picture));
 }
 
 void TestItScreens::requestNamesPictureType_data()
@@ -344,7 +346,61 @@ void TestItScreens::undecodableTranslatedPicture()
     QTRY_VERIFY(app.workspace());
     app.workspace()->selectPreview(0);
     translator.requests.at(0).call->succeed({QStringLiteral("%%% not base64 %%%"), "s", "t"});
-    QCOMPARE(app.workspace()->translatedState(), int(TranslationWorkspace::Undecodable));
+    QTRY_COMPARE(app.workspace()->translatedState(), int(TranslationWorkspace::Undecodable));
+}
+
+void TestItScreens::decodesOncePerDocument()
+{
+    // Each picture is decoded once, away from the window's thread: not
+    // again for a refresh, a new selection, a change of view or an added file.
+    QList<FileItem> files;
+    for (const auto& [name, colour] : {std::pair<const char*, QColor>{"once a.png", Qt::blue},
+                                       std::pair<const char*, QColor>{"once b.jpg", Qt::darkGreen}}) {
+        FileItem file;
+        file.id = FileItem::newId();
+        file.name = QString::fromUtf8(name);
+        file.bytes = samplePicture(file.name.endsWith(QLatin1String("png")) ? "PNG" : "JPEG", colour);
+        file.hasBytes = true;
+        file.path = writePicture(file.name, file.bytes);
+        files << file;
+    }
+    FakeTranslator translator;
+    Services services;
+    AppLocalizations texts;
+    std::unique_ptr<ImageStore> store(new ImageStore);
+    const int before = ImageStore::decodeCount();
+    TranslationWorkspace ws(files, &translator, &services.picker, store.get(), &texts);
+    const auto* model = qobject_cast<QAbstractItemModel*>(ws.previews());
+    const auto thumbState = [model](int row) {
+        return model->data(model->index(row, 0), PreviewModel::ThumbStateRole).toInt();
+    };
+    // Nothing is decoded while the screen is being made.
+    QCOMPARE(thumbState(0), int(TranslationWorkspace::Decoding));
+    QCOMPARE(thumbState(1), int(TranslationWorkspace::Decoding));
+    QTRY_COMPARE(thumbState(0), int(TranslationWorkspace::Picture));
+    QTRY_COMPARE(thumbState(1), int(TranslationWorkspace::Picture));
+
+    const QString translated = QString::fromLatin1(samplePicture("JPEG", Qt::darkBlue).toBase64());
+    for (int i : {0, 1}) {
+        ws.selectPreview(i);
+        translator.requests.at(i).call->succeed({translated, "s", "t"});
+        QTRY_COMPARE(ws.translatedState(), int(TranslationWorkspace::Picture));
+        QCOMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+        for (int mode : {0, 2, 1})
+            ws.setViewMode(mode);
+    }
+    ws.selectPreview(0); // from the cache, picture included
+    QCOMPARE(ws.translatedState(), int(TranslationWorkspace::Picture));
+    QCOMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+
+    const QString c = writePicture(QStringLiteral("once c.png"), samplePicture("PNG", Qt::red));
+    services.picker.pickOutcome = FilePickerService::Chosen;
+    services.picker.picked = {c, QStringLiteral("once c.png"), QxTest::readFile(c), true};
+    ws.addFile();
+    QTRY_COMPARE(thumbState(2), int(TranslationWorkspace::Picture));
+    QCOMPARE(thumbState(0), int(TranslationWorkspace::Picture));
+    // Three documents and two translations.
+    QCOMPARE(ImageStore::decodeCount() - before, 5);
 }
 
 void TestItScreens::copyAndExportHintsAreLocked()
@@ -515,12 +571,12 @@ void TestItScreens::launchSkipsOtherTypes()
     QCOMPARE(app.workspace()->previewCount(), 2);
     QCOMPARE(dialogs.count(), 0);
     const auto* model = qobject_cast<QAbstractItemModel*>(app.workspace()->previews());
-    QCOMPARE(model->data(model->index(1, 0), PreviewModel::ThumbStateRole).toInt(),
-             int(TranslationWorkspace::Undecodable));
+    QTRY_COMPARE(model->data(model->index(1, 0), PreviewModel::ThumbStateRole).toInt(),
+                 int(TranslationWorkspace::Undecodable));
     // A picture that is not one still goes out; the service's refusal ends
     // the request and the original view says it cannot be shown.
     app.workspace()->selectPreview(1);
-    QCOMPARE(app.workspace()->originalState(), int(TranslationWorkspace::Undecodable));
+    QTRY_COMPARE(app.workspace()->originalState(), int(TranslationWorkspace::Undecodable));
 
     // Only a gif: the home screen stays. A launch after it with a picture
     // has its workspace once the gif's launch would have had one too.
@@ -566,7 +622,7 @@ void TestItScreens::endToEndAgainstStandIn()
     for (int i : {0, 1}) {
         ws->selectPreview(i);
         QTRY_VERIFY_WITH_TIMEOUT(!ws->isTranslating(), 60000);
-        QCOMPARE(ws->translatedState(), int(TranslationWorkspace::Picture));
+        QTRY_COMPARE(ws->translatedState(), int(TranslationWorkspace::Picture));
         QCOMPARE(ws->targetText(), QStringLiteral("你好，世界\n图片翻译"));
     }
     QCOMPARE(cloud.requests().size(), 2); // both signed well enough for the stand-in

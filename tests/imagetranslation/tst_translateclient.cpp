@@ -4,13 +4,17 @@
 #include "image_translation/app/tencenttranslateservice.h"
 #include "tests/imagetranslation/itfakes.h"
 #include "tests/support/localcloud.h"
+#include "tests/support/testsupport.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -40,7 +44,10 @@ class TestTranslateClient : public QObject
 private slots:
     void initTestCase();
     void init();
+    void translates_data();
     void translates();
+    void hostAsSent_data();
+    void hostAsSent();
     void sendsTheSignedShape();
     void refusedKeys_data();
     void refusedKeys();
@@ -53,12 +60,14 @@ private slots:
     void serviceGoesBeforeItsCall();
     void unconfigured();
     void largePicture();
+    void output_data();
+    void output();
     void parseReply_data();
     void parseReply();
     void settingsFromConf();
 
 private:
-    TranslateSettings settings() const;
+    TranslateSettings settings(const QString& host = QString()) const;
     Outcome run(TencentTranslateService& service, const QString& image, const QString& target = QStringLiteral("zh"),
                 int waitMs = 60000);
 
@@ -84,10 +93,10 @@ void TestTranslateClient::init()
     QVERIFY(m_cloud.clearRequests());
 }
 
-TranslateSettings TestTranslateClient::settings() const
+TranslateSettings TestTranslateClient::settings(const QString& host) const
 {
     TranslateSettings s;
-    s.host = QStringLiteral("127.0.0.1:%1").arg(m_cloud.port());
+    s.host = (host.isEmpty() ? QStringLiteral("127.0.0.1:%1") : host).arg(m_cloud.port());
     s.secretId = m_secretId;
     s.secretKey = m_secretKey;
     s.caFiles = QStringList{m_cloud.caFile()};
@@ -113,17 +122,68 @@ Outcome TestTranslateClient::run(TencentTranslateService& service, const QString
     return outcome;
 }
 
+void TestTranslateClient::translates_data()
+{
+    // The host as the setting writes it, and the Host header the service
+    // receives (and checks the signature against).
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("received");
+    QTest::newRow("address") << "127.0.0.1:%1" << "127.0.0.1:%1";
+    QTest::newRow("name in capitals") << "LOCALHOST:%1" << "localhost:%1";
+    QTest::newRow("name in mixed case") << "LocalHost:%1" << "localhost:%1";
+}
+
 void TestTranslateClient::translates()
 {
-    TencentTranslateService service(settings());
+    QFETCH(QString, host);
+    QFETCH(QString, received);
+    TencentTranslateService service(settings(host));
     const QString image = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
     const Outcome o = run(service, image, QStringLiteral("zh"));
     QVERIFY2(o.ok, qPrintable(o.error));
+    const QJsonArray requests = m_cloud.requests();
+    QCOMPARE(requests.size(), 1);
+    const QJsonObject headers = requests.at(0).toObject().value(QStringLiteral("headers")).toObject();
+    QCOMPARE(headers.value(QStringLiteral("Host")).toString(), received.arg(m_cloud.port()));
     QImage translated;
     QVERIFY(translated.loadFromData(QByteArray::fromBase64(o.result.data.toLatin1()), "JPEG"));
     QCOMPARE(translated.size(), QSize(120, 80));
     QCOMPARE(o.result.sourceText, QStringLiteral("Hello world\nImage translation"));
     QCOMPARE(o.result.targetText, QStringLiteral("你好，世界\n图片翻译"));
+}
+
+void TestTranslateClient::hostAsSent_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("header"); // empty: refused before sending
+    QTest::newRow("name in capitals") << "EXAMPLE.COM" << "example.com";
+    QTest::newRow("name with a port") << "Tmt.Example.Com:8443" << "tmt.example.com:8443";
+    QTest::newRow("name that is not ASCII") << "Bücher.Example" << "xn--bcher-kva.example";
+    QTest::newRow("IPv6 address") << "[0:0:0:0:0:0:0:1]:9" << "[::1]:9";
+    QTest::newRow("IPv4 address") << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("the default port written out") << "example.com:443" << "example.com:443";
+    QTest::newRow("with a path") << "example.com/x" << "";
+    QTest::newRow("with a user") << "me@example.com" << "";
+    QTest::newRow("with a query") << "example.com?a=1" << "";
+    QTest::newRow("blank") << " " << "";
+}
+
+void TestTranslateClient::hostAsSent()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, header);
+    const QUrl url = TencentTranslateService::endpointUrl(host);
+    QCOMPARE(url.isEmpty(), header.isEmpty());
+    if (!header.isEmpty()) {
+        QCOMPARE(TencentTranslateService::hostHeader(url), header);
+        return;
+    }
+    TranslateSettings s = settings();
+    s.host = host;
+    TencentTranslateService service(s);
+    const Outcome o = run(service, QString::fromLatin1(pngBytes().toBase64()));
+    QVERIFY(!o.ok);
+    QCOMPARE(o.error, QStringLiteral("The translation service's host is not valid"));
 }
 
 void TestTranslateClient::sendsTheSignedShape()
@@ -183,6 +243,18 @@ void TestTranslateClient::badReplies_data()
                                             << "Reply member \"TransDetails\" is not a list";
     QTest::newRow("API error") << reply(R"({"Response":{"Error":{"Code":"LimitExceeded","Message":"too many"}}})")
                                << "API Error: LimitExceeded - too many";
+    // Answers too large to keep: a clear error, read no further than needed.
+    const QString tooLarge = QStringLiteral("Reply of the translation service is larger than 32 MB");
+    const QString fifty = QStringLiteral("{\"Response\":{\"Data\":\"") + QString(50 * 1024 * 1024, QLatin1Char('A'))
+                          + QStringLiteral("\",\"SourceText\":\"a\",\"TargetText\":\"b\"}}");
+    QTest::newRow("translation of 50 MB") << QJsonObject{{"path", "/"}, {"mode", "reply"}, {"body", fifty}}
+                                          << tooLarge;
+    QTest::newRow("translation without end") << QJsonObject{{"path", "/"}, {"mode", "endless"}} << tooLarge;
+    QTest::newRow("refusal of 1 MB") << QJsonObject{{"path", "/"},
+                                                    {"mode", "http"},
+                                                    {"httpStatus", 502},
+                                                    {"body", QString(1 << 20, QLatin1Char('x'))}}
+                                     << QStringLiteral("HTTP 502: ") + QString(512, QLatin1Char('x')) + QStringLiteral(" …");
 }
 
 void TestTranslateClient::badReplies()
@@ -194,6 +266,9 @@ void TestTranslateClient::badReplies()
     const Outcome o = run(service, QString::fromLatin1(pngBytes().toBase64()));
     QVERIFY(!o.ok);
     QCOMPARE(o.error, error);
+    // Nothing is left behind: the next request is translated.
+    QVERIFY(m_cloud.clearFailures());
+    QVERIFY(run(service, QString::fromLatin1(pngBytes().toBase64())).ok);
 }
 
 void TestTranslateClient::standInChecks_data()
@@ -329,6 +404,77 @@ void TestTranslateClient::largePicture()
     QVERIFY(!o.result.data.isEmpty());
 }
 
+void TestTranslateClient::output_data()
+{
+    // What a program using the client writes, on success and on failures
+    // whose answer repeats the keys back (as the Authorization header or an
+    // error message may).
+    QTest::addColumn<QJsonObject>("rule"); // empty: none
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("error"); // how the error text begins; empty: translated
+    const QString both = QStringLiteral("Credential=%1/2024-01-01/tmt/tc3_request key %2").arg(m_secretId, m_secretKey);
+    QTest::newRow("translated") << QJsonObject() << true << "";
+    QTest::newRow("refusal repeating the keys")
+        << QJsonObject{{"path", "/"}, {"mode", "http"}, {"httpStatus", 401}, {"body", both}} << true
+        << "HTTP 401: Credential=***/2024-01-01/tmt/tc3_request key ***";
+    QTest::newRow("service error repeating the keys")
+        << QJsonObject{{"path", "/"},
+                       {"mode", "reply"},
+                       {"body", QString::fromUtf8(QJsonDocument(QJsonObject{
+                                    {"Response", QJsonObject{{"Error", QJsonObject{{"Code", "AuthFailure"},
+                                                                                    {"Message", both.toLower()}}}}}})
+                                                      .toJson())}}
+        << true << "API Error: AuthFailure - credential=***/2024-01-01/tmt/tc3_request key ***";
+    QTest::newRow("reply that is not JSON") << QJsonObject{{"path", "/"}, {"mode", "reply"}, {"body", both}} << true
+                                            << "Reply is not a JSON object";
+    QTest::newRow("connection dropped") << QJsonObject{{"path", "/"}, {"mode", "drop"}, {"count", -1}} << false << "";
+}
+
+void TestTranslateClient::output()
+{
+    QFETCH(QJsonObject, rule);
+    QFETCH(bool, answered);
+    QFETCH(QString, error);
+    if (!rule.isEmpty())
+        QVERIFY(m_cloud.fail(rule));
+    const bool translated = rule.isEmpty();
+
+    // The program reads the keys from its key file, as an installation does.
+    QTemporaryDir install;
+    QVERIFY(install.isValid());
+    QVERIFY(QDir(install.path()).mkpath(QStringLiteral("configuration")));
+    const QString conf = install.filePath(QStringLiteral("configuration/conf.ini"));
+    QVERIFY(QxTest::writeFile(conf, QStringLiteral("[ImageTranslation]\nHost=127.0.0.1:%1\nKeyFile=\"%2\"\n"
+                                                   "CaFiles=\"%3\"\n")
+                                        .arg(m_cloud.port())
+                                        .arg(m_cloud.dataDir() + QStringLiteral("/translate-key.ini"), m_cloud.caFile())
+                                        .toUtf8()));
+    const QString picture = install.filePath(QStringLiteral("page.png"));
+    QVERIFY(QxTest::writeFile(picture, pngBytes()));
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--translate-once"), conf, picture});
+    QVERIFY(program.waitForFinished(120000));
+    const QByteArray out = program.readAllStandardOutput();
+    const QByteArray err = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), translated ? 0 : 1);
+
+    for (const QString& key : {m_secretId, m_secretKey}) {
+        QVERIFY2(!out.contains(key.toUtf8()) && !out.toLower().contains(key.toLower().toUtf8()), out.constData());
+        QVERIFY2(!err.contains(key.toUtf8()) && !err.toLower().contains(key.toLower().toUtf8()), err.constData());
+    }
+    // Standard output is UTF-8 through and through, its Chinese lines too.
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(out.constData(), out.size(), &state);
+    QCOMPARE(state.invalidChars, 0);
+    QCOMPARE(out.contains(QStringLiteral("====== 腾讯云请求已完成 ======\n").toUtf8()), answered);
+    if (translated) {
+        QVERIFY2(out.contains("Status Code: 200\n"), out.constData());
+        return;
+    }
+    QVERIFY2(out.contains((QStringLiteral("请求发生异常: ") + error).toUtf8()), out.constData());
+    QVERIFY2(out.contains("error text: " + error.toUtf8()), out.constData());
+}
+
 void TestTranslateClient::parseReply_data()
 {
     QTest::addColumn<int>("status");
@@ -368,6 +514,20 @@ void TestTranslateClient::parseReply_data()
     QTest::newRow("line height a fraction") << 200
                                             << QByteArray(R"({"Response":{"TransDetails":[{"LineHeight":1.5}]}})")
                                             << "Reply member \"LineHeight\" is not a whole number" << "" << "";
+    QTest::newRow("line height beyond the int range")
+        << 200 << QByteArray(R"({"Response":{"TransDetails":[{"LineHeight":1e300}]}})")
+        << "Reply member \"LineHeight\" is not a whole number in range" << "" << "";
+    QTest::newRow("lines count just below the int range")
+        << 200 << QByteArray(R"({"Response":{"TransDetails":[{"LinesCount":-2147483649}]}})")
+        << "Reply member \"LinesCount\" is not a whole number in range" << "" << "";
+    QTest::newRow("largest int") << 200
+                                 << QByteArray(R"({"Response":{"Data":"QUJD","TransDetails":[{"LinesCount":2147483647}]}})")
+                                 << "" << "QUJD" << "";
+    QTest::newRow("long refusal") << 503 << QByteArray(5000, 'x')
+                                  << QStringLiteral("HTTP 503: ") + QString(512, QLatin1Char('x')) + QStringLiteral(" …")
+                                  << "" << "";
+    QTest::newRow("refusal with terminal controls") << 500 << QByteArray("bad\x1b[2J\r\ngateway\x07")
+                                                   << "HTTP 500: bad [2J gateway" << "" << "";
     QTest::newRow("lines count a text") << 200
                                         << QByteArray(R"({"Response":{"TransDetails":[{"LinesCount":"2"}]}})")
                                         << "Reply member \"LinesCount\" is not a whole number" << "" << "";
@@ -404,7 +564,17 @@ void TestTranslateClient::settingsFromConf()
     QVERIFY(conf.open(QIODevice::WriteOnly));
     conf.write("[ImageTranslation]\nHost=127.0.0.1:9\nKeyFile=\"keys/k.ini\"\nCaFiles=\"a/ca.pem;/abs/b.pem\"\nTimeoutMs=5000\n");
     conf.close();
+    // Keys belong in a file only its owner can read; any other is named.
+    QxTest::MessageRecorder messages;
+    const QString keyFile = install.filePath(QStringLiteral("keys/k.ini"));
+    QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    TranslateSettings::load(conf.fileName());
+    QCOMPARE(messages.take(), QStringList(QStringLiteral("The key file ") + keyFile
+                                          + QStringLiteral(" can be read or changed by other users; it should be"
+                                                           " its owner's only (mode 0600)")));
+    QVERIFY(QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner));
     const TranslateSettings s = TranslateSettings::load(conf.fileName());
+    QCOMPARE(messages.take(), QStringList());
     QCOMPARE(s.host, QStringLiteral("127.0.0.1:9"));
     QCOMPARE(s.secretId, QStringLiteral("AKIDabc"));
     QCOMPARE(s.secretKey, QStringLiteral("sec"));
@@ -413,5 +583,46 @@ void TestTranslateClient::settingsFromConf()
     QVERIFY(!TranslateSettings::load(install.filePath(QStringLiteral("none.ini"))).isComplete());
 }
 
-QTEST_GUILESS_MAIN(TestTranslateClient)
+namespace {
+
+// The client in a program of its own, with the settings and key file of an
+// installation: translates one picture and says how it went on standard
+// output (where the client writes its own lines too).
+int translateOnce(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    TencentTranslateService service(TranslateSettings::load(args.at(2)));
+    QFile picture(args.at(3));
+    if (!picture.open(QIODevice::ReadOnly))
+        return 3;
+    int code = 2;
+    std::unique_ptr<TranslateCall> call(
+        service.sendImageTranslate(QString::fromLatin1(picture.readAll().toBase64()), QStringLiteral("zh")));
+    QObject::connect(call.get(), &TranslateCall::finished, &app, [&] {
+        code = 0;
+        app.quit();
+    });
+    QObject::connect(call.get(), &TranslateCall::failed, &app, [&](const QString& error) {
+        const QByteArray line = "error text: " + error.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+        code = 1;
+        app.quit();
+    });
+    QTimer::singleShot(100000, &app, &QCoreApplication::quit);
+    app.exec();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--translate-once") == 0)
+        return translateOnce(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestTranslateClient test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_translateclient.moc"

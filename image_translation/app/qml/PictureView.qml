@@ -1,10 +1,11 @@
 import QtQuick 2.15
 
 // One picture of the preview area, or the empty-document picture with a hint
-// when there is none, or with "Cannot load image" when it does not decode.
+// when there is none, or with "Cannot load image" when it does not decode,
+// or a busy indicator while it is being decoded.
 Item {
     id: view
-    property int pictureState: 0 // 0 none, 1 shown, 2 cannot be decoded
+    property int pictureState: 0 // 0 none, 1 shown, 2 cannot be decoded, 3 decoding
     property string url: ""
     property string emptyText: ""
     Image {
@@ -17,9 +18,13 @@ Item {
         asynchronous: false
         cache: false
     }
+    Spinner {
+        anchors.centerIn: parent
+        visible: view.pictureState === 3
+    }
     Column {
         anchors.centerIn: parent
-        visible: !picture.visible
+        visible: !picture.visible && view.pictureState !== 3
         spacing: 16 * S.sy
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
