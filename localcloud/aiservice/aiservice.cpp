@@ -231,10 +231,11 @@ void AiService::serveUpload(QSslSocket* socket, const HttpRequest& request)
             log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("upload_dropped")}});
     });
     QTimer::singleShot(mode.value(QStringLiteral("delayMs")).toInt(3000), this, [this, waiting, fileName, fileSize] {
-        if (!waiting || waiting->state() != QAbstractSocket::ConnectedState)
+        const bool there = waiting && waiting->state() == QAbstractSocket::ConnectedState;
+        log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("upload_due")}, {QStringLiteral("answered"), there}});
+        if (!there)
             return;
         waiting->setProperty("answered", true);
-        log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("upload_answered")}});
         answerUpload(waiting, QJsonObject(), fileName, fileSize);
     });
 }

@@ -413,6 +413,8 @@ void TestAiContentView::failuresAreShown_data()
     QTest::newRow("upload without file id") << "e.docx" << "upload" << "null"
                                             << "File upload failed:\nServer response missing fileId";
     QTest::newRow("empty answer") << "e.jpg" << "chat" << "empty" << "No analysis result returned.";
+    QTest::newRow("100 MB answer frame") << "f.png" << "chat" << "huge_frame"
+                                         << "Failed to connect to AI service:\nThe AI service sent a message larger than 32 MB";
 }
 
 void TestAiContentView::failuresAreShown()
