@@ -14,14 +14,52 @@
 #include <QWebSocket>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
 const QString kSuccess = QStringLiteral("2000");
 
+// How long a stopped exchange's socket may take to finish its close.
+constexpr int kCloseGraceMs = 5000;
+const char* const kReplyTooLarge = "qxReplyTooLarge";
+
 QWebSocket* newSocket(QObject* parent)
 {
-    return new QWebSocket(QString(), QWebSocketProtocol::Version13, parent);
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::Version13, parent);
+    // Qt would take frames and messages of up to 2 GiB, read whole into
+    // memory before anything can look at them.
+    socket->setMaxAllowedIncomingFrameSize(AiServiceClient::kMaxIncomingMessageBytes);
+    socket->setMaxAllowedIncomingMessageSize(AiServiceClient::kMaxIncomingMessageBytes);
+    return socket;
+}
+
+int megabytes(qint64 bytes)
+{
+    return static_cast<int>(bytes / (1024 * 1024));
+}
+
+// The file part's Content-Disposition. A quote, a backslash or a control
+// character in the name (a line break would end the header and break the
+// part) is escaped in the quoted form, and the exact name goes along in the
+// RFC 5987 form, which readers prefer.
+QByteArray fileDisposition(const QString& name)
+{
+    const QByteArray utf8 = name.toUtf8();
+    QByteArray quoted;
+    for (const char c : utf8) {
+        const auto byte = static_cast<uchar>(c);
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        if (byte < 0x20 || byte == 0x7f)
+            quoted += '%' + QByteArray::number(byte, 16).rightJustified(2, '0').toUpper();
+        else
+            quoted += c;
+    }
+    QByteArray disposition = "form-data; name=\"file\"; filename=\"" + quoted + '"';
+    if (quoted != utf8)
+        disposition += "; filename*=UTF-8''" + utf8.toPercentEncoding();
+    return disposition;
 }
 
 // The id the service gave an upload. Only a text or a number names a file;
@@ -59,7 +97,7 @@ AiServiceClient::AiServiceClient(const Timing& timing, QObject* parent)
     m_reconnectTimer->setSingleShot(true);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] {
         ++m_reconnectAttempt;
-        reconnectToService();
+        replaceSocket();
     });
 
     m_openTimer->setSingleShot(true);
@@ -146,6 +184,18 @@ void AiServiceClient::disconnectFromService()
 
 void AiServiceClient::reconnectToService()
 {
+    // A question waiting for its connection, or being answered, already has
+    // the socket it needs: replacing it would lose the question or the rest
+    // of its answer.
+    if (m_hasPending || m_answering) {
+        qDebug() << "Reconnect not needed: a question is under way";
+        return;
+    }
+    replaceSocket();
+}
+
+void AiServiceClient::replaceSocket()
+{
     qDebug() << "Reconnecting to AI service...";
     m_stopRequested = false;
     m_isConnected = false;
@@ -157,6 +207,39 @@ void AiServiceClient::reconnectToService()
     m_webSocket = newSocket(this);
     openSocket();
     qDebug() << "Reconnecting to:" << chatEndpointForLog();
+}
+
+void AiServiceClient::retireSocket()
+{
+    // The stopped exchange's socket closes on its own; nothing it still
+    // brings reaches this client, so no piece of the old answer can join the
+    // next one.
+    QWebSocket* old = m_webSocket;
+    old->disconnect(this);
+    if (old->state() == QAbstractSocket::ConnectedState) {
+        connect(old, &QWebSocket::disconnected, old, &QObject::deleteLater);
+        old->close(QWebSocketProtocol::CloseCodeNormal, QString());
+        // A service that never completes the close does not keep it open.
+        QTimer::singleShot(kCloseGraceMs, old, [old] {
+            old->abort();
+            old->deleteLater();
+        });
+    } else {
+        old->abort();
+        old->deleteLater();
+    }
+    m_webSocket = newSocket(this);
+}
+
+void AiServiceClient::abortUploads()
+{
+    const QList<QNetworkReply*> uploads = std::exchange(m_uploads, {});
+    for (QNetworkReply* reply : uploads) {
+        // Quietly: the stopped exchange wants no result.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
 }
 
 void AiServiceClient::setSessionId(const QString& id)
@@ -278,10 +361,11 @@ void AiServiceClient::stopCurrentRequest()
     m_openTimer->stop();
     m_answerTimer->stop();
     m_answering = false;
-    // A closing socket carries no further question; the next one reconnects.
+    // The next question goes out on a new connection.
     m_isConnected = false;
-    if (m_webSocket && m_webSocket->state() == QAbstractSocket::ConnectedState)
-        m_webSocket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    m_heartbeatTimer->stop();
+    abortUploads();
+    retireSocket();
 }
 
 void AiServiceClient::onConnected()
@@ -376,12 +460,16 @@ void AiServiceClient::onDisconnected()
     m_isConnected = false;
     m_heartbeatTimer->stop();
     emit disconnected();
-    qDebug() << "Disconnected from AI service";
+    qDebug() << "Disconnected from AI service, close code" << m_webSocket->closeCode() << m_webSocket->closeReason();
     if (m_answering && !m_stopRequested) {
         // Without this the view would wait for the rest of the answer forever.
         m_answering = false;
         m_answerTimer->stop();
-        emit connectionError(tr("The connection to the AI service was lost"));
+        if (m_webSocket->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+            emit connectionError(tr("The AI service sent a message larger than %1 MB")
+                                     .arg(megabytes(kMaxIncomingMessageBytes)));
+        else
+            emit connectionError(tr("The connection to the AI service was lost"));
     }
     scheduleReconnectAttempt();
 }
@@ -414,9 +502,7 @@ void AiServiceClient::uploadFile(const QString& filePath)
     }
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart filePart;
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"")
-                           .arg(QFileInfo(filePath).fileName()));
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader, fileDisposition(QFileInfo(filePath).fileName()));
     filePart.setBodyDevice(file);
     file->setParent(multipart);
     multipart->append(filePart);
@@ -430,8 +516,18 @@ void AiServiceClient::uploadFile(const QString& filePath)
     request.setTransferTimeout(m_timing.uploadTimeoutMs);
     QNetworkReply* reply = m_networkManager->post(request, multipart);
     multipart->setParent(reply);
-    connect(reply, &QNetworkReply::errorOccurred, this, [this](QNetworkReply::NetworkError code) {
-        emit fileUploadFailed(tr("Upload failed: %1").arg(static_cast<int>(code)));
+    m_uploads.append(reply);
+    connect(reply, &QNetworkReply::errorOccurred, this, [this, reply](QNetworkReply::NetworkError code) {
+        if (!reply->property(kReplyTooLarge).toBool())
+            emit fileUploadFailed(tr("Upload failed: %1").arg(static_cast<int>(code)));
+    });
+    // The reply is a few lines of JSON; one that grows past the bound is
+    // not read to its end.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received <= kMaxUploadReplyBytes && total <= kMaxUploadReplyBytes)
+            return;
+        reply->setProperty(kReplyTooLarge, true);
+        reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, &AiServiceClient::onUploadReplyFinished);
     qDebug() << "Uploading file:" << QFileInfo(filePath).fileName();
@@ -443,6 +539,13 @@ void AiServiceClient::onUploadReplyFinished()
     if (!reply)
         return;
     reply->deleteLater();
+    m_uploads.removeOne(reply);
+    if (reply->property(kReplyTooLarge).toBool()) {
+        emit fileUploadFailed(tr("The AI service's reply to the upload is larger than %1 MB")
+                                  .arg(megabytes(kMaxUploadReplyBytes)));
+        qDebug() << "Upload reply over the bound, aborted";
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         emit fileUploadFailed(tr("Network error: %1").arg(reply->errorString()));
         qDebug() << "Upload network error:" << reply->errorString();

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QSslConfiguration;
 class QTimer;
 class QWebSocket;
@@ -32,6 +33,12 @@ public:
     explicit AiServiceClient(QObject* parent = nullptr);
     AiServiceClient(const Timing& timing, QObject* parent = nullptr);
     ~AiServiceClient() override;
+
+    // The largest message the chat socket takes from the service, and the
+    // largest reply to an upload: beyond them the service is broken or
+    // hostile, and reading on would only fill the memory.
+    static constexpr qint64 kMaxIncomingMessageBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 kMaxUploadReplyBytes = 1024LL * 1024;
 
     // host[:port] of both endpoints, and CA certificates trusted besides the
     // system's. Both apply to the next connection and upload.
@@ -79,6 +86,9 @@ private:
     void failPendingQuestion();
     void abandonAnswer(const QString& error);
     void openSocket();
+    void replaceSocket();
+    void retireSocket();
+    void abortUploads();
     QString chatEndpointForLog() const;
     QSslConfiguration sslConfiguration() const;
 
@@ -105,4 +115,6 @@ private:
     QTimer* m_openTimer = nullptr;
     QTimer* m_answerTimer = nullptr;
     bool m_answering = false;
+    // Uploads under way; a stop aborts them.
+    QList<QNetworkReply*> m_uploads;
 };

@@ -88,11 +88,11 @@ ContentWidget::ContentWidget(QWidget* parent)
     m_pieceTimer->setSingleShot(true);
     m_pieceTimer->setInterval(kPieceIntervalMs);
     connect(m_pieceTimer, &QTimer::timeout, this, [this] {
-        if (m_pendingPieces.isEmpty())
+        if (!hasPendingPieces())
             return;
         flushAnswerPieces(kMostCharsPerWrite);
         m_pieceTimer->start();
-        if (m_pendingPieces.isEmpty() && m_answerEnded)
+        if (!hasPendingPieces() && m_answerEnded)
             endAnswer();
     });
     initUI();
@@ -547,6 +547,7 @@ void ContentWidget::onSendToAI()
     m_answerEdit->clear();
     m_answerEdit->setPlainText(tr("Analyzing..."));
     setAnalyzingState(true);
+    ++m_exchange;
     if (image) {
         m_aiClient->sendQuestion(prompt, dataUrl);
         return;
@@ -558,14 +559,27 @@ void ContentWidget::onSendToAI()
 
 void ContentWidget::connectUploadSignals()
 {
-    connect(m_aiClient, &AiServiceClient::fileUploaded, this, &ContentWidget::onFileUploaded);
-    connect(m_aiClient, &AiServiceClient::fileUploadFailed, this, &ContentWidget::onFileUploadFailed);
+    disconnectUploadSignals();
+    // Each result is taken for the exchange that started the upload, and
+    // only while that exchange is the current one.
+    const quint64 exchange = m_exchange;
+    m_uploadConnections = {
+        connect(m_aiClient, &AiServiceClient::fileUploaded, this,
+                [this, exchange](QString fileId, QString fileName) {
+                    if (exchange == m_exchange)
+                        onFileUploaded(fileId, fileName);
+                }),
+        connect(m_aiClient, &AiServiceClient::fileUploadFailed, this, [this, exchange](QString error) {
+            if (exchange == m_exchange)
+                onFileUploadFailed(error);
+        })};
 }
 
 void ContentWidget::disconnectUploadSignals()
 {
-    disconnect(m_aiClient, &AiServiceClient::fileUploaded, this, &ContentWidget::onFileUploaded);
-    disconnect(m_aiClient, &AiServiceClient::fileUploadFailed, this, &ContentWidget::onFileUploadFailed);
+    for (const QMetaObject::Connection& connection : qAsConst(m_uploadConnections))
+        disconnect(connection);
+    m_uploadConnections.clear();
 }
 
 QString ContentWidget::imageToBase64(const QString& filePath)
@@ -595,10 +609,6 @@ QString ContentWidget::imageToBase64(const QString& filePath)
 
 void ContentWidget::onFileUploaded(QString fileId, QString fileName)
 {
-    if (m_stopRequested) {
-        setAnalyzingState(false);
-        return;
-    }
     disconnectUploadSignals();
     m_answerEdit->setPlainText(tr("File uploaded: %1\n\nAnalyzing with AI...").arg(fileName));
     m_aiClient->sendQuestionWithFile(suffixedPrompt(getPromptText()), fileId);
@@ -618,7 +628,7 @@ void ContentWidget::onAIAnswerChunk(QString chunk)
     if (m_stopRequested)
         return;
     if (!m_answerStarted) {
-        m_pendingPieces.clear();
+        clearPendingPieces();
         m_pieceTimer->setInterval(kPieceIntervalMs);
         m_answerEdit->clear();
         m_answerStarted = true;
@@ -634,15 +644,23 @@ void ContentWidget::onAIAnswerChunk(QString chunk)
     }
 }
 
+void ContentWidget::clearPendingPieces()
+{
+    m_pendingPieces.clear();
+    m_pendingFrom = 0;
+}
+
 void ContentWidget::flushAnswerPieces(int most)
 {
-    if (m_pendingPieces.isEmpty())
+    if (!hasPendingPieces())
         return;
     QElapsedTimer clock;
     clock.start();
-    const int size = AnswerView::sliceSize(m_pendingPieces, 0, most);
-    m_answerEdit->appendText(m_pendingPieces.left(size));
-    m_pendingPieces.remove(0, size);
+    const int size = AnswerView::sliceSize(m_pendingPieces, m_pendingFrom, most);
+    m_answerEdit->appendText(m_pendingPieces.mid(m_pendingFrom, size));
+    m_pendingFrom += size;
+    if (!hasPendingPieces())
+        clearPendingPieces();
     // The writes space out so they never take more than half of the GUI
     // thread's time, on a slow or busy machine too.
     m_pieceTimer->setInterval(qMax<qint64>(kPieceIntervalMs, 2 * clock.elapsed()));
@@ -650,15 +668,16 @@ void ContentWidget::flushAnswerPieces(int most)
 
 void ContentWidget::onAIAnswerFinished(QString answer)
 {
-    m_sendButton->setEnabled(true);
-    if (m_stopRequested)
+    if (m_stopRequested) {
+        m_sendButton->setEnabled(true);
         return;
+    }
     m_answerWasEmpty = answer.isEmpty();
     qDebug() << "AI analysis completed, answer length:" << answer.size();
-    // Pieces still waiting to be written are shown first; the answer ends
-    // with the last of them.
+    // Pieces still waiting to be written are shown first; the answer ends,
+    // and the send button asks again, with the last of them.
     m_answerEnded = true;
-    if (m_pendingPieces.isEmpty())
+    if (!hasPendingPieces())
         endAnswer();
 }
 
@@ -669,6 +688,7 @@ void ContentWidget::endAnswer()
     if (m_answerWasEmpty)
         m_answerEdit->setPlainText(tr("No analysis result returned."));
     m_currentQuestion.clear();
+    m_sendButton->setEnabled(true);
 }
 
 void ContentWidget::onAIConnected()
@@ -683,7 +703,7 @@ void ContentWidget::onAIConnectionError(QString error)
         qDebug() << "Connection error after stop request, ignoring";
         return;
     }
-    m_pendingPieces.clear();
+    clearPendingPieces();
     m_answerEnded = false;
     setAnalyzingState(false);
     m_answerEdit->setPlainText(tr("Failed to connect to AI service:\n%1").arg(error));
@@ -698,12 +718,24 @@ void ContentWidget::onStopAnalysis()
     flushAnswerPieces(m_pendingPieces.size());
     m_answerEnded = false;
     m_stopRequested = true;
+    // The upload of the stopped exchange goes with it: its result must not
+    // ask a question the user no longer waits for.
+    ++m_exchange;
+    disconnectUploadSignals();
     if (m_aiClient)
         m_aiClient->stopCurrentRequest();
     setAnalyzingState(false);
     m_currentQuestion.clear();
-    QTimer::singleShot(500, this, [this] {
-        if (m_aiClient)
+    // The view says what became of the exchange, below what it had shown.
+    if (m_answerStarted)
+        m_answerEdit->appendText(QStringLiteral("\n\n") + tr("The answer was stopped."));
+    else
+        m_answerEdit->setPlainText(tr("The answer was stopped."));
+    // A question asked meanwhile opens its own connection; this one would
+    // only take that away.
+    const quint64 stopped = m_exchange;
+    QTimer::singleShot(500, this, [this, stopped] {
+        if (m_aiClient && stopped == m_exchange)
             m_aiClient->reconnectToService();
     });
 }

@@ -87,6 +87,8 @@ private:
     void showPicture(const QPixmap& picture, int margin);
     QString suffixedPrompt(const QString& prompt) const;
     void flushAnswerPieces(int most);
+    bool hasPendingPieces() const { return m_pendingFrom < m_pendingPieces.size(); }
+    void clearPendingPieces();
     void endAnswer();
 
     AiServiceClient* m_aiClient = nullptr;
@@ -115,9 +117,16 @@ private:
     FileChooser m_fileChooser;
     // Pieces that arrived since the answer view was last written: a fast
     // service sends far more pieces than a screen shows frames.
+    // Written up to m_pendingFrom: taking text from the front of a long
+    // buffer at every write would move all the rest each time.
     QString m_pendingPieces;
+    int m_pendingFrom = 0;
     QTimer* m_pieceTimer = nullptr;
     // The service has sent the whole answer; it ends once written.
     bool m_answerEnded = false;
     bool m_answerWasEmpty = false;
+    // Counts the exchanges a send starts and a stop ends: a result that
+    // arrives for an older one than the current is dropped.
+    quint64 m_exchange = 0;
+    QList<QMetaObject::Connection> m_uploadConnections;
 };

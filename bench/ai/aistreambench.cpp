@@ -1,8 +1,9 @@
 // Streams answers from the AI service stand-in into the AI window and
 // prints: the time from a question sent to its first piece shown, the rate
-// at which pieces are rendered, and the longest stall of the GUI thread
-// while a 100 KB answer arrives as 1,000 pieces. Goal: the view keeps up
-// with 1,000 pieces a second without a stall over 50 ms.
+// at which pieces are rendered, the longest stall of the GUI thread while a
+// 100 KB answer arrives as 1,000 pieces, and the processor time the whole
+// answer took. Goal: the view keeps up with 1,000 pieces a second without a
+// stall over 50 ms, and a 10 MB piece costs little more than ten 1 MB ones.
 #include "tests/ai/aiwindowtest.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Run
     double firstPieceMs = 0;
     double piecesPerSecond = 0;
     double worstStallMs = 0;
+    double cpuSeconds = 0;
     int pieces = 0;
 };
 
@@ -57,14 +60,16 @@ Run stream(QxTest::AiStandIn& standIn, QxTest::AiWindow& w, int chars, int parag
             run.firstPieceMs = now / 1e6;
         last = now;
     });
+    const std::clock_t cpuAtStart = std::clock();
     clock.start();
     ticker.start();
     w.ask(QStringLiteral("Benchmark question"));
     QElapsedTimer bound;
     bound.start();
-    while (w.content->isAnalyzing() && bound.elapsed() < 120000)
+    while (w.content->isAnalyzing() && bound.elapsed() < 300000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
+    run.cpuSeconds = double(std::clock() - cpuAtStart) / CLOCKS_PER_SEC;
     // A burst may end the answer before the ticker runs again.
     if (first >= 0)
         run.worstStallMs = std::max(run.worstStallMs, (clock.nsecsElapsed() - lastTick) / 1e6);
@@ -101,7 +106,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "the window did not connect to the stand-in\n");
         return 1;
     }
-    std::printf("%-34s %12s %14s %14s %8s\n", "case", "first shown", "pieces/s", "worst stall", "pieces");
+    std::printf("%-34s %12s %14s %14s %8s %10s\n", "case", "first shown", "pieces/s", "worst stall", "pieces",
+                "cpu");
     // Answers come in paragraphs; one 100 KB paragraph is the hard case:
     // the text layout lays a paragraph out whole whenever it changes.
     struct Case { const char* name; int chars; int paragraph; int pieces; int delayMs; };
@@ -110,11 +116,16 @@ int main(int argc, char* argv[])
                           {"100 KB, 1000 pieces, burst", 100000, 600, 1000, 0},
                           {"100 KB, 5000 pieces, burst", 100000, 600, 5000, 0},
                           {"100 KB one paragraph, 1 ms apart", 100000, 0, 1000, 1},
-                          {"100 KB one paragraph, burst", 100000, 0, 1000, 0}};
+                          {"100 KB one paragraph, burst", 100000, 0, 1000, 0},
+                          // One long piece is written a few thousand
+                          // characters a frame, from where the last write
+                          // ended.
+                          {"1 MB in one piece", 1 << 20, 600, 1, 0},
+                          {"10 MB in one piece", 10 << 20, 600, 1, 0}};
     for (const Case& c : cases) {
         const Run run = stream(standIn, w, c.chars, c.paragraph, c.pieces, c.delayMs);
-        std::printf("%-34s %9.1f ms %14.0f %11.1f ms %8d\n", c.name, run.firstPieceMs, run.piecesPerSecond,
-                    run.worstStallMs, run.pieces);
+        std::printf("%-34s %9.1f ms %14.0f %11.1f ms %8d %8.2f s\n", c.name, run.firstPieceMs, run.piecesPerSecond,
+                    run.worstStallMs, run.pieces, run.cpuSeconds);
     }
     return 0;
 }

@@ -12,6 +12,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <memory>
+
 namespace {
 
 constexpr int kMaxHead = 64 * 1024;
@@ -217,9 +219,43 @@ void AiService::serveUpload(QSslSocket* socket, const HttpRequest& request)
         return;
     }
 
-    const QString mode = takeMode(QStringLiteral("upload")).value(QStringLiteral("mode")).toString();
+    const QJsonObject mode = takeMode(QStringLiteral("upload"));
+    if (mode.value(QStringLiteral("mode")).toString() != QLatin1String("slow")) {
+        answerUpload(socket, mode, fileName, fileSize);
+        return;
+    }
+    // Answered as usual after the delay, unless the client gives up first.
+    QPointer<QSslSocket> waiting(socket);
+    connect(socket, &QSslSocket::disconnected, this, [this, waiting] {
+        if (waiting && !waiting->property("answered").toBool())
+            log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("upload_dropped")}});
+    });
+    QTimer::singleShot(mode.value(QStringLiteral("delayMs")).toInt(3000), this, [this, waiting, fileName, fileSize] {
+        const bool there = waiting && waiting->state() == QAbstractSocket::ConnectedState;
+        log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("upload_due")}, {QStringLiteral("answered"), there}});
+        if (!there)
+            return;
+        waiting->setProperty("answered", true);
+        answerUpload(waiting, QJsonObject(), fileName, fileSize);
+    });
+}
+
+void AiService::answerUpload(QSslSocket* socket, const QJsonObject& modeObject, const QString& fileName,
+                             qint64 fileSize)
+{
+    const QString mode = modeObject.value(QStringLiteral("mode")).toString();
     const QString id = QStringLiteral("f%1").arg(m_nextId++);
     QJsonObject data{{QStringLiteral("originName"), fileName}};
+    if (mode == QLatin1String("huge_reply")) {
+        // Well-formed, only far longer than any reply to an upload.
+        const int size = modeObject.value(QStringLiteral("size")).toInt(8 * 1024 * 1024);
+        data.insert(QStringLiteral("fileId"), id);
+        data.insert(QStringLiteral("padding"), QString(size, QLatin1Char('x')));
+        reply(socket, 200, QJsonDocument(QJsonObject{{QStringLiteral("code"), QStringLiteral("2000")},
+                                                     {QStringLiteral("data"), data}})
+                               .toJson(QJsonDocument::Compact));
+        return;
+    }
     if (mode == QLatin1String("hang"))
         return; // the socket stays open, unanswered
     if (mode == QLatin1String("drop")) {
@@ -436,6 +472,10 @@ void AiService::answer(Session* session, const QJsonObject& data)
         send(session, completion(QStringLiteral("2000"), QString(size, QLatin1Char('x')), true));
         return;
     }
+    if (name == QLatin1String("huge_frame")) {
+        sendHugeFrame(session, static_cast<qint64>(mode.value(QStringLiteral("size")).toDouble(100.0 * 1024 * 1024)));
+        return;
+    }
     if (name == QLatin1String("bad_utf8")) {
         // An unmasked text frame whose bytes are not UTF-8.
         QSslSocket* raw = m_chatSockets.value(session->socket->peerPort());
@@ -468,4 +508,39 @@ void AiService::stream(Session* session, const QStringList& pieces, int index)
             return;
         }
     }
+}
+
+// One answer frame of `size` bytes, written straight to the connection as the
+// client reads it, so that the stand-in never holds it whole: its head
+// announces the size, and a client that refuses it closes before the rest.
+void AiService::sendHugeFrame(Session* session, qint64 size)
+{
+    QSslSocket* raw = m_chatSockets.value(session->socket->peerPort());
+    if (!raw)
+        return;
+    // A heartbeat written in between would land inside the frame.
+    if (session->heartbeat)
+        session->heartbeat->stop();
+    const QByteArray head = R"({"method":"completionResult","code":"2000","data":{"is_done":true,"content":")";
+    const QByteArray tail = R"("}})";
+    QByteArray frame("\x81\x7f", 2);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        frame += static_cast<char>((size >> shift) & 0xff);
+    frame += head;
+    raw->write(frame);
+    auto left = std::make_shared<qint64>(size - head.size() - tail.size());
+    auto feed = [raw, left, tail] {
+        constexpr qint64 kPiece = 1024 * 1024;
+        while (*left > 0 && raw->encryptedBytesToWrite() + raw->bytesToWrite() < 4 * kPiece
+               && raw->state() == QAbstractSocket::ConnectedState) {
+            const qint64 piece = qMin(kPiece, *left);
+            raw->write(QByteArray(static_cast<int>(piece), 'x'));
+            *left -= piece;
+            if (*left == 0)
+                raw->write(tail);
+        }
+    };
+    connect(raw, &QSslSocket::encryptedBytesWritten, session, feed);
+    feed();
+    log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("huge_frame")}, {QStringLiteral("size"), size}});
 }

@@ -46,6 +46,7 @@ private:
     void readHttp(QSslSocket* socket);
     void serveHttp(QSslSocket* socket, const HttpRequest& request);
     void serveUpload(QSslSocket* socket, const HttpRequest& request);
+    void answerUpload(QSslSocket* socket, const QJsonObject& mode, const QString& fileName, qint64 fileSize);
     void serveTest(QSslSocket* socket, const HttpRequest& request);
     static void reply(QSslSocket* socket, int status, const QByteArray& body,
                       const QByteArray& contentType = "application/json");
@@ -55,6 +56,7 @@ private:
     void answer(Session* session, const QJsonObject& data);
     void stream(Session* session, const QStringList& pieces, int index);
     void send(Session* session, const QJsonObject& message);
+    void sendHugeFrame(Session* session, qint64 size);
 
     QJsonObject takeMode(const QString& which);
     void log(QJsonObject entry);

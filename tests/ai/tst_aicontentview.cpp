@@ -17,9 +17,35 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 constexpr int kWaitMs = 30000;
 const QString kSuffix = QStringLiteral(",Please output in plain text format without Markdown format or any icons.");
+
+// Calls back whenever the watched object gets an event of the type.
+class EventWatcher : public QObject
+{
+public:
+    EventWatcher(QObject* watched, QEvent::Type type, std::function<void()> callback)
+        : m_type(type)
+        , m_callback(std::move(callback))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            m_callback();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_callback;
+};
 }
 
 class TestAiContentView : public QObject
@@ -35,6 +61,9 @@ private slots:
     void unreadableImageIsReportedNotSent();
     void fiveMegabyteImageEndToEnd();
     void stopMidAnswerThenAskAgain();
+    void stopThenAskAboutAnotherFile_data();
+    void stopThenAskAboutAnotherFile();
+    void sendComesBackWithTheWholeAnswer();
     void longAnswerInOneBurst();
     void restartedServiceAnswersNextQuestion();
     void failuresAreShown_data();
@@ -209,6 +238,7 @@ void TestAiContentView::stopMidAnswerThenAskAgain()
     QVERIFY(!w.content->isAnalyzing());
     QCOMPARE(w.question->toPlainText(), QStringLiteral("typed meanwhile"));
     const QString frozen = w.shown();
+    QVERIFY2(frozen.endsWith(QStringLiteral("\n\nThe answer was stopped.")), qPrintable(frozen));
     QSignalSpy reconnected(w.content->aiClient(), &AiServiceClient::connected);
     QVERIFY(reconnected.wait(kWaitMs));
     QCOMPARE(w.shown(), frozen);
@@ -217,6 +247,117 @@ void TestAiContentView::stopMidAnswerThenAskAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
     QVERIFY2(w.shown().startsWith(QStringLiteral("Q: And now quickly\n\nAnswer to \"And now quickly")),
              qPrintable(w.shown()));
+}
+
+void TestAiContentView::stopThenAskAboutAnotherFile_data()
+{
+    QTest::addColumn<QString>("stopped"); // the file asked about first
+    QTest::addColumn<QString>("stage");   // how far its exchange got
+    QTest::newRow("PDF while uploading") << "stopped.pdf" << "uploading";
+    QTest::newRow("picture, question sent") << "stopped.png" << "asked";
+    QTest::newRow("picture, answer streaming") << "stopped.png" << "answering";
+}
+
+void TestAiContentView::stopThenAskAboutAnotherFile()
+{
+    QFETCH(QString, stopped);
+    QFETCH(QString, stage);
+    const QString other = picture(QStringLiteral("other.png"), "png");
+    const QString first = stopped.endsWith(QLatin1String(".png")) ? picture(stopped, "png")
+                                                                    : file(stopped, "%PDF-1.4 the first file\n");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({other, first});
+    QVERIFY(w.waitConnected());
+    const int since = m_standIn.lastSeq();
+    const QJsonObject question{{QStringLiteral("method"), QStringLiteral("completion-contextual")}};
+    if (stage == QLatin1String("uploading")) {
+        QVERIFY(m_standIn.setMode(QStringLiteral("upload"), {{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                             {QStringLiteral("delayMs"), 3000}}));
+    } else {
+        QVERIFY(m_standIn.setMode(QStringLiteral("chat"),
+                                  {{QStringLiteral("mode"), stage == QLatin1String("asked") ? "silent" : "slow"},
+                                   {QStringLiteral("chunks"), 60},
+                                   {QStringLiteral("chunkDelayMs"), 50}}));
+    }
+    w.ask(QStringLiteral("About the first"));
+    if (stage == QLatin1String("uploading"))
+        QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload")}}, since).isEmpty());
+    else if (stage == QLatin1String("asked"))
+        QVERIFY(!m_standIn.waitForEntry(question, since).isEmpty());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(w.shown().startsWith(QStringLiteral("Q: About the first\n\nAnswer")), kWaitMs);
+
+    w.ask(QStringLiteral("stop"));
+    QVERIFY(!w.content->isAnalyzing());
+    // The view says the answer was stopped, below what it had shown.
+    const QString shownAtStop = w.shown();
+    if (stage == QLatin1String("answering"))
+        QVERIFY2(shownAtStop.endsWith(QStringLiteral("\n\nThe answer was stopped.")), qPrintable(shownAtStop));
+    else
+        QCOMPARE(shownAtStop, QStringLiteral("The answer was stopped."));
+
+    // At once, well within the stopped exchange's reconnect: the user picks
+    // the other picture and asks about it. Its answer outlasts that moment.
+    QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                       {QStringLiteral("chunks"), 20},
+                                                       {QStringLiteral("chunkDelayMs"), 60}}));
+    w.files->setCurrentRow(0);
+    w.ask(QStringLiteral("About the other one"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    const QString shown = w.shown();
+    QVERIFY2(shown.startsWith(QStringLiteral("Q: About the other one\n\nAnswer to \"About the other one")),
+             qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("about an image (image/png, %1 bytes).").arg(QFileInfo(other).size())),
+             qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("About the first")), qPrintable(shown));
+
+    // The stopped upload went away unanswered; only the questions the user
+    // saw asked reached the service.
+    if (stage == QLatin1String("uploading"))
+        QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload_dropped")}}, since).isEmpty());
+    QStringList prompts;
+    for (const QJsonValue& entry : m_standIn.log(since)) {
+        if (entry.toObject().value(QStringLiteral("method")) == question.value(QStringLiteral("method")))
+            prompts << entry.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("prompt")).toString();
+    }
+    QCOMPARE(prompts.size(), stage == QLatin1String("uploading") ? 1 : 2);
+    QVERIFY(prompts.last().startsWith(QStringLiteral("About the other one,")));
+}
+
+void TestAiContentView::sendComesBackWithTheWholeAnswer()
+{
+    // One piece far longer than the view writes at a time, with the end of
+    // the answer in the same message: the view is still writing when the
+    // service is done.
+    const QString path = picture(QStringLiteral("long.png"), "png");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({path});
+    QVERIFY(w.waitConnected());
+    QVERIFY(m_standIn.setMode(QStringLiteral("chat"), {{QStringLiteral("mode"), QStringLiteral("big_frame")},
+                                                       {QStringLiteral("size"), 200000}}));
+    // What the user finds the moment the send button comes back.
+    struct Moment
+    {
+        bool seen = false;
+        bool analyzing = false;
+        int shownChars = 0;
+    } moment;
+    bool asked = false;
+    EventWatcher watcher(w.send, QEvent::EnabledChange, [&] {
+        if (asked && w.send->isEnabled() && !moment.seen)
+            moment = {true, w.content->isAnalyzing(), int(w.shown().size())};
+    });
+    w.ask(QStringLiteral("Everything"));
+    QVERIFY(w.content->isAnalyzing());
+    asked = true;
+    QTRY_VERIFY_WITH_TIMEOUT(moment.seen, kWaitMs);
+    QVERIFY(!moment.analyzing);
+    QCOMPARE(moment.shownChars, QStringLiteral("Q: Everything\n\n").size() + 200000);
+    // Pressing it then asks again instead of stopping.
+    w.send->click();
+    QVERIFY(w.content->isAnalyzing());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QVERIFY2(w.shown().startsWith(QStringLiteral("Q: ") + w.content->getPromptText()), qPrintable(w.shown().left(200)));
 }
 
 void TestAiContentView::longAnswerInOneBurst()
@@ -272,6 +413,8 @@ void TestAiContentView::failuresAreShown_data()
     QTest::newRow("upload without file id") << "e.docx" << "upload" << "null"
                                             << "File upload failed:\nServer response missing fileId";
     QTest::newRow("empty answer") << "e.jpg" << "chat" << "empty" << "No analysis result returned.";
+    QTest::newRow("100 MB answer frame") << "f.png" << "chat" << "huge_frame"
+                                         << "Failed to connect to AI service:\nThe AI service sent a message larger than 32 MB";
 }
 
 void TestAiContentView::failuresAreShown()

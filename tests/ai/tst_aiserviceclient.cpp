@@ -110,7 +110,9 @@ private slots:
     void largeInlineImage();
     void uploadReplies_data();
     void uploadReplies();
+    void uploadRequestShape_data();
     void uploadRequestShape();
+    void stopAbortsUpload();
     void uploadOfMissingOrFolder();
     void untrustedCertificateIsRefused();
 
@@ -226,6 +228,7 @@ void TestAiServiceClient::serviceReplies_data()
     QTest::newRow("unknown method is ignored") << "unknown_method" << QString() << true;
     QTest::newRow("closed mid-question") << "close" << "The connection to the AI service was lost" << false;
     QTest::newRow("text frame of broken UTF-8") << "bad_utf8" << "The connection to the AI service was lost" << false;
+    QTest::newRow("100 MB frame") << "huge_frame" << "The AI service sent a message larger than 32 MB" << false;
 }
 
 void TestAiServiceClient::serviceReplies()
@@ -370,6 +373,8 @@ void TestAiServiceClient::uploadReplies_data()
     QTest::newRow("refused") << "refused" << 1 << QString() << QStringList{"Upload failed: File type not allowed"};
     QTest::newRow("code as number") << "numeric_code" << 1 << QString() << QStringList{"Upload failed: numeric code"};
     QTest::newRow("not JSON") << "non_json" << 1 << QString() << QStringList{"Invalid response from server"};
+    QTest::newRow("8 MB reply") << "huge_reply" << 1 << QString()
+                                << QStringList{"The AI service's reply to the upload is larger than 1 MB"};
     QTest::newRow("HTTP 500") << "http500" << 1 << QString() << QStringList{"Upload failed: 401", "Network error: "};
     // Qt sends again when a connection closes before any answer.
     QTest::newRow("dropped") << "drop" << 6 << QString() << QStringList{"Upload failed: ", "Network error: "};
@@ -408,10 +413,20 @@ void TestAiServiceClient::uploadReplies()
     m_standIn.setMode(QStringLiteral("upload"), {{QStringLiteral("mode"), QStringLiteral("string")}});
 }
 
+void TestAiServiceClient::uploadRequestShape_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("non-ASCII") << "notes ü.txt";
+    QTest::newRow("quotes") << "say \"hi\".txt";
+    QTest::newRow("line breaks") << "two\r\nlines\n.txt";
+    QTest::newRow("backslash and semicolon") << "a\\b; filename=c.txt";
+}
+
 void TestAiServiceClient::uploadRequestShape()
 {
+    QFETCH(QString, name);
     const QByteArray content = QByteArray("plain words\n").repeated(20000);
-    const QString path = m_files.filePath(QStringLiteral("notes ü.txt"));
+    const QString path = m_files.filePath(name);
     QVERIFY(QxTest::writeFile(path, content));
     Client c(m_standIn);
     c.client.connectToService(kToken);
@@ -426,7 +441,7 @@ void TestAiServiceClient::uploadRequestShape()
     QCOMPARE(parts.size(), 2);
     const QJsonObject file = parts.at(0).toObject();
     QCOMPARE(file.value(QStringLiteral("name")).toString(), QStringLiteral("file"));
-    QCOMPARE(file.value(QStringLiteral("filename")).toString(), QStringLiteral("notes ü.txt"));
+    QCOMPARE(file.value(QStringLiteral("filename")).toString(), name);
     QCOMPARE(file.value(QStringLiteral("contentType")).toString(), QString());
     QCOMPARE(file.value(QStringLiteral("sha256")).toString(),
              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
@@ -434,6 +449,27 @@ void TestAiServiceClient::uploadRequestShape()
     QCOMPARE(token.value(QStringLiteral("name")).toString(), QStringLiteral("token"));
     QVERIFY(!token.value(QStringLiteral("hasFilename")).toBool());
     QCOMPARE(token.value(QStringLiteral("contentType")).toString(), QString());
+    // The service stored the file under the name it was sent with.
+    QCOMPARE(c.uploaded.first().at(1).toString(), name);
+}
+
+void TestAiServiceClient::stopAbortsUpload()
+{
+    const QString path = m_files.filePath(QStringLiteral("long upload.pdf"));
+    QVERIFY(QxTest::writeFile(path, "%PDF-1.4 held by the service"));
+    QVERIFY(m_standIn.setMode(QStringLiteral("upload"), {{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                         {QStringLiteral("delayMs"), 3000}}));
+    Client c(m_standIn);
+    QVERIFY(c.open());
+    const int since = m_standIn.lastSeq();
+    c.client.uploadFile(path);
+    QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload")}}, since).isEmpty());
+    c.client.stopCurrentRequest();
+    // The service sees the upload go away before it answers, and the
+    // stopped upload reports nothing.
+    QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload_dropped")}}, since).isEmpty());
+    QVERIFY(c.uploaded.isEmpty());
+    QVERIFY(c.uploadFailed.isEmpty());
 }
 
 void TestAiServiceClient::uploadOfMissingOrFolder()

@@ -120,6 +120,10 @@ Analyzing with AI...</source>
         <translation>连接 AI 服务失败：
 %1</translation>
     </message>
+    <message>
+        <source>The answer was stopped.</source>
+        <translation>已停止回答。</translation>
+    </message>
 </context>
 <context>
     <name>AiServiceClient</name>
@@ -166,6 +170,14 @@ Analyzing with AI...</source>
     <message>
         <source>Server response missing fileId</source>
         <translation>服务器响应缺少文件 ID</translation>
+    </message>
+    <message>
+        <source>The AI service sent a message larger than %1 MB</source>
+        <translation>AI 服务发来的消息超过 %1 MB</translation>
+    </message>
+    <message>
+        <source>The AI service&apos;s reply to the upload is larger than %1 MB</source>
+        <translation>AI 服务对上传的答复超过 %1 MB</translation>
     </message>
 </context>
 </TS>
