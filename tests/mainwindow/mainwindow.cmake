@@ -14,8 +14,14 @@ qx_test(tst_windowrounds SOURCES mainwindow/tst_windowrounds.cpp sync/rounddrive
   LIBS ${mainwindow_test_libs} quorlix_rounds DEPENDS quorlix-localcloud TIMEOUT 900)
 qx_test(tst_titlewidget SOURCES mainwindow/tst_titlewidget.cpp mainwindow/mainwindowtest.h
   LIBS ${mainwindow_test_libs})
+# The toolkit's dialogs in each language on Xvfb; their pictures go to
+# test-artifacts/translation.
 qx_test(tst_translation SOURCES mainwindow/tst_translation.cpp mainwindow/mainwindowtest.h
-  LIBS ${mainwindow_test_libs})
+  LIBS ${mainwindow_test_libs} LABELS xvfb)
+set_target_properties(tst_translation PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+target_compile_definitions(tst_translation PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/translation")
 # The first window holds the WeChat page's browser engine, which runs without
 # its sandbox and GPU here (root in CI).
 set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT

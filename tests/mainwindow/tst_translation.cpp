@@ -1,12 +1,24 @@
 // The interface's language: the toolkit's own texts follow it, and the
 // English translation reads as English should.
+#include "core/commonfunc.h"
 #include "mainwindow/translation.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#ifndef QX_SHOT_DIR
+#define QX_SHOT_DIR "test-artifacts/translation"
+#endif
 
 class TestTranslation : public QObject
 {
@@ -18,6 +30,8 @@ private slots:
     void toolkitTextsFollowTheLanguage();
     void englishTexts_data();
     void englishTexts();
+    void fileDialog_data();
+    void fileDialog();
 
 private:
     QTemporaryDir m_install;
@@ -86,6 +100,52 @@ void TestTranslation::englishTexts()
     const QByteArray c = context.toUtf8();
     const QByteArray s = source.toUtf8();
     QTEST(QCoreApplication::translate(c.constData(), s.constData(), nullptr, count), "english");
+}
+
+void TestTranslation::fileDialog_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("lookIn");
+    QTest::newRow("cn") << "CN.qm" << QStringLiteral("取消") << QStringLiteral("查找范围：");
+    QTest::newRow("en") << "EN.qm" << QStringLiteral("Cancel") << QStringLiteral("Look in:");
+}
+
+// The dialog the program opens to pick files, as the user sees it in each
+// language; the picture is kept for a look.
+void TestTranslation::fileDialog()
+{
+    QFETCH(QString, language);
+    QVERIFY(Translation::load(language));
+    QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
+    const QString shot = QStringLiteral(QX_SHOT_DIR "/filedialog-%1.png").arg(QTest::currentDataTag());
+    QFile::remove(shot);
+
+    QString cancel;
+    QString lookIn;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        QxTest::waitUntilPainted(dialog);
+        dialog->grab().save(shot);
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        dialog->reject();
+    });
+    poll.start();
+    QStringList files;
+    QString folder = QDir::homePath();
+    CommonFunc::selectFiles(files, folder, QStringLiteral("Quorlix"), QString());
+    QVERIFY(files.isEmpty());
+    QVERIFY2(QFileInfo::exists(shot), qPrintable(shot));
+    QTEST(cancel, "cancel");
+    QTEST(lookIn, "lookIn");
 }
 
 QTEST_MAIN(TestTranslation)
