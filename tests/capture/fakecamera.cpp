@@ -8,6 +8,7 @@
 #include <thread>
 
 int FakeCamera::alive = 0;
+int FakeCamera::deletedWhileStarting = 0;
 
 FakeCamera::FakeCamera(const QString& deviceName, QAbstractVideoSurface* surface, FakeCameraBackend* backend,
                        QObject* parent)
@@ -28,6 +29,7 @@ void FakeCamera::start()
     m_active = false;
     m_stopped = false;
     if (m_backend->startSpins) {
+        const QPointer<FakeCamera> self(this);
         QEventLoop loop;
         QTimer::singleShot(0, &loop, [this, &loop] {
             whileStarting();
@@ -35,6 +37,11 @@ void FakeCamera::start()
             QTimer::singleShot(0, &loop, &QEventLoop::quit);
         });
         loop.exec();
+        // A back end's call would now run on in a deleted object.
+        if (!self) {
+            ++deletedWhileStarting;
+            return;
+        }
         answer();
         return;
     }

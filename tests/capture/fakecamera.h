@@ -46,6 +46,8 @@ public:
     QList<QSize> resolutions; // every resolution set, in order
     int starts = 0;
     static int alive;
+    // Spinning starts that found their device deleted when their loop ended.
+    static int deletedWhileStarting;
 
 private:
     // The test's action for the time the device is starting, once.

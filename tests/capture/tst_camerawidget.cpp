@@ -461,14 +461,17 @@ void TestCameraWidget::interruptedOpening()
             camera->vanish();
         }
     };
+    const int deletedWhileStarting = FakeCamera::deletedWhileStarting;
     if (runs.isEmpty()) {
         QTRY_VERIFY_WITH_TIMEOUT(w.widget.isNull(), kWaitMs);
+        QCOMPARE(FakeCamera::deletedWhileStarting, deletedWhileStarting);
         QTRY_COMPARE_WITH_TIMEOUT(FakeCamera::alive, 0, kWaitMs);
         QCOMPARE(backend.opened, QStringList{QStringLiteral("A")});
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(backend.current && backend.current->name == runs && backend.opened.size() == 2, kWaitMs);
     QVERIFY(cameraRuns(backend));
+    QCOMPARE(FakeCamera::deletedWhileStarting, deletedWhileStarting);
     QCOMPARE(FakeCamera::alive, 1);
     QCOMPARE(w.device->currentData().toString(), runs);
     QCOMPARE(w.pages->currentIndex(), 1);
