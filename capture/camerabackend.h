@@ -16,15 +16,23 @@ struct CameraDescription
 
 // An opened camera that feeds its frames into the surface it was opened with.
 // It belongs to its parent (the window) and stops when deleted.
+//
+// Starting takes the device a while. start() only asks for it and returns;
+// the answer comes later through started() or startFailed(), so that the
+// window never waits under a running event loop, in which a close, another
+// camera chosen or a "lost" could delete the very device it waits for.
 class CameraDevice : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // Starts the stream; true when the camera runs afterwards. The wait for
-    // the device is bounded, so a camera that never answers fails here.
-    virtual bool start() = 0;
+    // Asks for the stream to start. The device answers with started() or
+    // startFailed() (a device that does not answer in a bounded time
+    // fails); receivers connect queued, as the answer may come from inside
+    // the device's own handlers.
+    virtual void start() = 0;
+    // Stops the stream; a start still pending is given up without answer.
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
     // Preview resolutions in the order the device reports them, as they come
@@ -34,7 +42,9 @@ public:
     virtual void setResolution(const QSize& size) = 0;
 
 signals:
-    // The device went away or broke while open; the owner releases it.
+    void started();
+    void startFailed(const QString& reason);
+    // The device went away or broke while running; the owner releases it.
     void lost(const QString& reason);
 };
 

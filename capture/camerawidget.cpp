@@ -9,10 +9,8 @@
 #include <QCameraViewfinder>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,8 +18,8 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QStandardItemModel>
@@ -40,6 +38,9 @@ int frameCounter = 0;
 int shotCounter = 0;
 
 constexpr int kDetectEvery = 10;
+// A camera stopped for a new resolution gets this long to let go of the old
+// stream before it starts again.
+constexpr int kRestartDelayMs = 100;
 constexpr int kDefaultFirstOpenMs = 1000;
 constexpr int kDefaultPollMs = 2000;
 int firstOpenMs = kDefaultFirstOpenMs;
@@ -51,11 +52,13 @@ CameraWidget::RectDetector& detector()
     return d;
 }
 
-void waitWithEvents(int ms)
+// A warning that does not wait for the user: it comes from a device's
+// answer, in the middle of whatever else the window is doing.
+void warnWithoutWaiting(QWidget* parent, const QString& text)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent)
@@ -122,9 +125,9 @@ CameraWidget::~CameraWidget()
 {
     delete cameraCheckTimer;
     cameraCheckTimer = nullptr;
-    // No waiting with events running while the window is half destroyed.
     videoSurface->disconnect(this);
-    releaseCamera(false);
+    releaseCamera();
+    qDeleteAll(retired);
 }
 
 void CameraWidget::buildUi()
@@ -255,10 +258,17 @@ void CameraWidget::showEvent(QShowEvent* event)
 
 void CameraWidget::closeEvent(QCloseEvent* event)
 {
+    if (deviceCalls > 0) {
+        // Closing now would delete the window under the device's call: it
+        // goes out of sight now and closes once that call has returned.
+        closeWanted = true;
+        hide();
+        event->ignore();
+        return;
+    }
     if (cameraCheckTimer)
         cameraCheckTimer->stop();
     releaseCamera();
-    QCoreApplication::processEvents();
     event->accept();
 }
 
@@ -274,14 +284,13 @@ void CameraWidget::initCameraSettings()
 
 void CameraWidget::slotCheckCameras()
 {
-    if (deviceWork > 0)
+    if (deviceCalls > 0)
         return;
     updateCameraList();
 }
 
 void CameraWidget::updateCameraList()
 {
-    QScopedValueRollback<int> busy(deviceWork, deviceWork + 1);
     const QString remembered = deviceCombo->currentData().toString();
     const QList<CameraDescription> found = CameraBackend::instance()->availableCameras();
     showNoCameraTips(found.isEmpty());
@@ -345,23 +354,65 @@ void CameraWidget::slotDeviceChanged(int index)
 {
     if (index < 0 || index >= cameras.size())
         return;
-    QScopedValueRollback<int> busy(deviceWork, deviceWork + 1);
-    const QString deviceName = cameras.at(index).deviceName;
     releaseCamera();
-    camera = CameraBackend::instance()->open(deviceName, videoSurface, this);
+    {
+        const QSignalBlocker block(resolutionCombo);
+        resolutionCombo->clear();
+    }
+    resolutionsListed = false;
+    camera = CameraBackend::instance()->open(cameras.at(index).deviceName, videoSurface, this);
     // A frame of the previous camera may still be on its way; the new one
     // must not wait for it.
     videoSurface->frameHandled();
-    if (camera) {
-        connect(camera, &CameraDevice::lost, this, &CameraWidget::cameraLost, Qt::QueuedConnection);
-    }
-    if (!camera || !camera->start()) {
-        const QSignalBlocker block(resolutionCombo);
-        resolutionCombo->clear();
-        QMessageBox::warning(this, QString(), tr("Camera failed to open"), QMessageBox::Ok);
+    if (!camera) {
+        cameraFailed();
         return;
     }
+    // An answer may still be queued when its device has been released, or
+    // another one opened: it only counts for the device that is open.
+    const QPointer<CameraDevice> device(camera);
+    const auto isOpen = [this, device] { return device && device == camera; };
+    connect(camera, &CameraDevice::started, this, [this, isOpen] {
+        if (isOpen())
+            cameraStarted();
+    }, Qt::QueuedConnection);
+    connect(camera, &CameraDevice::startFailed, this, [this, isOpen] {
+        if (isOpen())
+            cameraFailed();
+    }, Qt::QueuedConnection);
+    connect(camera, &CameraDevice::lost, this, [this, isOpen](const QString& reason) {
+        if (isOpen())
+            cameraLost(reason);
+    }, Qt::QueuedConnection);
+    startCamera();
+}
 
+void CameraWidget::startCamera()
+{
+    ++deviceCalls;
+    camera->start();
+    --deviceCalls;
+    finishDeviceCalls();
+}
+
+void CameraWidget::finishDeviceCalls()
+{
+    if (deviceCalls > 0)
+        return;
+    qDeleteAll(retired);
+    retired.clear();
+    if (closeWanted) {
+        closeWanted = false;
+        close();
+    }
+}
+
+void CameraWidget::cameraStarted()
+{
+    // The restart at a chosen resolution: nothing to list again.
+    if (resolutionsListed)
+        return;
+    resolutionsListed = true;
     QStringList seen;
     {
         const QSignalBlocker block(resolutionCombo);
@@ -391,6 +442,15 @@ void CameraWidget::slotDeviceChanged(int index)
     slotResolutionChanged(middle);
 }
 
+void CameraWidget::cameraFailed()
+{
+    if (resolutionsListed) {
+        qDebug() << "Camera did not restart at" << resolutionCombo->currentData().toSize();
+        return;
+    }
+    warnWithoutWaiting(this, tr("Camera failed to open"));
+}
+
 void CameraWidget::slotResolutionChanged(int index)
 {
     if (index < 0 || !camera)
@@ -398,34 +458,33 @@ void CameraWidget::slotResolutionChanged(int index)
     const QSize size = resolutionCombo->itemData(index).toSize();
     if (!size.isValid())
         return;
-    QScopedValueRollback<int> busy(deviceWork, deviceWork + 1);
     camera->stop();
-    waitWithEvents(100);
-    // The camera may have been lost while the events ran.
-    if (!camera)
-        return;
-    camera->setResolution(size);
-    if (!camera->start())
-        qDebug() << "Camera did not restart at" << size;
+    const QPointer<CameraDevice> device(camera);
+    QTimer::singleShot(kRestartDelayMs, this, [this, device, size] {
+        // Released or replaced meanwhile: that device is not to run again.
+        if (!device || device != camera)
+            return;
+        camera->setResolution(size);
+        startCamera();
+    });
 }
 
-void CameraWidget::releaseCamera(bool letItStop)
+void CameraWidget::releaseCamera()
 {
     if (!camera)
         return;
     CameraDevice* device = camera;
     camera = nullptr;
     device->disconnect();
-    if (device->isActive()) {
-        try {
-            device->stop();
-            if (letItStop)
-                waitWithEvents(500);
-        } catch (...) {
-            qDebug() << "Exception occurred while stopping camera.";
-        }
+    try {
+        device->stop();
+    } catch (...) {
+        qDebug() << "Exception occurred while stopping camera.";
     }
-    delete device;
+    if (deviceCalls > 0)
+        retired << device;
+    else
+        delete device;
 }
 
 void CameraWidget::cameraLost(const QString& reason)
@@ -484,8 +543,7 @@ void CameraWidget::slotShot()
     const QImage base = !lastRawFrame.isNull() ? lastRawFrame : currentFrame;
     qDebug() << "====== 拍照质量抓包 ======" << "null:" << base.isNull() << base.width() << base.height();
     if (base.isNull()) {
-        QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("未获取到有效的实时检测画面！"),
-                             QMessageBox::Ok);
+        QMessageBox::warning(this, tr("Notice"), tr("No picture has come from the camera yet."), QMessageBox::Ok);
         return;
     }
     if (!QDir().mkpath(savePath))

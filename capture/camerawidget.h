@@ -64,13 +64,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Stops and deletes the open camera; a running one gets 500 ms with
-    // events running to wind down unless `letItStop` is false.
-    void releaseCamera(bool letItStop = true);
+    // Stops the open camera and deletes it (once no call into it is on the
+    // stack).
+    void releaseCamera();
     void initCameraSettings();
     void updateCameraList();
     void handleFrame(const QImage& image);
+    // Asks the open camera to start; its answer comes queued.
+    void startCamera();
+    void cameraStarted();
+    void cameraFailed();
     void cameraLost(const QString& reason);
+    // What was put off while a call into a device was on the stack.
+    void finishDeviceCalls();
     void buildUi();
 
     QWidget* videoContainer = nullptr;
@@ -95,9 +101,17 @@ private:
     QImage lastRawFrame;
     QStackedLayout* stackedLayout = nullptr;
     QStandardItemModel* model = nullptr;
-    // Set while a camera is being opened or released: those steps wait with
-    // events running, and a list poll must not swap the camera under them.
-    int deviceWork = 0;
+    // Calls into a device on the stack. A back end may run the event loop
+    // inside them, and a close, another camera chosen or a "lost" handled
+    // there must not delete the device or the window under the call: the
+    // released devices wait in `retired` and the close in `closeWanted`
+    // until the call has returned.
+    int deviceCalls = 0;
+    QList<CameraDevice*> retired;
+    bool closeWanted = false;
+    // The open camera's resolutions are in the combo: a later start is the
+    // restart at a chosen resolution.
+    bool resolutionsListed = false;
     // The open camera broke: the next poll rebuilds the list even when it
     // looks unchanged.
     bool listStale = false;

@@ -1,9 +1,11 @@
 #include "capture/print.h"
 
 #include "capture/printdialogrunner.h"
+#include "capture/printreport.h"
 #include "core/commonfunc.h"
 #include "core/companionprogram.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QAtomicInt>
 #include <QDebug>
@@ -13,19 +15,20 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QThreadPool>
 #include <QUrl>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
 
 Print* Print::curPrint = nullptr;
-QWidget* Print::mainWindow = nullptr;
+QPointer<QWidget> Print::mainWindow;
 
 namespace {
 
@@ -55,11 +58,12 @@ Kind kindOf(const QString& path)
 // folders go when the batch has been printed.
 using PageFolders = std::vector<std::unique_ptr<QTemporaryDir>>;
 
-QStringList pageImages(const QString& pdfPath, PageFolders& folders)
+QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport& report)
 {
     const int pages = CommonFunc::getPdfPage(pdfPath);
     if (pages <= 0) {
         qWarning().noquote() << "No pages to print in:" << pdfPath;
+        report.pdfPagesMissing(pdfPath, 0, 0);
         return {};
     }
     const QString work = CommonFunc::getDocumentsLocation() + QStringLiteral("/tmp");
@@ -67,42 +71,128 @@ QStringList pageImages(const QString& pdfPath, PageFolders& folders)
     auto folder = std::make_unique<QTemporaryDir>(work + QStringLiteral("/print-XXXXXX"));
     if (!folder->isValid()) {
         qWarning().noquote() << "Cannot make a folder for the pages of:" << pdfPath << folder->errorString();
+        report.pdfPagesMissing(pdfPath, 0, pages);
         return {};
     }
     const qint64 limit = qint64(baseLimitMs.loadRelaxed()) + qint64(perPageLimitMs.loadRelaxed()) * pages;
     const QStringList images = CompanionProgram::conversionPageImages(
         pdfPath, folder->path() + QLatin1Char('/'), int(qMin<qint64>(limit, INT_MAX)));
-    if (images.size() < pages)
+    if (images.size() < pages) {
         qWarning().noquote() << "Only" << images.size() << "of" << pages << "pages ready within" << limit
                              << "ms for:" << pdfPath;
+        report.pdfPagesMissing(pdfPath, images.size(), pages);
+    }
     folders.push_back(std::move(folder));
     return images;
 }
 
-void sortBatch(Print* print, const QStringList& files)
+// A batch sorted by kind, the PDFs already turned into page images.
+struct SortedBatch
 {
-    QStringList images, texts, pdfs, others;
+    QStringList images, texts, others;
+    std::shared_ptr<PageFolders> folders = std::make_shared<PageFolders>();
+    PrintReport report;
+};
+
+SortedBatch sortBatch(Print* print, const QStringList& files)
+{
+    SortedBatch batch;
+    QStringList pdfs;
     for (const QString& path : files) {
         emit print->signalProcessingIn(path);
-        if (!QFileInfo::exists(path))
+        const QFileInfo info(path);
+        if (!info.exists()) {
+            batch.report.missing(path);
             continue;
+        }
+        // A folder or a pipe under a file's name would block or mislead the
+        // readers below.
+        if (!info.isFile()) {
+            batch.report.unreadable(path);
+            continue;
+        }
         switch (kindOf(path)) {
-        case Kind::Image: images << path; break;
-        case Kind::Text: texts << path; break;
+        case Kind::Image: batch.images << path; break;
+        case Kind::Text: batch.texts << path; break;
         case Kind::Pdf: pdfs << path; break;
-        case Kind::Other: others << path; break;
+        case Kind::Other: batch.others << path; break;
         }
     }
-    auto folders = std::make_shared<PageFolders>();
     for (const QString& pdf : qAsConst(pdfs)) {
         emit print->signalProcessingIn(pdf);
-        images << pageImages(pdf, *folders);
+        batch.images << pageImages(pdf, *batch.folders, batch.report);
     }
-    QMetaObject::invokeMethod(print, [print, images, texts, others, folders]() mutable {
-        print->onFilesClassified(images, texts, others);
-        // Printing is done once the slot returns: the page images can go.
-        folders.reset();
-    }, Qt::QueuedConnection);
+    return batch;
+}
+
+// The start of a text file, at most Print::kMaxTextBytes of it; `cut` tells
+// whether there was more. False when the file cannot be read.
+bool readText(const QString& path, QString& text, bool& cut)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning().noquote() << "Cannot open file:" << path;
+        return false;
+    }
+    QByteArray bytes = file.read(Print::kMaxTextBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        qWarning().noquote() << "Cannot read file:" << path << file.errorString();
+        return false;
+    }
+    cut = bytes.size() > Print::kMaxTextBytes;
+    if (cut)
+        bytes.truncate(int(Print::kMaxTextBytes));
+    text = QString::fromUtf8(bytes);
+    // The cut may split the last character.
+    if (cut && text.endsWith(QChar(QChar::ReplacementCharacter)))
+        text.chop(1);
+    return true;
+}
+
+// Opens the painter on the printer the user chose, or notes that it could
+// not be opened (no printer there, an output file that cannot be written).
+bool beginPrinting(QPainter& painter, QPrinter& printer, PrintReport& report)
+{
+    if (painter.begin(&printer))
+        return true;
+    qWarning().noquote() << "Cannot print to" << printer.printerName() << printer.outputFileName();
+    report.printerUnusable(printer);
+    return false;
+}
+
+// Lays the texts out on the printer's pages as the toolkit's own document
+// printing does (2 cm margins), but on a painter opened here, so that a
+// printer that cannot be opened is known.
+void paintTexts(const QStringList& texts, QPainter& painter, QPrinter& printer)
+{
+    QTextDocument document;
+    document.documentLayout()->setPaintDevice(&printer);
+    QTextFrameFormat frame = document.rootFrame()->frameFormat();
+    frame.setMargin(2 / 2.54 * printer.logicalDpiY());
+    document.rootFrame()->setFrameFormat(frame);
+    QTextCursor cursor(&document);
+    for (const QString& text : texts) {
+        // Each file starts a paragraph of its own.
+        cursor.insertText(text);
+        cursor.insertBlock();
+    }
+    const QSizeF page(printer.width(), printer.height());
+    document.setPageSize(page);
+    for (int i = 0; i < document.pageCount(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        const QRectF view(QPointF(0, i * page.height()), page);
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        document.documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
 }
 
 } // namespace
@@ -129,6 +219,11 @@ void Print::setMainWindow(QWidget* window)
     mainWindow = window;
 }
 
+QWidget* Print::dialogParent()
+{
+    return mainWindow ? mainWindow.data() : QApplication::activeWindow();
+}
+
 void Print::setConversionLimits(int baseMs, int perPageMs)
 {
     baseLimitMs.storeRelaxed(baseMs > 0 ? baseMs : kDefaultBaseMs);
@@ -145,23 +240,41 @@ void Print::addPrintFiles(QStringList files)
     }
     emit print->signalStartMaskIn();
     emit print->signalProcessStartIn();
-    QThreadPool::globalInstance()->start([print, files] { sortBatch(print, files); });
+    QThreadPool::globalInstance()->start([print, files] {
+        auto batch = std::make_shared<SortedBatch>(sortBatch(print, files));
+        QMetaObject::invokeMethod(print, [print, batch] {
+            print->finishBatch(batch->images, batch->texts, batch->others, batch->report);
+            // Printing is done: the page images can go.
+            batch->folders.reset();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void Print::onFilesClassified(const QStringList& imagePaths, const QStringList& textPaths,
                               const QStringList& otherPaths)
 {
+    PrintReport report;
+    finishBatch(imagePaths, textPaths, otherPaths, report);
+}
+
+void Print::finishBatch(const QStringList& imagePaths, const QStringList& textPaths,
+                        const QStringList& otherPaths, PrintReport& report)
+{
     emit signalProcessOverIn();
-    QWidget* parent = mainWindow ? mainWindow : QApplication::activeWindow();
     if (!imagePaths.isEmpty()) {
-        showPrintDialog(parent, imagePaths);
+        printImages(dialogParent(), imagePaths, report);
     } else if (!textPaths.isEmpty()) {
-        printMultipleFiles(parent, textPaths);
+        printTexts(dialogParent(), textPaths, report);
     } else {
-        for (const QString& path : otherPaths)
-            printWithSystemDefault(path);
-        emit signalCloseMaskIn();
+        for (const QString& path : otherPaths) {
+            if (printWithSystemDefault(path))
+                report.printed();
+            else
+                report.notOpened(path);
+        }
     }
+    report.tell(dialogParent());
+    emit signalCloseMaskIn();
 }
 
 Print::Placement Print::placeOnPage(const QSize& page, const QSize& image)
@@ -177,9 +290,17 @@ Print::Placement Print::placeOnPage(const QSize& page, const QSize& image)
 
 void Print::showPrintDialog(QWidget* parent, const QStringList& imagePaths)
 {
+    PrintReport report;
+    printImages(parent, imagePaths, report);
+    report.tell(parent);
+    emit signalCloseMaskIn();
+}
+
+void Print::printImages(QWidget* parent, const QStringList& imagePaths, PrintReport& report)
+{
     QPrinter printer(QPrinter::HighResolution);
     if (!PrintDialogRunner::instance()->run(&printer, parent)) {
-        emit signalCloseMaskIn();
+        report.cancelled();
         return;
     }
     const QRectF area = printer.pageRect(QPrinter::DevicePixel);
@@ -193,13 +314,12 @@ void Print::showPrintDialog(QWidget* parent, const QStringList& imagePaths)
         const QPixmap pixmap(path);
         if (pixmap.isNull()) {
             qWarning().noquote() << "Failed to load image:" << path;
+            report.imageUnreadable(path);
             continue;
         }
         if (!painter.isActive()) {
-            if (!painter.begin(&printer)) {
-                qWarning().noquote() << "Cannot print to" << printer.printerName() << printer.outputFileName();
-                break;
-            }
+            if (!beginPrinting(painter, printer, report))
+                return;
         } else {
             printer.newPage();
         }
@@ -209,32 +329,51 @@ void Print::showPrintDialog(QWidget* parent, const QStringList& imagePaths)
         painter.scale(place.scale, place.scale);
         painter.drawPixmap(0, 0, pixmap);
     }
-    if (painter.isActive())
-        painter.end();
-    emit signalCloseMaskIn();
+    if (!painter.isActive())
+        return;
+    if (painter.end())
+        report.printed();
+    else
+        report.printerUnusable(printer);
 }
 
 void Print::printMultipleFiles(QWidget* parent, const QStringList& textPaths)
 {
-    auto* editor = new QTextEdit;
-    editor->setReadOnly(true);
-    QTextCursor cursor = editor->textCursor();
-    bool anyText = false;
-    for (const QString& path : textPaths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            continue;
-        cursor.insertText(QString::fromUtf8(file.readAll()));
-        cursor.insertBlock();
-        anyText = true;
-    }
-    QPrinter printer(QPrinter::ScreenResolution);
-    if (!anyText)
-        qWarning() << "None of the text files could be read:" << textPaths;
-    else if (PrintDialogRunner::instance()->run(&printer, parent))
-        editor->document()->print(&printer);
-    editor->deleteLater();
+    PrintReport report;
+    printTexts(parent, textPaths, report);
+    report.tell(parent);
     emit signalCloseMaskIn();
+}
+
+void Print::printTexts(QWidget* parent, const QStringList& textPaths, PrintReport& report)
+{
+    QStringList texts;
+    for (const QString& path : textPaths) {
+        QString text;
+        bool cut = false;
+        if (!readText(path, text, cut)) {
+            report.unreadable(path);
+            continue;
+        }
+        if (cut)
+            report.textCut(path, kMaxTextBytes);
+        texts << text;
+    }
+    if (texts.isEmpty())
+        return;
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (!PrintDialogRunner::instance()->run(&printer, parent)) {
+        report.cancelled();
+        return;
+    }
+    QPainter painter;
+    if (!beginPrinting(painter, printer, report))
+        return;
+    paintTexts(texts, painter, printer);
+    if (painter.end())
+        report.printed();
+    else
+        report.printerUnusable(printer);
 }
 
 bool Print::printWithSystemDefault(const QString& path)
@@ -251,10 +390,7 @@ bool Print::printWithSystemDefault(const QString& path)
 
 QString Print::readFileContent(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "Cannot open file:" << path;
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
+    QString text;
+    bool cut = false;
+    return readText(path, text, cut) ? text : QString();
 }

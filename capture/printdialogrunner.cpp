@@ -3,6 +3,7 @@
 #include "capture/replaceable.h"
 #include "core/commonfunc.h"
 
+#include <QPointer>
 #include <QPrintDialog>
 
 namespace {
@@ -12,10 +13,15 @@ class SystemPrintDialog : public PrintDialogRunner
 public:
     bool run(QPrinter* printer, QWidget* parent) override
     {
-        QPrintDialog dialog(printer, parent);
+        // Not on the stack: should the parent go while the dialog is up, it
+        // takes the dialog with it, and a stack object would then be
+        // destroyed twice.
+        QPointer<QPrintDialog> dialog = new QPrintDialog(printer, parent);
         if (parent)
-            CommonFunc::moveToScreenCenter(&dialog);
-        return dialog.exec() == QDialog::Accepted;
+            CommonFunc::moveToScreenCenter(dialog);
+        const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+        delete dialog.data();
+        return accepted;
     }
 };
 

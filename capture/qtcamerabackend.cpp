@@ -1,15 +1,13 @@
 // Qt Multimedia's camera under the CameraBackend seam. QCamera reports the
 // state it was asked for at once while the device catches up asynchronously,
-// and it lists its viewfinder settings only once loaded, so start() waits
-// (bounded) for the status instead of trusting state().
+// and it lists its viewfinder settings only once loaded, so start() watches
+// the status (with a time limit) instead of trusting state().
 #include "capture/qtcamerabackend.h"
 
 #include <QCamera>
 #include <QCameraInfo>
 #include <QCameraViewfinderSettings>
 #include <QDebug>
-#include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -21,35 +19,54 @@ public:
         : CameraDevice(parent), m_camera(new QCamera(info, this))
     {
         m_camera->setViewfinder(surface);
+        m_deadline.setSingleShot(true);
+        m_deadline.setInterval(QtCameraBackend::kStatusWaitMs);
+        connect(&m_deadline, &QTimer::timeout, this, [this] {
+            failStart(QStringLiteral("the camera did not start within %1 ms").arg(QtCameraBackend::kStatusWaitMs));
+        });
         connect(m_camera, QOverload<QCamera::Error>::of(&QCamera::error), this, [this](QCamera::Error) {
             const QString reason = m_camera->errorString();
             qDebug().noquote() << "Camera error:" << reason;
-            if (m_started)
+            if (m_starting)
+                failStart(reason);
+            else if (m_started)
                 emit lost(reason);
         });
-        // An unplugged device does not always report an error; it becomes
-        // unavailable or falls back out of the running state by itself.
         connect(m_camera, &QCamera::statusChanged, this, [this](QCamera::Status status) {
+            if (m_starting) {
+                if (status == QCamera::ActiveStatus)
+                    finishStart();
+                else if (status == QCamera::UnavailableStatus)
+                    failStart(QStringLiteral("camera unavailable"));
+                return;
+            }
+            // An unplugged device does not always report an error; it becomes
+            // unavailable or falls back out of the running state by itself.
             if (m_started && (status == QCamera::UnavailableStatus || status == QCamera::UnloadedStatus))
                 emit lost(QStringLiteral("camera became unavailable"));
         });
     }
 
-    bool start() override
+    void start() override
     {
-        m_camera->load();
-        if (!waitForStatus({QCamera::LoadedStatus, QCamera::ActiveStatus}))
-            return failed();
+        m_started = false;
+        m_starting = true;
+        m_deadline.start();
+        // QCamera loads the device on the way; the status says when it runs.
         m_camera->start();
-        if (!waitForStatus({QCamera::ActiveStatus}))
-            return failed();
-        m_started = true;
-        return true;
+        // Already running: no status change will come to say so.
+        if (m_starting && m_camera->status() == QCamera::ActiveStatus)
+            QTimer::singleShot(0, this, [this] {
+                if (m_starting)
+                    finishStart();
+            });
     }
 
     void stop() override
     {
+        m_starting = false;
         m_started = false;
+        m_deadline.stop();
         m_camera->stop();
     }
 
@@ -72,38 +89,28 @@ public:
     }
 
 private:
-    bool failed()
+    void finishStart()
     {
-        qDebug().noquote() << "Camera did not start:" << m_camera->errorString();
-        m_camera->unload();
-        return false;
+        m_starting = false;
+        m_started = true;
+        m_deadline.stop();
+        emit started();
     }
 
-    bool waitForStatus(std::initializer_list<QCamera::Status> wanted)
+    void failStart(const QString& reason)
     {
-        auto reached = [&] {
-            for (QCamera::Status s : wanted) {
-                if (m_camera->status() == s)
-                    return true;
-            }
-            return false;
-        };
-        if (reached())
-            return true;
-        if (m_camera->error() != QCamera::NoError)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(QtCameraBackend::kStatusWaitMs, &loop, &QEventLoop::quit);
-        connect(m_camera, &QCamera::statusChanged, &loop, [&] {
-            if (reached())
-                loop.quit();
-        });
-        connect(m_camera, QOverload<QCamera::Error>::of(&QCamera::error), &loop, &QEventLoop::quit);
-        loop.exec();
-        return reached();
+        if (!m_starting)
+            return;
+        m_starting = false;
+        m_deadline.stop();
+        qDebug().noquote() << "Camera did not start:" << reason;
+        m_camera->unload();
+        emit startFailed(reason);
     }
 
     QCamera* m_camera;
+    QTimer m_deadline;
+    bool m_starting = false;
     bool m_started = false;
 };
 

@@ -10,6 +10,7 @@ public:
     CameraDevice* open(const QString& deviceName, QAbstractVideoSurface* surface,
                        QObject* parent) override;
 
-    // How long start() waits for the device to load and then to run.
+    // How long a camera may take to run after start() before it counts as
+    // failed.
     static constexpr int kStatusWaitMs = 5000;
 };

@@ -19,6 +19,7 @@
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QVideoFrame>
 #include <QtTest>
 
@@ -90,6 +91,19 @@ bool feed(FakeCamera* camera, const QImage& frame)
     return QTest::qWaitFor([&] { return CameraWidget::acceptedFrames() == before + 1; }, kWaitMs);
 }
 
+// Waits (bounded) until the open camera runs at the resolution the window
+// chose for it (or at all, when it reports none).
+bool cameraRuns(const FakeCameraBackend& backend)
+{
+    const bool runs = QTest::qWaitFor([&] {
+        FakeCamera* camera = backend.current;
+        return camera && camera->isActive() && (backend.sizes.isEmpty() || !camera->resolutions.isEmpty());
+    }, kWaitMs);
+    // The window takes the camera's answer queued.
+    QxTest::processPostedEvents();
+    return runs;
+}
+
 // Waits (bounded) until the camera check has run `count` more times, and
 // what those runs posted has been handled.
 bool waitForPolls(QWidget* widget, int count)
@@ -123,6 +137,8 @@ private slots:
     void resolutions_data();
     void resolutions();
     void cameraThatFailsToStart();
+    void interruptedOpening_data();
+    void interruptedOpening();
     void cameraVanishesMidPreview();
     void defaultPollEveryTwoSeconds();
     void multimediaBackendWithoutCamera();
@@ -130,6 +146,8 @@ private slots:
     void detectionCadence();
     void captureStraightensPage();
     void captureWithoutOutlineKeepsFrame();
+    void noPictureYet_data();
+    void noPictureYet();
     void savedFileChecks_data();
     void savedFileChecks();
     void selectAllAndRemove();
@@ -276,7 +294,7 @@ void TestCameraWidget::noCamera()
     QCOMPARE(w.device->count(), 0);
     QVERIFY(backend.opened.isEmpty());
     QTest::mouseClick(w.shot, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(closer.texts(), QStringList{QStringLiteral("未获取到有效的实时检测画面！")}, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(closer.texts(), QStringList{QStringLiteral("No picture has come from the camera yet.")}, kWaitMs);
     QCOMPARE(w.model()->rowCount(), 0);
 }
 
@@ -320,11 +338,13 @@ void TestCameraWidget::hotPlug()
     QVERIFY(!w.shot->isEnabled());
     QVERIFY(w.selectAll->isEnabled() && w.remove->isEnabled() && w.exportButton->isEnabled());
 
-    // Plugged in again: all back on.
+    // Plugged in again: all back on, the resolutions once the camera runs.
     backend.plug(QStringLiteral("C"));
     QTRY_COMPARE_WITH_TIMEOUT(backend.opened.last(), QStringLiteral("C"), kWaitMs);
     QCOMPARE(w.pages->currentIndex(), 1);
-    QVERIFY(w.device->isEnabled() && w.resolution->isEnabled() && w.shot->isEnabled());
+    QVERIFY(w.device->isEnabled() && w.shot->isEnabled());
+    QVERIFY(cameraRuns(backend));
+    QVERIFY(w.resolution->isEnabled());
 }
 
 void TestCameraWidget::unchangedPollKeepsCamera()
@@ -332,7 +352,7 @@ void TestCameraWidget::unchangedPollKeepsCamera()
     FakeCameraBackend backend;
     backend.plug(QStringLiteral("A"));
     Window w(m_dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(backend.current, kWaitMs);
+    QVERIFY(cameraRuns(backend));
     FakeCamera* camera = backend.current;
     const int starts = camera->starts;
     const int sizesSet = camera->resolutions.size();
@@ -370,7 +390,7 @@ void TestCameraWidget::resolutions()
     backend.sizes = reported;
     backend.plug(QStringLiteral("A"));
     Window w(m_dir.path());
-    QTRY_VERIFY_WITH_TIMEOUT(backend.current, kWaitMs);
+    QVERIFY(cameraRuns(backend));
     QStringList texts;
     for (int i = 0; i < w.resolution->count(); ++i)
         texts << w.resolution->itemText(i);
@@ -384,8 +404,9 @@ void TestCameraWidget::resolutions()
         // A choice by the user applies that resolution.
         if (w.resolution->count() > 1) {
             w.resolution->setCurrentIndex(0);
+            QTRY_COMPARE_WITH_TIMEOUT(backend.current->resolutions.size(), 2, kWaitMs);
             QCOMPARE(backend.current->resolutions.last(), w.resolution->itemData(0).toSize());
-            QVERIFY(backend.current->isActive());
+            QTRY_VERIFY_WITH_TIMEOUT(backend.current->isActive(), kWaitMs);
         }
     } else {
         QVERIFY(backend.current->resolutions.isEmpty());
@@ -401,6 +422,65 @@ void TestCameraWidget::cameraThatFailsToStart()
     Window w(m_dir.path());
     QTRY_COMPARE_WITH_TIMEOUT(closer.texts(), QStringList{QStringLiteral("Camera failed to open")}, kWaitMs);
     QCOMPARE(w.resolution->count(), 0);
+}
+
+void TestCameraWidget::interruptedOpening_data()
+{
+    QTest::addColumn<bool>("spins"); // the camera's start runs an event loop of its own
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("runs"); // the camera running afterwards; empty: the window is gone
+    for (const bool spins : {false, true}) {
+        const char* start = spins ? "start spins" : "start answers later";
+        QTest::addRow("%s, window closed", start) << spins << "close" << QString();
+        QTest::addRow("%s, other camera chosen", start) << spins << "choose B" << "B";
+        QTest::addRow("%s, camera lost", start) << spins << "lost" << "A";
+        QTest::addRow("%s, camera unplugged", start) << spins << "unplug" << "B";
+    }
+}
+
+void TestCameraWidget::interruptedOpening()
+{
+    QFETCH(bool, spins);
+    QFETCH(QString, action);
+    QFETCH(QString, runs);
+    FakeCameraBackend backend;
+    backend.plug(QStringLiteral("A"));
+    backend.plug(QStringLiteral("B"));
+    backend.startSpins = spins;
+    QxTest::ModalCloser closer;
+    Window w(m_dir.path());
+    // What the user or the system does while the first camera opens.
+    backend.whileStarting = [&](FakeCamera* camera) {
+        if (action == QLatin1String("close")) {
+            w.widget->close();
+        } else if (action == QLatin1String("choose B")) {
+            w.device->setCurrentIndex(1);
+        } else {
+            if (action == QLatin1String("unplug"))
+                backend.unplug(camera->name);
+            camera->vanish();
+        }
+    };
+    const int deletedWhileStarting = FakeCamera::deletedWhileStarting;
+    if (runs.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(w.widget.isNull(), kWaitMs);
+        QCOMPARE(FakeCamera::deletedWhileStarting, deletedWhileStarting);
+        QTRY_COMPARE_WITH_TIMEOUT(FakeCamera::alive, 0, kWaitMs);
+        QCOMPARE(backend.opened, QStringList{QStringLiteral("A")});
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(backend.current && backend.current->name == runs && backend.opened.size() == 2, kWaitMs);
+    QVERIFY(cameraRuns(backend));
+    QCOMPARE(FakeCamera::deletedWhileStarting, deletedWhileStarting);
+    QCOMPARE(FakeCamera::alive, 1);
+    QCOMPARE(w.device->currentData().toString(), runs);
+    QCOMPARE(w.pages->currentIndex(), 1);
+    QCOMPARE(w.resolution->count(), 3);
+    QCOMPARE(closer.texts(), QStringList());
+    // And the window is at the user's service: a page is shot.
+    QVERIFY(feed(backend.current, sheetFrame()));
+    QTest::mouseClick(w.shot, Qt::LeftButton);
+    QCOMPARE(w.model()->rowCount(), 1);
 }
 
 void TestCameraWidget::cameraVanishesMidPreview()
@@ -475,14 +555,18 @@ void TestCameraWidget::detectionCadence()
     backend.plug(QStringLiteral("A"));
     const QImage frame = sheetFrame();
     const int before = CameraWidget::acceptedFrames();
-    int outlinedFrames = 0;
     for (int window = 0; window < 2; ++window) {
         Window w(m_dir.path());
         QTRY_VERIFY_WITH_TIMEOUT(backend.current, kWaitMs);
+        bool found = false; // a detection ran in this window
         for (int i = 0; i < 23; ++i) {
+            const int calls = calledAt.size();
             QVERIFY(feed(backend.current, frame));
-            if (hasGreen(w.preview()->pixmap(Qt::ReturnByValue)))
-                ++outlinedFrames;
+            found = found || calledAt.size() > calls;
+            // Once found, the outline stays on every frame in between; a new
+            // window starts without one. (Exact, whatever count earlier
+            // tests left.)
+            QCOMPARE(hasGreen(w.preview()->pixmap(Qt::ReturnByValue)), found);
         }
         w.widget->close();
         QTRY_VERIFY_WITH_TIMEOUT(w.widget.isNull(), kWaitMs);
@@ -492,8 +576,6 @@ void TestCameraWidget::detectionCadence()
     QCOMPARE(calledAt.size(), (before + 46) / 10 - before / 10);
     for (int at : qAsConst(calledAt))
         QCOMPARE(at % 10, 0);
-    // Once found, the outline stays on every frame in between.
-    QVERIFY(outlinedFrames >= 46 - 10);
 
     // A detection that finds nothing takes the outline away.
     answer.clear();
@@ -552,6 +634,29 @@ void TestCameraWidget::captureWithoutOutlineKeepsFrame()
     QTest::mouseClick(w.shot, Qt::LeftButton);
     QCOMPARE(w.model()->rowCount(), 1);
     QCOMPARE(QImage(w.model()->item(0)->data(Qt::UserRole + 1).toString()).size(), QSize(1000, 800));
+}
+
+void TestCameraWidget::noPictureYet_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << "EN" << "No picture has come from the camera yet.";
+    QTest::newRow("Chinese") << "CN" << "未获取到有效的实时检测画面！";
+}
+
+void TestCameraWidget::noPictureYet()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    QTranslator translator;
+    QVERIFY(translator.load(QxTest::stageDir() + QStringLiteral("/%1.qm").arg(language)));
+    QCoreApplication::installTranslator(&translator);
+    FakeCameraBackend backend;
+    Window w(m_dir.path());
+    QxTest::ModalCloser closer;
+    QTest::mouseClick(w.shot, Qt::LeftButton);
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(closer.texts(), QStringList{text});
 }
 
 void TestCameraWidget::savedFileChecks_data()

@@ -1,16 +1,19 @@
 // Printing through a PDF printer: the conversion program renders PDF pages,
 // the dialog seam prints to a file, and poppler reads the result back.
+#include "capture/captureentries.h"
 #include "capture/print.h"
-#include "capture/printdialogrunner.h"
 #include "core/commonfunc.h"
 #include "core/companionprogram.h"
+#include "tests/capture/pdfprintdialog.h"
 #include "tests/fakes/fakecompanion.h"
 #include "tests/support/testsupport.h"
 
 #include <poppler-qt5.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -20,40 +23,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr int kBatchWaitMs = 120000;
-
-// Prints into numbered PDF files instead of showing the dialog, and keeps
-// where each job's printable area lies on its sheet (in points).
-class PdfDialog : public PrintDialogRunner
-{
-public:
-    explicit PdfDialog(QString folder) : m_folder(std::move(folder)) { setInstance(this); }
-    ~PdfDialog() override { setInstance(nullptr); }
-
-    bool run(QPrinter* printer, QWidget*) override
-    {
-        ++runs;
-        if (!accept)
-            return false;
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        const QString out = m_folder + QStringLiteral("/printed-%1.pdf").arg(runs);
-        QFile::remove(out);
-        printer->setOutputFileName(out);
-        outputs << out;
-        area = printer->pageRect(QPrinter::Point);
-        return true;
-    }
-
-    bool accept = true;
-    int runs = 0;
-    QStringList outputs;
-    QRectF area;
-
-private:
-    QString m_folder;
-};
 
 // What a printed page shows: the box of its non-white pixels (points) and
 // their average colour.
@@ -139,6 +113,33 @@ public:
     QStringList names;
 };
 
+// The box in which a batch told what it left out, closed; its text, or
+// empty when none is up. `parent` gets the window it was shown over.
+QString takeReport(QWidget** parent = nullptr)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || box->objectName() != QLatin1String("printReportBox") || !box->isVisible())
+            continue;
+        if (parent)
+            *parent = box->parentWidget();
+        const QString text = box->text();
+        box->done(0);
+        return text;
+    }
+    return {};
+}
+
+// The text of every page of a PDF.
+QString pdfText(const QString& path)
+{
+    QString text;
+    std::unique_ptr<Poppler::Document> doc(Poppler::Document::load(path));
+    for (int i = 0; doc && i < doc->numPages(); ++i)
+        text += std::unique_ptr<Poppler::Page>(doc->page(i))->text(QRectF());
+    return text;
+}
+
 class OpenRecorder : public QObject
 {
     Q_OBJECT
@@ -162,11 +163,20 @@ private slots:
     void printsImages_data();
     void printsImages();
     void printsTextFiles();
+    void textFilesLeftOut_data();
+    void textFilesLeftOut();
+    void longTextIsCut();
     void opensOtherFiles();
+    void otherFilesThatNoApplicationOpens();
     void signalsOfBatch_data();
     void signalsOfBatch();
     void overlappingBatchesKeepTheirPages();
-    void hangingConverterIsStopped();
+    void conversionFailures_data();
+    void conversionFailures();
+    void unusablePrinter_data();
+    void unusablePrinter();
+    void windowGoneDuringBatch_data();
+    void windowGoneDuringBatch();
 
 private:
     QString file(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
@@ -206,6 +216,8 @@ void TestPrint::initTestCase()
 
 void TestPrint::cleanup()
 {
+    // Every case says which message it expects and takes it: none is left.
+    QCOMPARE(takeReport(), QString());
     Print::setConversionLimits(0, 0);
     CompanionProgram::setConversionWaitsForTests(0, 0);
     CommonFunc::setTheSoftPathOverride(QxTest::stageDir());
@@ -242,28 +254,36 @@ void TestPrint::printsImages_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("colours");  // one per printed page
     QTest::addColumn<QList<QSizeF>>("shapes"); // what each page's picture was
+    QTest::addColumn<QString>("report");       // what the user is told was left out
     const QSizeF portrait(400, 600), landscape(600, 400), square(1, 1), sheet(50, 70);
-    QTest::newRow("portrait image") << QStringList{"portrait.png"} << QStringList{"red"} << QList<QSizeF>{portrait};
+    const QString brokenLeftOut = QStringLiteral("Not everything could be printed:\n\nbroken.png: the picture could not be read.");
+    QTest::newRow("portrait image") << QStringList{"portrait.png"} << QStringList{"red"} << QList<QSizeF>{portrait}
+                                    << QString();
     QTest::newRow("landscape image") << QStringList{"landscape.png"} << QStringList{"blue"}
-                                     << QList<QSizeF>{landscape};
-    QTest::newRow("upper-case suffix") << QStringList{"scan.JPG"} << QStringList{"yellow"} << QList<QSizeF>{square};
+                                     << QList<QSizeF>{landscape} << QString();
+    QTest::newRow("upper-case suffix") << QStringList{"scan.JPG"} << QStringList{"yellow"} << QList<QSizeF>{square}
+                                       << QString();
     QTest::newRow("broken image among good ones")
         << QStringList{"portrait.png", "broken.png", "landscape.png"} << QStringList{"red", "blue"}
-        << QList<QSizeF>{portrait, landscape};
+        << QList<QSizeF>{portrait, landscape} << brokenLeftOut;
     QTest::newRow("broken image last") << QStringList{"portrait.png", "landscape.png", "broken.png"}
-                                       << QStringList{"red", "blue"} << QList<QSizeF>{portrait, landscape};
+                                       << QStringList{"red", "blue"} << QList<QSizeF>{portrait, landscape}
+                                       << brokenLeftOut;
     QTest::newRow("two PDFs of the same name")
         << QStringList{"a/report.pdf", "b/report.pdf"}
         << QStringList{"lime", "lime", "magenta", "magenta", "magenta"}
-        << QList<QSizeF>{sheet, sheet, sheet, sheet, sheet};
+        << QList<QSizeF>{sheet, sheet, sheet, sheet, sheet} << QString();
     QTest::newRow("images before PDF pages")
         << QStringList{"c/report.pdf", "landscape.png"} << QStringList{"blue", "cyan"}
-        << QList<QSizeF>{landscape, sheet};
+        << QList<QSizeF>{landscape, sheet} << QString();
     QTest::newRow("images win over text and other files")
-        << QStringList{"notes.txt", "landscape.png", "doc.docx"} << QStringList{"blue"} << QList<QSizeF>{landscape};
+        << QStringList{"notes.txt", "landscape.png", "doc.docx"} << QStringList{"blue"} << QList<QSizeF>{landscape}
+        << QString();
     QTest::newRow("missing and empty paths dropped")
-        << QStringList{"missing.png", "", "portrait.png"} << QStringList{"red"} << QList<QSizeF>{portrait};
-    QTest::newRow("nothing loads") << QStringList{"broken.png"} << QStringList{} << QList<QSizeF>{};
+        << QStringList{"missing.png", "", "portrait.png"} << QStringList{"red"} << QList<QSizeF>{portrait}
+        << QStringLiteral("Not everything could be printed:\n\nmissing.png: the file is no longer there.");
+    QTest::newRow("nothing loads") << QStringList{"broken.png"} << QStringList{} << QList<QSizeF>{}
+                                   << QStringLiteral("Nothing was printed:\n\nbroken.png: the picture could not be read.");
 }
 
 void TestPrint::printsImages()
@@ -271,10 +291,12 @@ void TestPrint::printsImages()
     QFETCH(QStringList, files);
     QFETCH(QStringList, colours);
     QFETCH(QList<QSizeF>, shapes);
-    PdfDialog dialog(m_dir.path());
+    QFETCH(QString, report);
+    PdfPrintDialog dialog(m_dir.path());
     SignalLog log(Print::getInstance());
     QVERIFY(printBatch(files, log));
     QCOMPARE(dialog.runs, 1);
+    QCOMPARE(takeReport(), report);
     const QString out = dialog.outputs.value(0);
     if (colours.isEmpty()) {
         QVERIFY2(!QFile::exists(out), "a batch in which no image loads prints nothing");
@@ -302,10 +324,11 @@ void TestPrint::printsImages()
 
 void TestPrint::printsTextFiles()
 {
-    PdfDialog dialog(m_dir.path());
+    PdfPrintDialog dialog(m_dir.path());
     SignalLog log(Print::getInstance());
     Print::addPrintFiles({file("notes.txt"), file("missing.txt"), file("more notes.txt"), file("doc.docx")});
     QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
+    QCOMPARE(takeReport(), QStringLiteral("Not everything could be printed:\n\nmissing.txt: the file is no longer there."));
     const QList<PrintedPage> pages = readPdf(dialog.outputs.value(0));
     QCOMPARE(pages.size(), 1);
     const QString text = pages.at(0).text;
@@ -315,18 +338,83 @@ void TestPrint::printsTextFiles()
     QCOMPARE(Print::readFileContent(file("missing.txt")), QString());
 }
 
+void TestPrint::textFilesLeftOut_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("dialogs");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("nothing readable")
+        << QStringList{"folder.txt", "pipe.txt"} << 0
+        << QStringLiteral("Nothing was printed:\n\nfolder.txt: the file could not be read.\n"
+                          "pipe.txt: the file could not be read.");
+    QTest::newRow("one readable") << QStringList{"pipe.txt", "notes.txt"} << 1
+                                  << QStringLiteral("Not everything could be printed:\n\n"
+                                                    "pipe.txt: the file could not be read.");
+}
+
+void TestPrint::textFilesLeftOut()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, dialogs);
+    QFETCH(QString, report);
+    // A pipe nobody writes to would block a reader for ever.
+    QVERIFY(QDir().mkpath(file("folder.txt")));
+    QVERIFY(QFileInfo::exists(file("pipe.txt")) || ::mkfifo(QFile::encodeName(file("pipe.txt")).constData(), 0600) == 0);
+    PdfPrintDialog dialog(m_dir.path());
+    SignalLog log(Print::getInstance());
+    QVERIFY(printBatch(files, log));
+    QCOMPARE(dialog.runs, dialogs);
+    QCOMPARE(takeReport(), report);
+}
+
+void TestPrint::longTextIsCut()
+{
+    // Lines of text up to the bound, a marker beyond it.
+    QByteArray text = "The opening line\n";
+    while (text.size() < Print::kMaxTextBytes)
+        text += "A line of plain text that pads the document up to its bound.\n";
+    text.truncate(int(Print::kMaxTextBytes));
+    text += "Beyond the bound\n";
+    QVERIFY(QxTest::writeFile(file("long.txt"), text));
+    QCOMPARE(Print::readFileContent(file("long.txt")).size(), int(Print::kMaxTextBytes));
+
+    PdfPrintDialog dialog(m_dir.path());
+    SignalLog log(Print::getInstance());
+    QVERIFY(printBatch({"long.txt"}, log));
+    QCOMPARE(takeReport(), QStringLiteral("Not everything could be printed:\n\nlong.txt: it was cut off after its first 1 MB."));
+    const QString printed = pdfText(dialog.outputs.value(0));
+    // (Compared without "fi" and "fl": the printed text has ligatures.)
+    QVERIFY(printed.contains(QStringLiteral("The opening line")));
+    QVERIFY(printed.contains(QStringLiteral("pads the document")));
+    QVERIFY(!printed.contains(QStringLiteral("Beyond the bound")));
+}
+
 void TestPrint::opensOtherFiles()
 {
-    PdfDialog dialog(m_dir.path());
+    PdfPrintDialog dialog(m_dir.path());
     OpenRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
     SignalLog log(Print::getInstance());
     Print::addPrintFiles({file("doc.docx"), file("gone.xlsx"), file("sheet.xlsx"), file("archive.tar.gz")});
     QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(takeReport(), QStringLiteral("Not everything could be printed:\n\ngone.xlsx: the file is no longer there."));
     QCOMPARE(recorder.urls, (QStringList{file("doc.docx"), file("sheet.xlsx"), file("archive.tar.gz")}));
     QCOMPARE(dialog.runs, 0);
     QVERIFY(!Print::printWithSystemDefault(file("gone.xlsx")));
+}
+
+void TestPrint::otherFilesThatNoApplicationOpens()
+{
+    // A handler that cannot take the file: the desktop opens nothing.
+    OpenRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "noSuchSlot");
+    SignalLog log(Print::getInstance());
+    const bool ended = printBatch({"doc.docx", "sheet.xlsx"}, log);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(ended);
+    QCOMPARE(takeReport(), QStringLiteral("Nothing was printed:\n\ndoc.docx: no application could open it.\n"
+                                          "sheet.xlsx: no application could open it."));
 }
 
 void TestPrint::signalsOfBatch_data()
@@ -334,16 +422,21 @@ void TestPrint::signalsOfBatch_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("signalNames");
-    QTest::newRow("no path") << QStringList{} << true << QStringList{"close mask"};
-    QTest::newRow("only empty paths") << QStringList{"", ""} << true << QStringList{"close mask"};
+    QTest::addColumn<QString>("report");
+    QTest::newRow("no path") << QStringList{} << true << QStringList{"close mask"} << QString();
+    QTest::newRow("only empty paths") << QStringList{"", ""} << true << QStringList{"close mask"} << QString();
     QTest::newRow("every file missing")
         << QStringList{"missing.png", "missing.pdf"} << true
         << QStringList{"start mask", "process start", "processing missing.png", "processing missing.pdf",
-                       "process over", "close mask"};
+                       "process over", "close mask"}
+        << QStringLiteral("Nothing was printed:\n\nmissing.png: the file is no longer there.\n"
+                          "missing.pdf: the file is no longer there.");
+    // A user who cancels is told nothing, not even what would have been left out.
     QTest::newRow("dialog cancelled")
-        << QStringList{"c/report.pdf", "portrait.png"} << false
+        << QStringList{"c/report.pdf", "portrait.png", "broken.png"} << false
         << QStringList{"start mask", "process start", "processing report.pdf", "processing portrait.png",
-                       "processing report.pdf", "process over", "close mask"};
+                       "processing broken.png", "processing report.pdf", "process over", "close mask"}
+        << QString();
 }
 
 void TestPrint::signalsOfBatch()
@@ -351,20 +444,22 @@ void TestPrint::signalsOfBatch()
     QFETCH(QStringList, files);
     QFETCH(bool, accept);
     QFETCH(QStringList, signalNames);
-    PdfDialog dialog(m_dir.path());
+    QFETCH(QString, report);
+    PdfPrintDialog dialog(m_dir.path());
     dialog.accept = accept;
     SignalLog log(Print::getInstance());
     QVERIFY(printBatch(files, log));
     // A signal after the last one would be waiting in the queue now.
     QxTest::processPostedEvents();
     QCOMPARE(log.names, signalNames);
+    QCOMPARE(takeReport(), report);
     for (const QString& out : qAsConst(dialog.outputs))
         QVERIFY(!QFile::exists(out));
 }
 
 void TestPrint::overlappingBatchesKeepTheirPages()
 {
-    PdfDialog dialog(m_dir.path());
+    PdfPrintDialog dialog(m_dir.path());
     SignalLog log(Print::getInstance());
     Print::addPrintFiles({file("a/report.pdf")});
     Print::addPrintFiles({file("b/report.pdf")});
@@ -381,17 +476,36 @@ void TestPrint::overlappingBatchesKeepTheirPages()
     QCOMPARE(printed, (QStringList{"green,green", "magenta,magenta,magenta"}));
 }
 
-void TestPrint::hangingConverterIsStopped()
+void TestPrint::conversionFailures_data()
 {
-    // A converter that answers the page count and then never ends.
+    QTest::addColumn<QByteArray>("output"); // what the converter writes; null: there is none
+    QTest::addColumn<int>("hangMs");        // how long it then takes to end
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("report");
+    // Answers the page count, then never ends while converting.
+    QTest::newRow("converter hangs") << QByteArray("2") << 600000 << "Only 0 of 2 pages ready"
+                                     << "Not everything could be printed:\n\nreport.pdf: its pages could not be prepared in time.";
+    QTest::newRow("converter fails") << QByteArray("not a page count") << 0 << "No pages to print in"
+                                     << "Not everything could be printed:\n\nreport.pdf: its pages could not be prepared for printing.";
+    QTest::newRow("no converter") << QByteArray() << 0 << "No pages to print in"
+                                  << "Not everything could be printed:\n\nreport.pdf: its pages could not be prepared for printing.";
+}
+
+void TestPrint::conversionFailures()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(int, hangMs);
+    QFETCH(QString, logged);
+    QFETCH(QString, report);
     QTemporaryDir install;
     QVERIFY(install.isValid());
     FakeCompanion fake;
-    QVERIFY(fake.place(install.path() + QStringLiteral("/Papyrant/Papyrant"), "2", 600000));
+    if (!output.isNull())
+        QVERIFY(fake.place(install.path() + QStringLiteral("/Papyrant/Papyrant"), output, hangMs));
     CommonFunc::setTheSoftPathOverride(install.path());
     CompanionProgram::setConversionWaitsForTests(3000, 0);
     Print::setConversionLimits(1000, 500);
-    PdfDialog dialog(m_dir.path());
+    PdfPrintDialog dialog(m_dir.path());
     SignalLog log(Print::getInstance());
     QxTest::MessageRecorder messages;
     QElapsedTimer clock;
@@ -400,10 +514,80 @@ void TestPrint::hangingConverterIsStopped()
     QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
     // Two runs of at most 3 s and 2 s, not the ten minutes of a default run.
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(messages.take().join(QLatin1Char('\n')).contains(QStringLiteral("Only 0 of 2 pages ready")));
+    QVERIFY(messages.take().join(QLatin1Char('\n')).contains(logged));
+    QCOMPARE(takeReport(), report);
     const QList<PrintedPage> pages = readPdf(dialog.outputs.value(0));
     QCOMPARE(pages.size(), 1);
     QVERIFY(sameColour(pages.at(0).colour, Qt::red));
+}
+
+void TestPrint::unusablePrinter_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("outputFile"); // empty: no printer at all
+    QTest::addColumn<QString>("report");
+    const QString unwritable = file("no such folder/out.pdf");
+    const QString fileLine = QStringLiteral("Nothing was printed:\n\nThe file \"%1\" could not be written.").arg(unwritable);
+    const QString noPrinter = QStringLiteral("Nothing was printed:\n\nNo printer could be used.");
+    QTest::newRow("images, file that cannot be written") << QStringList{"portrait.png"} << unwritable << fileLine;
+    QTest::newRow("text, file that cannot be written") << QStringList{"notes.txt"} << unwritable << fileLine;
+    // What QPrinter becomes where no printer is set up: nothing to print to.
+    QTest::newRow("images, no printer") << QStringList{"portrait.png"} << QString() << noPrinter;
+    QTest::newRow("text, no printer") << QStringList{"notes.txt"} << QString() << noPrinter;
+    QTest::newRow("broken image too")
+        << QStringList{"broken.png", "landscape.png"} << QString()
+        << noPrinter + QStringLiteral("\nbroken.png: the picture could not be read.");
+}
+
+void TestPrint::unusablePrinter()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, outputFile);
+    QFETCH(QString, report);
+    PdfPrintDialog dialog(m_dir.path());
+    dialog.choose = [&](QPrinter* printer) { printer->setOutputFileName(outputFile); };
+    SignalLog log(Print::getInstance());
+    QVERIFY(printBatch(files, log));
+    QCOMPARE(dialog.runs, 1);
+    QCOMPARE(takeReport(), report);
+    QVERIFY(!QFileInfo::exists(file("no such folder")));
+}
+
+void TestPrint::windowGoneDuringBatch_data()
+{
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("window still there") << false;
+    QTest::newRow("window gone while the PDF converts") << true;
+}
+
+void TestPrint::windowGoneDuringBatch()
+{
+    QFETCH(bool, signOut);
+    PdfPrintDialog dialog(m_dir.path());
+    SignalLog log(Print::getInstance());
+    QPointer<QWidget> window(new QWidget);
+    // As the main window does before every batch.
+    CaptureEntries::table()->printer(window);
+    // The sorting job is on its way when the window goes: sign-out deletes
+    // the main window while the PDF is still being converted.
+    Print::addPrintFiles({file("c/report.pdf"), file("broken.png")});
+    if (signOut)
+        delete window.data();
+    QTRY_COMPARE_WITH_TIMEOUT(log.closed(), 1, kBatchWaitMs);
+    QCOMPARE(dialog.runs, 1);
+    QCOMPARE(dialog.deadParents, 0);
+    QWidget* boxParent = nullptr;
+    QCOMPARE(takeReport(&boxParent),
+             QStringLiteral("Not everything could be printed:\n\nbroken.png: the picture could not be read."));
+    if (signOut) {
+        QVERIFY(window.isNull());
+        QCOMPARE(dialog.parents.value(0), QApplication::activeWindow());
+    } else {
+        QCOMPARE(dialog.parents.value(0), window.data());
+        QCOMPARE(boxParent, window.data());
+    }
+    QCOMPARE(readPdf(dialog.outputs.value(0)).size(), 1);
+    delete window.data();
 }
 
 QTEST_MAIN(TestPrint)

@@ -23,5 +23,13 @@
         <source>Camera failed to open</source>
         <translation>摄像头打开失败</translation>
     </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>No picture has come from the camera yet.</source>
+        <translation>未获取到有效的实时检测画面！</translation>
+    </message>
 </context>
 </TS>
