@@ -362,15 +362,19 @@ void TestRounds::killedClientRecovers_data()
     QTest::addColumn<bool>("push");
     QTest::addColumn<QString>("killAfter"); // the request whose arrival ends the client
     QTest::addColumn<int>("extraDelay");    // ms between that request and the kill
-    QTest::addColumn<QString>("delayPath"); // held back so the kill finds the round there
+    QTest::addColumn<QString>("delayPath"); // held back so the kill finds the round there, or before it
     QTest::addColumn<bool>("stored");       // the cloud carries the request out before holding its answer
 
     QTest::newRow("pull, files written") << false << "dataSync/pullRecycleInfo" << 0 << "dataSync/pullRecycleInfo"
                                          << false;
-    QTest::newRow("pull, while writing files") << false << "dataSync/pullFileInfo" << 15 << QString() << false;
+    // The next stage is held back so that a quick client cannot end its
+    // round before the kill reaches it.
+    QTest::newRow("pull, while writing files") << false << "dataSync/pullFileInfo" << 15 << "dataSync/pullRecentInfo"
+                                               << false;
     QTest::newRow("push, records written, uploading")
         << true << "dataSync/uploadFile" << 0 << "dataSync/uploadFile" << false;
-    QTest::newRow("push, while writing records") << true << "dataSync/pushFileInfo" << 10 << QString() << false;
+    QTest::newRow("push, while writing records") << true << "dataSync/pushFileInfo" << 10 << "dataSync/uploadFile"
+                                                 << false;
     // The cloud has the records; the ids it gave them never reached the device.
     QTest::newRow("push, file records stored, answer not back")
         << true << "dataSync/pushFileInfo" << 300 << "dataSync/pushFileInfo" << true;
