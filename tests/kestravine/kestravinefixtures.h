@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -53,6 +54,16 @@ public:
         bool hangInOpen = false;
         bool hangInRead = false;
         bool ignoreCancel = false;
+        // What a read gives once a page's bytes are all sent (the page
+        // still counts as done).
+        SANE_Status endStatus = SANE_STATUS_EOF;
+        // A page of unknown length (lines -1) that never ends.
+        bool endlessPage = false;
+        // The scanner goes away this many bytes into its first page: the
+        // read fails with an I/O error and the device is no longer listed.
+        int vanishAfter = -1;
+        int readLimit = 0;   // bytes a read gives at most; 0 no limit
+        int readDelayMs = 0; // before each read gives its bytes (a cancel ends it)
     };
 
     void setDevices(const std::vector<Device>& devices);
@@ -60,6 +71,13 @@ public:
     void release();
     int openCount() const;
     int openHandles() const;
+    int cancelCount() const;
+    // When cancel was last called, on the steady clock in ms; 0 never.
+    qint64 lastCancelMs() const;
+    static qint64 steadyNowMs();
+    // From the last read that reported an error to the next cancel, in ms;
+    // -1 when there was no such pair.
+    double msFromReadErrorToCancel() const;
 
     SANE_Status init(SANE_Int* version) override;
     void exit() override;
@@ -76,6 +94,7 @@ public:
 
 private:
     struct Handle;
+    SANE_Status readLocked(Handle* h, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length);
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Device> m_devices;
@@ -84,6 +103,10 @@ private:
     bool m_released = false;
     int m_opens = 0;
     int m_openHandles = 0;
+    int m_cancels = 0;
+    qint64 m_lastCancelMs = 0;
+    std::chrono::steady_clock::time_point m_readError{};
+    double m_errorToCancelMs = -1;
 };
 
 // Page files in folder (hidden temporary files excluded) and the leftovers
