@@ -544,7 +544,7 @@ int LhSaneImageModel::scanOnce(const SaneScanJob& job)
     m_deviceOpened = true;
     scanner->scan(job);
     // The scanner layer's watchdog ends every job; this bound only guards it.
-    wait(m_timeouts.openMs + m_timeouts.scanMs + 5000, [&]() { return done; }, scanner, &SaneScanner::scanEnded);
+    wait(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; }, scanner, &SaneScanner::scanEnded);
     disconnect(c);
     m_deviceOpened = false;
     if (!scanner || scanner != m_scanner) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "kestravine/saneapi.h"
+#include "kestravine/sanescanner.h"
 
 #include <QByteArray>
+#include <QSignalSpy>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -108,6 +110,26 @@ private:
     std::chrono::steady_clock::time_point m_readError{};
     double m_errorToCancelMs = -1;
 };
+
+// Starts job on scanner, cancels it once the first page shows progress and
+// gives how it ended (TimedOut with the message "no end" when it did not).
+// Inline: a test that does not use it does not link the scanner layer's
+// meta-objects.
+inline SaneScanEnd scanCancelledMidPage(SaneScanner& scanner, const SaneScanJob& job)
+{
+    QSignalSpy progress(&scanner, &SaneScanner::progress);
+    QSignalSpy ended(&scanner, &SaneScanner::scanEnded);
+    scanner.scan(job);
+    if (progress.wait(30000))
+        scanner.cancel();
+    if (ended.isEmpty() && !ended.wait(30000)) {
+        SaneScanEnd none;
+        none.kind = SaneScanEnd::TimedOut;
+        none.message = QStringLiteral("no end");
+        return none;
+    }
+    return ended.first().first().value<SaneScanEnd>();
+}
 
 // Page files in folder (hidden temporary files excluded) and the leftovers
 // of unfinished pages.

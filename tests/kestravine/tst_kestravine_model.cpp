@@ -303,17 +303,10 @@ void TestKestravineModel::cancelReachesTheScannerOnce()
     m_fake->setDevices({slow});
     LhSaneImageModel* model = makeModel();
     QCOMPARE(model->Init(), 0);
-    SaneScanner* scanner = model->scanner();
-    QSignalSpy progress(scanner, &SaneScanner::progress);
-    QSignalSpy ended(scanner, &SaneScanner::scanEnded);
     SaneScanJob job;
     job.saneName = QStringLiteral("fake:slow");
     job.folder = m_folder->path();
-    scanner->scan(job);
-    QVERIFY(progress.wait(30000));
-    scanner->cancel();
-    QVERIFY(ended.wait(30000));
-    QCOMPARE(int(ended.first().first().value<SaneScanEnd>().kind), int(SaneScanEnd::Cancelled));
+    QCOMPARE(int(scanCancelledMidPage(*model->scanner(), job).kind), int(SaneScanEnd::Cancelled));
     QCOMPARE(m_fake->cancelCount(), 1);
     QCOMPARE(m_fake->openHandles(), 0);
     QVERIFY(pageFiles(m_folder->path()).isEmpty());

@@ -247,16 +247,10 @@ void TestKestravineSane::cancelMidPage()
     m_config->write({QStringLiteral("resolution 300"), QStringLiteral("read-delay true"),
                      QStringLiteral("read-delay-duration 200000")});
     QVERIFY(startScanner());
-    QSignalSpy progress(m_scanner, &SaneScanner::progress);
-    QSignalSpy ended(m_scanner, &SaneScanner::scanEnded);
     SaneScanJob job;
     job.saneName = QStringLiteral("test:0");
     job.folder = m_folder->path();
-    m_scanner->scan(job);
-    QVERIFY(progress.wait(30000));
-    m_scanner->cancel();
-    QVERIFY(ended.wait(30000));
-    const SaneScanEnd end = ended.first().first().value<SaneScanEnd>();
+    const SaneScanEnd end = scanCancelledMidPage(*m_scanner, job);
     QCOMPARE(int(end.kind), int(SaneScanEnd::Cancelled));
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
