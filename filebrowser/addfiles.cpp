@@ -19,6 +19,7 @@
 #include "widgets/tooltipwidget.h"
 
 #include <QAction>
+#include <QCollator>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -33,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <algorithm>
 
 namespace {
 
@@ -296,9 +299,15 @@ void FolderWidget::slotCreateFromScanner()
 
 void FolderWidget::importScans(const QString& scanFolder)
 {
-    const QSet<QString> names = fileNamesIn(scanFolder);
+    // Recorded in page order, which the pages' names carry ("...-009" before
+    // "...-010"): the folder's rows show in the order they were recorded.
+    QStringList ordered = QDir(scanFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QCollator byNumbers;
+    byNumbers.setNumericMode(true);
+    std::stable_sort(ordered.begin(), ordered.end(), byNumbers);
+    const QSet<QString> names(ordered.begin(), ordered.end());
     QStringList fresh;
-    for (const QString& name : names) {
+    for (const QString& name : ordered) {
         if (!m_scanSnapshot.contains(name))
             fresh << scanFolder + QLatin1Char('/') + name;
     }

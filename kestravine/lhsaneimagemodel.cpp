@@ -1,16 +1,40 @@
 #include "kestravine/lhsaneimagemodel.h"
 
 #include "core/commonfunc.h"
+#include "kestravine/pagewriter.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
 
 // The colour-mode names of the parameter panel, by number.
 const char* const kColorModeNames[] = {"Color", "Grayscale", "Black & White"};
+
+// The pixel data types, by number; SANE gives only RGB (3), Black & White
+// (lineart) and Grayscale.
+const char* const kPixelTypeNames[] = {"RGB", "RGB Planar", "CMYK", "Black & White", "Grayscale"};
+
+// The page sizes, by number, in mm; 0 ("Auto") is the scanner's whole area.
+struct PageSize
+{
+    const char* name;
+    QSizeF mm;
+};
+const PageSize kPageSizes[] = {
+    {"Auto", QSizeF()},
+    {"A4", QSizeF(210, 297)},
+    {"A3", QSizeF(297, 420)},
+    {"Legal", QSizeF(215.9, 355.6)},
+    {"Letter", QSizeF(215.9, 279.4)},
+    {"B5", QSizeF(176, 250)},
+};
+
+// The direct scan's JPEG quality.
+constexpr int kDirectScanQuality = 30;
 
 int colorModeNumber(const QString& saneMode)
 {
@@ -21,6 +45,61 @@ QString colorModeName(int number)
 {
     return number >= 0 && number < 3 ? QString::fromLatin1(kColorModeNames[number])
                                      : QStringLiteral("Unknown_%1").arg(number);
+}
+
+// The colour kind (0 colour, 1 grey, 2 line art) of a pixel data type
+// number; -1 for one SANE cannot give (CMYK).
+int pixelTypeKind(int number)
+{
+    switch (number) {
+    case 2: return -1;
+    case 3: return 2;
+    case 4: return 1;
+    default: return 0; // RGB, RGB Planar, and any other number
+    }
+}
+
+QString pixelTypeName(int kind)
+{
+    return QString::fromLatin1(kPixelTypeNames[kind == 1 ? 4 : kind == 2 ? 3 : 0]);
+}
+
+// The colour kind the scanner is set to: grey at one bit is line art.
+int presentKind(const SaneCapabilities& caps)
+{
+    const int kind = saneModeKind(caps.mode);
+    return kind == 1 && caps.depth == 1 ? 2 : kind;
+}
+
+// The number of a name of a table, or 0 (its first entry) when it is none
+// of them, as the scanner is given the first entry for an unknown name.
+template <size_t N>
+int numberOf(const QString& name, const char* const (&names)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(names[i]))
+            return int(i);
+    }
+    return 0;
+}
+
+int pageSizeNumber(const QString& name)
+{
+    for (size_t i = 0; i < sizeof kPageSizes / sizeof kPageSizes[0]; ++i) {
+        if (name == QLatin1String(kPageSizes[i].name))
+            return int(i);
+    }
+    return 0;
+}
+
+bool fitsArea(const QSizeF& size, const QSizeF& area)
+{
+    return size.width() <= area.width() + 0.5 && size.height() <= area.height() + 0.5;
+}
+
+bool sameLength(double a, double b)
+{
+    return qAbs(a - b) <= 0.5;
 }
 
 QString saneModeFor(const SaneCapabilities& caps, int number)
@@ -101,8 +180,10 @@ int LhSaneImageModel::Init()
     int started = -1;
     connect(m_scanner, &SaneScanner::started, this, [&started](bool ok) { started = ok ? 1 : 0; });
     m_scanner->start();
-    waitFor(m_timeouts.firstDeviceMs, [&]() { return started == 0 || !m_deviceNames.isEmpty(); }, m_scanner,
-            &SaneScanner::devicesChanged);
+    wait(m_timeouts.firstDeviceMs, [&]() { return started == 0 || !m_deviceNames.isEmpty(); }, m_scanner,
+         &SaneScanner::devicesChanged);
+    if (!m_scanner)
+        return -1; // taken away meanwhile
     disconnect(m_scanner, &SaneScanner::started, this, nullptr);
     if (started == 0) {
         qWarning() << "SANE: no scanner service";
@@ -119,11 +200,17 @@ int LhSaneImageModel::UnInit()
         return 0;
     g_unInitRunning = true;
     qDebug() << "SANE: UnInit";
-    if (m_scanner) {
-        // Cancels a running scan and closes every session before SANE ends.
-        m_scanner->stop();
-        delete m_scanner;
+    if (SaneScanner* scanner = m_scanner) {
         m_scanner = nullptr;
+        // Cancels a running scan and closes every session before SANE ends.
+        scanner->stop();
+        // A wait of this model (a direct scan, a capabilities read) may be
+        // running under this call: the scanner it waits on goes once the
+        // wait has let go of it.
+        if (m_waits > 0)
+            scanner->deleteLater();
+        else
+            delete scanner;
     }
     m_deviceNames.clear();
     m_currentDeviceName.clear();
@@ -326,6 +413,34 @@ QList<ScanParameter> LhSaneImageModel::toParameters(const SaneCapabilities& caps
     if (!caps.depths.isEmpty())
         add("bitDepth", "Bit Depth", caps.depth > 0 ? QString::number(caps.depth) : QString(),
             numbers(caps.depths), false);
+    if (caps.hasArea) {
+        // The page sizes the scanner's area holds, laid at its corner.
+        QStringList sizes;
+        QString current;
+        for (const PageSize& size : kPageSizes) {
+            const QSizeF mm = size.mm.isValid() ? size.mm : caps.maxArea;
+            if (!fitsArea(mm, caps.maxArea))
+                continue;
+            sizes << QString::fromLatin1(size.name);
+            if (current.isEmpty() && sameLength(caps.area.x(), 0) && sameLength(caps.area.y(), 0)
+                && sameLength(caps.area.width(), mm.width()) && sameLength(caps.area.height(), mm.height()))
+                current = sizes.last();
+        }
+        add("documentType", "Page Size", current, sizes, false);
+    }
+    {
+        QStringList types;
+        for (const QString& m : caps.modes) {
+            const int kind = colorModeNumber(m);
+            if (kind >= 0 && !types.contains(pixelTypeName(kind)))
+                types << pixelTypeName(kind);
+            // Grey at one bit is what line art is.
+            if (kind == 1 && caps.depths.contains(1) && !types.contains(pixelTypeName(2)))
+                types << pixelTypeName(2);
+        }
+        if (!types.isEmpty())
+            add("pixelDataType", "Pixel Data Type", pixelTypeName(qMax(0, presentKind(caps))), types, false);
+    }
     const int unit = sourceUnitType(caps.source);
     if (caps.hasArea && unit <= 2) {
         add("scanArea", "Scan Area",
@@ -350,15 +465,41 @@ SaneSettings LhSaneImageModel::toSettings(const QMap<QString, QString>& paramete
         s.resolution = parameters.value(QStringLiteral("resolution")).toInt();
     if (parameters.contains(QStringLiteral("bitDepth")))
         s.depth = parameters.value(QStringLiteral("bitDepth")).toInt();
+
+    // Colour mode and pixel data type both choose SANE's one mode. Each
+    // applies in its turn; one that names what the scanner is set to
+    // already changes nothing, so the one the user changed holds.
+    int kind = -1;
     if (parameters.contains(QStringLiteral("colorMode"))) {
-        const QString name = parameters.value(QStringLiteral("colorMode"));
-        const int number = name == QLatin1String("Grayscale") ? 1 : name == QLatin1String("Black & White") ? 2 : 0;
-        s.mode = saneModeFor(caps, number);
-        if (s.mode.isEmpty() && number == 2 && caps.depths.contains(1)) {
+        const int wanted = numberOf(parameters.value(QStringLiteral("colorMode")), kColorModeNames);
+        if (wanted != colorModeNumber(caps.mode))
+            kind = wanted;
+    }
+    if (parameters.contains(QStringLiteral("pixelDataType"))) {
+        const int wanted = pixelTypeKind(numberOf(parameters.value(QStringLiteral("pixelDataType")), kPixelTypeNames));
+        if (wanted >= 0 && wanted != presentKind(caps))
+            kind = wanted;
+    }
+    if (kind >= 0) {
+        s.mode = saneModeFor(caps, kind);
+        if (s.mode.isEmpty() && kind == 2 && caps.depths.contains(1)) {
             // No line-art mode of its own: grey at one bit is the same picture.
             s.mode = saneModeFor(caps, 1);
             s.depth = 1;
+        } else if (kind != 2 && s.depth == 0 && caps.depth == 1 && caps.depths.contains(8)) {
+            // Out of line art made as grey at one bit.
+            s.depth = 8;
         }
+    }
+
+    // A page size is the scan area laid at the scanner's corner; "Auto",
+    // or a name not listed, is the whole area. A size larger than the
+    // scanner's area leaves the area as it is.
+    if (parameters.contains(QStringLiteral("documentType")) && caps.hasArea) {
+        const PageSize& size = kPageSizes[pageSizeNumber(parameters.value(QStringLiteral("documentType")))];
+        const QSizeF mm = size.mm.isValid() ? size.mm : caps.maxArea;
+        if (fitsArea(mm, caps.maxArea))
+            s.areaMm = QRectF(QPointF(0, 0), mm.boundedTo(caps.maxArea));
     }
     return s;
 }
@@ -373,8 +514,9 @@ QList<ScanParameter> LhSaneImageModel::discoverAllCapabilities()
         return {};
     bool done = false;
     SaneCapabilities caps;
+    const QPointer<SaneScanner> scanner = m_scanner;
     QMetaObject::Connection c = connect(
-        m_scanner, &SaneScanner::capabilitiesReady, this,
+        scanner, &SaneScanner::capabilitiesReady, this,
         [&](const QString&, const SaneCapabilities& found, bool ok, const QString& message) {
             done = true;
             if (ok)
@@ -382,8 +524,8 @@ QList<ScanParameter> LhSaneImageModel::discoverAllCapabilities()
             else
                 qWarning() << "SANE: capabilities not read:" << message;
         });
-    m_scanner->requestCapabilities(saneName);
-    waitFor(m_timeouts.capabilitiesMs, [&]() { return done; }, m_scanner, &SaneScanner::capabilitiesReady);
+    scanner->requestCapabilities(saneName);
+    wait(m_timeouts.capabilitiesMs, [&]() { return done; }, scanner, &SaneScanner::capabilitiesReady);
     disconnect(c);
     const QList<ScanParameter> out = toParameters(caps);
     qDebug() << "SANE: discoverAllCapabilities returning" << out.size() << "parameters";
@@ -394,19 +536,23 @@ int LhSaneImageModel::scanOnce(const SaneScanJob& job)
 {
     bool done = false;
     SaneScanEnd end;
-    QMetaObject::Connection c = connect(m_scanner, &SaneScanner::scanEnded, this, [&](const SaneScanEnd& e) {
+    const QPointer<SaneScanner> scanner = m_scanner;
+    QMetaObject::Connection c = connect(scanner, &SaneScanner::scanEnded, this, [&](const SaneScanEnd& e) {
         end = e;
         done = true;
     });
     m_deviceOpened = true;
-    m_scanner->scan(job);
+    scanner->scan(job);
     // The scanner layer's watchdog ends every job; this bound only guards it.
-    waitFor(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; }, m_scanner,
-            &SaneScanner::scanEnded);
+    wait(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; }, scanner, &SaneScanner::scanEnded);
     disconnect(c);
     m_deviceOpened = false;
+    if (!scanner || scanner != m_scanner) {
+        qWarning() << "SANE: the scanner layer was shut down during the scan";
+        return 1;
+    }
     if (!done) {
-        m_scanner->cancel();
+        scanner->cancel();
         return 4;
     }
     switch (end.kind) {
@@ -426,11 +572,22 @@ int LhSaneImageModel::scanOnce(const SaneScanJob& job)
 
 int LhSaneImageModel::StartScan()
 {
+    // The pages are named from the prefix and the index: a name that leads
+    // out of the folder is refused before the scanner is touched.
+    QString name = m_namePrefix + (m_nameIndex.isEmpty() ? QStringLiteral("0001") : m_nameIndex);
+    if (!PageWriter::isPlainName(name)) {
+        qWarning() << "SANE: the document name" << name << "leads out of the folder; no scan";
+        return 5;
+    }
+    if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
+        name.truncate(name.lastIndexOf(QLatin1Char('.')));
+
     int result = 99;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (attempt > 1) {
             qDebug() << "SANE: Retry scan attempt" << 1;
-            waitFor(m_timeouts.retryDelayMs, []() { return false; });
+            wait(m_timeouts.retryDelayMs, [this]() { return !m_scanner; }, m_scanner.data(), &QObject::destroyed);
         }
         if (!m_scanner || m_scanner->devices().isEmpty()) {
             qWarning() << "SANE: No scanner device found";
@@ -452,22 +609,33 @@ int LhSaneImageModel::StartScan()
 
         QString folder = m_scanSavePath.isEmpty() ? QDir::homePath() + QStringLiteral("/Documents") : m_scanSavePath;
         CommonFunc::createDir(folder);
-        QString name = m_namePrefix + (m_nameIndex.isEmpty() ? QStringLiteral("0001") : m_nameIndex);
-        if (name.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive)
-            || name.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive))
-            name.truncate(name.lastIndexOf(QLatin1Char('.')));
         qDebug() << "SANE: scan (attempt" << attempt << ")" << m_currentDeviceName << folder << name;
 
         SaneScanJob job;
         job.saneName = saneName;
         job.folder = folder;
         job.baseName = name;
-        job.settings = toSettings(m_scanParameters, SaneCapabilities());
+        job.jpegQuality = kDirectScanQuality;
+        // Mode names, sources and the area are the scanner's own: the
+        // parameters are turned into settings once it is open.
+        if (!m_scanParameters.isEmpty()) {
+            const QMap<QString, QString> parameters = m_scanParameters;
+            job.settingsFor = [parameters](const SaneCapabilities& caps) { return toSettings(parameters, caps); };
+        }
         m_resultFiles.clear();
         result = scanOnce(job);
         qDebug() << "SANE: Scan result code:" << result;
-        if (result == 0)
-            return 0;
+        if (result == 0 || !m_scanner)
+            return result;
     }
     return result;
+}
+
+template <typename Done, typename Signal>
+void LhSaneImageModel::wait(int ms, Done done, const QPointer<SaneScanner>& scanner, Signal signal)
+{
+    // Ends early when UnInit takes the scanner away meanwhile.
+    ++m_waits;
+    waitFor(ms, [&]() { return done() || !scanner || scanner != m_scanner; }, scanner.data(), signal);
+    --m_waits;
 }

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -69,7 +70,7 @@ public:
     int scanError() const { return m_scanError; }
 
     // The scanner layer the scanner window drives; null before Init.
-    SaneScanner* scanner() const { return m_scanner; }
+    SaneScanner* scanner() const { return m_scanner.data(); }
     QString saneNameOf(const QString& displayName) const;
     Timeouts timeouts() const { return m_timeouts; }
 
@@ -87,10 +88,15 @@ private:
     void onDevicesChanged(const QList<SaneDeviceInfo>& devices);
     static int textAt(const QStringList& list, int index, wchar_t* buffer, int capacity, bool cut);
     int scanOnce(const SaneScanJob& job);
+    // Runs the event loop until done() holds, ms have passed or the scanner
+    // is taken away (UnInit from an event handled meanwhile).
+    template <typename Done, typename Signal>
+    void wait(int ms, Done done, const QPointer<SaneScanner>& scanner, Signal signal);
 
     std::shared_ptr<ISaneApi> m_api;
     Timeouts m_timeouts;
-    SaneScanner* m_scanner = nullptr;
+    QPointer<SaneScanner> m_scanner;
+    int m_waits = 0; // waits running, nested ones counted
     QStringList m_deviceNames;
     QString m_scanSavePath;
     QString m_namePrefix;

@@ -205,13 +205,15 @@ LH_EXPORT int SetSavePath(wchar_t* folder)
 }
 
 // 0 pages written; 1 no data source; 2 the source did not open; 4 the
-// scanner reported an error; 5 a page could not be written.
+// scanner reported an error; 5 a page could not be written (also: the name
+// prefix or index would lead out of the folder).
 LH_EXPORT int StartScan()
 {
     Grabber& g = grabber();
     if (g.current < 0 || g.current >= g.devices.size())
         return 1;
-    if (!PageWriter::isWritableFolder(g.folder))
+    const QString base = g.prefix + (g.index.isEmpty() ? QStringLiteral("0001") : g.index);
+    if (!PageWriter::isWritableFolder(g.folder) || !PageWriter::isPlainName(base))
         return 5;
     SANE_Handle h = nullptr;
     if (g.api->open(g.devices.at(g.current).toUtf8().constData(), &h) != SANE_STATUS_GOOD)
@@ -224,7 +226,6 @@ LH_EXPORT int StartScan()
         settings.mode = g.modes.value(g.mode);
     session.apply(settings);
     const bool feeder = sourceUnitType(settings.source) == 3;
-    const QString base = g.prefix + (g.index.isEmpty() ? QStringLiteral("0001") : g.index);
     std::atomic_bool never{false};
     int result = 0;
     int pages = 0;
@@ -234,10 +235,14 @@ LH_EXPORT int StartScan()
         if (st == SANE_STATUS_NO_DOCS && feeder && pages > 0)
             break;
         QImage image;
-        if (st == SANE_STATUS_GOOD)
+        if (st == SANE_STATUS_GOOD) {
             st = session.readPage(&image, &pipeline, never, {});
+            if (st != SANE_STATUS_GOOD) {
+                pipeline.dropPage();
+                settleBeforeCancel(kSettleBeforeCancelMs);
+            }
+        }
         if (st != SANE_STATUS_GOOD) {
-            pipeline.dropPage();
             result = 4;
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "kestravine/jpegstrips.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <atomic>
@@ -24,8 +25,8 @@ int encoderCount()
 
 struct PagePipeline::Page
 {
-    Page(int width, int height, int channels, int dpi)
-        : jpeg(width, height, channels, PageWriter::kJpegQuality, dpi)
+    Page(int width, int height, int channels, int quality, int dpi)
+        : jpeg(width, height, channels, quality, dpi)
         , left(jpeg.stripCount())
     {
     }
@@ -34,11 +35,19 @@ struct PagePipeline::Page
     std::atomic<int> left;            // strips not yet encoded
     std::atomic_bool failed{false};
     std::promise<PageWriter::EncodedPage> file;
+
+    // A page dropped after its last strip was handed over still gets its
+    // temporary file written by the last encoder; whichever of the two
+    // comes second removes it.
+    std::mutex mutex;
+    bool dropped = false;   // guarded by mutex
+    QString stored;         // the temporary file, once written; guarded by mutex
 };
 
-PagePipeline::PagePipeline(const QString& folder, int dpi)
+PagePipeline::PagePipeline(const QString& folder, int dpi, int quality)
     : m_folder(folder)
     , m_dpi(dpi)
+    , m_quality(quality)
     , m_maxBuffers(encoderCount() * kBuffersPerEncoder)
 {
     m_pool.setMaxThreadCount(encoderCount());
@@ -57,7 +66,7 @@ bool PagePipeline::takes(const SANE_Parameters& p)
     // A length the backend does not know (a hand scanner) has no strips.
     if (!JpegStrips::fits(p.pixels_per_line, p.lines) || p.bytes_per_line < p.pixels_per_line * channels)
         return false;
-    m_page = std::make_shared<Page>(p.pixels_per_line, p.lines, channels, m_dpi);
+    m_page = std::make_shared<Page>(p.pixels_per_line, p.lines, channels, m_quality, m_dpi);
     m_bytesPerLine = p.bytes_per_line;
     return true;
 }
@@ -90,15 +99,31 @@ void PagePipeline::stripRead(int index)
         if (page->left.fetch_sub(1) != 1)
             return;
         // The last strip of the page: the file.
+        PageWriter::EncodedPage none;
         if (page->failed.load()) {
-            PageWriter::EncodedPage none;
             none.error = QStringLiteral("not enough memory to encode the page");
             page->file.set_value(none);
             return;
         }
-        page->file.set_value(PageWriter::store(m_folder, QStringLiteral(".jpg"), [&](QIODevice* file, QString*) {
-            return page->jpeg.writeTo(file);
-        }));
+        {
+            std::lock_guard<std::mutex> lock(page->mutex);
+            if (page->dropped) {
+                page->file.set_value(none);
+                return;
+            }
+        }
+        PageWriter::EncodedPage file = PageWriter::store(m_folder, QStringLiteral(".jpg"), [&](QIODevice* out, QString*) {
+            return page->jpeg.writeTo(out);
+        });
+        {
+            std::lock_guard<std::mutex> lock(page->mutex);
+            if (page->dropped && !file.tempPath.isEmpty()) {
+                QFile::remove(file.tempPath);
+                file = none;
+            }
+            page->stored = file.tempPath;
+        }
+        page->file.set_value(file);
     });
     m_filling.reset();
 }
@@ -113,6 +138,12 @@ std::future<PageWriter::EncodedPage> PagePipeline::endPage()
 void PagePipeline::dropPage()
 {
     // Strips already handed over finish and are forgotten.
+    if (m_page) {
+        std::lock_guard<std::mutex> lock(m_page->mutex);
+        m_page->dropped = true;
+        if (!m_page->stored.isEmpty())
+            QFile::remove(m_page->stored);
+    }
     m_page.reset();
     if (m_filling)
         giveBack(std::move(m_filling));
@@ -121,9 +152,9 @@ void PagePipeline::dropPage()
 std::future<PageWriter::EncodedPage> PagePipeline::encode(const QImage& page)
 {
     auto file = std::make_shared<std::promise<PageWriter::EncodedPage>>();
-    m_pool.start([file, page, folder = m_folder]() {
+    m_pool.start([file, page, folder = m_folder, quality = m_quality]() {
         refuseThreadCancel();
-        file->set_value(PageWriter::encode(page, folder));
+        file->set_value(PageWriter::encode(page, folder, quality));
     });
     return file->get_future();
 }

@@ -21,8 +21,9 @@
 class PagePipeline : public LineSink
 {
 public:
-    // dpi: the scan's resolution, recorded in the files (0: unknown).
-    PagePipeline(const QString& folder, int dpi);
+    // dpi: the scan's resolution, recorded in the files (0: unknown);
+    // quality: of the JPEG files, 0 to 100.
+    PagePipeline(const QString& folder, int dpi, int quality = PageWriter::kJpegQuality);
     // Waits for every encoder still at work.
     ~PagePipeline() override;
 
@@ -33,7 +34,9 @@ public:
     // The page the sink took, read to its end: its file once every strip
     // is encoded.
     std::future<PageWriter::EncodedPage> endPage();
-    // The page the sink took broke off: it leaves no file.
+    // The page the sink took broke off, also after its last line (a cancel
+    // or an error reported at its end): it leaves no file, not even one its
+    // encoders are still writing.
     void dropPage();
     // A page read whole.
     std::future<PageWriter::EncodedPage> encode(const QImage& page);
@@ -45,6 +48,7 @@ private:
 
     QString m_folder;
     int m_dpi;
+    int m_quality;
     QThreadPool m_pool;
     std::shared_ptr<Page> m_page; // the page the sink is taking
     int m_bytesPerLine = 0;

@@ -7,7 +7,32 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// The process's file creation mask. Read from the kernel's account of the
+// process, since umask() can only be read by setting it, which would race
+// with the other threads that create files meanwhile.
+mode_t currentUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    return 022; // the usual mask, where the kernel does not say
+}
+
+} // namespace
 
 namespace PageWriter {
 
@@ -52,19 +77,25 @@ EncodedPage store(const QString& folder, const QString& suffix, const FileWriter
     return out;
 }
 
-EncodedPage encode(const QImage& page, const QString& folder)
+EncodedPage encode(const QImage& page, const QString& folder, int quality)
 {
     const QString suffix = suffixFor(page);
     return store(folder, suffix, [&](QIODevice* file, QString* error) {
         QImageWriter writer(file, suffix == QLatin1String(".png") ? "png" : "jpg");
         if (suffix == QLatin1String(".jpg"))
-            writer.setQuality(kJpegQuality);
+            writer.setQuality(quality);
         if (writer.write(page))
             return true;
         if (writer.error() != QImageWriter::UnknownError)
             *error = writer.errorString();
         return false;
     });
+}
+
+bool isPlainName(const QString& text)
+{
+    return !text.contains(QLatin1Char('/')) && !text.contains(QLatin1Char('\\')) && !text.contains(QChar(0))
+           && !text.contains(QLatin1String(".."));
 }
 
 QString publish(const EncodedPage& page, const QString& base, QString* error)
@@ -74,6 +105,14 @@ QString publish(const EncodedPage& page, const QString& base, QString* error)
         return QString();
     }
     const QByteArray from = QFile::encodeName(page.tempPath);
+    if (!isPlainName(base)) {
+        *error = QStringLiteral("the page name %1 leads out of the folder").arg(base);
+        ::unlink(from.constData());
+        return QString();
+    }
+    // The temporary file was made for the owner alone; the page is a file
+    // like any other the user makes.
+    ::fchmodat(AT_FDCWD, from.constData(), 0666 & ~currentUmask(), 0);
     const QString stem = base.isEmpty() ? defaultBase(QDateTime::currentDateTime()) : base;
     QString published;
     for (int n = 1; n < 100000 && published.isEmpty(); ++n) {
@@ -81,7 +120,6 @@ QString publish(const EncodedPage& page, const QString& base, QString* error)
             QStringLiteral("%1-%2%3").arg(stem).arg(n, 3, 10, QLatin1Char('0')).arg(page.suffix));
         // link() refuses an existing name, which rename() would replace.
         if (::link(from.constData(), QFile::encodeName(path).constData()) == 0) {
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
             published = path;
         } else if (errno != EEXIST) {
             *error = QString::fromLocal8Bit(std::strerror(errno));

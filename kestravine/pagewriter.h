@@ -37,13 +37,20 @@ struct EncodedPage
 // temporary file (or sets *error and returns false).
 using FileWriter = std::function<bool(QIODevice* file, QString* error)>;
 EncodedPage store(const QString& folder, const QString& suffix, const FileWriter& write);
-// store() of an image in the format suffixFor() chooses.
-EncodedPage encode(const QImage& page, const QString& folder);
+// store() of an image in the format suffixFor() chooses; quality of a JPEG,
+// 0 to 100.
+EncodedPage encode(const QImage& page, const QString& folder, int quality = kJpegQuality);
 // The quick half, in page order: links the page to base (empty: "Scan
 // yyyy-MM-dd hh-mm-ss" of now) + "-" + the next free number + suffix and
-// drops the temporary name. Returns the path, or an empty text with *error
-// set (the temporary file is removed either way).
+// drops the temporary name. The page gets the permissions a new file of the
+// user gets (the umask's). Returns the path, or an empty text with *error
+// set (the temporary file is removed either way); a base that is no plain
+// name (isPlainName) is refused.
 QString publish(const EncodedPage& page, const QString& base, QString* error);
+
+// Whether text can be part of a page's name without leading out of the
+// folder: no slash, backslash, NUL or "..".
+bool isPlainName(const QString& text);
 
 QString defaultBase(const QDateTime& when);
 

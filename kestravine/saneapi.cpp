@@ -1,5 +1,8 @@
 #include "kestravine/saneapi.h"
 
+#include <QThread>
+
+#include <chrono>
 #include <pthread.h>
 
 namespace {
@@ -49,4 +52,11 @@ std::shared_ptr<ISaneApi> systemSaneApi()
 void refuseThreadCancel()
 {
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+}
+
+void settleBeforeCancel(int ms, const std::function<bool()>& interrupted)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until && !(interrupted && interrupted()))
+        QThread::msleep(10);
 }

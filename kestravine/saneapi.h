@@ -3,6 +3,7 @@
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
+#include <functional>
 #include <memory>
 
 // The SANE entry points the scanner layer calls, as one table, so that tests
@@ -39,3 +40,14 @@ std::shared_ptr<ISaneApi> systemSaneApi();
 // our threads run C++ and would be torn down mid-call. Every thread of ours
 // that runs while a backend is open calls this first.
 void refuseThreadCancel();
+
+// Backends built on SANE's reader threads (the "test" backend among them)
+// stop the reader with an asynchronous thread cancel. One that lands while
+// the reader is still setting up its page, inside the allocator, leaves the
+// heap locked or broken: the cancel deadlocks, or the process crashes in it
+// or later. Right after a read that failed at the start of a page it would.
+// So a scan broken off by a read error is cancelled only after the reader
+// has had this long to reach its writes, where a cancel is safe. The wait
+// ends early once interrupted() holds.
+constexpr int kSettleBeforeCancelMs = 250;
+void settleBeforeCancel(int ms, const std::function<bool()>& interrupted = {});

@@ -45,6 +45,7 @@ struct SaneScanner::Shared
     // Held while a handle is cancelled from outside and while the worker
     // lets go of it, so a cancel never reaches a closed handle.
     std::mutex handleMutex;
+    bool handleCancelled = false; // guarded by handleMutex
     bool initialised = false; // worker thread only
     QList<SaneDeviceInfo> lastDevices; // worker thread only
 
@@ -53,13 +54,36 @@ struct SaneScanner::Shared
     void cancelHandle()
     {
         std::lock_guard<std::mutex> lock(handleMutex);
-        if (SANE_Handle h = handle.load())
+        if (SANE_Handle h = handle.load()) {
+            handleCancelled = true;
             api->cancel(h);
+        }
     }
     void setHandle(SANE_Handle h)
     {
         std::lock_guard<std::mutex> lock(handleMutex);
         handle.store(h);
+        handleCancelled = false;
+    }
+    bool wasCancelled()
+    {
+        std::lock_guard<std::mutex> lock(handleMutex);
+        return handleCancelled;
+    }
+    // Ends the scan on h and closes it: one cancel per scan, none when one
+    // came from outside already (backends are not all safe against a second).
+    void endScan(SANE_Handle h)
+    {
+        bool cancelled = false;
+        {
+            std::lock_guard<std::mutex> lock(handleMutex);
+            cancelled = handleCancelled;
+            handle.store(nullptr);
+            handleCancelled = false;
+        }
+        if (!cancelled)
+            api->cancel(h);
+        api->close(h);
     }
 };
 
@@ -171,29 +195,32 @@ void SaneScanner::start()
         m_devices = list;
         emit devicesChanged(list);
     });
+    // Only the current job's news is passed on: the end of an earlier one
+    // would switch off the watchdog of the current one, and its pages and
+    // end would be taken for the current scan's.
     connect(context, &WorkerContext::capabilitiesReady, this,
             [this](int job, const QString& name, const SaneCapabilities& caps, bool ok, const QString& msg) {
-                if (job > m_shared->abandonedJob.load()) {
+                if (isCurrent(job)) {
                     finishJob();
                     emit capabilitiesReady(name, caps, ok, msg);
                 }
             });
     connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
-        if (job > m_shared->abandonedJob.load())
+        if (isCurrent(job))
             emit pageStarted(page);
     });
     connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
-        if (job > m_shared->abandonedJob.load())
+        if (isCurrent(job))
             emit progress(page, permille);
     });
     connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
-        // A page that made it to disk is reported even after a time-out:
-        // the file is there and complete.
-        Q_UNUSED(job)
-        emit pageWritten(path);
+        // A page of the current job that made it to disk is reported even
+        // after a time-out: the file is there and complete.
+        if (job == m_currentJob)
+            emit pageWritten(path);
     });
     connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
-        if (job > m_shared->abandonedJob.load()) {
+        if (isCurrent(job)) {
             finishJob();
             emit scanEnded(end);
         }
@@ -288,6 +315,11 @@ bool SaneScanner::stop()
     return ended;
 }
 
+bool SaneScanner::isCurrent(int job) const
+{
+    return job == m_currentJob && job > m_shared->abandonedJob.load();
+}
+
 void SaneScanner::finishJob()
 {
     m_busy = false;
@@ -300,37 +332,48 @@ void SaneScanner::watch()
         return;
     const int stage = m_shared->stage.load();
     const qint64 quiet = nowMs() - m_shared->lastBeat.load();
-    const int job = m_shared->runningJob.load();
-    if (stage == Opening && quiet > m_timeouts.openMs) {
-        // Nothing interrupts an open: report now and drop its late result.
-        qWarning() << "SANE: the scanner did not open within" << m_timeouts.openMs << "ms";
-        m_shared->abandonedJob.store(job);
-        m_shared->cancelledJob.store(job);
-        m_shared->timedOut.store(true);
-        finishJob();
-        if (!m_currentIsScan) {
-            emit capabilitiesReady(m_currentSaneName, SaneCapabilities(), false, QStringLiteral("timeout"));
-            return;
+    // Not begun: the worker is still on an earlier job (a cancelled scan
+    // winding down, or one whose open or read hangs).
+    const bool begun = m_shared->runningJob.load() == m_currentJob;
+    if (stage == Reading && quiet > m_timeouts.stallMs) {
+        if (begun) {
+            // A cancel may still free the worker; the job is given up now
+            // either way, so a read that ignores the cancel costs no more.
+            qWarning() << "SANE: no data for" << m_timeouts.stallMs << "ms; cancelling";
+            m_shared->cancelFlag.store(true);
+            m_shared->cancelHandle();
+            giveUp(QStringLiteral("read"));
+        } else if (!m_shared->wasCancelled()) {
+            // An earlier scan's read hangs in the way of this job.
+            qWarning() << "SANE: an earlier scan sends nothing; cancelling it";
+            m_shared->cancelHandle();
+            m_shared->beat();
+        } else {
+            qWarning() << "SANE: an earlier scan ignores its cancel";
+            giveUp(QStringLiteral("open"));
         }
-        SaneScanEnd end;
-        end.kind = SaneScanEnd::TimedOut;
-        end.message = QStringLiteral("open");
-        emit scanEnded(end);
-    } else if (stage == Reading && quiet > m_timeouts.stallMs && !m_shared->timedOut.load()) {
-        qWarning() << "SANE: no data for" << m_timeouts.stallMs << "ms; cancelling";
-        m_shared->timedOut.store(true);
-        m_shared->cancelFlag.store(true);
-        m_shared->beat();
-        m_shared->cancelHandle();
-    } else if (stage == Reading && quiet > m_timeouts.stallMs && m_shared->timedOut.load()) {
-        // The read ignored the cancel as well.
-        m_shared->abandonedJob.store(job);
-        finishJob();
-        SaneScanEnd end;
-        end.kind = SaneScanEnd::TimedOut;
-        end.message = QStringLiteral("read");
-        emit scanEnded(end);
+    } else if (stage != Reading && (stage == Opening || !begun) && quiet > m_timeouts.openMs) {
+        // Nothing interrupts an open.
+        qWarning() << "SANE: the scanner did not open within" << m_timeouts.openMs << "ms";
+        giveUp(QStringLiteral("open"));
     }
+}
+
+void SaneScanner::giveUp(const QString& what)
+{
+    const int job = m_currentJob;
+    m_shared->abandonedJob.store(job);
+    m_shared->cancelledJob.store(job);
+    m_shared->timedOut.store(true);
+    finishJob();
+    if (!m_currentIsScan) {
+        emit capabilitiesReady(m_currentSaneName, SaneCapabilities(), false, QStringLiteral("timeout"));
+        return;
+    }
+    SaneScanEnd end;
+    end.kind = SaneScanEnd::TimedOut;
+    end.message = what;
+    emit scanEnded(end);
 }
 
 void SaneScanner::requestCapabilities(const QString& saneName)
@@ -389,7 +432,8 @@ void SaneScanner::scan(const SaneScanJob& request)
     m_watchdog.start();
     auto shared = m_shared;
     auto* context = static_cast<WorkerContext*>(m_context);
-    post([shared, context, request, job]() {
+    const int settleMs = m_timeouts.settleMs;
+    post([shared, context, request, job, settleMs]() {
         shared->runningJob.store(job);
         shared->cancelFlag.store(job <= shared->cancelledJob.load());
         shared->timedOut.store(false);
@@ -416,10 +460,11 @@ void SaneScanner::scan(const SaneScanJob& request)
         }
         shared->setHandle(h);
         SaneSession session(*shared->api, h);
-        session.apply(request.settings);
-        const bool feeder = sourceUnitType(request.settings.source.isEmpty()
-                                               ? session.capabilities().source
-                                               : request.settings.source) == 3;
+        const SaneSettings settings = request.settingsFor ? request.settingsFor(session.capabilities())
+                                                          : request.settings;
+        session.apply(settings);
+        const bool feeder = sourceUnitType(settings.source.isEmpty() ? session.capabilities().source
+                                                                     : settings.source) == 3;
         const QString base = request.baseName.isEmpty()
                                  ? PageWriter::defaultBase(QDateTime::currentDateTime())
                                  : request.baseName;
@@ -428,7 +473,7 @@ void SaneScanner::scan(const SaneScanJob& request)
         QString message;
         // Pages are encoded while the scanner reads on and published in
         // page order, so their numbers follow the pages.
-        PagePipeline pipeline(request.folder, session.resolution());
+        PagePipeline pipeline(request.folder, session.resolution(), request.jpegQuality);
         std::deque<std::future<PageWriter::EncodedPage>> encoding;
         const auto publishOldest = [&]() {
             QString error;
@@ -453,6 +498,9 @@ void SaneScanner::scan(const SaneScanJob& request)
                 ok = publishOldest() && ok;
             return ok;
         };
+        // A read that failed while the backend still produced the page: its
+        // reader may be in the middle of its work.
+        bool brokenOff = false;
         shared->stage.store(Reading);
         for (int page = 1;; ++page) {
             shared->beat();
@@ -487,8 +535,12 @@ void SaneScanner::scan(const SaneScanJob& request)
                                   });
             if (st != SANE_STATUS_GOOD) {
                 pipeline.dropPage();
+                brokenOff = true;
                 kind = st == SANE_STATUS_CANCELLED ? SaneScanEnd::Cancelled : SaneScanEnd::Failed;
                 message = statusText(st);
+                end.pageTooLarge = session.pageTooLarge();
+                if (end.pageTooLarge)
+                    message = QStringLiteral("the page runs past %1 lines").arg(kMaxPageLines);
                 break;
             }
             encoding.push_back(image.isNull() ? pipeline.endPage() : pipeline.encode(image));
@@ -507,9 +559,9 @@ void SaneScanner::scan(const SaneScanJob& request)
         if (shared->timedOut.load() && kind == SaneScanEnd::Cancelled)
             kind = SaneScanEnd::TimedOut;
         shared->stage.store(Idle);
-        shared->setHandle(nullptr);
-        shared->api->cancel(h);
-        shared->api->close(h);
+        if (brokenOff)
+            settleBeforeCancel(settleMs, [&shared]() { return shared->timedOut.load(); });
+        shared->endScan(h);
         finish(kind, st, message);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kestravine/pagewriter.h"
 #include "kestravine/saneapi.h"
 #include "kestravine/sanesession.h"
 
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -27,8 +29,12 @@ struct SaneScanJob
 {
     QString saneName;
     SaneSettings settings;
+    // When set, the settings are made from what the open scanner offers
+    // (its own names of modes and sources, its largest area) instead.
+    std::function<SaneSettings(const SaneCapabilities&)> settingsFor;
     QString folder;
     QString baseName; // empty: the writer's dated default
+    int jpegQuality = PageWriter::kJpegQuality;
 };
 
 // How a scan ended.
@@ -45,6 +51,7 @@ struct SaneScanEnd
     SANE_Status status = SANE_STATUS_GOOD;
     QString message; // the backend's or the file system's own words
     bool fileError = false; // a page could not be written
+    bool pageTooLarge = false; // a page ran past the most one may hold
     QStringList paths;
 };
 
@@ -52,7 +59,9 @@ struct SaneScanEnd
 // not reentrant, and opening or reading can block for seconds); this object
 // lives on the caller's thread, hands jobs over and brings their results
 // back as queued signals. A watchdog bounds the waits the worker cannot
-// bound itself: a backend that hangs in open or read.
+// bound itself: a backend that hangs in open or read. Only the job handed
+// over last is watched and reported; an earlier one that ends late (the
+// scan of a window that was replaced) is not heard of.
 class SaneScanner : public QObject
 {
     Q_OBJECT
@@ -60,9 +69,10 @@ public:
     struct Timeouts
     {
         int pollMs = 2000;      // device list refresh
-        int openMs = 8000;      // session open
+        int openMs = 8000;      // session open, or waiting for the worker
         int stallMs = 60000;    // a page without any data
         int stopMs = 3000;      // worker shut-down
+        int settleMs = kSettleBeforeCancelMs; // after a page broken off, before the cancel
     };
 
     explicit SaneScanner(std::shared_ptr<ISaneApi> api, QObject* parent = nullptr);
@@ -106,6 +116,10 @@ private:
     void post(std::function<void()> job);
     void watch();
     void finishJob();
+    // Reports the current job as timed out in `what` and forgets it.
+    void giveUp(const QString& what);
+    // Whether job is the one handed over last and not given up.
+    bool isCurrent(int job) const;
 
     std::shared_ptr<ISaneApi> m_api;
     Timeouts m_timeouts;

@@ -54,6 +54,13 @@ inline int channelValue(const uchar* line, int index, int depth, bool grey)
     return grey ? (s ? 0 : 255) : (s ? 255 : 0);
 }
 
+// Whether bytes of a frame with these parameters run past the most a page
+// may hold.
+bool pastTheLimit(const SANE_Parameters& p, qint64 bytes)
+{
+    return bytes > kMaxPageBytes || (p.bytes_per_line > 0 && bytes > qint64(kMaxPageLines) * p.bytes_per_line);
+}
+
 int frameLines(const SANE_Parameters& p, const QByteArray& data)
 {
     if (p.bytes_per_line <= 0)
@@ -297,15 +304,22 @@ SANE_Status SaneSession::readFrame(Frame* frame, const std::atomic_bool& cancell
     // whole frame when the backend says how big it is: a page is ~17 MB in
     // colour at 300 dpi, and every extra copy of it costs more than reading.
     const qint64 expectedBytes = p.lines > 0 && p.bytes_per_line > 0 ? qint64(p.lines) * p.bytes_per_line : 0;
+    if (pastTheLimit(p, expectedBytes)) {
+        m_tooLarge = true;
+        return SANE_STATUS_NO_MEM;
+    }
     frame->data = takeBuffer(int(expectedBytes > 0 ? expectedBytes : kReadChunk));
     qint64 filled = 0;
     for (;;) {
-        if (cancelled.load()) {
-            m_api.cancel(m_handle);
+        if (cancelled.load())
             return SANE_STATUS_CANCELLED;
+        if (pastTheLimit(p, filled)) {
+            m_tooLarge = true;
+            return SANE_STATUS_NO_MEM;
         }
         if (filled == frame->data.size()) // unknown length (a hand scanner) or more than announced
-            frame->data.resize(int(filled + qMax<qint64>(kReadChunk, filled / 2)));
+            frame->data.resize(int(qMin<qint64>(filled + qMax<qint64>(kReadChunk, filled / 2),
+                                                kMaxPageBytes + kReadChunk)));
         SANE_Int length = 0;
         const SANE_Int room = SANE_Int(qMin<qint64>(kReadChunk, frame->data.size() - filled));
         st = m_api.read(m_handle, reinterpret_cast<SANE_Byte*>(frame->data.data() + filled), room, &length);
@@ -360,6 +374,7 @@ SANE_Status SaneSession::readPage(QImage* image, const std::atomic_bool& cancell
 SANE_Status SaneSession::readPage(QImage* image, LineSink* sink, const std::atomic_bool& cancelled,
                                   const Progress& progress)
 {
+    m_tooLarge = false;
     SANE_Parameters first;
     if (sink && m_api.parameters(m_handle, &first) == SANE_STATUS_GOOD && sink->takes(first))
         return readLines(first, *sink, cancelled, progress);
@@ -402,10 +417,13 @@ SANE_Status SaneSession::readLines(const SANE_Parameters& p, LineSink& sink, con
     qint64 roomSize = 0;
     qint64 roomFilled = 0;
     QByteArray surplus;     // a backend that sends more than it announced
+    qint64 surplusRead = 0;
     for (;;) {
-        if (cancelled.load()) {
-            m_api.cancel(m_handle);
+        if (cancelled.load())
             return SANE_STATUS_CANCELLED;
+        if (pastTheLimit(p, done + surplusRead)) {
+            m_tooLarge = true;
+            return SANE_STATUS_NO_MEM;
         }
         if (!room) {
             if (done < expected) {
@@ -437,6 +455,8 @@ SANE_Status SaneSession::readLines(const SANE_Parameters& p, LineSink& sink, con
             done += length;
             if (progress)
                 progress(done, expected);
+        } else {
+            surplusRead += length;
         }
         if (roomFilled == roomSize) {
             if (room != reinterpret_cast<uchar*>(surplus.data()))

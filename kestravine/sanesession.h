@@ -45,6 +45,13 @@ int sourceUnitType(const QString& source);
 // Classifies a SANE "mode" value: 0 colour, 1 grey, 2 line art, -1 other.
 int saneModeKind(const QString& mode);
 
+// The most one page may hold. A frame whose length the backend does not
+// give (a hand scanner), or that runs on past what was announced, is read
+// only this far: beyond JPEG's limit of lines no page file could take it,
+// and the bytes would only fill the memory.
+constexpr int kMaxPageLines = 65500;
+constexpr qint64 kMaxPageBytes = qint64(1) << 30;
+
 // Takes a page's lines while it is read, a strip of lines at a time, so
 // that the page is encoded while the scanner goes on rather than after its
 // last line. Called on the thread that reads.
@@ -76,13 +83,19 @@ public:
 
     // Reads one page after a successful start: every frame up to the last,
     // assembled into an image. Progress is called with the bytes read and
-    // expected (expected 0 when unknown: a hand scanner).
+    // expected (expected 0 when unknown: a hand scanner). A page broken off
+    // (cancelled, an error, too large) is not cancelled here: the caller
+    // cancels the scan once, when it ends it.
     using Progress = std::function<void(qint64 done, qint64 expected)>;
     SANE_Status readPage(QImage* image, const std::atomic_bool& cancelled, const Progress& progress);
     // The same, but a page the sink takes goes to it as it is read and
     // *image stays null.
     SANE_Status readPage(QImage* image, LineSink* sink, const std::atomic_bool& cancelled,
                          const Progress& progress);
+
+    // Whether the last page read was given up for running past the
+    // limits above (readPage then returned SANE_STATUS_NO_MEM).
+    bool pageTooLarge() const { return m_tooLarge; }
 
     // The resolution in force, in dots per inch; 0 when unknown.
     int resolution();
@@ -110,6 +123,7 @@ private:
 
     ISaneApi& m_api;
     SANE_Handle m_handle;
+    bool m_tooLarge = false;
     // Frame buffers of earlier pages, kept for the next ones: fresh memory
     // costs a page fault every 4 KiB, which on a virtual machine takes
     // longer than the backend takes to fill it. A buffer is taken again

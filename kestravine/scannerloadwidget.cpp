@@ -350,7 +350,7 @@ void ScannerLoadWidget::btn_Selected_Clicked()
     auto* model = dynamic_cast<LhSaneImageModel*>(m_model);
     if (!model || !m_windowManager)
         return;
-    if (!m_windowManager->showWindow(model, item->text(), m_savePath)) {
+    if (!m_windowManager->showWindow(model, item->text(), m_savePath, this)) {
         QMessageBox::warning(this, QString(), tr("Failed to open scanner window."));
         return;
     }

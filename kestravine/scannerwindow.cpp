@@ -4,7 +4,6 @@
 #include "kestravine/lhsaneimagemodel.h"
 #include "kestravine/pagewriter.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
@@ -359,6 +358,9 @@ QString ScannerWindow::endMessage(const SaneScanEnd& end) const
 {
     if (end.kind == SaneScanEnd::TimedOut)
         return tr("The scanner did not answer in time.");
+    if (end.pageTooLarge)
+        return tr("The scanner sent a page longer than %1 lines without ending it; the scan was stopped.")
+            .arg(kMaxPageLines);
     if (end.fileError)
         return tr("A scanned page could not be saved: %1").arg(end.message);
     switch (end.status) {
@@ -458,7 +460,7 @@ NativeScannerWindowManager::~NativeScannerWindowManager()
 }
 
 bool NativeScannerWindowManager::showWindow(LhSaneImageModel* model, const QString& deviceName,
-                                            const QString& savePath)
+                                            const QString& savePath, QWidget* owner)
 {
     if (!model || !model->scanner())
         return false;
@@ -468,7 +470,6 @@ bool NativeScannerWindowManager::showWindow(LhSaneImageModel* model, const QStri
         qWarning() << "NativeScannerWindowManager: Device not found:" << deviceName;
         return false;
     }
-    QWidget* owner = QApplication::activeWindow();
     auto* window = new ScannerWindow(model, deviceName, savePath, owner);
     m_window = window;
     window->setWindowModality(Qt::NonModal);

@@ -81,6 +81,16 @@ else
   done
 fi
 
+# The scanner program lists SANE's "test" device beside the machine's own
+# scanners, so "Create from scanner" can be tried without one: SANE reads a
+# private configuration in build/run-sane first and the machine's after it,
+# which stays as it is. QX_SANE_TEST_DEVICE=0 leaves SANE as the machine has it.
+if [ "${QX_SANE_TEST_DEVICE:-1}" != 0 ]; then
+  SANE_CONFIG_DIR="$(bash scripts/sane-test-device.sh "$PWD/build/run-sane")"
+  export SANE_CONFIG_DIR
+  echo "run: the scanner list offers SANE's test device (\"Noname frontend-tester\") beside this machine's scanners"
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$program" "$@"
 else

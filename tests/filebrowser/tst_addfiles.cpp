@@ -297,6 +297,16 @@ void TestAddFiles::scanWithKestravine()
         }
         QCOMPARE(progress.count(), 10);
         QCOMPARE(sync.count(), 1);
+
+        // Recorded, and so shown, in page order, which the names carry
+        // ("...-001.jpg" to "...-010.jpg").
+        const QRegularExpression number(QStringLiteral("-(\\d+)\\.jpg$"));
+        QList<int> pages;
+        for (const QVariantList& row : m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b "
+                                                                 "ON b.id = a.file_id WHERE a.folder_id = ? ORDER BY b.id;"),
+                                                  {kScans}))
+            pages << number.match(row.at(0).toString()).captured(1).toInt();
+        QCOMPARE(pages, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     }
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
 }

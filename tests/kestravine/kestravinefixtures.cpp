@@ -1,8 +1,11 @@
 #include "tests/kestravine/kestravinefixtures.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 
+#include <chrono>
 #include <cstring>
 
 SaneTestConfig::SaneTestConfig()
@@ -115,6 +118,7 @@ struct FakeSane::Handle
     SANE_Word depth = 8;
     int pagesDone = 0;
     int bytesLeft = 0;
+    int bytesSent = 0; // of the page being read
     bool cancelled = false;
 
     int bytesPerLine() const
@@ -147,6 +151,30 @@ int FakeSane::openHandles() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_openHandles;
+}
+
+int FakeSane::cancelCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancels;
+}
+
+qint64 FakeSane::lastCancelMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastCancelMs;
+}
+
+double FakeSane::msFromReadErrorToCancel() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errorToCancelMs;
+}
+
+qint64 FakeSane::steadyNowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 SANE_Status FakeSane::init(SANE_Int* version)
@@ -260,7 +288,7 @@ SANE_Status FakeSane::parameters(SANE_Handle handle, SANE_Parameters* p)
     p->format = h->mode == "Color" ? SANE_FRAME_RGB : SANE_FRAME_GRAY;
     p->last_frame = SANE_TRUE;
     p->depth = h->depth;
-    p->lines = kLines;
+    p->lines = h->device.endlessPage ? -1 : kLines;
     p->pixels_per_line = kWidth;
     p->bytes_per_line = h->bytesPerLine();
     return SANE_STATUS_GOOD;
@@ -277,6 +305,7 @@ SANE_Status FakeSane::start(SANE_Handle handle)
     if (h->source == "ADF" && h->pagesDone >= h->device.feederPages)
         return SANE_STATUS_NO_DOCS;
     h->bytesLeft = h->bytesPerLine() * kLines;
+    h->bytesSent = 0;
     return SANE_STATUS_GOOD;
 }
 
@@ -288,19 +317,44 @@ SANE_Status FakeSane::read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLeng
     if (h->device.hangInRead) {
         m_wake.wait(lock, [&]() { return m_released || (h->cancelled && !h->device.ignoreCancel); });
     }
+    if (h->device.readDelayMs > 0)
+        m_wake.wait_for(lock, std::chrono::milliseconds(h->device.readDelayMs), [&]() { return h->cancelled; });
+    const SANE_Status status = readLocked(h, data, maxLength, length);
+    if (status != SANE_STATUS_GOOD && status != SANE_STATUS_EOF && status != SANE_STATUS_CANCELLED) {
+        m_readError = std::chrono::steady_clock::now();
+        m_errorToCancelMs = -1;
+    }
+    return status;
+}
+
+SANE_Status FakeSane::readLocked(Handle* h, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length)
+{
     if (h->cancelled) {
         h->cancelled = false;
         return SANE_STATUS_CANCELLED;
     }
     if (h->device.jamAfter >= 0 && h->pagesDone >= h->device.jamAfter)
         return h->device.readError;
-    if (h->bytesLeft == 0) {
-        ++h->pagesDone;
-        return SANE_STATUS_EOF;
+    if (h->device.vanishAfter >= 0 && h->pagesDone == 0 && h->bytesSent >= h->device.vanishAfter) {
+        const std::string gone = h->device.name;
+        m_devices.erase(std::remove_if(m_devices.begin(), m_devices.end(),
+                                       [&gone](const Device& d) { return d.name == gone; }),
+                        m_devices.end());
+        return SANE_STATUS_IO_ERROR;
     }
-    const int n = qMin(maxLength, h->bytesLeft);
+    if (h->bytesLeft == 0 && !h->device.endlessPage) {
+        ++h->pagesDone;
+        return h->device.endStatus;
+    }
+    int n = h->device.endlessPage ? maxLength : qMin(maxLength, h->bytesLeft);
+    if (h->device.readLimit > 0)
+        n = qMin(n, h->device.readLimit);
+    if (h->device.vanishAfter >= 0 && h->pagesDone == 0)
+        n = qMin(n, qMax(1, h->device.vanishAfter - h->bytesSent));
     std::memset(data, 0x5A, size_t(n));
-    h->bytesLeft -= n;
+    if (!h->device.endlessPage)
+        h->bytesLeft -= n;
+    h->bytesSent += n;
     *length = n;
     return SANE_STATUS_GOOD;
 }
@@ -308,8 +362,12 @@ SANE_Status FakeSane::read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLeng
 void FakeSane::cancel(SANE_Handle handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_cancels;
+    m_lastCancelMs = steadyNowMs();
+    if (m_readError != std::chrono::steady_clock::time_point() && m_errorToCancelMs < 0)
+        m_errorToCancelMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_readError).count();
     auto* h = static_cast<Handle*>(handle);
-    if (h->bytesLeft > 0 || h->device.hangInRead)
+    if (h->bytesLeft > 0 || h->device.hangInRead || h->device.endlessPage)
         h->cancelled = true;
     h->bytesLeft = 0;
     m_wake.notify_all();

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "kestravine/saneapi.h"
+#include "kestravine/sanescanner.h"
 
 #include <QByteArray>
+#include <QSignalSpy>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -53,6 +56,16 @@ public:
         bool hangInOpen = false;
         bool hangInRead = false;
         bool ignoreCancel = false;
+        // What a read gives once a page's bytes are all sent (the page
+        // still counts as done).
+        SANE_Status endStatus = SANE_STATUS_EOF;
+        // A page of unknown length (lines -1) that never ends.
+        bool endlessPage = false;
+        // The scanner goes away this many bytes into its first page: the
+        // read fails with an I/O error and the device is no longer listed.
+        int vanishAfter = -1;
+        int readLimit = 0;   // bytes a read gives at most; 0 no limit
+        int readDelayMs = 0; // before each read gives its bytes (a cancel ends it)
     };
 
     void setDevices(const std::vector<Device>& devices);
@@ -60,6 +73,13 @@ public:
     void release();
     int openCount() const;
     int openHandles() const;
+    int cancelCount() const;
+    // When cancel was last called, on the steady clock in ms; 0 never.
+    qint64 lastCancelMs() const;
+    static qint64 steadyNowMs();
+    // From the last read that reported an error to the next cancel, in ms;
+    // -1 when there was no such pair.
+    double msFromReadErrorToCancel() const;
 
     SANE_Status init(SANE_Int* version) override;
     void exit() override;
@@ -76,6 +96,7 @@ public:
 
 private:
     struct Handle;
+    SANE_Status readLocked(Handle* h, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length);
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::vector<Device> m_devices;
@@ -84,7 +105,31 @@ private:
     bool m_released = false;
     int m_opens = 0;
     int m_openHandles = 0;
+    int m_cancels = 0;
+    qint64 m_lastCancelMs = 0;
+    std::chrono::steady_clock::time_point m_readError{};
+    double m_errorToCancelMs = -1;
 };
+
+// Starts job on scanner, cancels it once the first page shows progress and
+// gives how it ended (TimedOut with the message "no end" when it did not).
+// Inline: a test that does not use it does not link the scanner layer's
+// meta-objects.
+inline SaneScanEnd scanCancelledMidPage(SaneScanner& scanner, const SaneScanJob& job)
+{
+    QSignalSpy progress(&scanner, &SaneScanner::progress);
+    QSignalSpy ended(&scanner, &SaneScanner::scanEnded);
+    scanner.scan(job);
+    if (progress.wait(30000))
+        scanner.cancel();
+    if (ended.isEmpty() && !ended.wait(30000)) {
+        SaneScanEnd none;
+        none.kind = SaneScanEnd::TimedOut;
+        none.message = QStringLiteral("no end");
+        return none;
+    }
+    return ended.first().first().value<SaneScanEnd>();
+}
 
 // Page files in folder (hidden temporary files excluded) and the leftovers
 // of unfinished pages.

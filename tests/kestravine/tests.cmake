@@ -13,6 +13,8 @@ qx_test(tst_kestravine_dialog SOURCES kestravine/tst_kestravine_dialog.cpp ${kes
   LIBS kestravine_scan)
 qx_test(tst_kestravine_program SOURCES kestravine/tst_kestravine_program.cpp ${kestravine_fixtures}
   LIBS kestravine_scan DEPENDS Kestravine LhTWAINGrabber RESOURCE_LOCK kestravine_instance)
+# The run command's SANE configuration comes from scripts/.
+target_compile_definitions(tst_kestravine_program PRIVATE QX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
 qx_test(tst_kestravine_shots SOURCES kestravine/tst_kestravine_shots.cpp ${kestravine_fixtures}
   LIBS kestravine_scan LABELS xvfb TIMEOUT 180)

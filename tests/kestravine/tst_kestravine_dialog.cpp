@@ -7,6 +7,7 @@
 
 #include "core/commonfunc.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -37,6 +38,8 @@ private slots:
     void errorsAreShownThenEndTheScan_data();
     void errorsAreShownThenEndTheScan();
     void closingTheDialogClosesTheSession();
+    void scannerWindowBelongsToTheDialog_data();
+    void scannerWindowBelongsToTheDialog();
     void language_data();
     void language();
 
@@ -238,24 +241,37 @@ void TestKestravineDialog::errorsAreShownThenEndTheScan_data()
 {
     QTest::addColumn<int>("jamAfter");
     QTest::addColumn<int>("openStatus");
+    QTest::addColumn<bool>("endless");   // a page of unknown length that never ends
+    QTest::addColumn<int>("vanishAfter"); // bytes into the first page
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("complete");
     QTest::addColumn<int>("pages");
-    QTest::newRow("jam on the first page") << 0 << int(SANE_STATUS_GOOD) << "The document feeder jammed." << false << 0;
-    QTest::newRow("jam after two pages") << 2 << int(SANE_STATUS_GOOD) << "The document feeder jammed." << true << 2;
-    QTest::newRow("busy scanner") << -1 << int(SANE_STATUS_DEVICE_BUSY) << "The scanner is busy." << false << 0;
+    const int good = SANE_STATUS_GOOD;
+    QTest::newRow("jam on the first page") << 0 << good << false << -1 << "The document feeder jammed." << false << 0;
+    QTest::newRow("jam after two pages") << 2 << good << false << -1 << "The document feeder jammed." << true << 2;
+    QTest::newRow("busy scanner") << -1 << int(SANE_STATUS_DEVICE_BUSY) << false << -1 << "The scanner is busy."
+                                  << false << 0;
+    QTest::newRow("a page that never ends")
+        << -1 << good << true << -1
+        << "The scanner sent a page longer than 65500 lines without ending it; the scan was stopped." << false << 0;
+    QTest::newRow("scanner gone mid-page") << -1 << good << false << 1500
+                                           << "The scanner reported an input/output error." << false << 0;
 }
 
 void TestKestravineDialog::errorsAreShownThenEndTheScan()
 {
     QFETCH(int, jamAfter);
     QFETCH(int, openStatus);
+    QFETCH(bool, endless);
+    QFETCH(int, vanishAfter);
     QFETCH(QString, message);
     QFETCH(bool, complete);
     QFETCH(int, pages);
     FakeSane::Device d = device("f:err", "Err");
     d.feederPages = 5;
     d.jamAfter = jamAfter;
+    d.endlessPage = endless;
+    d.vanishAfter = vanishAfter;
     m_fake->setDevices({d});
     ScannerLoadWidget* dialog = openDialog(m_folder->path());
     QVERIFY(dialog);
@@ -307,6 +323,47 @@ void TestKestravineDialog::closingTheDialogClosesTheSession()
     QCOMPARE(m_fake->openHandles(), 0);
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
+}
+
+void TestKestravineDialog::scannerWindowBelongsToTheDialog_data()
+{
+    QTest::addColumn<bool>("otherWindowActive");
+    QTest::newRow("no window active") << false;
+    QTest::newRow("another window active") << true;
+}
+
+// Whichever window is active when "Select" is pressed, the scanner window is
+// the dialog's: closing the dialog leaves no window of the program's own
+// that would keep it running, and the scanner window goes with the dialog.
+void TestKestravineDialog::scannerWindowBelongsToTheDialog()
+{
+    QFETCH(bool, otherWindowActive);
+    m_fake->setDevices({device("f:a", "Alpha")});
+    ScannerLoadWidget* dialog = openDialog(m_folder->path());
+    QVERIFY(dialog);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->sourceList()->count(), 1, 30000);
+    QWidget other;
+    if (otherWindowActive) {
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &other, 30000);
+    } else {
+        QApplication::setActiveWindow(nullptr);
+        QCOMPARE(QApplication::activeWindow(), nullptr);
+    }
+    dialog->btn_Selected_Clicked();
+    const QPointer<ScannerWindow> window = dialog->windowManager()->window();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->parentWidget(), dialog);
+
+    dialog->btn_Cancel_Clicked();
+    // What decides whether closing a window ends the program: a visible
+    // window without a parent that quits on close.
+    QVERIFY(window->parentWidget() || !window->isVisible() || !window->testAttribute(Qt::WA_QuitOnClose));
+    delete m_dialog;
+    m_dialog = nullptr;
+    QVERIFY(!window);
 }
 
 void TestKestravineDialog::language_data()

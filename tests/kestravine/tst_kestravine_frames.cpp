@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
 #include <vector>
 
 // Reading pages into images: frames are read into buffers the session
@@ -31,6 +32,9 @@ struct PageShape
     bool announceLines = true; // false: lines -1, as a hand scanner gives
     int linesSent = -1;    // fewer than lines: the backend ends early
     int readLimit = 4093;  // at most this many bytes a read, an odd number
+    // What a read gives after the last byte: the end of the page, or an
+    // error the backend reports only then.
+    SANE_Status endStatus = SANE_STATUS_EOF;
 };
 
 uchar patternByte(int page, int line, int offset)
@@ -83,7 +87,7 @@ public:
         const qint64 total = qint64(bpl) * (m_shape.linesSent >= 0 ? m_shape.linesSent : m_shape.lines);
         *length = 0;
         if (m_sent >= total)
-            return SANE_STATUS_EOF;
+            return m_shape.endStatus;
         const int n = int(qMin<qint64>(qMin(maxLength, m_shape.readLimit), total - m_sent));
         for (int i = 0; i < n; ++i, ++m_sent)
             data[i] = patternByte(m_page, int(m_sent / bpl), int(m_sent % bpl));
@@ -248,7 +252,14 @@ private slots:
     void linesLandInTheirStrips();
     void pipelineWritesEveryPage_data();
     void pipelineWritesEveryPage();
+    void brokenOffPageLeavesNoFile_data();
     void brokenOffPageLeavesNoFile();
+    void pageRunningOnIsRefused_data();
+    void pageRunningOnIsRefused();
+    void pagesKeepTheUmask_data();
+    void pagesKeepTheUmask();
+    void namesLeadingOutAreRefused_data();
+    void namesLeadingOutAreRefused();
 };
 
 void TestKestravineFrames::pagesKeepTheirOwnPixels_data()
@@ -467,12 +478,84 @@ void TestKestravineFrames::pipelineWritesEveryPage()
     }
 }
 
+void TestKestravineFrames::brokenOffPageLeavesNoFile_data()
+{
+    QTest::addColumn<int>("linesSent");
+    QTest::addColumn<int>("endStatus");
+    QTest::addColumn<bool>("cancelAtTheEnd");
+    QTest::addColumn<int>("status");
+    // Several strips in, and then the end.
+    QTest::newRow("cut short") << 250 << int(SANE_STATUS_EOF) << false << int(SANE_STATUS_IO_ERROR);
+    // Every line in, every strip handed to the encoders: the page is still
+    // not whole.
+    QTest::newRow("jam after the last byte") << 400 << int(SANE_STATUS_JAMMED) << false << int(SANE_STATUS_JAMMED);
+    QTest::newRow("I/O error after the last byte") << 400 << int(SANE_STATUS_IO_ERROR) << false
+                                                   << int(SANE_STATUS_IO_ERROR);
+    QTest::newRow("cancelled after the last byte") << 400 << int(SANE_STATUS_EOF) << true << int(SANE_STATUS_CANCELLED);
+}
+
 void TestKestravineFrames::brokenOffPageLeavesNoFile()
 {
+    QFETCH(int, linesSent);
+    QFETCH(int, endStatus);
+    QFETCH(bool, cancelAtTheEnd);
+    QFETCH(int, status);
     PageShape shape;
     shape.width = 300;
     shape.lines = 400;
-    shape.linesSent = 250; // several strips in, and then the end
+    shape.linesSent = linesSent;
+    shape.endStatus = SANE_Status(endStatus);
+    PagesApi api(shape);
+    SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
+    std::atomic_bool cancelled{false};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    {
+        PagePipeline pipeline(folder.path(), 0);
+        QImage image;
+        QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
+        const auto progress = [&](qint64 done, qint64 expected) {
+            if (cancelAtTheEnd && done == expected)
+                cancelled.store(true);
+        };
+        QCOMPARE(int(session.readPage(&image, &pipeline, cancelled, progress)), status);
+        pipeline.dropPage();
+    }
+    // The pipeline has waited for its encoders: whatever they left is there.
+    QCOMPARE(filesIn(folder.path()), QStringList());
+}
+
+void TestKestravineFrames::pageRunningOnIsRefused_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("announceLines");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("linesSent");
+    // Ten million lines: far past what a page may hold, yet few enough
+    // bytes that a reader without a bound still comes to their end.
+    const int endless = 10000000;
+    QTest::newRow("hand scanner that does not end") << 8 << false << 100 << endless;
+    QTest::newRow("more lines than announced, read whole") << 16 << true << 100 << endless;
+    QTest::newRow("more lines than announced, read in strips") << 8 << true << 100 << endless;
+    QTest::newRow("announced longer than a page may be") << 8 << true << kMaxPageLines + 1 << -1;
+}
+
+// A page that runs on and on is given up with its own error once it passes
+// the most a page may hold, not read into memory without an end.
+void TestKestravineFrames::pageRunningOnIsRefused()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, announceLines);
+    QFETCH(int, lines);
+    QFETCH(int, linesSent);
+    PageShape shape;
+    shape.format = SANE_FRAME_GRAY;
+    shape.depth = depth;
+    shape.width = 2;
+    shape.lines = lines;
+    shape.announceLines = announceLines;
+    shape.linesSent = linesSent;
+    shape.readLimit = 1 << 20;
     PagesApi api(shape);
     SaneSession session(api, reinterpret_cast<SANE_Handle>(1));
     const std::atomic_bool never{false};
@@ -482,11 +565,81 @@ void TestKestravineFrames::brokenOffPageLeavesNoFile()
         PagePipeline pipeline(folder.path(), 0);
         QImage image;
         QCOMPARE(api.start(nullptr), SANE_STATUS_GOOD);
-        QCOMPARE(session.readPage(&image, &pipeline, never, {}), SANE_STATUS_IO_ERROR);
+        QCOMPARE(int(session.readPage(&image, &pipeline, never, {})), int(SANE_STATUS_NO_MEM));
+        QVERIFY(session.pageTooLarge());
+        QVERIFY(image.isNull());
         pipeline.dropPage();
     }
-    // The pipeline has waited for its encoders: whatever they left is there.
     QCOMPARE(filesIn(folder.path()), QStringList());
+
+    // The next page, of a sound length, reads as ever.
+    PageShape sound = shape;
+    sound.lines = 10;
+    sound.linesSent = -1;
+    sound.announceLines = true;
+    PagesApi soundApi(sound);
+    SaneSession soundSession(soundApi, reinterpret_cast<SANE_Handle>(1));
+    QImage image;
+    QCOMPARE(soundApi.start(nullptr), SANE_STATUS_GOOD);
+    QCOMPARE(soundSession.readPage(&image, never, {}), SANE_STATUS_GOOD);
+    QVERIFY(!soundSession.pageTooLarge());
+}
+
+void TestKestravineFrames::pagesKeepTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("027: nothing for others") << 027 << 0640;
+    QTest::newRow("077: the owner only") << 077 << 0600;
+    QTest::newRow("002: the group may write") << 002 << 0664;
+}
+
+// A page file gets the permissions any new file of the user gets.
+void TestKestravineFrames::pagesKeepTheUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const mode_t before = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    QImage page(20, 10, QImage::Format_RGB888);
+    page.fill(Qt::darkCyan);
+    QString error;
+    const QString path = PageWriter::publish(PageWriter::encode(page, folder.path()), QStringLiteral("Scan"), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), mode);
+}
+
+void TestKestravineFrames::namesLeadingOutAreRefused_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("parent folder") << "../Scan";
+    QTest::newRow("a folder below") << "sub/Scan";
+    QTest::newRow("two dots alone") << "..";
+    QTest::newRow("absolute") << "<outer>/Scan";
+    QTest::newRow("backslash") << "sub\\Scan";
+}
+
+void TestKestravineFrames::namesLeadingOutAreRefused()
+{
+    QFETCH(QString, base);
+    QTemporaryDir outer;
+    QVERIFY(outer.isValid());
+    base.replace(QStringLiteral("<outer>"), outer.path());
+    const QString folder = outer.filePath(QStringLiteral("My Scans"));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+    QImage page(20, 10, QImage::Format_RGB888);
+    page.fill(Qt::darkCyan);
+    QString error;
+    QCOMPARE(PageWriter::publish(PageWriter::encode(page, folder), base, &error), QString());
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(filesIn(folder), QStringList());
+    QCOMPARE(filesIn(folder + QStringLiteral("/sub")), QStringList());
+    QCOMPARE(filesIn(outer.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestKestravineFrames)

@@ -30,9 +30,18 @@ private slots:
     void busyScannerIsReported();
     void readErrorKeepsTheGoodPages_data();
     void readErrorKeepsTheGoodPages();
+    void cancelReachesTheScannerOnce();
     void hangInOpenIsBounded();
     void hangInReadIsBounded();
+    void staleScanEndKeepsTheWatchdog();
     void startScanWithoutScanner();
+    void unInitDuringStartScan();
+    void namesLeadingOutAreRefused_data();
+    void namesLeadingOutAreRefused();
+    void parametersBecomeSettings_data();
+    void parametersBecomeSettings();
+    void capabilityEntries_data();
+    void capabilityEntries();
 
 private:
     LhSaneImageModel* makeModel(const LhSaneImageModel::Timeouts& timeouts = fastTimeouts());
@@ -232,22 +241,30 @@ void TestKestravineModel::readErrorKeepsTheGoodPages_data()
 {
     QTest::addColumn<int>("goodPages");
     QTest::addColumn<int>("status");
-    QTest::newRow("jam on the first page") << 0 << int(SANE_STATUS_JAMMED);
-    QTest::newRow("jam after two pages") << 2 << int(SANE_STATUS_JAMMED);
-    QTest::newRow("I/O error on the first page") << 0 << int(SANE_STATUS_IO_ERROR);
-    QTest::newRow("I/O error after four pages") << 4 << int(SANE_STATUS_IO_ERROR);
-    QTest::newRow("cover opened after one page") << 1 << int(SANE_STATUS_COVER_OPEN);
+    QTest::addColumn<bool>("afterTheLastByte"); // of the first page
+    QTest::newRow("jam on the first page") << 0 << int(SANE_STATUS_JAMMED) << false;
+    QTest::newRow("jam after two pages") << 2 << int(SANE_STATUS_JAMMED) << false;
+    QTest::newRow("I/O error on the first page") << 0 << int(SANE_STATUS_IO_ERROR) << false;
+    QTest::newRow("I/O error after four pages") << 4 << int(SANE_STATUS_IO_ERROR) << false;
+    QTest::newRow("cover opened after one page") << 1 << int(SANE_STATUS_COVER_OPEN) << false;
+    QTest::newRow("jam after the last byte of the first page") << 0 << int(SANE_STATUS_JAMMED) << true;
+    QTest::newRow("I/O error after the last byte of the first page") << 0 << int(SANE_STATUS_IO_ERROR) << true;
 }
 
 void TestKestravineModel::readErrorKeepsTheGoodPages()
 {
     QFETCH(int, goodPages);
     QFETCH(int, status);
+    QFETCH(bool, afterTheLastByte);
     FakeSane::Device feeder;
     feeder.name = "fake:feeder";
     feeder.feederPages = 5;
-    feeder.jamAfter = goodPages;
-    feeder.readError = SANE_Status(status);
+    if (afterTheLastByte) {
+        feeder.endStatus = SANE_Status(status);
+    } else {
+        feeder.jamAfter = goodPages;
+        feeder.readError = SANE_Status(status);
+    }
     m_fake->setDevices({feeder});
     LhSaneImageModel* model = makeModel();
     QCOMPARE(model->Init(), 0);
@@ -268,6 +285,32 @@ void TestKestravineModel::readErrorKeepsTheGoodPages()
         QVERIFY(!QImage(path).isNull());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
     QCOMPARE(m_fake->openHandles(), 0);
+    // One cancel ends the scan, once the backend's reader had its moment
+    // (see settleBeforeCancel).
+    QCOMPARE(m_fake->cancelCount(), 1);
+    QVERIFY2(m_fake->msFromReadErrorToCancel() >= kSettleBeforeCancelMs,
+             qPrintable(QString::number(m_fake->msFromReadErrorToCancel())));
+}
+
+// The user's cancel in the middle of a page reaches the backend once: a
+// second cancel on the same scan is more than some backends survive.
+void TestKestravineModel::cancelReachesTheScannerOnce()
+{
+    FakeSane::Device slow;
+    slow.name = "fake:slow";
+    slow.readLimit = 100;
+    slow.readDelayMs = 20;
+    m_fake->setDevices({slow});
+    LhSaneImageModel* model = makeModel();
+    QCOMPARE(model->Init(), 0);
+    SaneScanJob job;
+    job.saneName = QStringLiteral("fake:slow");
+    job.folder = m_folder->path();
+    QCOMPARE(int(scanCancelledMidPage(*model->scanner(), job).kind), int(SaneScanEnd::Cancelled));
+    QCOMPARE(m_fake->cancelCount(), 1);
+    QCOMPARE(m_fake->openHandles(), 0);
+    QVERIFY(pageFiles(m_folder->path()).isEmpty());
+    QVERIFY(partialFiles(m_folder->path()).isEmpty());
 }
 
 void TestKestravineModel::hangInOpenIsBounded()
@@ -300,17 +343,63 @@ void TestKestravineModel::hangInReadIsBounded()
     stuck.ignoreCancel = true;
     m_fake->setDevices({stuck});
     LhSaneImageModel::Timeouts t = fastTimeouts();
-    t.scanMs = 150;
+    t.scanMs = 2000;
     LhSaneImageModel* model = makeModel(t);
     QCOMPARE(model->Init(), 0);
     SaneScanner* scanner = model->scanner();
     QSignalSpy ended(scanner, &SaneScanner::scanEnded);
+    qint64 endedAt = 0;
+    connect(scanner, &SaneScanner::scanEnded, this, [&endedAt]() { endedAt = FakeSane::steadyNowMs(); });
     SaneScanJob job;
     job.saneName = QStringLiteral("fake:read");
     job.folder = m_folder->path();
     scanner->scan(job);
     QVERIFY(ended.wait(30000));
     QCOMPARE(int(ended.first().first().value<SaneScanEnd>().kind), int(SaneScanEnd::TimedOut));
+    // Given up when the cancel went out, not after a second wait for a
+    // read that ignores it.
+    QCOMPARE(m_fake->cancelCount(), 1);
+    QVERIFY2(endedAt - m_fake->lastCancelMs() < t.scanMs,
+             qPrintable(QStringLiteral("ended %1 ms after the cancel").arg(endedAt - m_fake->lastCancelMs())));
+    QVERIFY(pageFiles(m_folder->path()).isEmpty());
+    QVERIFY(partialFiles(m_folder->path()).isEmpty());
+    m_fake->release();
+}
+
+// The window's scan is left behind (another "Select") while its read hangs,
+// and the new window asks a scanner whose open never returns: the end of the
+// old scan neither reaches the new window nor switches off the watchdog
+// that bounds the new open.
+void TestKestravineModel::staleScanEndKeepsTheWatchdog()
+{
+    FakeSane::Device slow;
+    slow.name = "fake:slow";
+    slow.hangInRead = true; // until cancelled
+    FakeSane::Device stuck;
+    stuck.name = "fake:stuck";
+    stuck.hangInOpen = true;
+    m_fake->setDevices({slow, stuck});
+    LhSaneImageModel::Timeouts t = fastTimeouts();
+    t.scanMs = 300;
+    t.openMs = 500;
+    LhSaneImageModel* model = makeModel(t);
+    QCOMPARE(model->Init(), 0);
+    SaneScanner* scanner = model->scanner();
+    QSignalSpy started(scanner, &SaneScanner::pageStarted);
+    QSignalSpy ended(scanner, &SaneScanner::scanEnded);
+    QSignalSpy ready(scanner, &SaneScanner::capabilitiesReady);
+    SaneScanJob job;
+    job.saneName = QStringLiteral("fake:slow");
+    job.folder = m_folder->path();
+    scanner->scan(job);
+    QVERIFY(started.wait(30000));
+    scanner->cancel();
+    scanner->requestCapabilities(QStringLiteral("fake:stuck"));
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(ready.first().at(0).toString(), QStringLiteral("fake:stuck"));
+    QCOMPARE(ready.first().at(2).toBool(), false);
+    QCOMPARE(ended.size(), 0);
+    QVERIFY(!scanner->isBusy());
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
     m_fake->release();
@@ -325,6 +414,226 @@ void TestKestravineModel::startScanWithoutScanner()
     QCOMPARE(model->Init(), 0);
     QCOMPARE(model->StartScan(), 1); // nothing listed
     QVERIFY(model->discoverAllCapabilities().isEmpty());
+}
+
+// The wait of a direct scan runs the event loop; an event handled in it
+// (here: the first page starting) may end the model's scanner layer. The
+// scan then ends at once, without touching the layer again.
+void TestKestravineModel::unInitDuringStartScan()
+{
+    FakeSane::Device slow;
+    slow.name = "fake:slow";
+    slow.hangInRead = true; // until cancelled
+    m_fake->setDevices({slow});
+    LhSaneImageModel::Timeouts t = fastTimeouts();
+    t.scanMs = 20000;
+    LhSaneImageModel* model = makeModel(t);
+    QCOMPARE(model->Init(), 0);
+    std::wstring folder = m_folder->path().toStdWString();
+    model->SetSavePath(folder.data());
+    connect(model->scanner(), &SaneScanner::pageStarted, model, [model]() { model->UnInit(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(model->StartScan(), 1);
+    QVERIFY2(clock.elapsed() < t.scanMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!model->scanner());
+    QCOMPARE(model->GetDSCount(), 0);
+    QCOMPARE(m_fake->openHandles(), 0);
+    QVERIFY(pageFiles(m_folder->path()).isEmpty());
+    QVERIFY(partialFiles(m_folder->path()).isEmpty());
+}
+
+void TestKestravineModel::namesLeadingOutAreRefused_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("prefix into the parent folder") << "../out" << "";
+    QTest::newRow("prefix into a folder below") << "sub/page" << "";
+    QTest::newRow("index into the parent folder") << "page" << "/../../x";
+    QTest::newRow("two dots as the index") << "" << "..";
+}
+
+// The direct scan's file names are the prefix and the index: one that leads
+// out of the folder is refused before the scanner is opened.
+void TestKestravineModel::namesLeadingOutAreRefused()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, index);
+    FakeSane::Device flatbed;
+    flatbed.name = "fake:flat";
+    m_fake->setDevices({flatbed});
+    LhSaneImageModel* model = makeModel();
+    QCOMPARE(model->Init(), 0);
+    const QString scans = m_folder->filePath(QStringLiteral("My Scans"));
+    QVERIFY(QDir().mkpath(scans + QStringLiteral("/sub")));
+    std::wstring folder = scans.toStdWString();
+    model->SetSavePath(folder.data());
+    std::wstring prefixText = prefix.toStdWString();
+    model->SetNamePrefix(prefixText.data());
+    std::wstring indexText = index.toStdWString();
+    model->SetNameIndex(indexText.data());
+    QCOMPARE(model->StartScan(), 5);
+    QCOMPARE(m_fake->openCount(), 0);
+    QCOMPARE(model->GetResultFileCount(), 0);
+    QCOMPARE(pageFiles(scans), QStringList());
+    QCOMPARE(pageFiles(scans + QStringLiteral("/sub")), QStringList());
+    QCOMPARE(pageFiles(m_folder->path()), QStringList());
+
+    // A plain name scans.
+    std::wstring plain = L"page";
+    model->SetNamePrefix(plain.data());
+    std::wstring noIndex;
+    model->SetNameIndex(noIndex.data());
+    QCOMPARE(model->StartScan(), 0);
+    QCOMPARE(pageFiles(scans), QStringList({"page0001-001.jpg"}));
+}
+
+namespace {
+
+// A flatbed with colour, grey and line-art modes (or without line art), one
+// bit and eight, on a bed of the given size in mm.
+SaneCapabilities scannerWith(const QSizeF& bed, bool lineArt, const QString& mode = QStringLiteral("Color"),
+                             int depth = 8)
+{
+    SaneCapabilities caps;
+    caps.sources = QStringList{QStringLiteral("Flatbed")};
+    caps.source = caps.sources.first();
+    caps.modes = QStringList{QStringLiteral("Color"), QStringLiteral("Gray")};
+    if (lineArt)
+        caps.modes << QStringLiteral("Lineart");
+    caps.mode = mode;
+    caps.depths = {1, 8};
+    caps.depth = depth;
+    caps.resolutions = {75, 150, 300};
+    caps.resolution = 150;
+    caps.maxResolution = 300;
+    caps.hasArea = true;
+    caps.maxArea = bed;
+    caps.area = QRectF(QPointF(0, 0), bed);
+    return caps;
+}
+
+const QSizeF kA4Bed(215.9, 297.2);
+
+} // namespace
+
+using ParameterMap = QMap<QString, QString>;
+
+void TestKestravineModel::parametersBecomeSettings_data()
+{
+    using Map = ParameterMap;
+    QTest::addColumn<Map>("parameters");
+    QTest::addColumn<bool>("lineArt");    // the scanner has a line-art mode
+    QTest::addColumn<bool>("oneBitGrey"); // it is set to grey at one bit; else colour
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QRectF>("area");
+
+    const QRectF none;
+    const QRectF bed(QPointF(0, 0), kA4Bed);
+    QTest::newRow("pixel type grey") << Map{{"pixelDataType", "Grayscale"}} << true << false << "Gray" << 0 << none;
+    QTest::newRow("pixel type black and white")
+        << Map{{"pixelDataType", "Black & White"}} << true << false << "Lineart" << 0 << none;
+    QTest::newRow("black and white without a line-art mode")
+        << Map{{"pixelDataType", "Black & White"}} << false << false << "Gray" << 1 << none;
+    QTest::newRow("CMYK, which SANE does not give") << Map{{"pixelDataType", "CMYK"}} << true << false << "" << 0 << none;
+    QTest::newRow("colour mode changed, pixel type as it was")
+        << Map{{"colorMode", "Grayscale"}, {"pixelDataType", "RGB"}} << true << false << "Gray" << 0 << none;
+    QTest::newRow("pixel type changed, colour mode as it was")
+        << Map{{"colorMode", "Color"}, {"pixelDataType", "Grayscale"}} << true << false << "Gray" << 0 << none;
+    QTest::newRow("pixel type grey out of one-bit grey")
+        << Map{{"pixelDataType", "Grayscale"}} << false << true << "Gray" << 8 << none;
+    QTest::newRow("colour mode grey keeps one-bit grey")
+        << Map{{"colorMode", "Grayscale"}} << false << true << "" << 0 << none;
+    QTest::newRow("page size A4") << Map{{"documentType", "A4"}} << true << false << "" << 0 << QRectF(0, 0, 210, 297);
+    QTest::newRow("page size Letter")
+        << Map{{"documentType", "Letter"}} << true << false << "" << 0 << QRectF(0, 0, 215.9, 279.4);
+    QTest::newRow("page size Auto: the whole bed") << Map{{"documentType", "Auto"}} << true << false << "" << 0 << bed;
+    QTest::newRow("a page size not listed: the whole bed")
+        << Map{{"documentType", "Type_9"}} << true << false << "" << 0 << bed;
+    QTest::newRow("A3 does not fit an A4 bed") << Map{{"documentType", "A3"}} << true << false << "" << 0 << none;
+    QTest::newRow("keys SANE has no option for")
+        << Map{{"measurementUnit", "Centimeters"}, {"scaleFactor", "50"}, {"scanAreaOrientation", "3"}} << true
+        << false << "" << 0 << none;
+}
+
+void TestKestravineModel::parametersBecomeSettings()
+{
+    QFETCH(ParameterMap, parameters);
+    QFETCH(bool, lineArt);
+    QFETCH(bool, oneBitGrey);
+    QFETCH(QString, mode);
+    QFETCH(int, depth);
+    QFETCH(QRectF, area);
+    const SaneCapabilities caps = oneBitGrey ? scannerWith(kA4Bed, lineArt, QStringLiteral("Gray"), 1)
+                                             : scannerWith(kA4Bed, lineArt);
+    const SaneSettings s = LhSaneImageModel::toSettings(parameters, caps);
+    QCOMPARE(s.mode, mode);
+    QCOMPARE(s.depth, depth);
+    QCOMPARE(s.areaMm, area);
+    QCOMPARE(s.resolution, 0);
+    QVERIFY(s.source.isEmpty());
+}
+
+void TestKestravineModel::capabilityEntries_data()
+{
+    QTest::addColumn<QSizeF>("bed");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QStringList>("pageSizes");
+    QTest::addColumn<QString>("pageSize");
+    QTest::addColumn<QString>("pixelType");
+
+    const QStringList a4Bed{"Auto", "A4", "Letter", "B5"};
+    QTest::newRow("A4 bed, whole area, colour") << kA4Bed << QRectF(QPointF(0, 0), kA4Bed) << "Color" << 8 << a4Bed
+                                                << "Auto" << "RGB";
+    QTest::newRow("A4 bed, A4 area, grey") << kA4Bed << QRectF(0, 0, 210, 297) << "Gray" << 8 << a4Bed << "A4"
+                                           << "Grayscale";
+    QTest::newRow("legal bed, letter area, line art") << QSizeF(216, 356) << QRectF(0, 0, 215.9, 279.4) << "Lineart"
+                                                      << 1 << QStringList{"Auto", "A4", "Legal", "Letter", "B5"}
+                                                      << "Letter" << "Black & White";
+    QTest::newRow("grey at one bit, an area of its own") << kA4Bed << QRectF(10, 10, 50, 50) << "Gray" << 1 << a4Bed
+                                                         << "" << "Black & White";
+    QTest::newRow("small bed") << QSizeF(100, 150) << QRectF(0, 0, 100, 150) << "Color" << 8 << QStringList{"Auto"}
+                               << "Auto" << "RGB";
+}
+
+// The entries SANE can fill: page sizes from the scanner's area, the pixel
+// data type from its mode. Unit, scale factor and orientation have no SANE
+// option and stay out.
+void TestKestravineModel::capabilityEntries()
+{
+    QFETCH(QSizeF, bed);
+    QFETCH(QRectF, area);
+    QFETCH(QString, mode);
+    QFETCH(int, depth);
+    QFETCH(QStringList, pageSizes);
+    QFETCH(QString, pageSize);
+    QFETCH(QString, pixelType);
+    SaneCapabilities caps = scannerWith(bed, true, mode, depth);
+    caps.area = area;
+    QMap<QString, ScanParameter> byKey;
+    QStringList keys;
+    for (const ScanParameter& p : LhSaneImageModel::toParameters(caps)) {
+        keys << p.key;
+        byKey.insert(p.key, p);
+    }
+    QCOMPARE(keys, QStringList({"colorMode", "resolution", "bitDepth", "documentType", "pixelDataType", "scanArea",
+                                "nativeXResolution", "nativeYResolution", "physicalSize"}));
+    QCOMPARE(byKey["documentType"].displayName, QStringLiteral("Page Size"));
+    QCOMPARE(byKey["documentType"].options, pageSizes);
+    QCOMPARE(byKey["documentType"].currentValue, pageSize);
+    QVERIFY(!byKey["documentType"].readOnly);
+    QCOMPARE(byKey["pixelDataType"].displayName, QStringLiteral("Pixel Data Type"));
+    QCOMPARE(byKey["pixelDataType"].options, QStringList({"RGB", "Grayscale", "Black & White"}));
+    QCOMPARE(byKey["pixelDataType"].currentValue, pixelType);
+
+    // What is listed, chosen again, leaves the scanner as it is.
+    QMap<QString, QString> same;
+    for (const QString& key : {QStringLiteral("colorMode"), QStringLiteral("pixelDataType")})
+        same.insert(key, byKey[key].currentValue);
+    QVERIFY(LhSaneImageModel::toSettings(same, caps).mode.isEmpty());
 }
 
 QTEST_MAIN(TestKestravineModel)

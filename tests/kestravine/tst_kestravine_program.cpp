@@ -29,6 +29,8 @@ private slots:
     void scansIntoTheFolderAndEnds_data();
     void scansIntoTheFolderAndEnds();
     void secondCopyIsRefused();
+    void runConfigurationOffersTheTestDevice_data();
+    void runConfigurationOffersTheTestDevice();
     void grabberBridge();
     void grabberBridgeWithoutLibrary();
 
@@ -225,6 +227,68 @@ void TestKestravineProgram::secondCopyIsRefused()
     QCOMPARE(pageFiles(m_folder->path()).size(), 1);
 }
 
+void TestKestravineProgram::runConfigurationOffersTheTestDevice_data()
+{
+    QTest::addColumn<QByteArray>("machineBackends"); // the machine's dll.conf
+    QTest::addColumn<QStringList>("devices");
+    QTest::newRow("a machine without scanners") << QByteArray("# none here\n") << QStringList{"test:0"};
+    QTest::newRow("a machine with scanners of its own")
+        << QByteArray("pnm\n") << QStringList{"pnm:0", "pnm:1", "test:0"};
+    QTest::newRow("a machine that lists the test device already")
+        << QByteArray("test\npnm\n") << QStringList{"pnm:0", "pnm:1", "test:0"};
+}
+
+// The run command's SANE configuration: the machine's scanners and SANE's
+// test device, which the installed program scans from; the machine's own
+// configuration stays as it was.
+void TestKestravineProgram::runConfigurationOffersTheTestDevice()
+{
+    QFETCH(QByteArray, machineBackends);
+    QFETCH(QStringList, devices);
+    QTemporaryDir machine;
+    QVERIFY(machine.isValid());
+    const QString machineDll = machine.filePath(QStringLiteral("dll.conf"));
+    QVERIFY(QxTest::writeFile(machineDll, machineBackends));
+    const QString privateFolder = m_folder->filePath(QStringLiteral("run-sane"));
+
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), machine.path());
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), {QStringLiteral(QX_SOURCE_DIR "/scripts/sane-test-device.sh"), privateFolder});
+    QVERIFY(script.waitForFinished(60000));
+    QCOMPARE(script.exitCode(), 0);
+    const QString configDir = QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+    QCOMPARE(configDir, privateFolder + QLatin1Char(':') + machine.path() + QLatin1Char(':'));
+    QCOMPARE(QxTest::readFile(machineDll), machineBackends);
+
+    // SANE as the run command leaves it, in a process of its own: only the
+    // backends named here, none that looks for scanners on the network.
+    env.insert(QStringLiteral("SANE_CONFIG_DIR"), configDir);
+    QProcess list;
+    list.setProcessEnvironment(env);
+    list.start(QStringLiteral("scanimage"), {QStringLiteral("--formatted-device-list=%d%n")});
+    QVERIFY(list.waitForFinished(60000));
+    QStringList listed = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    listed.sort();
+    QCOMPARE(listed, devices);
+
+    if (devices.size() > 1)
+        return;
+    // The only scanner: the installed program scans a page from it.
+    auto* process = new QProcess;
+    m_processes << process;
+    env.insert(QStringLiteral("KESTRAVINE_UNATTENDED_SCAN"), QStringLiteral("1"));
+    process->setProcessEnvironment(env);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(program(), {LaunchLine::compose(m_folder->path(), QStringLiteral("EN"))});
+    QVERIFY(process->waitForFinished(120000));
+    QCOMPARE(process->exitCode(), 0);
+    QCOMPARE(pageFiles(m_folder->path()).size(), 1);
+    QVERIFY(!QImage(m_folder->filePath(pageFiles(m_folder->path()).first())).isNull());
+}
+
 void TestKestravineProgram::grabberBridge()
 {
     LhTWAINGrabberModel::setLibraryPathOverride(QxTest::stageDir() + QStringLiteral("/Kestravine/LhTWAINGrabber.dll"));
@@ -251,6 +315,20 @@ void TestKestravineProgram::grabberBridge()
         QVERIFY2(!QImage(m_folder->filePath(name)).isNull(), qPrintable(name));
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
     QCOMPARE(model.GetResultFileCount(), 0);
+
+    // A name prefix that leads out of the folder is refused: nothing is
+    // written there or anywhere else.
+    const QString inner = m_folder->filePath(QStringLiteral("inner"));
+    QVERIFY(QDir().mkpath(inner));
+    std::wstring innerText = inner.toStdWString();
+    QCOMPARE(model.SetSavePath(innerText.data()), 0);
+    for (const wchar_t* bad : {L"../escape", L"sub/page"}) {
+        std::wstring badPrefix = bad;
+        model.SetNamePrefix(badPrefix.data());
+        QCOMPARE(model.StartScan(), 5);
+    }
+    QCOMPARE(pageFiles(inner), QStringList());
+    QCOMPARE(pageFiles(m_folder->path()).size(), 10);
     QCOMPARE(model.UnInit(), 0);
     QCOMPARE(model.GetDSCount(), -1); // forgotten until the next Init
 }

@@ -8,11 +8,36 @@
 #include <QtTest>
 
 // The scanner layer against SANE's own "test" backend: listing, flatbed and
-// feeder scans in every mode, cancels and stalls, with the pages checked as
-// files a reader can open. The errors a read reports are scripted
-// (tst_kestravine_model): the backend's own error injection ends its reader
-// thread unsafely when the scan is then cancelled, as SANE asks frontends
-// to do, and crashes now and then inside sane_cancel.
+// feeder scans in every mode, the errors a read reports, cancels and stalls,
+// with the pages checked as files a reader can open. Errors after good pages
+// and hangs are scripted (tst_kestravine_model): the backend reports its
+// error on every read or none.
+namespace {
+
+// The first entry of a JPEG file's first quantisation table: the DC step
+// of the luminance, which the encoder's quality sets. 0 when not found.
+int jpegLuminanceDc(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray data = file.readAll();
+    const int marker = data.indexOf(QByteArray("\xFF\xDB", 2));
+    // Marker, length (2), precision and table number (1), then 64 entries
+    // in zigzag order, the DC step first.
+    return marker >= 0 && marker + 5 < data.size() ? uchar(data[marker + 5]) : 0;
+}
+
+// libjpeg's luminance DC step at a quality, as it scales the standard
+// table's 16.
+int luminanceDcAtQuality(int quality)
+{
+    const int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+    return qBound(1, (16 * scale + 50) / 100, 255);
+}
+
+} // namespace
+
 class TestKestravineSane : public QObject
 {
     Q_OBJECT
@@ -26,6 +51,8 @@ private slots:
     void flatbedPage_data();
     void flatbedPage();
     void feederTenPages();
+    void readErrors_data();
+    void readErrors();
     void cancelMidPage();
     void stalledReadIsBounded();
     void capabilitiesOfTheTestDevice();
@@ -177,22 +204,53 @@ void TestKestravineSane::feederTenPages()
         QVERIFY(!again.paths.contains(path));
 }
 
+void TestKestravineSane::readErrors_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("source");
+    const QString feeder = QStringLiteral("Automatic Document Feeder");
+    QTest::newRow("jam in the feeder") << "SANE_STATUS_JAMMED" << int(SANE_STATUS_JAMMED) << feeder;
+    QTest::newRow("I/O error on the flatbed") << "SANE_STATUS_IO_ERROR" << int(SANE_STATUS_IO_ERROR) << "Flatbed";
+    QTest::newRow("I/O error in the feeder") << "SANE_STATUS_IO_ERROR" << int(SANE_STATUS_IO_ERROR) << feeder;
+    QTest::newRow("cover open") << "SANE_STATUS_COVER_OPEN" << int(SANE_STATUS_COVER_OPEN) << "Flatbed";
+    QTest::newRow("out of memory") << "SANE_STATUS_NO_MEM" << int(SANE_STATUS_NO_MEM) << "Flatbed";
+}
+
+// The backend's reader is still setting up the page when the first read
+// fails; the scan is cancelled and closed as SANE asks, without taking the
+// backend down. Several scans in a row, each one a chance for that.
+void TestKestravineSane::readErrors()
+{
+    QFETCH(QString, code);
+    QFETCH(int, status);
+    QFETCH(QString, source);
+    m_config->write({QStringLiteral("read-status-code ") + code});
+    QVERIFY(startScanner());
+    SaneScanJob job;
+    job.saneName = QStringLiteral("test:0");
+    job.folder = m_folder->path();
+    job.settings.source = source;
+    for (int scan = 1; scan <= 5; ++scan) {
+        const SaneScanEnd end = runScan(job);
+        QCOMPARE(int(end.kind), int(SaneScanEnd::Failed));
+        QCOMPARE(int(end.status), status);
+        QVERIFY(end.paths.isEmpty());
+        QVERIFY(pageFiles(m_folder->path()).isEmpty());
+        QVERIFY(partialFiles(m_folder->path()).isEmpty());
+    }
+}
+
 void TestKestravineSane::cancelMidPage()
 {
     // A pause after each piece the backend passes on: a page takes seconds.
     m_config->write({QStringLiteral("resolution 300"), QStringLiteral("read-delay true"),
                      QStringLiteral("read-delay-duration 200000")});
     QVERIFY(startScanner());
-    QSignalSpy progress(m_scanner, &SaneScanner::progress);
-    QSignalSpy ended(m_scanner, &SaneScanner::scanEnded);
     SaneScanJob job;
     job.saneName = QStringLiteral("test:0");
     job.folder = m_folder->path();
-    m_scanner->scan(job);
-    QVERIFY(progress.wait(30000));
-    m_scanner->cancel();
-    QVERIFY(ended.wait(30000));
-    const SaneScanEnd end = ended.first().first().value<SaneScanEnd>();
+    const SaneScanEnd end = scanCancelledMidPage(*m_scanner, job);
     QCOMPARE(int(end.kind), int(SaneScanEnd::Cancelled));
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
@@ -238,12 +296,17 @@ void TestKestravineSane::capabilitiesOfTheTestDevice()
     QStringList keys;
     for (const ScanParameter& p : params)
         keys << p.key;
-    QCOMPARE(keys, QStringList({"colorMode", "resolution", "bitDepth", "scanArea", "nativeXResolution",
-                                "nativeYResolution", "physicalSize"}));
+    QCOMPARE(keys, QStringList({"colorMode", "resolution", "bitDepth", "documentType", "pixelDataType", "scanArea",
+                                "nativeXResolution", "nativeYResolution", "physicalSize"}));
     QCOMPARE(params[0].options, QStringList({"Grayscale", "Color"}));
     QCOMPARE(params[0].currentValue, QStringLiteral("Color"));
-    QCOMPARE(params[3].currentValue, QStringLiteral("x:0 y:0 w:40 h:50"));
-    QCOMPARE(params[6].currentValue, QStringLiteral("200 x 200"));
+    // A 200 mm square bed holds none of the page sizes; the area is its own.
+    QCOMPARE(params[3].options, QStringList({"Auto"}));
+    QCOMPARE(params[3].currentValue, QString());
+    QCOMPARE(params[4].options, QStringList({"Grayscale", "Black & White", "RGB"}));
+    QCOMPARE(params[4].currentValue, QStringLiteral("RGB"));
+    QCOMPARE(params[5].currentValue, QStringLiteral("x:0 y:0 w:40 h:50"));
+    QCOMPARE(params[8].currentValue, QStringLiteral("200 x 200"));
 }
 
 void TestKestravineSane::modelListsAndScans()
@@ -268,6 +331,15 @@ void TestKestravineSane::modelListsAndScans()
     const QString path = QString::fromWCharArray(buffer);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("page0001-001.jpg"));
     QVERIFY(QImage(path).isGrayscale());
+    QCOMPARE(jpegLuminanceDc(path), luminanceDcAtQuality(30));
+
+    // Black and white as a pixel type: the test device has no line-art mode
+    // but grey at one bit, which is the same picture.
+    model.setScanParameters({{QStringLiteral("pixelDataType"), QStringLiteral("Black & White")}});
+    QCOMPARE(model.StartScan(), 0);
+    QCOMPARE(model.GetResultFileAt(0, buffer), 0);
+    const QImage lineArt(QString::fromWCharArray(buffer));
+    QCOMPARE(lineArt.depth(), 1);
     // A buffer too small for the path is refused, not filled with a cut path.
     wchar_t small[8];
     std::fill(std::begin(small), std::end(small), L'x');

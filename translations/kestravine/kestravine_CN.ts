@@ -152,6 +152,10 @@
         <translation>正在取消...</translation>
     </message>
     <message>
+        <source>The scanner sent a page longer than %1 lines without ending it; the scan was stopped.</source>
+        <translation>扫描仪发送的页面超过 %1 行仍未结束，扫描已停止。</translation>
+    </message>
+    <message>
         <source>The scanner did not answer in time.</source>
         <translation>扫描仪未能及时响应。</translation>
     </message>

@@ -152,6 +152,10 @@
         <translation>Cancelling...</translation>
     </message>
     <message>
+        <source>The scanner sent a page longer than %1 lines without ending it; the scan was stopped.</source>
+        <translation>The scanner sent a page longer than %1 lines without ending it; the scan was stopped.</translation>
+    </message>
+    <message>
         <source>The scanner did not answer in time.</source>
         <translation>The scanner did not answer in time.</translation>
     </message>
