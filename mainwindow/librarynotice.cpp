@@ -5,6 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cmath>
 
 namespace LibraryNotice {
 
@@ -45,10 +50,17 @@ ReMindMessageBox* showDamaged(QWidget* parent, const QString& databasePath)
     box->setReMindIcon(ReMindMessageBox::REMIND_ICON_ERROR);
     box->setTextColor(damagedHeadline(), true, false, ReMindMessageBox::REMIND_BLACK);
     box->setTextColor(damagedText(databasePath), false, false, ReMindMessageBox::REMIND_BLACK);
-    // Taller than a question: the path and the way out must be read whole.
-    box->setFixedSize(CommonFunc::sizeScale(560), CommonFunc::sizeScale(300));
-    CommonFunc::moveToScreenCenter(box);
+    // Taller than a question: the path and the way out must be read whole,
+    // and a long path takes more lines still. The text takes the height its
+    // lines need at the width it got, and the box grows to hold it.
     box->show();
+    if (auto* text = box->findChild<QTextEdit*>()) {
+        const QMargins margins = text->contentsMargins();
+        text->document()->setTextWidth(text->viewport()->width());
+        text->setFixedHeight(int(std::ceil(text->document()->size().height())) + margins.top() + margins.bottom());
+        box->setFixedHeight(qMax(box->height(), box->layout()->sizeHint().height()));
+    }
+    CommonFunc::moveToScreenCenter(box);
     box->raise();
     return box;
 }
