@@ -52,15 +52,17 @@ ReMindMessageBox* showDamaged(QWidget* parent, const QString& databasePath)
     box->setTextColor(damagedText(databasePath), false, false, ReMindMessageBox::REMIND_BLACK);
     // Taller than a question: the path and the way out must be read whole,
     // and a long path takes more lines still. The text takes the height its
-    // lines need at the width it got, and the box grows to hold it.
-    box->show();
+    // lines need at the width the layout gives it, and the box grows to hold
+    // it; all before it shows, so that it appears once, where it belongs.
     if (auto* text = box->findChild<QTextEdit*>()) {
-        const QMargins margins = text->contentsMargins();
-        text->document()->setTextWidth(text->viewport()->width());
-        text->setFixedHeight(int(std::ceil(text->document()->size().height())) + margins.top() + margins.bottom());
-        box->setFixedHeight(qMax(box->height(), box->layout()->sizeHint().height()));
+        box->layout()->activate();
+        const QRect inner = text->contentsRect();
+        text->document()->setTextWidth(inner.width());
+        text->setFixedHeight(int(std::ceil(text->document()->size().height())) + text->height() - inner.height());
+        box->setFixedHeight(qMax(box->height(), box->layout()->minimumSize().height()));
     }
     CommonFunc::moveToScreenCenter(box);
+    box->show();
     box->raise();
     return box;
 }
