@@ -86,8 +86,10 @@ void handleReply(QNetworkReply* reply)
 
     if (reply->error() != QNetworkReply::NoError) {
         // The body of an error response is never handed on: receivers get
-        // the error text, and act on status 200 only anyway.
-        const QString error = reply->errorString();
+        // the error text, and act on status 200 only anyway. An answer cut
+        // off for its size says so rather than "Operation canceled".
+        const QString refused = NetHelper::refusedReason(reply);
+        const QString error = refused.isEmpty() ? reply->errorString() : refused;
         QXLOG_INFO("reply url:%s , error:%s ,status_code:%d ", urlText.constData(),
                    NetHelper::redactedUrls(error).toUtf8().constData(), code);
         if (failureNotifier())

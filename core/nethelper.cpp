@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -27,6 +28,29 @@ constexpr int kDefaultTransferTimeout = 120000;
 // together again.
 constexpr int kAnswerBuffer = 512 * 1024 * 1024;
 std::atomic<int> transferTimeoutMs{kDefaultTransferTimeout};
+// Answers with the library's rows, and the small envelopes of everything else.
+constexpr qint64 kDefaultLibraryLimit = kAnswerBuffer;
+constexpr qint64 kDefaultEnvelopeLimit = 1024 * 1024;
+std::atomic<qint64> libraryLimit{kDefaultLibraryLimit};
+std::atomic<qint64> envelopeLimit{kDefaultEnvelopeLimit};
+const char* const kRefusedProperty = "qxRefusedLimit";
+
+// Every reply of the manager, whoever sent it, is watched for its size.
+class SizeWatchingManager : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    std::function<void(QNetworkReply*)> watch;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+    {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        if (watch)
+            watch(reply);
+        return reply;
+    }
+};
 
 // One configured CA file. The file may appear or change after it was named
 // (the local cloud writes its CA at first start), so it is re-read whenever
@@ -182,7 +206,9 @@ QNetworkAccessManager* NetHelper::manager()
     // Made at the first request rather than in init: a manager loads Qt's
     // network-status plugins and opens a D-Bus connection, which the first
     // window, showing before any request, need not wait for.
-    m_manager = new QNetworkAccessManager(this);
+    auto* manager = new SizeWatchingManager(this);
+    manager->watch = &NetHelper::watchSize;
+    m_manager = manager;
     m_manager->setTransferTimeout(transferTimeout());
     if (m_callback) {
         const auto callback = m_callback;
@@ -222,7 +248,9 @@ QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
     if (nul >= 0)
         bytes.truncate(nul);
     QNetworkRequest request = m_request;
-    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, kAnswerBuffer);
+    // Never a buffer larger than the answer may be.
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute,
+                         int(qMin<qint64>(kAnswerBuffer, replyLimit(request.url()))));
     return m_manager->post(request, bytes);
 }
 
@@ -311,6 +339,52 @@ int NetHelper::transferTimeout()
 void NetHelper::setTransferTimeout(int ms)
 {
     transferTimeoutMs.store(ms > 0 ? ms : kDefaultTransferTimeout);
+}
+
+qint64 NetHelper::replyLimit(const QUrl& url)
+{
+    const QString path = url.path();
+    const bool library =
+        path.contains(QLatin1String("dataSync/")) || path.contains(QLatin1String("file/getFileUrlList"));
+    return library ? libraryLimit.load() : envelopeLimit.load();
+}
+
+void NetHelper::setReplyLimits(qint64 envelope, qint64 library)
+{
+    envelopeLimit.store(envelope > 0 ? envelope : kDefaultEnvelopeLimit);
+    libraryLimit.store(library > 0 ? library : kDefaultLibraryLimit);
+}
+
+QString NetHelper::refusedReason(const QNetworkReply* reply)
+{
+    const QVariant limit = reply ? reply->property(kRefusedProperty) : QVariant();
+    if (!limit.isValid())
+        return QString();
+    return QStringLiteral("The reply is larger than %1 bytes and was refused").arg(limit.toLongLong());
+}
+
+void NetHelper::watchSize(QNetworkReply* reply)
+{
+    if (!reply)
+        return;
+    const qint64 limit = replyLimit(reply->url());
+    const auto refuse = [reply, limit](qint64 size) {
+        if (size <= limit || reply->property(kRefusedProperty).isValid())
+            return;
+        reply->setProperty(kRefusedProperty, limit);
+        QXLOG_ERROR("reply url:%s refused: %lld bytes or more, the limit is %lld",
+                    redactedUrls(reply->url().toString()).toUtf8().constData(), size, limit);
+        reply->abort();
+    };
+    // The announced size is known before any of the body is taken in.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known)
+            refuse(announced);
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [refuse](qint64 received, qint64 total) { refuse(qMax(received, total)); });
 }
 
 QString NetHelper::redactedUrls(const QString& text)

@@ -8,6 +8,7 @@
 class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 // The one network access manager of the GUI thread. Every reply that finishes
 // on it goes to the callback given to init, exactly once.
@@ -50,6 +51,18 @@ public:
     static int transferTimeout();
     static void setTransferTimeout(int ms);
 
+    // The largest answer taken from the cloud, in bytes: an answer with the
+    // library's rows (its address has "dataSync/" or "file/getFileUrlList"
+    // in it) may run to hundreds of megabytes, every other one (accounts,
+    // user info, share links) is a small envelope. A larger answer, or one
+    // that announces a larger size, is cut off as it arrives and ends in
+    // an error, before the window thread would read it whole.
+    static qint64 replyLimit(const QUrl& url);
+    // Zero or less puts a limit back to its default.
+    static void setReplyLimits(qint64 envelope, qint64 library);
+    // Why the reply was cut off, when it was for its size; empty otherwise.
+    static QString refusedReason(const QNetworkReply* reply);
+
 signals:
     void signalDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void signalUploadProgress(qint64 bytesSent, qint64 bytesTotal);
@@ -61,6 +74,9 @@ public slots:
 
 private:
     static void applyRequestSettings(QNetworkRequest& request);
+    // Cuts the reply off once it grows, or announces to grow, beyond the
+    // limit of its address.
+    static void watchSize(QNetworkReply* reply);
     // Runs while the application object is being destroyed.
     static void releaseAllManagers();
     // The manager, made on first use once init ran; nullptr before init.

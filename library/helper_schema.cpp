@@ -64,6 +64,19 @@ bool runCreate(const QString& statement)
     return connection.exec(statement);
 }
 
+bool hasColumn(const QString& table, const QString& column)
+{
+    LibraryConnection connection;
+    if (!connection.exec(QStringLiteral("PRAGMA table_info(%1);").arg(table)))
+        return false;
+    QSqlQuery* query = connection.query();
+    while (query->next()) {
+        if (query->value(1).toString() == column)
+            return true;
+    }
+    return false;
+}
+
 struct TableStep {
     QString name;
     std::function<bool()> create;
@@ -183,12 +196,12 @@ bool Helper::CreateInitTable()
         connection.helper().exec(QStringLiteral("DROP TABLE IF EXISTS tool_manager;"));
         Createtool_managerTable();
         Inittool_managerBaseData();
-        if (!connection.helper().exec(
-                QStringLiteral("ALTER TABLE tool_manager ADD COLUMN `tool_back_color` VARCHAR(32);"))) {
-            const QString error = connection.errorMessage();
-            if (!error.contains(QLatin1String("duplicate column name")))
-                QXLOG_ERROR("Upgrade tool_manager failed: %s", error.toUtf8().constData());
-        }
+        // Only where the column is missing: adding it again is an error, and
+        // one logged at every sign-in hides the errors that matter.
+        if (!hasColumn(kToolManager, QStringLiteral("tool_back_color"))
+            && !connection.helper().exec(
+                QStringLiteral("ALTER TABLE tool_manager ADD COLUMN `tool_back_color` VARCHAR(32);")))
+            QXLOG_ERROR("Upgrade tool_manager failed: %s", connection.errorMessage().toUtf8().constData());
         upgradeMissingTools();
     }
 

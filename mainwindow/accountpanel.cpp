@@ -14,11 +14,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QDateTime>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QImageReader>
 #include <QJsonValue>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,9 @@ constexpr int kAvatarSide = 60;
 constexpr int kUpgradeToastMs = 2000;
 // An avatar is a small picture; anything far larger is not one.
 constexpr qint64 kAvatarMaxBytes = 4 * 1024 * 1024;
+// The same for the size its header declares: a few kilobytes of PNG can
+// claim a picture that takes gigabytes to decode.
+constexpr qint64 kAvatarMaxPixels = 4096LL * 4096;
 // A download that failed is tried again only after a while: user info
 // arrives after every upload result, and a dead address must not be asked
 // for each time.
@@ -81,6 +86,29 @@ QHash<QString, qint64>& avatarFailures()
 {
     static QHash<QString, qint64> failures;
     return failures;
+}
+
+// The picture in bytes, decoded only when its declared size is an avatar's;
+// empty with why in error otherwise.
+QImage decodeAvatar(const QByteArray& bytes, QString* error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty()) {
+        *error = QStringLiteral("not a picture");
+        return QImage();
+    }
+    if (qint64(declared.width()) * declared.height() > kAvatarMaxPixels) {
+        *error = QStringLiteral("picture too large (%1x%2)").arg(declared.width()).arg(declared.height());
+        return QImage();
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = QStringLiteral("not a picture");
+    return image;
 }
 
 QString textOf(const QJsonObject& object, const char* key)
@@ -848,17 +876,14 @@ void AccountPanel::avatarArrived(QNetworkReply* reply)
     if (m_destroying || reply->property("superseded").toBool())
         return;
     const QString url = reply->property("avatarUrl").toString();
+    const int side = s(kAvatarSide);
+    QString error = reply->errorString();
     QImage image;
     if (reply->error() == QNetworkReply::NoError)
-        image.loadFromData(reply->readAll());
-    const int side = s(kAvatarSide);
+        image = decodeAvatar(reply->readAll(), &error);
     QPixmap round;
     if (image.isNull()) {
-        QXLOG_ERROR("loadNetPic reply error:%s",
-                    NetHelper::redactedUrls(reply->error() == QNetworkReply::NoError ? QStringLiteral("not a picture")
-                                                                                      : reply->errorString())
-                        .toUtf8()
-                        .constData());
+        QXLOG_ERROR("loadNetPic reply error:%s", NetHelper::redactedUrls(error).toUtf8().constData());
         avatarFailures().insert(url, QDateTime::currentMSecsSinceEpoch());
         round = makeCircularPixmap(QPixmap(kFallbackAvatar), side);
     } else {

@@ -8,7 +8,10 @@
 #include "core/confighelper.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/sqlhelper.h"
+#include "library/librarycheck.h"
 #include "mainwindow/desktopopener.h"
+#include "mainwindow/librarynotice.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/packagesignature.h"
 #include "mainwindow/translation.h"
@@ -362,7 +365,7 @@ void InitWidget::slotSwitchToGoogleLoginUI()
     m_stackedWidget->setCurrentIndex(PAGE_GOOGLE);
 }
 
-QString InitWidget::prepareUser(const QString& userId)
+QString InitWidget::prepareUser(const QString& userId, QString* damagedDatabase)
 {
     const QString group = QStringLiteral("UserId");
     if (!Helper::CreateLastSettingConfIni(userId))
@@ -377,6 +380,13 @@ QString InitWidget::prepareUser(const QString& userId)
     if (Helper::ReadLastSettingConfIni(showModel, showModel).isEmpty())
         Helper::WriteLastSettingConfIni(showModel, showModel, QStringLiteral("2"));
     Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
+    // Looked at before the schema step writes to it: a damaged library would
+    // show as an empty one, and every round would write into it.
+    const QString database = Helper::getCurrectDataBaseInfo()->databaseName;
+    if (LibraryCheck::quickCheck(database) == LibraryCheck::State::Damaged) {
+        *damagedDatabase = database;
+        return LibraryNotice::damagedHeadline() + QLatin1Char(' ') + LibraryNotice::damagedText(database);
+    }
     if (!Helper::CreateInitTable())
         return tr("Your library database cannot be opened. Nothing was changed; please check the folder %1.")
             .arg(Helper::baseSoftwareDataPath() + userId);
@@ -386,12 +396,19 @@ QString InitWidget::prepareUser(const QString& userId)
 void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject userInfo)
 {
     QXLOG_INFO("**********Login userId = %s **********", userId.toUtf8().constData());
-    const QString problem = prepareUser(userId);
+    QString damagedDatabase;
+    const QString problem = prepareUser(userId, &damagedDatabase);
     if (!problem.isEmpty()) {
         QXLOG_ERROR("Sign-in stopped: %s", problem.toUtf8().constData());
         slotSwitchToAPLoginUI();
         show();
-        showNotice(problem);
+        if (damagedDatabase.isEmpty()) {
+            showNotice(problem);
+        } else {
+            // Too much to read in a toast: a box that stays.
+            m_notice = problem;
+            LibraryNotice::showDamaged(this, damagedDatabase);
+        }
         return;
     }
     const bool signedIn = int(type) >= 1 && int(type) <= 3;

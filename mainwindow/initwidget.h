@@ -85,8 +85,8 @@ private:
     void placePage(int index, QWidget* page);
     void switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo);
     // Empty when the user's settings and database are ready, else what to
-    // tell the user.
-    QString prepareUser(const QString& userId);
+    // tell the user; a damaged library database is named in damagedDatabase.
+    QString prepareUser(const QString& userId, QString* damagedDatabase);
     void relayActivation();
     void showNotice(const QString& text);
 

@@ -217,7 +217,8 @@ void MainWindow::initConnect()
             slotExternalHttp(url, code, QString::fromUtf8(reply));
     });
     // A signed-in window hears of a lost network through its rounds, which
-    // end the running round before anything else reacts.
+    // end the running round before anything else reacts, and pass it on to
+    // the offline merge (onRoundEnded, onConnectionLost).
     if (m_loginType == LOGIN_OFFLINE)
         connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
@@ -289,7 +290,8 @@ void MainWindow::initConnect()
 
 void MainWindow::connectRounds()
 {
-    connect(m_rounds, &SyncRounds::roundEnded, this, &MainWindow::onRoundEnded);
+    connect(m_rounds, &SyncRounds::roundEnded, this,
+            [this](int, bool, int result) { onRoundEnded(result); });
     connect(m_rounds, &SyncRounds::storageWarning, this,
             [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
     connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
@@ -431,9 +433,13 @@ void MainWindow::slotSysn(bool updateFirst)
     if (!m_rounds || m_closing)
         return;
     // The first connected round of the window offers the offline library
-    // instead (it starts the round itself).
-    if (m_offlineMerge && m_offlineMerge->offerInsteadOfRound())
+    // instead (it starts the round itself). Only a connected one: with the
+    // network away there is no offer in this window.
+    if (m_offlineMerge && m_offlineMerge->offerPending()) {
+        if (m_rounds->probe())
+            m_offlineMerge->offerInsteadOfRound();
         return;
+    }
     setSyncIndicator(true);
     prepareSyncToast();
     m_rounds->slotSysn(updateFirst);
@@ -464,7 +470,7 @@ void MainWindow::prepareSyncToast()
     m_syncTooltip->hide();
 }
 
-void MainWindow::onRoundEnded()
+void MainWindow::onRoundEnded(int result)
 {
     prepareSyncToast();
     m_syncTooltip->hide();
@@ -472,7 +478,7 @@ void MainWindow::onRoundEnded()
     m_folderWidget->update();
     setSyncIndicator(false);
     if (m_offlineMerge)
-        m_offlineMerge->roundEnded();
+        m_offlineMerge->roundEnded(result);
 }
 
 void MainWindow::onConnectionLost()
@@ -483,6 +489,9 @@ void MainWindow::onConnectionLost()
     m_fileWidget->setNoInterNetShow();
     // Nothing runs any more; an indicator left spinning would say otherwise.
     setSyncIndicator(false);
+    // Also when no round ran: the offer, the copy job.
+    if (m_offlineMerge)
+        m_offlineMerge->connectionLost();
 }
 
 void MainWindow::toast(int icon, const QString& text, int msec)
@@ -625,8 +634,8 @@ void MainWindow::slotExternalHttpConnect(bool state)
 {
     if (state)
         return;
-    if (m_offlineMerge)
-        m_offlineMerge->connectionLost();
+    // The rounds end the running one, then tell the window (onRoundEnded,
+    // onConnectionLost), which tells the merge.
     if (m_rounds)
         m_rounds->slotExternalHttpConnect(false);
     else

@@ -128,7 +128,7 @@ private:
     void connectRounds();
     void setSyncIndicator(bool shown);
     void prepareSyncToast();
-    void onRoundEnded();
+    void onRoundEnded(int result);
     void onConnectionLost();
     // A toast without parent, centred on the screen, gone after msec.
     void toast(int icon, const QString& text, int msec);

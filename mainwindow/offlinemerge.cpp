@@ -1,5 +1,6 @@
 #include "mainwindow/offlinemerge.h"
 
+#include "mainwindow/syncrounds.h"
 #include "widgets/sysnprocesswidget.h"
 
 #include <QThreadPool>
@@ -52,6 +53,19 @@ QString OfflineMerge::failureText(OfflineMergeJob::Failure failure)
     return QString();
 }
 
+QString OfflineMerge::pullFailedText()
+{
+    return tr("Your library could not be brought up to date with the cloud, so nothing was copied. "
+              "The local library is kept as it is; try again when the connection is steady.");
+}
+
+QString OfflineMerge::notUploadedText(int notUploaded)
+{
+    return tr("The local library was copied into this account, but %n item(s) could not be uploaded yet. "
+              "They stay in your library and go up with the next sync.",
+              nullptr, notUploaded);
+}
+
 QString OfflineMerge::keptText(int kept)
 {
     if (kept <= 0)
@@ -83,15 +97,31 @@ void OfflineMerge::roundHalfway()
         showProgress(75);
 }
 
-void OfflineMerge::roundEnded()
+void OfflineMerge::roundEnded(int result)
 {
+    if (result == SyncRounds::RoundConnectionLost) {
+        connectionLost();
+        return;
+    }
     if (!m_uploadingDialog)
         return;
     if (m_state == MERGE_OFFERED) {
+        // Copied into a library that missed some of the cloud's rows, the
+        // offline folders would come back beside the account's own.
+        if (result != SyncRounds::RoundComplete) {
+            fail(pullFailedText());
+            return;
+        }
         showProgress(10);
         mergeDBDateProcess();
     } else if (m_state == MERGE_COPYING && m_uploadRoundAsked) {
         m_uploadRoundAsked = false;
+        // A refused or failed push leaves the copied rows waiting.
+        const int left = OfflineMergeJob::notUploaded(m_outcome);
+        if (left > 0) {
+            fail(notUploadedText(left));
+            return;
+        }
         onSuccess();
         emit mergeSucceeded();
     }
@@ -99,6 +129,8 @@ void OfflineMerge::roundEnded()
 
 void OfflineMerge::connectionLost()
 {
+    if (m_state != MERGE_PENDING && m_state != MERGE_OFFERED && m_state != MERGE_COPYING)
+        return; // nothing under way; an answer the user still owes stays
     setState(MERGE_FAILED);
     m_uploadRoundAsked = false;
     closeDialogs();
@@ -164,6 +196,7 @@ void OfflineMerge::mergeDBDate()
         return;
     }
     dropDialogs();
+    m_copied = false;
     m_uploadingDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_UPLOADING, m_dialogParent);
     m_failedDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_FAILED, m_dialogParent);
     m_completedDialog = new SysnProcessWidget(SysnProcessWidget::SYSN_COMPLETED, m_dialogParent);
@@ -204,16 +237,28 @@ void OfflineMerge::onJobEnded(const OfflineMergeJob::Outcome& outcome)
 {
     m_jobRunning = false;
     m_outcome = outcome;
+    m_copied = outcome.ok();
     if (m_state != MERGE_COPYING)
         return; // given up meanwhile (lost connection): the next rounds push what was copied
     if (!outcome.ok()) {
-        onFailure();
-        emit mergeFailed();
+        fail(failureText(outcome.failure));
         return;
     }
-    // The round that uploads the copies; its end declares success.
+    startUploadRound();
+}
+
+// Its end declares success once the copied rows are in the cloud.
+void OfflineMerge::startUploadRound()
+{
+    setState(MERGE_COPYING);
     m_uploadRoundAsked = true;
     emit startRound(true);
+}
+
+void OfflineMerge::fail(const QString& text)
+{
+    onFailure(text);
+    emit mergeFailed();
 }
 
 void OfflineMerge::onSuccess()
@@ -233,13 +278,12 @@ void OfflineMerge::onSuccess()
     }
 }
 
-void OfflineMerge::onFailure()
+void OfflineMerge::onFailure(const QString& text)
 {
     setState(MERGE_FAILED);
     if (m_uploadingDialog)
         m_uploadingDialog->close();
     if (m_failedDialog) {
-        const QString text = failureText(m_outcome.failure);
         if (!text.isEmpty())
             m_failedDialog->setMessage(text);
         m_failedDialog->show();
@@ -257,6 +301,13 @@ void OfflineMerge::hideProgress()
 void OfflineMerge::retry()
 {
     closeDialogs();
+    if (m_copied && m_uploadingDialog) {
+        // Copied already: only the upload is tried again.
+        m_uploadingDialog->show();
+        showProgress(50);
+        startUploadRound();
+        return;
+    }
     setState(MERGE_OFFERED);
     mergeDBDate();
 }

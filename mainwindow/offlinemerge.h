@@ -42,10 +42,14 @@ public:
     bool offerInsteadOfRound();
     // The first half of a round ended and the second starts.
     void roundHalfway();
-    // A round ended, after the tree and the view were rebuilt.
-    void roundEnded();
-    // The network was lost.
+    // A round ended, after the tree and the view were rebuilt; result is a
+    // SyncRounds::RoundResult. Only a complete round is a step of the merge.
+    void roundEnded(int result);
+    // The network was lost: a merge under way (or still to be offered) ends
+    // here, its dialogs closed and the mask hidden.
     void connectionLost();
+    // The offer has yet to take the place of a connected round.
+    bool offerPending() const { return m_state == MERGE_PENDING; }
     // The "Syncing ..." toast stays hidden while the merge is under way.
     bool hidesSyncToast() const { return m_state == MERGE_OFFERED || m_state == MERGE_COPYING; }
 
@@ -58,6 +62,11 @@ public:
     // (empty: the dialog's own text).
     static QString failureText(OfflineMergeJob::Failure failure);
     static QString keptText(int kept);
+    // The round before the copy could not bring the library up to date.
+    static QString pullFailedText();
+    // The copy is in the account, but notUploaded of its rows are not in
+    // the cloud yet.
+    static QString notUploadedText(int notUploaded);
 
 signals:
     // Start a synchronisation round (push first or pull first).
@@ -84,7 +93,11 @@ private:
     void giveUp();
     void finish();
     void onSuccess();
-    void onFailure();
+    // The failed dialog with text (empty: its own), the state failed.
+    void onFailure(const QString& text);
+    void fail(const QString& text);
+    // The round that uploads the copy, again or for the first time.
+    void startUploadRound();
     void onJobEnded(const OfflineMergeJob::Outcome& outcome);
 
     void setState(MergeState state);
@@ -102,6 +115,8 @@ private:
     // only that round's end declares success.
     bool m_uploadRoundAsked = false;
     bool m_jobRunning = false;
+    // The copy job ended well: what is left is getting it uploaded.
+    bool m_copied = false;
     OfflineMergeJob::Outcome m_outcome;
     QPointer<SysnProcessWidget> m_askDialog;
     QPointer<SysnProcessWidget> m_uploadingDialog;

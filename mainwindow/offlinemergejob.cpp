@@ -91,19 +91,48 @@ int countOf(const QString& statement, const QVariantList& values)
     return LibraryConnection::toInt(db.query()->value(0));
 }
 
-bool fileRecorded(const QString& relativePath, const QString& folderId)
+// The first value of the statement's first row; empty when there is none.
+QString firstOf(const QString& statement, const QVariantList& values)
 {
-    return countOf(QStringLiteral("SELECT count(*) FROM file_info a JOIN folder_2_file b ON b.file_id = a.id "
-                                  "WHERE a.file_path = ? AND b.folder_id = ? AND b.status = 0;"),
-                   {relativePath, folderId})
-        > 0;
+    LibraryConnection db;
+    if (!db.exec(statement, values) || !db.query()->next())
+        return QString();
+    return LibraryConnection::toText(db.query()->value(0));
 }
 
-bool signRecorded(const QString& relativePath)
+QString fileRecorded(const QString& relativePath, const QString& folderId)
 {
-    return countOf(QStringLiteral("SELECT count(*) FROM sign_info WHERE sign_image_path = ? AND status = 0;"),
-                   {relativePath})
-        > 0;
+    return firstOf(QStringLiteral("SELECT a.id FROM file_info a JOIN folder_2_file b ON b.file_id = a.id "
+                                  "WHERE a.file_path = ? AND b.folder_id = ? AND b.status = 0;"),
+                   {relativePath, folderId});
+}
+
+QString signRecorded(const QString& relativePath)
+{
+    return firstOf(QStringLiteral("SELECT id FROM sign_info WHERE sign_image_path = ? AND status = 0;"),
+                   {relativePath});
+}
+
+// How many of the rows are still waiting for their push: statement counts
+// them among the ids put in place of "%1", a slice at a time.
+int pendingAmong(const QString& statement, const QStringList& ids)
+{
+    constexpr int kSlice = 500;
+    int pending = 0;
+    for (int start = 0; start < ids.size(); start += kSlice) {
+        const QStringList slice = ids.mid(start, kSlice);
+        QVariantList values;
+        for (const QString& id : slice)
+            values << id;
+        QStringList marks;
+        for (int i = 0; i < slice.size(); ++i)
+            marks << QStringLiteral("?");
+        const int counted = countOf(statement.arg(marks.join(QLatin1Char(','))), values);
+        if (counted < 0)
+            return ids.size(); // unknown counts as not uploaded
+        pending += counted;
+    }
+    return pending;
 }
 
 // Any signature row, live or not, that names the image.
@@ -192,10 +221,12 @@ public:
                 // one this step made (its name was free when chosen).
                 if (!recorded(entry) && QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest))
                     record(entry);
-                if (recorded(entry))
+                if (recorded(entry)) {
                     m_ledger.add(entry.key);
-                else if (QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest))
+                    notePlaced(entry);
+                } else if (QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest)) {
                     JobDisk::removeBelow(m_account, entry.dest);
+                }
             }
             JobJournal::close(step.path);
         }
@@ -297,10 +328,18 @@ private:
         m_outcome.kept << label;
     }
 
-    bool recorded(const Entry& entry) const
+    QString recordedId(const Entry& entry) const
     {
         const QString rel = relative(entry.dest);
         return entry.kind == Kind::File ? fileRecorded(rel, entry.folderId) : signRecorded(rel);
+    }
+
+    bool recorded(const Entry& entry) const { return !recordedId(entry).isEmpty(); }
+
+    // Its row, among those whose push tells whether the merge went up.
+    void notePlaced(const Entry& entry)
+    {
+        (entry.kind == Kind::File ? m_outcome.placedFiles : m_outcome.placedSigns) << recordedId(entry);
     }
 
     void record(const Entry& entry) const
@@ -368,6 +407,7 @@ private:
         }
         JobJournal::close(step);
         ++m_outcome.merged;
+        notePlaced(entry);
         qInfo().noquote() << "merge" << index << label << "->" << relative(entry.dest);
     }
 
@@ -447,7 +487,10 @@ private:
         data.syncFlag = 1;
         data.updateStatus = 1;
         QString newId;
-        return Helper::Insert_Folder(data, newId) ? newId : QString();
+        if (!Helper::Insert_Folder(data, newId))
+            return QString();
+        m_outcome.placedFolders << newId;
+        return newId;
     }
 
     QString m_offline;
@@ -484,6 +527,22 @@ QString retiredFolder(const QString& offlineId)
 QString readOfflineId()
 {
     return Helper::ReadUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"));
+}
+
+int notUploaded(const Outcome& outcome)
+{
+    return pendingAmong(QStringLiteral("SELECT count(*) FROM folder_info WHERE id IN (%1) AND status = 0 AND "
+                                       "(IFNULL(cloud_folder_id, '') = '' OR updatestatus != 0);"),
+                        outcome.placedFolders)
+        + pendingAmong(QStringLiteral("SELECT count(*) FROM file_info a WHERE a.id IN (%1) AND "
+                                      "(IFNULL(a.cloud_file_id, '') IN ('', 0) OR a.updatestatus != 0 OR EXISTS "
+                                      "(SELECT 1 FROM folder_2_file b WHERE b.file_id = a.id AND b.status = 0 "
+                                      "AND b.updatestatus != 0));"),
+                       outcome.placedFiles)
+        + pendingAmong(QStringLiteral("SELECT count(*) FROM sign_info WHERE id IN (%1) AND status = 0 AND "
+                                      "(IFNULL(cloud_sign_id, '') IN ('', 0) OR cloud_sign_id <= 0 "
+                                      "OR updatestatus != 0);"),
+                       outcome.placedSigns);
 }
 
 void clearOfflineId()

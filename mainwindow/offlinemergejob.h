@@ -43,6 +43,11 @@ struct Outcome {
     // Entries listed in the offline database with nothing on disk.
     QStringList missing;
     bool libraryRemoved = false;
+    // The account's rows this run made (ids): the folders, files and
+    // signatures whose push tells whether the merge reached the cloud.
+    QStringList placedFolders;
+    QStringList placedFiles;
+    QStringList placedSigns;
     bool ok() const { return failure == Failure::None; }
 };
 
@@ -64,6 +69,10 @@ QString readOfflineId();
 // whether a retired folder was found (everything had been merged).
 Failure settleUnusable(const QString& offlineId, const QString& userId, bool report, bool* retiredRemoved = nullptr);
 void clearOfflineId();
+
+// How many of the rows the run placed still wait for their push (all of
+// them when the library cannot be read).
+int notUploaded(const Outcome& outcome);
 
 // Runs the whole copy for the signed-in account userId. progress gets the
 // values 10 to 50 in order.

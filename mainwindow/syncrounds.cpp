@@ -37,6 +37,10 @@ SyncRounds::SyncRounds(QObject* parent)
     connect(m_sysn, &SysnThread::signalSysnRectentEnd, this, [] { Helper::GetRecycleInfo(); });
     connect(m_sysn, &SysnThread::signalSysnDeleteEnd, this, [] { Helper::GetSignInfo(); });
     connect(m_sysn, &SysnThread::signalSysnSignEnd, this, [] { Helper::GetUserInfo(); });
+    connect(m_sysn, &SysnThread::signalSysnStageFailed, this, [this] {
+        if (m_phase != Phase::Idle)
+            m_pullFailed = true;
+    });
 
     // The push hand-over: each list goes to the request of the same name.
     connect(m_upload, &UploadThread::signalUploadpushToolInfo, this, &Helper::pushToolInfo);
@@ -88,12 +92,8 @@ void SyncRounds::setStorage(double used, double granted)
 
 void SyncRounds::slotSysn(bool updateFirst)
 {
-    if (!m_sysn || !m_upload)
+    if (!m_sysn || !m_upload || !probe())
         return;
-    if (!SysHelper::SysHostNet(QString())) {
-        slotExternalHttpConnect(false);
-        return;
-    }
     m_storageFull = false;
     // Only the latest round's continuations exist; a pass of the old round
     // that still runs is not stopped, and its end is recognised as old.
@@ -101,6 +101,7 @@ void SyncRounds::slotSysn(bool updateFirst)
     const int round = ++m_round;
     m_phase = Phase::FirstHalf;
     m_pushFirst = updateFirst;
+    m_pullFailed = false;
     connect(m_sysn, &SysnThread::signalSysnEnd, this, [this, round] { onPassEnd(round, true); });
     connect(m_upload, &UploadThread::signalUploadEnd, this, [this, round] { onPassEnd(round, false); });
     emit roundStarted(round, updateFirst);
@@ -108,6 +109,14 @@ void SyncRounds::slotSysn(bool updateFirst)
         startPushPass();
     else
         startPullPass();
+}
+
+bool SyncRounds::probe()
+{
+    if (SysHelper::SysHostNet(QString()))
+        return true;
+    slotExternalHttpConnect(false);
+    return false;
 }
 
 void SyncRounds::startPushPass()
@@ -140,7 +149,7 @@ void SyncRounds::onPassEnd(int round, bool pullPass)
     const bool firstPass = pullPass != m_pushFirst;
     if (!firstPass) {
         if (m_phase == Phase::SecondHalf)
-            endRound();
+            endRound(m_pullFailed ? RoundPullIncomplete : RoundComplete);
         return;
     }
     if (m_phase != Phase::FirstHalf)
@@ -153,11 +162,11 @@ void SyncRounds::onPassEnd(int round, bool pullPass)
         startPushPass();
 }
 
-void SyncRounds::endRound()
+void SyncRounds::endRound(RoundResult result)
 {
     dropContinuations();
     m_phase = Phase::Idle;
-    emit roundEnded(m_round, m_pushFirst);
+    emit roundEnded(m_round, m_pushFirst, result);
     if (m_storageFull || m_usedSpace >= m_accountSpace)
         emit storageWarning(storageWarningText(m_pushFirst));
 }
@@ -182,7 +191,7 @@ void SyncRounds::slotExternalHttpConnect(bool state)
         m_upload->setDefault();
     // The views show what the round wrote before the notice comes.
     if (running)
-        endRound();
+        endRound(RoundConnectionLost);
     else
         dropContinuations();
     emit connectionLost();

@@ -22,6 +22,16 @@ class SyncRounds : public QObject
 {
     Q_OBJECT
 public:
+    // How a round ended. Only a complete round brought the library and the
+    // cloud into step; the offline merge counts no other as one of its steps.
+    enum RoundResult : int {
+        RoundComplete = 0,
+        // A pull stage got no usable answer: the pass went on without it.
+        RoundPullIncomplete = 1,
+        // The network was found gone and the round cut short.
+        RoundConnectionLost = 2,
+    };
+
     // The storage warning; a push-first round's end has two blanks after
     // the first full stop, every other one a single blank.
     static QString storageWarningText(bool pushFirstEnd);
@@ -39,6 +49,9 @@ public:
     // first round of a session. A round already running is replaced. With
     // the network unreachable nothing starts and connectionLost follows.
     void slotSysn(bool updateFirst);
+    // The reachability probe, as a round starts with it: false (after
+    // slotExternalHttpConnect(false)) when the network is unreachable.
+    bool probe();
     // The network went away (false) during a request; true does nothing.
     void slotExternalHttpConnect(bool state);
 
@@ -61,8 +74,9 @@ signals:
     void roundStarted(int round, bool pushFirst);
     // The first pass ended and the second starts.
     void middleStep(int round, bool pushFirst);
-    // Both passes ended: the views are rebuilt from the database here.
-    void roundEnded(int round, bool pushFirst);
+    // Both passes ended, or the round was cut short: the views are rebuilt
+    // from the database here. result is a RoundResult.
+    void roundEnded(int round, bool pushFirst, int result);
     void storageWarning(const QString& text);
     // The network is unreachable: no round runs until the next one is asked for.
     void connectionLost();
@@ -73,7 +87,7 @@ private:
     void startPushPass();
     void startPullPass();
     void onPassEnd(int round, bool pullPass);
-    void endRound();
+    void endRound(RoundResult result);
     void dropContinuations();
     void onStorageFull();
 
@@ -82,6 +96,7 @@ private:
     int m_round = 0;
     Phase m_phase = Phase::Idle;
     bool m_pushFirst = false;
+    bool m_pullFailed = false;
     bool m_storageFull = false;
     double m_usedSpace = 0;
     double m_accountSpace = 204800;

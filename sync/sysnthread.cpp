@@ -320,7 +320,8 @@ void SysnThread::handleReply(const Reply& reply)
 void SysnThread::handleStage(Stage stage, const Reply& reply)
 {
     QJsonArray data;
-    if (envelopeData(reply.body, reply.code, kStageLabels[stage], data)) {
+    const bool answered = envelopeData(reply.body, reply.code, kStageLabels[stage], data);
+    if (answered) {
         const bool counted = passRunning();
         auto count = [&](int n) {
             if (counted)
@@ -379,6 +380,8 @@ void SysnThread::handleStage(Stage stage, const Reply& reply)
 
     if (!passRunning())
         return;
+    if (!answered)
+        emit signalSysnStageFailed();
     m_stageDone[stage] = true;
     m_pace.nudge();
     switch (stage) {

@@ -76,6 +76,9 @@ signals:
     void signalSysnDeleteEnd();
     void signalSysnSignEnd();
     void signalSysnEnd();
+    // A stage of the running pass got no usable answer (an HTTP error, a
+    // refusal, a body that does not read); the stage still counts as done.
+    void signalSysnStageFailed();
 
 protected:
     void run() override;

@@ -61,7 +61,8 @@ SysnProcessWidget::SysnProcessWidget(SysnProcess process, QWidget* parent)
     setFixedSize(s(500), s(220));
     setStyleSheet(DialogChrome::frameStyle(objectName()));
 
-    setWindowFlags(Qt::Window);
+    // Its own title row is the title bar: no window manager's frame above it.
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose);
     setWindowModality(Qt::WindowModal);
     FloatingWindow::keepRoundedCorners(this, 6);

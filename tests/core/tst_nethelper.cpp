@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,7 +51,9 @@ QByteArray pngBytes()
 
 // A small HTTPS/1.1 server on 127.0.0.1 that records what it receives and
 // answers by path: "/missing" 404, "/image" a PNG, "/text" plain words,
-// "/file" binary bytes, "/slow" after a pause, "/never" not at all, anything
+// "/file" binary bytes, "/slow" after a pause, "/never" not at all; paths
+// ending "/big" 3 MB, "/announced" a length of 600 MB and then nothing,
+// "/endless" pieces for as long as they are taken (up to 64 MB); anything
 // else "ok <path>".
 class HttpsServer : public QTcpServer
 {
@@ -70,6 +73,7 @@ public:
     QList<Recorded> requests;
 
     static QByteArray fileBytes() { return QByteArray("file\0content\xff", 13); }
+    static constexpr int kBigBytes = 3 * 1024 * 1024;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -131,6 +135,32 @@ private:
         const QByteArray path = target.split('?').first(); // routes ignore the query
         if (path == "/never")
             return;
+        if (path.endsWith("/big")) {
+            send(socket, "200 OK", "application/json", QByteArray(kBigBytes, ' '));
+            return;
+        }
+        if (path.endsWith("/announced")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 600000000\r\n\r\n{");
+            return;
+        }
+        if (path.endsWith("/endless")) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+            auto sent = std::make_shared<qint64>(0);
+            const auto more = [socket, sent] {
+                constexpr qint64 kPiece = 64 * 1024;
+                if (*sent >= 64 * 1024 * 1024) {
+                    socket->disconnectFromHost();
+                    return;
+                }
+                if (socket->encryptedBytesToWrite() + socket->bytesToWrite() < 4 * kPiece) {
+                    *sent += kPiece;
+                    socket->write(QByteArray(int(kPiece), ' '));
+                }
+            };
+            connect(socket, &QSslSocket::encryptedBytesWritten, socket, more);
+            more();
+            return;
+        }
         if (path == "/slow") {
             QPointer<QSslSocket> s(socket);
             QTimer::singleShot(300, this, [s] {
@@ -218,6 +248,8 @@ private slots:
     void loadNetPic_data();
     void loadNetPic();
     void transferTimeoutEndsSilentServer();
+    void replySizeLimits_data();
+    void replySizeLimits();
     void redactedUrls_data();
     void redactedUrls();
     void logsKeepQueriesOut();
@@ -718,6 +750,49 @@ void TestNetHelper::transferTimeoutEndsSilentServer()
     QVERIFY(logSinceStart().contains("loadNetFile reply status_code:0"));
 }
 
+void TestNetHelper::replySizeLimits_data()
+{
+    QTest::addColumn<QString>("via"); // "get" or "post"
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("libraryLimit"); // 0: the default
+    QTest::addColumn<bool>("delivered");
+
+    QTest::newRow("account answer over its limit") << "get" << "/user/big" << qint64(0) << false;
+    QTest::newRow("posted account answer over its limit") << "post" << "/user/big" << qint64(0) << false;
+    QTest::newRow("library answer within its limit") << "post" << "/dataSync/big" << qint64(0) << true;
+    QTest::newRow("library answer over its limit") << "post" << "/dataSync/big" << qint64(1024 * 1024) << false;
+    QTest::newRow("size announced far beyond") << "get" << "/user/announced" << qint64(0) << false;
+    QTest::newRow("answer without end") << "get" << "/user/endless" << qint64(0) << false;
+    QTest::newRow("library answer without end") << "post" << "/dataSync/endless" << qint64(8 * 1024 * 1024)
+                                                << false;
+}
+
+// An answer larger than its address may have is cut off as it comes and
+// ends as a failed request that says why; the body never reaches anyone.
+void TestNetHelper::replySizeLimits()
+{
+    QFETCH(QString, via);
+    QFETCH(QString, path);
+    QFETCH(qint64, libraryLimit);
+    QFETCH(bool, delivered);
+    NetHelper::setReplyLimits(0, libraryLimit);
+    const auto restore = qScopeGuard([] { NetHelper::setReplyLimits(0, 0); });
+
+    QSignalSpy data(Helper::getInstance(), &Helper::signalExternalHttpData);
+    const QString url = m_server->url(path);
+    QVERIFY(via == "get" ? m_NetHelper.HttpGet(url) : m_NetHelper.HttpPost(url, "{}"));
+    QVERIFY(waitFor(data, url));
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
+    QCOMPARE(countFor(data, url), 1);
+    const QByteArray body = argsFor(data, url).value(2).toByteArray();
+    if (delivered) {
+        QCOMPARE(argsFor(data, url).value(1).toInt(), 200);
+        QCOMPARE(body.size(), HttpsServer::kBigBytes);
+    } else {
+        QVERIFY2(body.startsWith("The reply is larger than "), body.left(200).constData());
+        QVERIFY(logSinceStart().contains(QStringLiteral("refused: ")));
+    }
+}
 
 void TestNetHelper::redactedUrls_data()
 {

@@ -190,6 +190,10 @@ private slots:
                  QStringLiteral("0/0"));
         const QString added = logSince(mark);
         QVERIFY2(!added.contains(QLatin1String("Upgrade tool_manager failed")), qPrintable(added));
+        // The catalogue has its colour column already: nothing to add, no
+        // error to log.
+        QVERIFY2(!added.contains(QLatin1String("sql Error")) && !added.contains(QLatin1String("duplicate column")),
+                 qPrintable(added));
     }
 
     // Only the missing table is made; the built-in folders are not seeded again.

@@ -64,12 +64,14 @@ set_target_properties(offlinemergechild PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${C
 qx_test(tst_offlinemerge SOURCES mainwindow/tst_offlinemerge.cpp sync/rounddriver.cpp sync/rounddriver.h
   LIBS ${mainwindow_test_libs} DEPENDS quorlix-localcloud offlinemergechild TIMEOUT 600)
 target_compile_definitions(tst_offlinemerge PRIVATE MERGE_CHILD="$<TARGET_FILE:offlinemergechild>")
-# Its dialogs as the merge fills them, on a 1920x1080 Xvfb; the pictures go
-# to test-artifacts/mainwindow.
+# Its dialogs as the merge fills them, and the box about a damaged library,
+# on a 1920x1080 Xvfb under openbox (no window manager's frame may show on
+# them); the pictures go to test-artifacts/mainwindow.
 qx_test(tst_offlinemergeshots SOURCES mainwindow/tst_offlinemergeshots.cpp
   LIBS ${mainwindow_test_libs} LABELS xvfb TIMEOUT 180)
 set_target_properties(tst_offlinemergeshots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+set_property(TEST tst_offlinemergeshots APPEND PROPERTY ENVIRONMENT "QX_XVFB_WM=openbox")
 target_compile_definitions(tst_offlinemergeshots PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
 

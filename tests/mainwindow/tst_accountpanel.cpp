@@ -468,6 +468,14 @@ void TestAccountPanel::avatar_data()
                                 << false;
     QTest::newRow("connection dropped") << "drop" << QJsonObject{{"mode", "drop"}, {"count", -1}} << false << false;
     QTest::newRow("not https") << "plain" << QJsonObject() << true << false;
+    // A few hundred bytes that would take 324 MB decoded: never decoded.
+    QTest::newRow("picture declaring huge dimensions")
+        << "huge"
+        << QJsonObject{{"mode", "reply"},
+                       {"body", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9000" height="9000">)"
+                                R"(<rect width="9000" height="9000" fill="red"/></svg>)"},
+                       {"count", -1}}
+        << false << false;
 }
 
 // The avatar arrives in the background: setUserInfo returns at once with

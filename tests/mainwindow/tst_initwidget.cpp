@@ -23,6 +23,9 @@
 #include <QLineEdit>
 #include <QLocalSocket>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextEdit>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -347,35 +350,87 @@ void TestInitWidget::languageSwitchReachesBothWindows()
 }
 
 // Files the sign-in cannot use: a clear message, back on the login page,
-// no main window, and the library file untouched.
+// no main window, and the library file untouched. A damaged library
+// database is told in a box that stays, naming the file.
 void TestInitWidget::badUserFiles_data()
 {
     QTest::addColumn<QString>("blocker");
-    QTest::newRow("settings file is a folder") << QStringLiteral("config/lastSetting.ini");
-    QTest::newRow("database is garbage") << QStringLiteral("quorlix.db");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<LoginType>("type");
+    QTest::newRow("settings file is a folder") << QStringLiteral("config/lastSetting.ini") << QString() << LOGIN_OFFLINE;
+    QTest::newRow("database is garbage") << QStringLiteral("quorlix.db") << QStringLiteral("garbage") << LOGIN_OFFLINE;
+    // A library in use, a few pages of it overwritten: it still opens.
+    QTest::newRow("database pages overwritten, offline")
+        << QStringLiteral("quorlix.db") << QStringLiteral("pages") << LOGIN_OFFLINE;
+    QTest::newRow("database pages overwritten, account")
+        << QStringLiteral("quorlix.db") << QStringLiteral("pages") << LOGIN_ACCOUNT;
 }
 
 void TestInitWidget::badUserFiles()
 {
     QFETCH(QString, blocker);
+    QFETCH(QString, damage);
+    QFETCH(LoginType, type);
     InitWidget* w = m_window.get();
-    const QString id = QStringLiteral("qxbadfiles%1").arg(QTest::currentDataTag()[0] == 's' ? 1 : 2);
+    static int users = 0;
+    const QString id = QStringLiteral("qxbadfiles%1").arg(++users);
     const QString path = MainWindowTest::userFolder(id) + QLatin1Char('/') + blocker;
-    const QByteArray garbage("this is not a database\0\x01\x02", 25);
-    if (blocker.endsWith(QLatin1String(".ini")))
+    QByteArray bytes("this is not a database\0\x01\x02", 25);
+    if (blocker.endsWith(QLatin1String(".ini"))) {
         QVERIFY(QDir().mkpath(path));
-    else
-        QVERIFY(QxTest::writeFile(path, garbage));
+    } else if (damage == QLatin1String("garbage")) {
+        QVERIFY(QxTest::writeFile(path, bytes));
+    } else {
+        // The library as a sign-in made it, with files recorded in it.
+        Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+        QVERIFY(Helper::CreateInitTable());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare(QStringLiteral(
+                "INSERT INTO file_info (file_path,file_thumb_base,file_name,file_size,file_suffix,create_date,"
+                "updatestatus) VALUES (?,?,?,'1','png','2024-01-01 00:00:00',0)")));
+            for (int i = 0; i < 200; ++i) {
+                const QString name = QStringLiteral("file%1.png").arg(i);
+                insert.addBindValue(QStringLiteral("/My Folder/My Documents/") + name);
+                insert.addBindValue(QString(3000, QLatin1Char('A' + i % 26)));
+                insert.addBindValue(name);
+                QVERIFY(insert.exec());
+            }
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+        bytes = QxTest::readFile(path);
+        QVERIFY(bytes.size() > 40 * 4096);
+        bytes.replace(8 * 4096, 3 * 4096, QByteArray(3 * 4096, 'x'));
+        QVERIFY(QxTest::writeFile(path, bytes));
+    }
 
     w->slotSwitchToRegisterUI();
-    w->slotLoginMainWindow(id, LOGIN_OFFLINE, QJsonObject());
+    w->slotLoginMainWindow(id, type, QJsonObject());
     QVERIFY(!w->mainWindow());
     QVERIFY(w->isVisible());
     QCOMPARE(w->pages()->currentIndex(), 0);
     QVERIFY(!w->notice().isEmpty());
-    QVERIFY(AccountPageTest::toastTexts().contains(w->notice()));
+    auto* box = w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox"));
+    if (damage.isEmpty()) {
+        QVERIFY(AccountPageTest::toastTexts().contains(w->notice()));
+        QVERIFY(!box);
+    } else {
+        // Where the file is and what to do, until the user closes it.
+        QVERIFY(box && box->isVisible());
+        const QString text = box->findChild<QTextEdit*>()->toPlainText();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)) && text.contains(QLatin1String("move that file")),
+                 qPrintable(text));
+        QVERIFY(w->notice().contains(QDir::toNativeSeparators(path)));
+        box->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox")), kWait);
+    }
     if (!blocker.endsWith(QLatin1String(".ini")))
-        QCOMPARE(QxTest::readFile(path), garbage);
+        QCOMPARE(QxTest::readFile(path), bytes);
 }
 
 // What the update check reports: a newer version shows the update window

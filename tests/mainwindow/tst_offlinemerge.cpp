@@ -9,6 +9,8 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/offlinemerge.h"
 #include "mainwindow/offlinemergejob.h"
+#include "mainwindow/syncrounds.h"
+#include "filebrowser/folderwidget.h"
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
 #include "tests/sync/rounddriver.h"
@@ -183,6 +185,8 @@ private slots:
     void offerChecks();
     void unplacedEntriesStayOffline();
     void windowOffersInPlaceOfItsFirstRound();
+    void windowMergeCutShort_data();
+    void windowMergeCutShort();
 
 private:
     bool makeScenario(const QString& tag, Scenario& s);
@@ -270,7 +274,9 @@ std::unique_ptr<OfflineMerge> TestOfflineMerge::wire(Scenario& s)
     RoundDriver* rounds = s.machine->driver();
     connect(merge.get(), &OfflineMerge::startRound, rounds, &RoundDriver::slotSysn);
     connect(rounds, &RoundDriver::middleStep, merge.get(), &OfflineMerge::roundHalfway);
-    connect(rounds, &RoundDriver::roundEnded, merge.get(), &OfflineMerge::roundEnded);
+    OfflineMerge* m = merge.get();
+    connect(rounds, &RoundDriver::roundEnded, m, [m](int, bool, int result) { m->roundEnded(result); });
+    connect(rounds, &RoundDriver::connectionLost, m, &OfflineMerge::connectionLost);
     return merge;
 }
 
@@ -661,8 +667,14 @@ void TestOfflineMerge::windowOffersInPlaceOfItsFirstRound()
         // No round was started in its place.
         QCOMPARE(m_cloud.lastRequestSeq(), requestsBefore);
 
-        QMetaObject::invokeMethod(&window, "slotExternalHttpConnect", Q_ARG(bool, false));
-        QCOMPARE(merge->state(), OfflineMerge::MERGE_FAILED);
+        // A request fails and the network is found gone, as the program
+        // learns of a lost connection.
+        m_env.setReachable(false);
+        QVERIFY(m_cloud.fail(QJsonObject{{"path", "user/queryUserInfo"}, {"mode", "http"}, {"count", 1}}));
+        Helper::GetUserInfo();
+        QTRY_COMPARE_WITH_TIMEOUT(merge->state(), OfflineMerge::MERGE_FAILED, kWait);
+        m_env.setReachable(true);
+        m_cloud.clearFailures();
         QVERIFY(window.mask()->isHidden());
         QVERIFY(!merge->askDialog()->isVisible());
         QVERIFY(!merge->offerInsteadOfRound());
@@ -671,6 +683,152 @@ void TestOfflineMerge::windowOffersInPlaceOfItsFirstRound()
     // Nothing was taken from the offline library: the next sign-in asks.
     QCOMPARE(OfflineMergeJob::readOfflineId(), offlineId);
     QVERIFY(QFileInfo::exists(OfflineMergeJob::offlineDatabase(offlineId)));
+    Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
+}
+
+void TestOfflineMerge::windowMergeCutShort_data()
+{
+    QTest::addColumn<QString>("round"); // "offer", "pull" (before the copy) or "upload" (after it)
+    QTest::addColumn<QString>("fault");
+    // The network found gone: no dialog left, the mask hidden. Otherwise the
+    // failed dialog tells why and "Try again" finishes the merge.
+    QTest::addColumn<bool>("lost");
+
+    QTest::newRow("offer, network unreachable") << "offer" << "unreachable" << true;
+    for (const char* round : {"pull", "upload"}) {
+        QTest::addRow("%s round, network unreachable", round) << round << "unreachable" << true;
+        QTest::addRow("%s round, HTTP 500 and the network gone", round) << round << "lost" << true;
+        QTest::addRow("%s round, HTTP 500", round) << round << "http" << false;
+        QTest::addRow("%s round, status false", round) << round << "status_false" << false;
+    }
+}
+
+// A signed-in window as the program wires it, its merge cut short at each
+// step by the stand-in's failures: no step counts that did not complete,
+// "Upload Completed!" only once the copy is in the cloud, the window never
+// left covered, and nothing of either library lost.
+void TestOfflineMerge::windowMergeCutShort()
+{
+    QFETCH(QString, round);
+    QFETCH(QString, fault);
+    QFETCH(bool, lost);
+
+    const int n = ++m_count;
+    const QString user = m_env.signUp(QStringLiteral("cut%1@mail.test").arg(n));
+    QVERIFY(!user.isEmpty());
+    auto machine = m_env.newClient(QStringLiteral("cut %1").arg(n));
+    const QString offlineId = Helper::buildOfflineUserId();
+    QVERIFY(machine->activate(offlineId, false));
+    const QString letters = SyncTest::addFolder(QStringLiteral("Letters"), kRoot);
+    QVERIFY(!SyncTest::importFile(*machine, letters, QStringLiteral("/My Folder/Letters"), QStringLiteral("letter.png"), 5)
+                 .isEmpty());
+    QVERIFY(!SyncTest::importFile(*machine, kDocs, QStringLiteral("/My Folder/My Documents"), QStringLiteral("report.png"), 6)
+                 .isEmpty());
+    QVERIFY(SyncTest::addSignature(*machine, QStringLiteral("sig.png"), 7));
+    const QString offline = machine->userFolder();
+    const QStringList offlineBefore = filesBelow(offline);
+    QVERIFY(machine->activate(user, false));
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), offlineId));
+    const QString db = machine->databasePath();
+    const QStringList merged = {QStringLiteral("/My Folder/Letters/letter.png"),
+                                QStringLiteral("/My Folder/My Documents/report.png")};
+
+    // The faults: a stage of the round before the copy, or the push of the
+    // copied files.
+    const QString path = round == QLatin1String("pull") ? QStringLiteral("dataSync/pullFolderInfo")
+                                                        : QStringLiteral("dataSync/pushFileInfo");
+    if (fault != QLatin1String("unreachable")) {
+        const QString mode = fault == QLatin1String("status_false") ? fault : QStringLiteral("http");
+        QVERIFY(m_cloud.fail(QJsonObject{{"path", path}, {"mode", mode}, {"httpStatus", 500}, {"count", -1}}));
+    }
+    QObject scope;
+    if (fault == QLatin1String("lost")) {
+        connect(Helper::getInstance(), &Helper::signalExternalHttpData, &scope, [this](QString, int code) {
+            if (code != 200)
+                m_env.setReachable(false);
+        });
+    }
+    if (round == QLatin1String("offer"))
+        m_env.setReachable(false);
+
+    MainWindow::setProcessExit([](int) {});
+    {
+        MainWindow window(user, LOGIN_ACCOUNT, QJsonObject(), nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        OfflineMerge* merge = window.offlineMerge();
+        QSignalSpy succeeded(merge, &OfflineMerge::mergeSucceeded);
+        QSignalSpy states(merge, &OfflineMerge::stateChanged);
+        if (round == QLatin1String("upload") && fault == QLatin1String("unreachable")) {
+            // Gone as the copy job hands over to the upload.
+            connect(merge, &OfflineMerge::progressShown, &scope, [this](int percent) {
+                if (percent == 50)
+                    m_env.setReachable(false);
+            });
+        }
+        // Its first round, shortly after it shows, is the offer.
+        window.show();
+        if (round == QLatin1String("offer")) {
+            QTRY_COMPARE_WITH_TIMEOUT(merge->state(), OfflineMerge::MERGE_FAILED, kWait);
+            QVERIFY(!merge->askDialog());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(merge->askDialog() && merge->askDialog()->isVisible(), kWait);
+            QVERIFY(!window.mask()->isHidden());
+            if (round == QLatin1String("pull") && fault == QLatin1String("unreachable"))
+                m_env.setReachable(false);
+            press(merge->askDialog(), "SysnProcessConfirmButton");
+            QTRY_COMPARE_WITH_TIMEOUT(merge->state(), OfflineMerge::MERGE_FAILED, kWait);
+        }
+        QCOMPARE(succeeded.count(), 0);
+        QVERIFY(!states.contains({int(OfflineMerge::MERGE_DONE)}));
+        QVERIFY(!merge->completedDialog() || !merge->completedDialog()->isVisible());
+        // Copied only after a complete round before it.
+        const bool copied = round == QLatin1String("upload");
+        QCOMPARE(states.contains({int(OfflineMerge::MERGE_COPYING)}), copied);
+        for (const QString& file : merged)
+            QCOMPARE(liveFiles(db).contains(file), copied);
+        QCOMPARE(QFileInfo::exists(offline), !copied);
+        if (!copied) {
+            QCOMPARE(filesBelow(offline), offlineBefore);
+            QCOMPARE(OfflineMergeJob::readOfflineId(), offlineId);
+        }
+
+        scope.disconnect(Helper::getInstance());
+        m_cloud.clearFailures();
+        m_env.setReachable(true);
+        if (lost) {
+            // Nothing left over the window; what was copied goes up with the
+            // next round like any other change.
+            QVERIFY(window.mask()->isHidden());
+            for (SysnProcessWidget* dialog :
+                 {merge->uploadingDialog(), merge->failedDialog(), merge->completedDialog()})
+                QVERIFY(!dialog || !dialog->isVisible());
+            if (copied) {
+                QVERIFY(!SyncTest::pending(db).isEmpty());
+                QSignalSpy ended(window.rounds(), &SyncRounds::roundEnded);
+                emit window.folderPanel()->signalSyncData();
+                QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
+                QCOMPARE(SyncTest::pending(db), QStringList());
+            }
+        } else {
+            // Still covered, the failed dialog says why; "Try again" ends it.
+            QVERIFY(!window.mask()->isHidden());
+            QVERIFY(merge->failedDialog()->isVisible());
+            QCOMPARE(merge->failedDialog()->message(),
+                     copied ? OfflineMerge::notUploadedText(2) : OfflineMerge::pullFailedText());
+            press(merge->failedDialog(), "SysnProcessConfirmButton");
+            QTRY_COMPARE_WITH_TIMEOUT(merge->state(), OfflineMerge::MERGE_DONE, kWait);
+            QCOMPARE(succeeded.count(), 1);
+            QCOMPARE(SyncTest::pending(db), QStringList());
+            press(merge->completedDialog(), "SysnProcessConfirmButton");
+            QVERIFY(window.mask()->isHidden());
+            for (const QString& file : merged)
+                QVERIFY2(liveFiles(db).contains(file), qPrintable(liveFiles(db).join(',')));
+            QVERIFY(!QFileInfo::exists(offline));
+        }
+        QVERIFY(SyncTest::integrityOk(db));
+    }
+    MainWindow::setProcessExit({});
+    machine->deactivate();
     Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/testsupport.h"
 #include "tests/sync/rounddriver.h"
 #include "widgets/foldertreewidget.h"
+#include "widgets/sharebylinkwidget.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItem>
@@ -251,6 +253,8 @@ private slots:
     void lateEndOfOldRound();
     void windowReplies_data();
     void windowReplies();
+    void shareLinkReachesDialog_data();
+    void shareLinkReachesDialog();
     void uploadResultsInPane_data();
     void uploadResultsInPane();
     void roundEndRebuildsWhatChanged();
@@ -690,13 +694,6 @@ void TestWindowRounds::windowReplies_data()
     QTest::newRow("user info, HTTP 500") << info << 500 << R"({"status":false,"msg":"no"})"
         << -1.0 << -1.0 << "keep" << "" << 0;
     QTest::newRow("user info, not JSON") << info << 200 << "<html>" << -1.0 << -1.0 << "keep" << "" << 0;
-    QTest::newRow("share link without a link") << "file/getFileShareLink" << 200 << R"({"status":true,"data":{}})"
-        << -1.0 << -1.0 << "keep" << "" << 0;
-    QTest::newRow("share link, picture garbage") << "file/getFileShareLink" << 200
-        << R"({"status":true,"data":{"fileShareLink":"https://x/s/1","fileShareQrCodeBase64":"@@@"}})"
-        << -1.0 << -1.0 << "keep" << "" << 0;
-    QTest::newRow("share link refused") << "file/getFileShareLink" << 200 << R"({"status":false,"msg":"No share"})"
-        << -1.0 << -1.0 << "keep" << "No share" << 0;
     QTest::newRow("bind accepted") << "user/bindMobileOrEmail" << 200 << R"({"status":true,"code":"0"})"
         << -1.0 << -1.0 << "keep" << "" << 1;
     QTest::newRow("bind refused") << "user/bindMobileOrEmail" << 200 << R"({"status":false,"msg":"Code wrong"})"
@@ -741,6 +738,80 @@ void TestWindowRounds::windowReplies()
     // A request of our own marks the end of what the reply sent.
     sendMarker(seq);
     QCOMPARE(requestsSince(&m_cloud, seq, {"user/queryUserInfo"}).size(), userInfoRequests);
+    a->deactivate();
+}
+
+// ---------------------------------------------------------------------------
+
+void TestWindowRounds::shareLinkReachesDialog_data()
+{
+    QTest::addColumn<QJsonObject>("answer"); // how the stand-in answers the request
+    QTest::addColumn<QString>("link");       // what the dialog shows then
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("toast");
+
+    QImage code(29, 29, QImage::Format_RGB32);
+    code.fill(Qt::white);
+    for (int i = 0; i < 29; i += 2)
+        code.setPixel(i, i, qRgb(0, 0, 0));
+    QByteArray jpg;
+    QBuffer buffer(&jpg);
+    buffer.open(QIODevice::WriteOnly);
+    code.save(&buffer, "JPG");
+    const auto reply = [](const QJsonObject& body) {
+        return QJsonObject{{"mode", "reply"},
+                           {"body", QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))}};
+    };
+    const QJsonObject link{{"fileShareLink", "https://x/s/1"}, {"fileShareQrCodeBase64", QString::fromLatin1(jpg.toBase64())}};
+
+    QTest::newRow("share link") << reply({{"status", true}, {"data", link}}) << "https://x/s/1" << true << "";
+    QTest::newRow("share link without a link") << reply({{"status", true}, {"data", QJsonObject()}}) << "" << false << "";
+    QTest::newRow("share link, picture garbage")
+        << reply({{"status", true}, {"data", QJsonObject{{"fileShareLink", "https://x/s/1"}, {"fileShareQrCodeBase64", "@@@"}}}})
+        << "https://x/s/1" << false << "";
+    QTest::newRow("share link refused") << reply({{"status", false}, {"msg", "No share"}}) << "" << false << "No share";
+    QTest::newRow("share link, HTTP 500") << QJsonObject{{"mode", "http"}, {"httpStatus", 500}} << "" << false << "";
+}
+
+// The pane's share-by-link action asks for a link; the window hands the
+// answer to the pane's dialog: the link to copy and its QR picture.
+void TestWindowRounds::shareLinkReachesDialog()
+{
+    QFETCH(QJsonObject, answer);
+    QFETCH(QString, link);
+    QFETCH(bool, picture);
+    QFETCH(QString, toast);
+
+    auto a = m_env.newClient(QStringLiteral("share %1").arg(++m_clients));
+    QVERIFY(a->activate(QStringLiteral("qxshare%1").arg(m_clients), false));
+    QVERIFY(addFiles(*a, kDocs, kDocsPath, {"shared.png"}));
+    // Only a file the cloud knows can be shared.
+    SyncTest::rows(a->databasePath(), QStringLiteral("UPDATE file_info SET cloud_file_id = '9001';"));
+    MainWindow w(a->userId(), LOGIN_ACCOUNT, {}, nullptr);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    showFolder(&w, kDocs);
+    FileWidget* pane = w.filePane();
+    QTRY_COMPARE_WITH_TIMEOUT(pane->model()->rowCount(), 1, kWait);
+    pane->model()->item(0, 0)->setCheckState(Qt::Checked);
+    m_toasts.take();
+
+    answer.insert(QStringLiteral("path"), QStringLiteral("file/getFileShareLink"));
+    answer.insert(QStringLiteral("count"), 1);
+    QVERIFY(m_cloud.fail(answer));
+    QSignalSpy replies(Helper::getInstance(), &Helper::signalExternalHttpData);
+    QVERIFY(QMetaObject::invokeMethod(pane, "btn_ShareByLinkActionButton_Clicked"));
+    auto* dialog = pane->findChild<ShareByLinkWidget*>();
+    QVERIFY(dialog && dialog->isVisible());
+    // The window has the answer before anyone connected later does.
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(replies.cbegin(), replies.cend(),
+                                         [](const QList<QVariant>& r) {
+                                             return r.value(0).toString().contains(QLatin1String("file/getFileShareLink"));
+                                         }),
+                             kWait);
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("ShareByLinkLineEdit"))->text(), link);
+    const QPixmap shown = dialog->findChild<QLabel*>(QStringLiteral("ShareByLinkQRLabel"))->pixmap(Qt::ReturnByValue);
+    QCOMPARE(!shown.isNull(), picture);
+    QCOMPARE(m_toasts.take(), toast.isEmpty() ? QStringList() : QStringList{toast});
     a->deactivate();
 }
 

@@ -168,9 +168,10 @@ void TestSysnProcessWidget::windowAndSizes()
 {
     SysnProcessWidget dialog(SysnProcessWidget::SYSN_ASK, &m_parent);
     QCOMPARE(dialog.objectName(), QStringLiteral("SysnProcessWidget"));
-    // A normal top-level window with the system's frame.
+    // A top-level window whose own title row is its title bar: no frame of
+    // the window manager above it.
     QCOMPARE(dialog.windowType(), Qt::Window);
-    QVERIFY(!dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(dialog.windowModality(), Qt::WindowModal);
     QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
     QVERIFY(dialog.testAttribute(Qt::WA_QuitOnClose));
