@@ -711,7 +711,7 @@ bool FileDatebaseThread::Select_Deleted_folders(QList<FolderData>& out)
 {
     Connection db(this);
     if (!db.exec(QStringLiteral(
-            "select a.id,a.folder_id,b.folder_icon,b.folder_name,b.create_date,b.sync_flag,b.parent_id,"
+            "select a.id,a.folder_id,b.folder_icon,b.folder_name,a.create_date,b.sync_flag,b.parent_id,"
             "b.status,b.update_date,b.cloud_folder_id,a.updatestatus from delete_file_view a left join "
             "folder_info b on a.folder_id = b.id where a.status=0 and a.type=0 order by b.create_date")))
         return false;
