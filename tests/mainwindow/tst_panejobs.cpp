@@ -69,6 +69,9 @@ private:
     void transferTo(const QString& targetId, bool move, bool waitForEnd = true);
     // Presses a recycle-bin button and confirms its prompt.
     void binCommand(const QString& button);
+    // Renames a row of the view with the context menu's Rename, typing over
+    // the selected part of its name and confirming with the button.
+    void renameRow(const QString& name, const QString& typed);
 
     // The id and the relative path of a target named in a table: "docs",
     // "books", "nested" or "clash".
@@ -135,6 +138,16 @@ void TestPaneJobs::binCommand(const QString& button)
     answer(box, true);
     m_w.waitForJobEnd(ended);
     QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+}
+
+void TestPaneJobs::renameRow(const QString& name, const QString& typed)
+{
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf(name).center(), QStringLiteral("FileRenameButtonM"));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
+    typeText(editor, typed);
+    click(m_w.table()->viewport(), renameButton(m_w.rectOf(name), true, false));
+    QTRY_VERIFY(!m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
 }
 
 // ----------------------------------------------------------------- move/copy
@@ -480,14 +493,14 @@ void TestPaneJobs::cloudDownload_data()
 {
     QTest::addColumn<bool>("fromSearch");
     QTest::addColumn<bool>("cloudFails");
-    QTest::newRow("double click, a round and a reload meanwhile") << false << false;
-    QTest::newRow("search, a round and a reload meanwhile") << true << false;
+    QTest::newRow("double click, another file renamed meanwhile") << false << false;
+    QTest::newRow("search, another file renamed meanwhile") << true << false;
     QTest::newRow("double click, the cloud fails") << false << true;
     QTest::newRow("search, the cloud fails") << true << true;
 }
 
 // A cloud-only picture is opened while the stand-in holds its bytes: the
-// round and the reload of the view that the sync button starts meanwhile do
+// reloads and the round that a rename of another file brings meanwhile do
 // not cut the download off, and the picture opens once it is in. A download
 // the cloud refuses ends at once with a message, from the search as from a
 // double click.
@@ -536,11 +549,9 @@ void TestPaneJobs::cloudDownload()
         QCOMPARE(imageTool.count(), 0);
     } else {
         QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
-        auto* sync = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileSyncButton"));
-        QVERIFY(sync);
-        click(sync, sync->rect().center());
-        QVERIFY(roundEnded.wait(kWait));
-        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded(), kWait);
+        renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("renamed.png"), kWait);
         QCOMPARE(imageTool.count(), 0);
         QVERIFY(m_w.cloud().clearFailures());
         QTRY_COMPARE_WITH_TIMEOUT(imageTool.count(), 1, kWait);
@@ -562,11 +573,7 @@ void TestPaneJobs::renameRunsARound()
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     QTRY_VERIFY_WITH_TIMEOUT(m_w.row("a.png"), kWait);
     QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
-    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf("a.png").center(), QStringLiteral("FileRenameButtonM"));
-    QLineEdit* editor = nullptr;
-    QTRY_VERIFY((editor = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
-    typeText(editor, QStringLiteral("renamed"));
-    click(m_w.table()->viewport(), renameButton(m_w.rectOf("a.png"), true, false));
+    renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
     QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(pending(db()).isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(m_w.row("renamed.png") && m_w.row("renamed.png")->data(ROLE_SYNC_STATE).toInt() == 0,
