@@ -64,6 +64,7 @@ private slots:
     void otherFileAtTarget();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
+    void longDownloadSaysItIsMoving();
     void stopGivesUpHungDownload();
     void stopFinishesDownloadInFlight();
 
@@ -405,6 +406,34 @@ void TestDownload::onlyCloudAddressesFetched()
     QCOMPARE(contentRequests(foreign), 0);
     QCOMPARE(rowOf(foreign.id), before);
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/foreign.txt")));
+}
+
+// A download whose bytes keep coming says so now and then (whoever waits
+// for it knows it is alive however long it takes), fails nothing, and
+// leaves nothing behind once given up.
+void TestDownload::longDownloadSaysItIsMoving()
+{
+    const CloudFile big = cloudOnly(str("big.bin"), str("dA"), "start\n");
+    QVERIFY(big.id);
+    const QVariantList before = rowOf(big.id);
+    QVERIFY(m_cloud.fail(QJsonObject{{"mode", "endless"}, {"path", contentPath(big)}}));
+
+    FileDatebaseThread loader;
+    QSignalSpy active(&loader, &FileDatebaseThread::signalDownloadActive);
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
+    loader.slotDownLoadFile(str("dA"), big.cloudId, QString::number(big.id), str("big.bin"), big.url);
+    // Once as it starts, then at most once a second while bytes arrive.
+    QTRY_VERIFY_WITH_TIMEOUT(active.count() >= 3, kWait);
+    for (const QList<QVariant>& said : active)
+        QCOMPARE(said.value(0).toString(), QString::number(big.id));
+    loader.stop();
+    QCoreApplication::processEvents();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(rowOf(big.id), before);
+    QDirIterator left(userFolder() + str("/My Folder/Alpha"), {str("big.bin*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
 }
 
 // Stopped while its download hangs, the loader gives that download up after
