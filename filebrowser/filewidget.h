@@ -46,6 +46,7 @@ class QSortFilterProxyModel;
 class QStackedWidget;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 class VHeaderView;
 class VLabel;
 class VToolButton;
@@ -85,8 +86,9 @@ public:
     FileItemModel* model() const { return m_model; }
     // True once the view loader of the view shown has delivered every row.
     bool isLoaded() const { return m_loaded; }
-    // How long a requested cloud download is waited for before the command
-    // behind it gives up with a message (the loader reports arrivals only).
+    // How long the pane waits for cloud downloads while the downloads say
+    // nothing (no start, no bytes, no arrival, no failure) before the
+    // commands behind them give up with a message.
     void setDownloadWait(int msec) { m_downloadWaitMs = msec; }
     // Ids whose push the user asked for again and whose result has not come.
     QStringList pendingFolderPushes() const { return m_pendingFolderPushes; }
@@ -251,7 +253,17 @@ private:
     // Asks the loader for a cloud-only file and starts waiting for it.
     void requestDownload(const QString& folderId, const QString& cloudId, const QString& id, const QString& name,
                          const QString& url, const QString& trigger);
-    void downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket);
+    // Opens a file that is only in the cloud once it has arrived.
+    void openCloudFile(const QString& id, const QString& folderId, const QString& cloudId, const QString& name,
+                       const QString& url);
+    // The pane's own downloads, made on first use and kept: a view switch
+    // must not cut a download off.
+    void ensureDownloads();
+    // A requested download that will not arrive ends its command with a message.
+    void downloadFailed(const QString& id, const QString& trigger);
+    // Something was heard of the downloads: the wait starts again, or ends
+    // when nothing is waited for any more.
+    void downloadsMoving();
     void moveCheckedToBin();
 
     // Move, copy and the recycle bin (filewidget_jobs.cpp)
@@ -261,7 +273,7 @@ private:
     // The rows a recycle-bin command acts on, taken out of the view: the
     // checked ones in the order shown, or every row.
     struct TakenRows {
-        QStringList folderIds, fileIds, fileFolderIds, fileNames;
+        QStringList folderIds, folderNames, fileIds, fileFolderIds, fileNames;
         QString firstParentId; // role 260 of the topmost taken row
     };
     TakenRows takeBinRows(bool everyRow);
@@ -293,9 +305,11 @@ private:
     // Files asked for by a double click and not arrived yet: a second
     // double click on one of them must not open it twice.
     QStringList m_openingIds;
-    QHash<QString, int> m_downloadTickets;
-    int m_nextTicket = 0;
-    int m_downloadWaitMs = 10 * 60 * 1000;
+    // Names of the downloads waited for, by trigger and file id.
+    QHash<QString, QString> m_pendingDownloads;
+    FileDatebaseThread* m_downloads = nullptr;
+    QTimer* m_downloadWatch = nullptr;
+    int m_downloadWaitMs = 60 * 1000;
     QPointer<DownLoadWidget> m_downloadDialog;
     QPointer<ShareByLinkWidget> m_shareDialog;
     QPointer<SelectWidget> m_chooser;

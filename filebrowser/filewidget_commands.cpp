@@ -10,11 +10,13 @@
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
+#include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/movetobinjob.h"
 #include "filebrowser/viewgeometry.h"
 #include "library/safename.h"
 #include "platform/desktopopener.h"
 #include "platform/mailcomposer.h"
+#include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "widgets/downloadwidget.h"
 #include "widgets/loadingwidget.h"
@@ -80,6 +82,12 @@ FileData handedFile(const QString& id, const QString& folderId, const QString& c
     file.cloudFileId = cloudId;
     file.filePath = path;
     return file;
+}
+
+// A download waited for: the same file may be asked for by several commands.
+QString pendingKey(const QString& trigger, const QString& id)
+{
+    return trigger + QLatin1Char('\n') + id;
 }
 
 // A file the user has just worked with, for the recent files.
@@ -249,7 +257,7 @@ void FileWidget::btn_DownLoadButton_Clicked()
 
 void FileWidget::slotSeletedDownload(QString path)
 {
-    if (!QFileInfo(path).isDir() || !QFileInfo(path).isWritable()) {
+    if (!JobDisk::isWritableFolder(path)) {
         toast(TooltipWidget::ICON_ERROR, tr("Cannot save into %1").arg(path), 2000);
         return;
     }
@@ -257,7 +265,8 @@ void FileWidget::slotSeletedDownload(QString path)
     int waiting = 0;
     int failed = 0;
     // Nothing the user already has in the chosen folder is replaced: every
-    // copy goes to a free name there.
+    // copy goes to a free name there. Links inside the library are not
+    // followed: they would bring along what lies outside it.
     for (const QStandardItem* item : checkedItems()) {
         const QString id = item->data(ROLE_ID).toString();
         const QString name = item->data(ROLE_NAME).toString();
@@ -266,6 +275,7 @@ void FileWidget::slotSeletedDownload(QString path)
         const QString stored = item->data(ROLE_PATH).toString();
         if (!LibraryNames::isSafeComponent(name))
             continue;
+        QString error;
         if (item->data(ROLE_KIND).toString() != kFolderKind) {
             if (isCloudOnly(stored)) {
                 m_downloadTargets.insert(id, freeTarget(path, name));
@@ -274,7 +284,7 @@ void FileWidget::slotSeletedDownload(QString path)
                 continue;
             }
             const QString source = folderDirectory(folderId) + QLatin1Char('/') + name;
-            if (folderDirectory(folderId).isEmpty() || !QFile::copy(source, freeTarget(path, name))) {
+            if (folderDirectory(folderId).isEmpty() || !JobDisk::copyTreeOut(source, freeTarget(path, name), &error)) {
                 QXLOG_ERROR("文件下载复制失败, %s", source.toUtf8().constData());
                 ++failed;
             }
@@ -282,27 +292,25 @@ void FileWidget::slotSeletedDownload(QString path)
         }
         const QString sourceDir = folderDirectory(id);
         const QString target = freeTarget(path, name);
-        QList<FileData> files;
-        Helper::Select_Folder_files(id, files);
-        if (sourceDir.isEmpty() || !CommonFunc::createDir(target)) {
+        // Everything local below the folder, sub-folders included, into a
+        // new folder; a folder only the cloud has gets an empty one.
+        const bool made = QFileInfo(sourceDir).isDir() || QFileInfo(sourceDir).isSymLink()
+            ? JobDisk::copyTreeOut(sourceDir, target, &error)
+            : !sourceDir.isEmpty() && CommonFunc::createDir(target);
+        if (!made) {
+            QXLOG_ERROR("%s 文件夹复制失败: %s", sourceDir.toUtf8().constData(), error.toUtf8().constData());
             ++failed;
             continue;
         }
+        QList<FileData> files;
+        Helper::Select_Folder_files(id, files);
         for (const FileData& file : qAsConst(files)) {
-            if (!LibraryNames::isSafeComponent(file.fileName))
+            if (!LibraryNames::isSafeComponent(file.fileName) || !isCloudOnly(file.filePath))
                 continue;
-            if (isCloudOnly(file.filePath)) {
-                m_downloadTargets.insert(file.fileId, target + QLatin1Char('/') + file.fileName);
-                ++waiting;
-                requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
-                                QStringLiteral("right_click"));
-            }
-        }
-        // Everything local below the folder, sub-folders included; the
-        // target is new, so nothing there is replaced.
-        if (!CommonFunc::copyFolder(sourceDir, target, false)) {
-            QXLOG_ERROR("%s 文件夹复制失败", sourceDir.toUtf8().constData());
-            ++failed;
+            m_downloadTargets.insert(file.fileId, target + QLatin1Char('/') + file.fileName);
+            ++waiting;
+            requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
+                            QStringLiteral("right_click"));
         }
     }
     if (waiting == 0)
@@ -483,13 +491,7 @@ void FileWidget::slotItemDoubleClicked(QModelIndex index)
         return;
     }
     if (isCloudOnly(stored)) {
-        // One download per file: a second double click while it is on its
-        // way would open the file twice when it arrives.
-        if (m_openingIds.contains(id))
-            return;
-        m_openingIds << id;
-        showBusy();
-        requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("double_click"));
+        openCloudFile(id, folderId, cloudId, name, stored);
         return;
     }
     const QString dir = folderDirectory(folderId);
@@ -540,22 +542,71 @@ void FileWidget::downloadToast(const QString& path, bool ok, int share, bool cen
     tip->setCloseTime(1000);
 }
 
+void FileWidget::openCloudFile(const QString& id, const QString& folderId, const QString& cloudId,
+                               const QString& name, const QString& url)
+{
+    // One download per file: a second double click while it is on its way
+    // would open the file twice when it arrives.
+    if (m_openingIds.contains(id))
+        return;
+    m_openingIds << id;
+    showBusy();
+    requestDownload(folderId, cloudId, id, name, url, QStringLiteral("double_click"));
+}
+
+void FileWidget::ensureDownloads()
+{
+    if (m_downloads)
+        return;
+    m_downloads = new FileDatebaseThread();
+    m_downloads->setParent(this);
+    connect(this, &FileWidget::signalDownLoadFile, m_downloads, &FileDatebaseThread::slotDownLoadFile);
+    connect(m_downloads, &FileDatebaseThread::signalFileDownloaded, this, &FileWidget::slotOnFileDownloaded);
+    connect(m_downloads, &FileDatebaseThread::signalFileDownloadFailed, this,
+            [this](const QString& id, const QString&, const QString&, const QString& trigger) {
+                downloadFailed(id, trigger);
+            });
+    connect(m_downloads, &FileDatebaseThread::signalDownloadActive, this, &FileWidget::downloadsMoving);
+    m_downloadWatch = new QTimer(this);
+    m_downloadWatch->setSingleShot(true);
+    // Nothing heard of the downloads for the whole wait: every command
+    // still waiting ends with a message, whatever is left of the queue.
+    connect(m_downloadWatch, &QTimer::timeout, this, [this] {
+        const QStringList waiting = m_pendingDownloads.keys();
+        for (const QString& key : waiting) {
+            const QStringList parts = key.split(QLatin1Char('\n'));
+            downloadFailed(parts.value(1), parts.value(0));
+        }
+    });
+}
+
 void FileWidget::requestDownload(const QString& folderId, const QString& cloudId, const QString& id,
                                  const QString& name, const QString& url, const QString& trigger)
 {
-    const int ticket = ++m_nextTicket;
-    m_downloadTickets.insert(id, ticket);
-    QTimer::singleShot(m_downloadWaitMs, this,
-                       [this, id, name, trigger, ticket] { downloadTimedOut(id, name, trigger, ticket); });
+    ensureDownloads();
+    m_pendingDownloads.insert(pendingKey(trigger, id), name);
+    m_downloadWatch->start(m_downloadWaitMs);
     emit signalDownLoadFile(folderId, cloudId, id, name, url, trigger);
 }
 
-void FileWidget::downloadTimedOut(const QString& id, const QString& name, const QString& trigger, int ticket)
+void FileWidget::downloadsMoving()
 {
-    if (m_downloadTickets.value(id) != ticket)
+    if (!m_downloadWatch)
         return;
-    m_downloadTickets.remove(id);
-    // A download that never arrives must not keep the overlay up or the
+    if (m_pendingDownloads.isEmpty())
+        m_downloadWatch->stop();
+    else
+        m_downloadWatch->start(m_downloadWaitMs);
+}
+
+void FileWidget::downloadFailed(const QString& id, const QString& trigger)
+{
+    const QString key = pendingKey(trigger, id);
+    if (!m_pendingDownloads.contains(key))
+        return;
+    const QString name = m_pendingDownloads.take(key);
+    downloadsMoving();
+    // A download that will not arrive must not keep the overlay up or the
     // command waiting: it ends as failed, and what did arrive goes on.
     bool waited = false;
     if (trigger == QLatin1String("double_click"))
@@ -575,10 +626,15 @@ void FileWidget::downloadTimedOut(const QString& id, const QString& name, const 
 void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
                                       QString triggerType)
 {
-    m_downloadTickets.remove(fileId);
+    m_pendingDownloads.remove(pendingKey(triggerType, fileId));
+    downloadsMoving();
     if (triggerType == QLatin1String("double_click")) {
-        m_openingIds.removeAll(fileId);
-        slotProcessDoubleClickedFile(fileId, localFilePath, folderId, fileCloudId);
+        // Opened only while it is waited for: once the wait has ended with
+        // a message, a late arrival opens nothing out of the blue.
+        if (m_openingIds.removeAll(fileId) > 0)
+            slotProcessDoubleClickedFile(fileId, localFilePath, folderId, fileCloudId);
+        else
+            hideBusy();
         return;
     }
     if (triggerType == QLatin1String("right_click")) {
@@ -592,9 +648,12 @@ void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QSt
     if (triggerType != QLatin1String("external"))
         return;
     if (m_externalTargets.contains(fileId)) {
-        const QString target = m_externalTargets.take(fileId);
-        downloadToast(target, QFileInfo(target).isFile(), 3, false);
-        m_externalFiles << handedFile(fileId, folderId, fileCloudId, target);
+        m_externalTargets.remove(fileId);
+        // Where the loader wrote it: a name taken by another record (one in
+        // the bin, say) sends the file to a free name beside it, and the
+        // tool must get this file, not the other one.
+        downloadToast(localFilePath, QFileInfo(localFilePath).isFile(), 3, false);
+        m_externalFiles << handedFile(fileId, folderId, fileCloudId, localFilePath);
     }
     hideBusy();
     if (m_externalTargets.isEmpty()) {

@@ -140,6 +140,7 @@ FileWidget::TakenRows FileWidget::takeBinRows(bool everyRow)
         taken.firstParentId = parentId;
         if (item->data(ROLE_KIND).toString() == kFolderKind) {
             taken.folderIds << item->data(ROLE_ID).toString();
+            taken.folderNames << item->data(ROLE_NAME).toString();
         } else {
             taken.fileIds << item->data(ROLE_ID).toString();
             taken.fileFolderIds << parentId;
@@ -169,8 +170,10 @@ void FileWidget::slotRestoreFile()
     const TakenRows taken = takeBinRows(false);
     RestoreInput input;
     input.folderIds = taken.folderIds;
+    input.folderNames = taken.folderNames;
     input.fileIds = taken.fileIds;
     input.fileFolderIds = taken.fileFolderIds;
+    input.fileNames = taken.fileNames;
     input.hadFolder = !taken.folderIds.isEmpty();
     input.rememberedFolderId = taken.firstParentId;
     m_jobs->startRestore(input);

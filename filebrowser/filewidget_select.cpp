@@ -8,6 +8,8 @@
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
+#include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/librarytransfer.h"
 #include "filebrowser/renamecheck.h"
 #include "filebrowser/viewgeometry.h"
 #include "library/safename.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QToolTip>
@@ -424,9 +427,14 @@ void FileWidget::renameFolder(QStandardItem* item, const QString& oldName, const
         renameRefused(item, oldName, tr("The folder of %1 cannot be found.").arg(oldName));
         return;
     }
-    QString name = newName;
-    for (int n = 1; QFileInfo::exists(parentDir + QLatin1Char('/') + name); ++n)
-        name = QStringLiteral("%1-%2").arg(newName).arg(n);
+    // Free among the siblings' records as well as on the disk: a sibling
+    // made on another device may have no directory here yet, and two
+    // folders must never share one.
+    JobDisk::NameRule wholeName;
+    wholeName.keepSuffix = false;
+    const QString name = JobDisk::reserveFreeName(
+        newName, parentDir, LibraryTransfer::namesInFolder(item->data(ROLE_PARENT_ID).toString(), id), wholeName);
+    const auto release = qScopeGuard([&] { JobDisk::releaseName(parentDir + QLatin1Char('/') + name); });
 
     // Disk first: the library only follows a rename that happened, and a
     // library that refuses puts the directory back.

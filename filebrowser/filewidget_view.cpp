@@ -12,7 +12,6 @@
 #include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "sync/picdatebasethread.h"
-#include "widgets/loadingwidget.h"
 #include "widgets/vheaderview.h"
 #include "widgets/vlabel.h"
 #include "widgets/vtoolbutton.h"
@@ -114,10 +113,8 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
     initVerticalScrollBarConnect(true);
     m_viewLoader->slotSetFolderType(type);
     m_viewLoader->slotSetFolderId(m_currentFolderId);
-    connect(this, &FileWidget::signalDownLoadFile, m_viewLoader, &FileDatebaseThread::slotDownLoadFile,
-            Qt::UniqueConnection);
-    connect(m_viewLoader, &FileDatebaseThread::signalFileDownloaded, this, &FileWidget::slotOnFileDownloaded,
-            Qt::UniqueConnection);
+    // Downloads go to the pane's own loader (filewidget_commands.cpp), which
+    // outlives this one.
     // A replaced loader's queued rows and end can still arrive after this
     // load began, and the new loader may sit at the old one's address: only
     // the number of the load tells whose they are.
@@ -153,7 +150,6 @@ void FileWidget::dropViewLoader()
         return;
     FileDatebaseThread* old = m_viewLoader;
     m_viewLoader = nullptr;
-    disconnect(this, &FileWidget::signalDownLoadFile, old, &FileDatebaseThread::slotDownLoadFile);
     disconnect(old, nullptr, this, nullptr);
     old->stop();
     old->quit();
@@ -585,12 +581,7 @@ void FileWidget::slotOpenSearchFile(QModelIndex index)
         return;
     }
     if (path.startsWith(QLatin1String("https://"))) {
-        if (!m_busy) {
-            m_busy = new LoadingWidget(this);
-        }
-        m_busy->setTitle(m_downloadingText);
-        m_busy->show();
-        emit signalDownLoadFile(folderId, cloudId, id, name, path, QStringLiteral("double_click"));
+        openCloudFile(id, folderId, cloudId, name, path);
         return;
     }
     QString relative;

@@ -33,6 +33,17 @@ const QSet<QString>& decodedSuffixes()
     return decoded;
 }
 
+// The window thread decodes the preview while the mouse waits. Only JPEG is
+// decoded at a reduced size by its reader; PNG, BMP and TIFF readers decode
+// the whole picture before scaling, so above this many pixels (a 600 dpi
+// scan, say, would cost hundreds of megabytes) those get no preview.
+constexpr qint64 kMaxFullDecodePixels = 16 * 1000 * 1000;
+
+bool decodesAtReducedSize(const QByteArray& format)
+{
+    return format == "jpeg" || format == "jpg";
+}
+
 } // namespace
 
 QString localPath(const QString& userId, const QModelIndex& index)
@@ -72,7 +83,9 @@ QString html(const QString& path, int limit, bool* fallback)
         return QString();
     const QSize size = previewSize(full, limit);
     QImage image;
-    if (decodedSuffixes().contains(suffix)) {
+    const bool bounded = decodesAtReducedSize(reader.format())
+        || qint64(full.width()) * qint64(full.height()) <= kMaxFullDecodePixels;
+    if (decodedSuffixes().contains(suffix) && bounded) {
         // Decoding at the reduced size spares the full image in memory.
         reader.setScaledSize(size);
         image = reader.read();

@@ -78,8 +78,13 @@ bool recycleBinStep(LibraryConnection& db, const QString& folderId, const QStrin
                                     "WHERE folder_id = ? AND file_id = ? AND type = 1;"),
                      {folderId, fileId}))
             return false;
+        // An entry reused for a file binned again dates from this time: the
+        // bin shows when each entry went in last.
         if (db.query()->next())
-            return db.exec(closeEntries, {0, 3, deviceId, folderId, fileId});
+            return db.exec(QStringLiteral("UPDATE delete_file_view SET status = 0, updatestatus = 3, "
+                                          "last_operate_device_id = ?, create_date = ? "
+                                          "WHERE folder_id = ? AND file_id = ? AND type = 1;"),
+                           {deviceId, LibraryConnection::now(), folderId, fileId});
         return db.exec(QStringLiteral("INSERT INTO delete_file_view "
                                       "(folder_id, file_id, type, status, last_operate_device_id, "
                                       "create_date, updatestatus) VALUES (?, ?, 1, 0, ?, ?, 3);"),

@@ -49,12 +49,13 @@ StatusOutcome changeStatus(LibraryConnection& connection, const QString& folderI
         QSqlQuery* query = connection.query();
         const bool hasEntry = query->next();
         query->finish();
-        // The folder's entry is made once and then reused.
+        // The folder's entry is made once and then reused, dated anew each
+        // time the folder goes in.
         if (hasEntry) {
             outcome.allOk = connection.exec(
                 QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, "
-                               "updatestatus = ? WHERE folder_id = ? AND type = ?"),
-                {int(BinStatus::InBin), deviceId, int(UpdateStatus::StatusChanged), folderId,
+                               "updatestatus = ?, create_date = ? WHERE folder_id = ? AND type = ?"),
+                {int(BinStatus::InBin), deviceId, int(UpdateStatus::StatusChanged), now, folderId,
                  int(BinType::Folder)});
         } else {
             outcome.allOk = connection.exec(

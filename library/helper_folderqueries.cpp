@@ -76,7 +76,7 @@ bool Helper::Select_Deleted_folders(QList<FolderData>& out)
 {
     LibraryConnection connection;
     if (!connection.exec(QStringLiteral(
-            "select a.id,a.folder_id,b.folder_icon,b.folder_name,b.create_date, b.parent_id,b.status,"
+            "select a.id,a.folder_id,b.folder_icon,b.folder_name,a.create_date, b.parent_id,b.status,"
             "b.update_date,b.cloud_folder_id,a.updatestatus from delete_file_view a left join folder_info b "
             "on a.folder_id = b.id where a.status=0 and a.type=0")))
         return false;

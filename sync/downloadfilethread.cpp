@@ -5,6 +5,7 @@
 #include "core/loghelper.h"
 #include "core/nethelper.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -16,16 +17,21 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
 // How often a running transfer looks whether it was given up.
 constexpr int kAbortPollMs = 25;
+// How often at most a running transfer says that bytes are arriving.
+constexpr qint64 kActivityEveryMs = 1000;
 
 // A GET of url into file on a manager of this thread's own, with verified
 // TLS and the common transfer time-out. False on a network or HTTP error, on
-// a write error and when abort was raised meanwhile.
-bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abort)
+// a write error and when abort was raised meanwhile. `arriving` is called
+// now and then while bytes come in.
+bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abort,
+               const std::function<void()>& arriving)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
@@ -34,10 +40,16 @@ bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abo
 
     QNetworkReply* reply = manager.get(request);
     bool writeFailed = false;
+    QElapsedTimer sinceTold;
+    sinceTold.start();
     auto drain = [&] {
         const QByteArray chunk = reply->readAll();
         if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
             writeFailed = true;
+        if (!chunk.isEmpty() && sinceTold.elapsed() >= kActivityEveryMs) {
+            sinceTold.restart();
+            arriving();
+        }
     };
 
     QEventLoop loop;
@@ -159,6 +171,19 @@ void DownloadFileThread::run()
 bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QString& url,
                                            const QString& localPath, const QString& triggerType)
 {
+    emit signalDownloadActive(fileData.fileId);
+    if (fetchTo(fileData, url, localPath)) {
+        emit signalDownloaded(fileData.fileId, fileData.cloudFileId, localPath, fileData.folderId, triggerType);
+        return true;
+    }
+    // One given up by its owner is not waited for by anyone.
+    if (!m_abort.load())
+        emit signalDownloadFailed(fileData.fileId, fileData.cloudFileId, fileData.folderId, triggerType);
+    return false;
+}
+
+bool DownloadFileThread::fetchTo(const FileData& fileData, const QString& url, const QString& localPath)
+{
     if (m_abort.load() || !Helper::acceptCloudAddress(url))
         return false;
     const QFileInfo target(localPath);
@@ -172,7 +197,8 @@ bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QStri
     QSaveFile file(localPath);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!fetchInto(file, url, m_abort) || file.size() <= 0) {
+    const QString fileId = fileData.fileId;
+    if (!fetchInto(file, url, m_abort, [this, &fileId] { emit signalDownloadActive(fileId); }) || file.size() <= 0) {
         file.cancelWriting();
         return false;
     }
@@ -180,8 +206,5 @@ bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QStri
         return false;
 
     const QFileInfo written(localPath);
-    if (!written.exists() || written.size() <= 0)
-        return false;
-    emit signalDownloaded(fileData.fileId, fileData.cloudFileId, localPath, fileData.folderId, triggerType);
-    return true;
+    return written.exists() && written.size() > 0;
 }

@@ -50,18 +50,27 @@ public:
 
     // One download into localPath. The body goes to a temporary file that
     // replaces the target only once it is complete and not empty, so a
-    // failed transfer never costs the file that was there.
+    // failed transfer never costs the file that was there. A failure that
+    // was not asked for (by abortDownload) is reported.
     bool downloadFileByURL(const FileData& fileData, const QString& url, const QString& localPath,
                            const QString& triggerType);
 
 signals:
     void signalDownloaded(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
                           QString triggerType);
+    // The download of a task ended without a file (refused address, network
+    // or HTTP error, empty body, write error); not sent for one given up.
+    void signalDownloadFailed(QString fileId, QString cloudFileId, QString folderId, QString triggerType);
+    // A task began, or bytes of it arrived (at most once a second): whoever
+    // waits for the queue knows it is moving.
+    void signalDownloadActive(QString fileId);
 
 protected:
     void run() override;
 
 private:
+    bool fetchTo(const FileData& fileData, const QString& url, const QString& localPath);
+
     // Standard primitives rather than Qt's: their hand-over between threads
     // is visible to the thread sanitizer, which Qt's built-in one is not.
     QList<DownloadTask> m_taskList;

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -328,7 +329,6 @@ FileDatebaseThread::FileDatebaseThread()
         m_folderIcon = icons.folder;
         m_typeIcons = icons.types;
     }
-    ensureDownloadWorker(false);
 }
 
 FileDatebaseThread::~FileDatebaseThread()
@@ -374,8 +374,30 @@ void FileDatebaseThread::ensureDownloadWorker(bool announce)
     if (announce)
         QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
     m_downloadThread = new DownloadFileThread();
-    connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::slotUpdateThumbnail,
+    connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::onDownloaded,
             Qt::UniqueConnection);
+    connect(m_downloadThread, &DownloadFileThread::signalDownloadFailed, this,
+            [this](const QString& fileId, const QString& cloudFileId, const QString& folderId,
+                   const QString& triggerType) { refuseDownload(fileId, folderId, cloudFileId, triggerType); });
+    connect(m_downloadThread, &DownloadFileThread::signalDownloadActive, this,
+            &FileDatebaseThread::signalDownloadActive);
+}
+
+void FileDatebaseThread::onDownloaded(const QString& fileId, const QString& cloudFileId, const QString& localPath,
+                                      const QString& folderId, const QString& triggerType)
+{
+    if (!slotUpdateThumbnail(fileId, cloudFileId, localPath, folderId, triggerType))
+        refuseDownload(fileId, folderId, cloudFileId, triggerType);
+}
+
+void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,
+                                        const QString& triggerType)
+{
+    // Queued even when refused at once: the requester finishes setting up
+    // its wait before it hears how it ended.
+    QMetaObject::invokeMethod(
+        this, [=] { emit signalFileDownloadFailed(fileId, folderId, cloudFileId, triggerType); },
+        Qt::QueuedConnection);
 }
 
 void FileDatebaseThread::releaseDownloadWorker()
@@ -403,12 +425,6 @@ void FileDatebaseThread::releaseDownloadWorker()
 
 void FileDatebaseThread::slotLoading()
 {
-    // The worker belongs to the GUI thread like the loader. A pass on the
-    // loading thread leaves it to slotDownLoadFile, which makes one there
-    // when a download is asked for.
-    if (QThread::currentThread() == thread())
-        ensureDownloadWorker(false);
-
     const QString name = connectionName(m_dbInfo, QStringLiteral("_file_%1").arg(quintptr(QThread::currentThreadId())));
     if (!openConnection(m_sqlHelper, m_dbInfo, name)) {
         QXLOG_ERROR("FileDatebaseThread: open database failed");
@@ -711,7 +727,7 @@ bool FileDatebaseThread::Select_Deleted_folders(QList<FolderData>& out)
 {
     Connection db(this);
     if (!db.exec(QStringLiteral(
-            "select a.id,a.folder_id,b.folder_icon,b.folder_name,b.create_date,b.sync_flag,b.parent_id,"
+            "select a.id,a.folder_id,b.folder_icon,b.folder_name,a.create_date,b.sync_flag,b.parent_id,"
             "b.status,b.update_date,b.cloud_folder_id,a.updatestatus from delete_file_view a left join "
             "folder_info b on a.folder_id = b.id where a.status=0 and a.type=0 order by b.create_date")))
         return false;
@@ -773,48 +789,11 @@ bool FileDatebaseThread::SelectFolderRelativePath(const QString& folderId, QStri
 void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
                                           QString fileURLPath, QString triggerType)
 {
-    SQLHelper db;
-    if (!openConnection(db, m_dbInfo,
-                        connectionName(m_dbInfo, QStringLiteral("_down_")
-                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
-        QXLOG_ERROR("slotDownLoadFile open database failed");
+    const QString target = downloadTarget(folderId, cloudFileId, fileId, fileName);
+    if (target.isEmpty()) {
+        refuseDownload(fileId, folderId, cloudFileId, triggerType);
         return;
     }
-
-    QString folderPath;
-    const Walk walk = folderPathOf(db, folderId, folderPath);
-    if (walk == Walk::Failed) {
-        QXLOG_ERROR("slotDownLoadFile query folder failed: %s", db.errorMessage().toUtf8().constData());
-        db.close();
-        return;
-    }
-    const QString userFolder = currentUserFolder();
-    const QString myFolder = userFolder + QStringLiteral("/My Folder");
-    QString target = userFolder + kMyFolder + folderPath + fileName;
-    if (walk == Walk::Unsafe || userFolder.isEmpty() || !LibraryNames::isSafeComponent(fileName)
-        || !liesInside(myFolder, target)) {
-        db.close();
-        return;
-    }
-
-    // Another file's content may sit at that name (a file in the bin keeps
-    // its path): the download then takes a free name beside it.
-    bool failed = false;
-    if (ownedByAnother(db, kMyFolder + folderPath + fileName, fileId, cloudFileId, failed)) {
-        const QString other = freeName(db, userFolder + kMyFolder + folderPath, kMyFolder + folderPath, fileName,
-                                       fileId, cloudFileId);
-        if (other.isEmpty()) {
-            db.close();
-            return;
-        }
-        target = userFolder + kMyFolder + folderPath + other;
-    } else if (failed) {
-        logSqlError(db);
-        db.close();
-        return;
-    }
-    db.close();
-
     ensureDownloadWorker(true);
     FileData file;
     file.fileId = fileId;
@@ -822,6 +801,47 @@ void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId,
     file.folderId = folderId;
     file.cloudFileId = cloudFileId;
     m_downloadThread->addFile(file, fileURLPath, target, triggerType);
+}
+
+QString FileDatebaseThread::downloadTarget(const QString& folderId, const QString& cloudFileId,
+                                           const QString& fileId, const QString& fileName)
+{
+    SQLHelper db;
+    if (!openConnection(db, m_dbInfo,
+                        connectionName(m_dbInfo, QStringLiteral("_down_")
+                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
+        QXLOG_ERROR("slotDownLoadFile open database failed");
+        return QString();
+    }
+    // Closed on every way out.
+    const std::unique_ptr<SQLHelper, void (*)(SQLHelper*)> closing(&db, [](SQLHelper* sql) { sql->close(); });
+
+    QString folderPath;
+    const Walk walk = folderPathOf(db, folderId, folderPath);
+    if (walk == Walk::Failed) {
+        QXLOG_ERROR("slotDownLoadFile query folder failed: %s", db.errorMessage().toUtf8().constData());
+        return QString();
+    }
+    const QString userFolder = currentUserFolder();
+    const QString myFolder = userFolder + QStringLiteral("/My Folder");
+    const QString target = userFolder + kMyFolder + folderPath + fileName;
+    if (walk == Walk::Unsafe || userFolder.isEmpty() || !LibraryNames::isSafeComponent(fileName)
+        || !liesInside(myFolder, target))
+        return QString();
+
+    // Another file's content may sit at that name (a file in the bin keeps
+    // its path): the download then takes a free name beside it.
+    bool failed = false;
+    if (ownedByAnother(db, kMyFolder + folderPath + fileName, fileId, cloudFileId, failed)) {
+        const QString other = freeName(db, userFolder + kMyFolder + folderPath, kMyFolder + folderPath, fileName,
+                                       fileId, cloudFileId);
+        return other.isEmpty() ? QString() : userFolder + kMyFolder + folderPath + other;
+    }
+    if (failed) {
+        logSqlError(db);
+        return QString();
+    }
+    return target;
 }
 
 bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId, QString fileLocalPath,

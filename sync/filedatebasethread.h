@@ -21,9 +21,11 @@ class QStandardItem;
 
 // Loads the rows of one view of the file pane (recent files, a level of
 // "My Folder", the recycle bin) into ready-made items on a thread of its
-// own, and fetches the view's cloud-only files on demand through its
-// download worker. The object itself lives on the GUI thread; only the
-// loading pass runs on its thread.
+// own, and fetches cloud-only files on demand through its download worker
+// (made with the first request). The object itself lives on the GUI thread;
+// only the loading pass runs on its thread. A loader that is never started
+// serves downloads alone: the file pane keeps one such for its whole life,
+// so that no view switch or reload cuts a download off.
 class FileDatebaseThread : public QThread
 {
     Q_OBJECT
@@ -66,6 +68,11 @@ signals:
     void signalCloudFileIdListLose(QStringList cloudFileIdList);
     void signalFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
                               QString triggerType);
+    // A requested download that will not arrive: refused, failed, or its
+    // record could not be brought up to date. Always queued.
+    void signalFileDownloadFailed(QString fileId, QString folderId, QString fileCloudId, QString triggerType);
+    // The download worker is busy with fileId (started it, or bytes came).
+    void signalDownloadActive(QString fileId);
 
 protected:
     void run() override;
@@ -75,6 +82,13 @@ private:
     friend class Connection;
 
     void ensureDownloadWorker(bool announce);
+    void onDownloaded(const QString& fileId, const QString& cloudFileId, const QString& localPath,
+                      const QString& folderId, const QString& triggerType);
+    // Where a cloud-only file is to land; empty when it must not be fetched.
+    QString downloadTarget(const QString& folderId, const QString& cloudFileId, const QString& fileId,
+                           const QString& fileName);
+    void refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,
+                        const QString& triggerType);
     void emitRow(QStandardItem* item, int& sent);
     // Select_Folder_files handing each record to `row` as it is read;
     // reading ends when `row` returns false.

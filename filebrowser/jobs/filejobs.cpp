@@ -240,12 +240,24 @@ private:
         // A copy that failed has removed what it made; only a made copy is
         // settled, so that a target someone else made is never touched.
         bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
+        bool settled = true;
         if (ok) {
             JobDisk::checkpoint(QStringLiteral("copied"));
             ok = LibraryTransfer::commit(plan, &error, &m_leftInCloud);
-            settle(m_myFolder, planStep(plan, source, target));
+            if (ok)
+                JobDisk::checkpoint(QStringLiteral("committed"));
+            settled = settle(m_myFolder, planStep(plan, source, target));
         }
-        JobJournal::close(journal);
+        // What could not be cleared stays journalled: the next start tries
+        // again, so no copy the library does not know is left for good.
+        if (settled)
+            JobJournal::close(journal);
+        if (ok && !settled) {
+            QXLOG_WARN("%s moved, the original not removed", source.toUtf8().constData());
+            emit m_jobs->jobMessage(text("\"%1\" was moved, but the original could not be removed from the disk; "
+                                         "it will be removed at the next start.")
+                                        .arg(shown));
+        }
         if (!ok) {
             if (plan.folder)
                 QXLOG_INFO("%s 文件夹复制失败", source.toUtf8().constData());
@@ -383,13 +395,26 @@ void FileJobs::restore(const RestoreInput& input)
         sources << source;
         shown << plan.newName;
     };
-    for (const QString& id : input.folderIds) {
+    // Neither shown nor to be placed: it stays in the bin, and the user hears
+    // why it comes back there.
+    bool leftInBin = false;
+    auto stays = [&](const QString& name) {
+        leftInBin = true;
+        emit jobMessage(text("\"%1\" could not be restored: the folder it belongs in can no longer be found. "
+                             "It stays in the recycle bin.")
+                            .arg(lastPart(name)));
+    };
+    for (int k = 0; k < input.folderIds.size(); ++k) {
+        const QString& id = input.folderIds.at(k);
         FolderData folder;
         QString path;
-        if (Helper::Select_FolderData(id, folder) && LibraryTransfer::isShown(folder.parentId))
+        const bool known = Helper::Select_FolderData(id, folder);
+        if (known && LibraryTransfer::isShown(folder.parentId))
             folderIds << id;
-        else if (Helper::Select_FolderData(id, folder) && LibraryTransfer::relativePath(id, path))
+        else if (known && LibraryTransfer::relativePath(id, path))
             away(true, id, folder.folderName, folderSource(userFolder, id, path));
+        else
+            stays(known ? folder.folderName : input.folderNames.value(k));
     }
     for (int i = 0; i < input.fileIds.size(); ++i) {
         const QString folderId = input.fileFolderIds.value(i);
@@ -401,6 +426,8 @@ void FileJobs::restore(const RestoreInput& input)
         } else if (Helper::Select_FileAllData(input.fileIds.at(i), file, thumbnail)) {
             const bool cloudOnly = file.filePath.startsWith(QLatin1String("https://"));
             away(false, input.fileIds.at(i), file.fileName, cloudOnly ? QString() : userFolder + file.filePath);
+        } else {
+            stays(input.fileNames.value(i));
         }
     }
 
@@ -418,6 +445,9 @@ void FileJobs::restore(const RestoreInput& input)
         emit folderChanged(input.rememberedFolderId);
     if (!elsewhere.isEmpty())
         emit folderChanged(fallback);
+    // The bin shows again what stayed there.
+    if (leftInBin)
+        emit currentFolderChanged();
     emit signalProcesEnd();
     emit signalCloseMask();
 }

@@ -22,8 +22,10 @@ struct TransferInput {
 
 struct RestoreInput {
     QStringList folderIds;
+    QStringList folderNames; // as shown, for the messages
     QStringList fileIds;
     QStringList fileFolderIds;
+    QStringList fileNames;
     bool hadFolder = false;
     QString rememberedFolderId;
 };

@@ -7,6 +7,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 QMutex hookMutex;
 std::function<void(const QString&)> checkpointHook;
 std::function<bool(const QString&)> writeFaultHook;
+std::function<bool(const QString&)> syncFaultHook;
+std::function<bool(const QString&)> removeFaultHook;
 
 // Large enough that a copy runs at disk speed, small enough for many jobs at once.
 const qint64 kChunk = 1 << 20;
@@ -35,10 +38,33 @@ QString resolved(const QString& path)
     return canonical.isEmpty() ? QString() : canonical + tail;
 }
 
-bool writeFails(const QString& target)
+bool fails(const std::function<bool(const QString&)>& hook, const QString& path)
 {
     QMutexLocker lock(&hookMutex);
-    return writeFaultHook && writeFaultHook(target);
+    return hook && hook(path);
+}
+
+bool writeFails(const QString& target)
+{
+    return fails(writeFaultHook, target);
+}
+
+// Flushes what the kernel holds of a file or a directory (its entries) to
+// the disk: only then does a power loss leave the copy behind.
+bool syncFd(int fd, const QString& path)
+{
+    return ::fsync(fd) == 0 && !fails(syncFaultHook, path);
+}
+
+bool syncDirectory(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && syncFd(fd, path);
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        *error = QStringLiteral("cannot sync %1 to the disk").arg(path);
+    return ok;
 }
 
 bool copyInto(const QString& from, const QString& to, QString* error)
@@ -58,7 +84,7 @@ bool copyInto(const QString& from, const QString& to, QString* error)
         if (!ok)
             return false;
     }
-    return true;
+    return syncDirectory(to, error);
 }
 
 // Targets that a running step of any job has chosen: two jobs at once must
@@ -111,7 +137,7 @@ bool removeBelow(const QString& myFolder, const QString& path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
-    if (!isStrictlyBelow(myFolder, path))
+    if (!isStrictlyBelow(myFolder, path) || fails(removeFaultHook, path))
         return false;
     if (info.isDir() && !info.isSymLink())
         return QDir(path).removeRecursively();
@@ -155,8 +181,14 @@ bool copyFile(const QString& from, const QString& to, QString* error)
         }
     }
     ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
-    if (!ok) {
+    if (!ok)
         *error = QStringLiteral("copy of %1 failed: %2").arg(from, out.errorString());
+    // On the disk before anyone relies on it: a move removes the source next.
+    if (ok && !syncFd(out.handle(), to)) {
+        *error = QStringLiteral("cannot sync %1 to the disk").arg(to);
+        ok = false;
+    }
+    if (!ok) {
         out.close();
         QFile::remove(to);
         return false;
@@ -172,17 +204,38 @@ bool copyTree(const QString& myFolder, const QString& from, const QString& to, Q
         *error = QStringLiteral("%1 is outside the library").arg(to);
         return false;
     }
-    if (QFileInfo::exists(to)) {
+    return copyTreeOut(from, to, error);
+}
+
+bool copyTreeOut(const QString& from, const QString& to, QString* error)
+{
+    const QFileInfo source(from);
+    if (source.isSymLink()) {
+        *error = QStringLiteral("%1 is a link").arg(from);
+        return false;
+    }
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         *error = QStringLiteral("%1 exists").arg(to);
         return false;
     }
     // A target folder the library knows may have no directory yet (made on
     // another device, say); it gets one.
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    const bool ok = QFileInfo(from).isDir() ? copyInto(from, to, error) : copyFile(from, to, error);
-    if (!ok)
-        removeBelow(myFolder, to);
+    const QString parent = QFileInfo(to).absolutePath();
+    QDir().mkpath(parent);
+    const bool ok = (source.isDir() ? copyInto(from, to, error) : copyFile(from, to, error))
+        && syncDirectory(parent, error);
+    // Only what this call made: `to` did not exist before.
+    if (!ok && QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
+        QDir(to).removeRecursively();
+    else if (!ok)
+        QFile::remove(to);
     return ok;
+}
+
+bool isWritableFolder(const QString& dir)
+{
+    const QFileInfo info(dir);
+    return info.isDir() && info.isWritable() && !writeFails(dir + QLatin1Char('/'));
 }
 
 void setCheckpointHook(std::function<void(const QString&)> hook)
@@ -195,6 +248,18 @@ void setWriteFaultHook(std::function<bool(const QString&)> hook)
 {
     QMutexLocker lock(&hookMutex);
     writeFaultHook = std::move(hook);
+}
+
+void setSyncFaultHook(std::function<bool(const QString&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    syncFaultHook = std::move(hook);
+}
+
+void setRemoveFaultHook(std::function<bool(const QString&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    removeFaultHook = std::move(hook);
 }
 
 void checkpoint(const QString& point)

@@ -21,10 +21,17 @@ bool removeBelow(const QString& myFolder, const QString& path);
 
 // Copies a directory tree to a new directory `to` (which must not exist),
 // or a single file to a new file. Each file's byte count is checked against
-// its source; on any failure what was made is removed again and error says
-// why. Symbolic links are not followed.
+// its source, and the copy is on the disk (files and directories synced)
+// before this returns true; on any failure what was made is removed again
+// and error says why. Symbolic links are not followed.
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error);
 bool copyFile(const QString& from, const QString& to, QString* error);
+// The same to a new place anywhere (a folder the user chose outside the
+// library, say): no link is followed, so nothing outside the source tree
+// comes along; on failure what was made is removed again.
+bool copyTreeOut(const QString& from, const QString& to, QString* error);
+// Whether new entries can be made in dir (the write fault hook has its say).
+bool isWritableFolder(const QString& dir);
 
 // How a free name is made from a wanted one: the wanted name itself, then
 // "<base>-1<suffix>", "<base>-2<suffix>", ...
@@ -44,9 +51,12 @@ QString reserveFreeName(const QString& name, const QString& targetDir, const QSt
 void releaseName(const QString& target);
 
 // Points a running job passes where a crash would leave work half done, and
-// a way to make writes fail; only tests set them.
+// ways to make writes, syncs to the disk and removals fail; only tests set
+// them.
 void setCheckpointHook(std::function<void(const QString& point)> hook);
 void setWriteFaultHook(std::function<bool(const QString& target)> hook);
+void setSyncFaultHook(std::function<bool(const QString& path)> hook);
+void setRemoveFaultHook(std::function<bool(const QString& path)> hook);
 void checkpoint(const QString& point);
 
 } // namespace JobDisk

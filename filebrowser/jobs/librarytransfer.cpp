@@ -398,12 +398,13 @@ bool holdsLocalFiles(const QString& folderId)
     return false;
 }
 
-QStringList namesInFolder(const QString& folderId)
+QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId)
 {
     QStringList names;
     LibraryConnection db;
-    if (db.exec(QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status IN (?, ?);"),
-                {folderId, int(RecordStatus::Live), int(RecordStatus::InBin)})) {
+    if (db.exec(QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status IN (?, ?) "
+                               "AND id <> ?;"),
+                {folderId, int(RecordStatus::Live), int(RecordStatus::InBin), exceptFolderId})) {
         while (db.query()->next())
             names << LibraryConnection::toText(db.query()->value(0));
     }

@@ -23,8 +23,10 @@ bool isInTree(const QString& folderId, const QString& candidate);
 // on this disk; true when the tree cannot be read. A folder made on another
 // device has no directory here until something in it is downloaded.
 bool holdsLocalFiles(const QString& folderId);
-// Names the target folder's live sub-folders and files already use.
-QStringList namesInFolder(const QString& folderId);
+// Names the folder's sub-folders and files already use, live or in the bin
+// (a binned entry keeps its place on disk); exceptFolderId's own is left
+// out (a folder being renamed does not clash with itself).
+QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId = QString());
 
 struct Plan {
     bool move = false;

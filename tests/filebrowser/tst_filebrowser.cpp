@@ -820,6 +820,12 @@ void TestFileBrowser::imagePreview_data()
     QTest::newRow("small JPEG kept at its size") << "small.jpg" << QSize(120, 90) << 400 << 180 << false;
     QTest::newRow("GIF: ordinary tool tip") << "moving.gif" << QSize(100, 100) << 400 << 0 << true;
     QTest::newRow("PDF: none") << "paper.pdf" << QSize(100, 100) << 400 << 0 << false;
+    // Readers that decode the whole picture are not asked to above a bound:
+    // a big scan would cost hundreds of megabytes on the window thread.
+    QTest::newRow("huge PNG: ordinary tool tip") << "scan.png" << QSize(8000, 6000) << 400 << 0 << true;
+    QTest::newRow("huge BMP: ordinary tool tip") << "scan.bmp" << QSize(8000, 6000) << 400 << 0 << true;
+    QTest::newRow("huge TIFF: ordinary tool tip") << "scan.tif" << QSize(8000, 6000) << 400 << 0 << true;
+    QTest::newRow("huge JPEG decoded at the size shown") << "scan.jpg" << QSize(8000, 6000) << 400 << 460 << false;
 }
 
 void TestFileBrowser::imagePreview()
@@ -830,8 +836,15 @@ void TestFileBrowser::imagePreview()
     QFETCH(int, side);
     QTemporaryDir dir;
     const QString path = dir.filePath(file);
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
+    // A big picture in one bit per pixel (grey for JPEG, which has no such
+    // form) keeps the test's own memory small; the reader reports its size.
+    const bool huge = size.width() * size.height() > 4000000;
+    const bool jpeg = file.endsWith(QLatin1String(".jpg"));
+    QImage image(size, huge ? (jpeg ? QImage::Format_Grayscale8 : QImage::Format_Mono) : QImage::Format_RGB32);
+    if (huge)
+        image.fill(0);
+    else
+        image.fill(Qt::darkCyan);
     const QByteArray format = QFileInfo(file).suffix().toUpper().toLatin1();
     if (format == "PDF")
         QVERIFY(QxTest::writeFile(path, "%PDF-1.4 nothing"));

@@ -7,6 +7,7 @@
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
+#include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/viewgeometry.h"
 #include "platform/desktopopener.h"
@@ -32,6 +33,7 @@
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
@@ -39,6 +41,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace PaneDriver;
 
@@ -75,6 +79,7 @@ private slots:
     void rename();
     void renameAbandoned();
     void renameFolderWithFilesBelow();
+    void renameFolderTakenName_data();
     void renameFolderTakenName();
     void contextMenuRules();
     void deleteFromViews_data();
@@ -89,6 +94,7 @@ private slots:
     void downloadToFolder();
     void downloadIntoReadOnlyFolder();
     void downloadCloudOnly();
+    void externalFilesWhereTheyLanded();
     void emailShare();
     void linkShare();
     void clearRecentAndSync();
@@ -129,6 +135,12 @@ void TestFileCommands::initTestCase()
     QVERIFY(BrowserLibrary::fill(m_lib, m_ids, 3));
     m_online = new QTcpServer(this);
     QVERIFY(m_online->listen(QHostAddress::LocalHost));
+    // Every end of a load probes it: connections are taken and dropped, or
+    // the queue of waiting ones fills and the network looks down.
+    connect(m_online, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* probe = m_online->nextPendingConnection())
+            probe->deleteLater();
+    });
     DesktopOpener::setHandler([this](const QUrl& url) {
         m_opened << url;
         return m_openResult;
@@ -622,32 +634,67 @@ void TestFileCommands::renameFolderWithFilesBelow()
     QCOMPARE(folderSignal.at(0).at(1).toString(), QStringLiteral("qx0000003"));
 }
 
+void TestFileCommands::renameFolderTakenName_data()
+{
+    // Siblings of the folder being renamed, "name" with its directory,
+    // "name:record" only in the library (made on another device, not yet
+    // here), "name:bin" in the recycle bin without a directory here,
+    // "name:disk" a directory the library does not know.
+    QTest::addColumn<QStringList>("siblings");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a sibling and a stray directory") << QStringList{"Beta", "Beta-1:disk"} << "Beta-2";
+    QTest::newRow("a sibling only in the library") << QStringList{"Beta:record"} << "Beta-1";
+    QTest::newRow("a sibling in the bin") << QStringList{"Beta:bin", "Beta-1:record"} << "Beta-2";
+}
+
+// A renamed folder never takes a name a sibling has, on the disk or only in
+// the library: two folders would share one directory, and deleting either
+// completely would take the other's files along.
 void TestFileCommands::renameFolderTakenName()
 {
-    const QString parentPath = QStringLiteral("/My Folder/My Input Files");
-    addFolder("qxAlpha", "Alpha", "qx0000004", parentPath + "/Alpha");
-    addFolder("qxBeta", "Beta", "qx0000004", parentPath + "/Beta");
-    QVERIFY(QDir().mkpath(dir(parentPath + "/Beta-1")));
-    auto pane = openPane("qx0000004", TOOLBAR_MYFOLDER, Table);
+    QFETCH(QStringList, siblings);
+    QFETCH(QString, expected);
+    // A parent of the case's own, below My Input Files.
+    static int round = 0;
+    const QString tag = QString::number(++round);
+    const QString parent = "qxCase" + tag;
+    const QString parentPath = "/My Folder/My Input Files/Case " + tag;
+    addFolder(parent, "Case " + tag, "qx0000004", parentPath);
+    const QString alpha = "qxAlpha" + tag;
+    addFolder(alpha, "Alpha", parent, parentPath + "/Alpha");
+    for (int i = 0; i < siblings.size(); ++i) {
+        const QString name = siblings.at(i).section(':', 0, 0);
+        const QString kind = siblings.at(i).section(':', 1);
+        if (kind != "disk") {
+            LoaderRows::Folder folder = BrowserLibrary::folder(QStringLiteral("qxSib%1_%2").arg(tag).arg(i), name, parent);
+            folder.status = kind == "bin" ? 1 : 0;
+            QVERIFY(LoaderRows::addFolder(m_lib, folder));
+        }
+        if (kind.isEmpty() || kind == "disk")
+            QVERIFY(QDir().mkpath(dir(parentPath + '/' + name)));
+    }
+    auto pane = openPane(parent, TOOLBAR_MYFOLDER, Table);
     QVERIFY(pane);
     startRename(*pane, "Alpha");
     auto* editor = view(*pane)->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"));
     editor->selectAll();
     QTest::keyClicks(editor, "Beta");
     click(view(*pane)->viewport(), renameButton(rectOf(*pane, "Alpha"), true, false));
-    QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = 'qxAlpha'").toString(),
-             QStringLiteral("Beta-2"));
-    QVERIFY(QFileInfo(dir(parentPath + "/Beta-2")).isDir());
-    QVERIFY(QFileInfo(dir(parentPath + "/Beta")).isDir());
+    QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = ?", {alpha}).toString(), expected);
+    QVERIFY(QFileInfo(dir(parentPath + '/' + expected)).isDir());
     QVERIFY(!QFileInfo::exists(dir(parentPath + "/Alpha")));
+    for (const QString& sibling : siblings) {
+        const QString name = sibling.section(':', 0, 0);
+        const bool onDisk = !sibling.contains(':') || sibling.endsWith(":disk");
+        QCOMPARE(QFileInfo(dir(parentPath + '/' + name)).isDir(), onDisk);
+    }
 
-    // Unchanged: a cancel, not "Beta-3".
+    // Unchanged: a cancel, not the next free name.
     reload(*pane);
-    startRename(*pane, "Beta-2");
-    click(view(*pane)->viewport(), renameButton(rectOf(*pane, "Beta-2"), true, false));
-    QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = 'qxAlpha'").toString(),
-             QStringLiteral("Beta-2"));
-    QVERIFY(QFileInfo(dir(parentPath + "/Beta-2")).isDir());
+    startRename(*pane, expected);
+    click(view(*pane)->viewport(), renameButton(rectOf(*pane, expected), true, false));
+    QCOMPARE(m_lib.scalar("SELECT folder_name FROM folder_info WHERE id = ?", {alpha}).toString(), expected);
+    QVERIFY(QFileInfo(dir(parentPath + '/' + expected)).isDir());
 }
 
 // ------------------------------------------------------------ context menu
@@ -998,6 +1045,17 @@ void TestFileCommands::downloadToFolder()
     QxTest::writeFile(docs + "/Invoices/Invoice 17.pdf", "invoice");
     QVERIFY(QDir().mkpath(docs + "/Invoices/Quarter 1"));
     QxTest::writeFile(docs + "/Invoices/Quarter 1/q1.txt", "q1");
+    // Links inside the library to a tree and a file outside it: the
+    // download copies the library, not what the links lead to.
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QxTest::writeFile(outside.filePath("private/secret.txt"), "not the library's");
+    QVERIFY(QFile::link(outside.filePath("private"), docs + "/Invoices/linked tree"));
+    QVERIFY(QFile::link(outside.filePath("private/secret.txt"), docs + "/Invoices/Quarter 1/linked.txt"));
+    const auto unlink = qScopeGuard([&] {
+        QFile::remove(docs + "/Invoices/linked tree");
+        QFile::remove(docs + "/Invoices/Quarter 1/linked.txt");
+    });
 
     auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
     QVERIFY(pane);
@@ -1019,6 +1077,8 @@ void TestFileCommands::downloadToFolder()
         QCOMPARE(QxTest::readFile(target.filePath(name)), "the user's own " + name.toUtf8());
     QCOMPARE(QxTest::readFile(target.filePath("Invoices/Invoice 17.pdf")), QByteArray("invoice"));
     QCOMPARE(QxTest::readFile(target.filePath("Invoices/Quarter 1/q1.txt")), QByteArray("q1"));
+    for (const char* link : {"Invoices/linked tree", "Invoices/Quarter 1/linked.txt"})
+        QVERIFY2(!QFileInfo::exists(target.filePath(link)) && !QFileInfo(target.filePath(link)).isSymLink(), link);
 }
 
 void TestFileCommands::downloadIntoReadOnlyFolder()
@@ -1037,8 +1097,11 @@ void TestFileCommands::downloadIntoReadOnlyFolder()
     const QString readOnly = holder.filePath("read only");
     QVERIFY(QDir().mkpath(readOnly));
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (!QFileInfo(readOnly).isWritable())
-        destinations << readOnly;
+    // Permissions do not stop the superuser (as in CI): the write fails all the same.
+    if (::geteuid() == 0)
+        JobDisk::setWriteFaultHook([readOnly](const QString& to) { return to.startsWith(readOnly); });
+    const auto noFault = qScopeGuard([] { JobDisk::setWriteFaultHook(nullptr); });
+    destinations << readOnly;
     for (const QString& destination : destinations) {
         pane->slotSeletedDownload(destination);
         QWidget* toast = nullptr;
@@ -1074,6 +1137,31 @@ void TestFileCommands::downloadCloudOnly()
     pane->slotOnFileDownloaded(downloads.at(0).at(2).toString(), arrived, kDocs, "8800", "right_click");
     QCOMPARE(QxTest::readFile(target.filePath("Only in the cloud.pdf")), QByteArray("mine"));
     QCOMPARE(QxTest::readFile(target.filePath("Only in the cloud-1.pdf")), QByteArray("from the cloud"));
+}
+
+// A cloud-only file collected for a tool or the e-mail is handed on where
+// the loader wrote it: when its name belongs to another record (one in the
+// bin, say) that is a free name beside it, and the file at the name is the
+// other record's.
+void TestFileCommands::externalFilesWhereTheyLanded()
+{
+    auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
+    QVERIFY(pane);
+    const QRect r = rectOf(*pane, "Only in the cloud.pdf");
+    click(view(*pane)->viewport(), QPoint(r.left() + 20, r.center().y()));
+    QSignalSpy downloads(pane.get(), &FileWidget::signalDownLoadFile);
+    QSignalSpy handed(pane.get(), &FileWidget::signalExternalDownLoadFile);
+    QVERIFY(pane->getcurrentSelectedFilesData().isEmpty());
+    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(downloads.at(0).at(5).toString(), QStringLiteral("external"));
+    const QString landed = dir("/My Folder/My Documents/Only in the cloud-1.pdf");
+    QxTest::writeFile(landed, "from the cloud");
+    pane->slotOnFileDownloaded(downloads.at(0).at(2).toString(), landed, kDocs, "8800", "external");
+    QCOMPARE(handed.count(), 1);
+    const auto files = handed.at(0).at(0).value<QList<FileData>>();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files.first().filePath, landed);
+    QFile::remove(landed);
 }
 
 // ------------------------------------------------------------------- e-mail

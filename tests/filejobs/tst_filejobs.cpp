@@ -48,7 +48,10 @@ private slots:
     void closingWaitsBounded();
     void textsAreTranslated();
     void twoJobsAtOnceTakeDifferentNames();
+    void restoreFolderWhoseParentIsGone_data();
     void restoreFolderWhoseParentIsGone();
+    void sourceThatCannotBeRemoved_data();
+    void sourceThatCannotBeRemoved();
 
 private:
     // Runs one job and waits for its end; the messages it gave.
@@ -95,6 +98,8 @@ void TestFileJobs::init()
 void TestFileJobs::cleanup()
 {
     JobDisk::setWriteFaultHook(nullptr);
+    JobDisk::setSyncFaultHook(nullptr);
+    JobDisk::setRemoveFaultHook(nullptr);
 }
 
 QStringList TestFileJobs::runJob(const std::function<void(FileJobs&)>& start)
@@ -250,6 +255,9 @@ void TestFileJobs::badInput_data()
     QTest::newRow("vanished source folder") << "vanished" << true;
     QTest::newRow("vanished source file") << "vanished" << false;
     QTest::newRow("vanished target folder") << "target" << true;
+    // The copy is not on the disk for sure: the source must not go.
+    QTest::newRow("copied folder cannot be synced to the disk") << "sync" << true;
+    QTest::newRow("copied file cannot be synced to the disk") << "sync" << false;
 }
 
 void TestFileJobs::badInput()
@@ -262,6 +270,9 @@ void TestFileJobs::badInput()
         JobDisk::setWriteFaultHook([writes](const QString&) { return writes->fetchAndAddRelaxed(1) >= 2; });
         if (!folder)
             JobDisk::setWriteFaultHook([](const QString&) { return true; });
+    } else if (fault == QLatin1String("sync")) {
+        const QString target = dir(m_nested);
+        JobDisk::setSyncFaultHook([target](const QString& path) { return path.startsWith(target); });
     } else if (fault == QLatin1String("vanished")) {
         if (folder)
             QDir(dir(m_scans)).removeRecursively();
@@ -415,6 +426,7 @@ void TestFileJobs::killedJob_data()
     QTest::addColumn<QString>("point");
     QTest::newRow("move killed during the copy") << "move" << "copy";
     QTest::newRow("move killed after the copy, before the source is retired") << "move" << "copied";
+    QTest::newRow("move killed after the library commit, before the source is removed") << "move" << "committed";
     QTest::newRow("copy killed during the copy") << "copy" << "copy";
     QTest::newRow("delete completely killed midway") << "delete" << "delete";
 }
@@ -525,21 +537,79 @@ void TestFileJobs::twoJobsAtOnceTakeDifferentNames()
     expectAgreement();
 }
 
+void TestFileJobs::restoreFolderWhoseParentIsGone_data()
+{
+    QTest::addColumn<bool>("parentRecordKept");
+    QTest::newRow("parent deleted completely") << true;
+    QTest::newRow("parent's record gone") << false;
+}
+
 void TestFileJobs::restoreFolderWhoseParentIsGone()
 {
+    QFETCH(bool, parentRecordKept);
     // Inner is in the bin and Scans, above it, was deleted completely
-    // meanwhile (its own directory stays: Inner's is inside it).
+    // meanwhile (its own directory stays: Inner's is inside it). Without
+    // Scans' record nothing tells where Inner lies: it stays in the bin,
+    // and the user hears so.
     QVERIFY(Helper::Delete_FolderInfo(m_inner, RecordStatus::InBin));
     QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::Deleted));
+    if (!parentRecordKept)
+        QVERIFY(m_lib.exec(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {m_scans}));
+    const Census before = census(m_lib);
     RestoreInput input;
     input.folderIds << m_inner;
+    input.folderNames << QStringLiteral("Inner");
     input.hadFolder = true;
-    runJob([&](FileJobs& jobs) { jobs.startRestore(input); });
+    const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startRestore(input); });
     const QString inner = folderIdByName(QStringLiteral("Inner"), myDocuments());
+    if (!parentRecordKept) {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("\"Inner\"")), qPrintable(messages.first()));
+        QVERIFY(inner.isEmpty());
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT status FROM folder_info WHERE id = ?;"), {m_inner}).toInt(),
+                 int(RecordStatus::InBin));
+        QCOMPARE(census(m_lib).onDisk, before.onDisk);
+        return;
+    }
+    QVERIFY(messages.isEmpty());
     QVERIFY(!inner.isEmpty());
     QCOMPARE(QxTest::readFile(dir(folderIdByName(QStringLiteral("Deep"), inner)) + QStringLiteral("/d.pdf")),
              bytesOf(QStringLiteral("d")));
     QVERIFY(!QFileInfo::exists(dir(m_scans) + QStringLiteral("/Inner")));
+}
+
+void TestFileJobs::sourceThatCannotBeRemoved_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("folder") << true;
+    QTest::newRow("file") << false;
+}
+
+// The move is in the library, but its source stays on the disk (in use,
+// say): the user hears so, and the step stays journalled so that the next
+// start removes the source rather than leaving an unknown duplicate.
+void TestFileJobs::sourceThatCannotBeRemoved()
+{
+    QFETCH(bool, folder);
+    const QString source = folder ? dir(m_scans) : dir(myDocuments()) + QStringLiteral("/a.pdf");
+    JobDisk::setRemoveFaultHook([source](const QString& path) { return path == source; });
+    const Census before = census(m_lib);
+    const TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
+    const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startMove(input); });
+    QCOMPARE(messages.size(), 1);
+    const QString name = folder ? QStringLiteral("Scans") : QStringLiteral("a.pdf");
+    QVERIFY2(messages.first().contains(QLatin1Char('"') + name + QLatin1Char('"'))
+                 && messages.first().contains(QStringLiteral("could not be removed")),
+             qPrintable(messages.first()));
+    QVERIFY(QFileInfo::exists(source));
+    QVERIFY(QFileInfo::exists(dir(m_target) + QLatin1Char('/') + name));
+    QCOMPARE(JobJournal::pending(userFolder(m_lib.userId())).size(), 1);
+
+    JobDisk::setRemoveFaultHook(nullptr);
+    QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
+    QVERIFY(!QFileInfo::exists(source));
+    expectAgreement();
+    QCOMPARE(contents(census(m_lib)), contents(before));
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)

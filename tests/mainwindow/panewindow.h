@@ -138,6 +138,8 @@ public:
     const SyncClient& client() const { return *m_client; }
     FileWidget* pane() const { return m_pane; }
     const Library& lib() const { return m_lib; }
+    QString user() const { return m_user; }
+    QxTest::LocalCloud& cloud() { return m_cloud; }
     QString remoteBytesDigest() const { return m_remoteDigest; }
 
 private:

@@ -1,14 +1,18 @@
-// Move and copy between folders and the recycle bin's Restore, Delete
-// Selected and Empty, driven in the running main window of a stand-in
-// account with real clicks on a 1920x1080 X server: check marks in the
-// table, the context menu, the folder chooser, the prompts. After each
+// Move and copy between folders, the recycle bin's Restore, Delete Selected
+// and Empty, cloud downloads and a rename's round, driven in the running
+// main window of a stand-in account with real clicks on a 1920x1080 X
+// server: check marks in the table, the context menu, the folder chooser,
+// the prompts. After each
 // command the database and the disk agree, the next round pushes every
 // change, and a second device pulls the same library.
 #include "tests/mainwindow/panewindow.h"
+#include "widgets/loadingwidget.h"
 #include "widgets/selectwidget.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardItemModel>
 
 #include <atomic>
 #include <functional>
@@ -54,6 +58,9 @@ private slots:
     void cloudOnlyFile();
     void mixedTree_data();
     void mixedTree();
+    void cloudDownload_data();
+    void cloudDownload();
+    void renameRunsARound();
     void screens();
 
 private:
@@ -62,6 +69,9 @@ private:
     void transferTo(const QString& targetId, bool move, bool waitForEnd = true);
     // Presses a recycle-bin button and confirms its prompt.
     void binCommand(const QString& button);
+    // Renames a row of the view with the context menu's Rename, typing over
+    // the selected part of its name and confirming with the button.
+    void renameRow(const QString& name, const QString& typed);
 
     // The id and the relative path of a target named in a table: "docs",
     // "books", "nested" or "clash".
@@ -128,6 +138,16 @@ void TestPaneJobs::binCommand(const QString& button)
     answer(box, true);
     m_w.waitForJobEnd(ended);
     QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+}
+
+void TestPaneJobs::renameRow(const QString& name, const QString& typed)
+{
+    menuEntry(*m_w.pane(), m_w.table(), m_w.rectOf(name).center(), QStringLiteral("FileRenameButtonM"));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
+    typeText(editor, typed);
+    click(m_w.table()->viewport(), renameButton(m_w.rectOf(name), true, false));
+    QTRY_VERIFY(!m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
 }
 
 // ----------------------------------------------------------------- move/copy
@@ -466,6 +486,98 @@ void TestPaneJobs::mixedTree()
         if (target == QLatin1String("nested"))
             shoot(QStringLiteral("panejobs-copy-left-in-cloud"), {m_w.window()});
     }
+    m_w.agreeAndSync();
+}
+
+void TestPaneJobs::cloudDownload_data()
+{
+    QTest::addColumn<bool>("fromSearch");
+    QTest::addColumn<bool>("cloudFails");
+    QTest::newRow("double click, another file renamed meanwhile") << false << false;
+    QTest::newRow("search, another file renamed meanwhile") << true << false;
+    QTest::newRow("double click, the cloud fails") << false << true;
+    QTest::newRow("search, the cloud fails") << true << true;
+}
+
+// A cloud-only picture is opened while the stand-in holds its bytes: the
+// reloads and the round that a rename of another file brings meanwhile do
+// not cut the download off, and the picture opens once it is in. A download
+// the cloud refuses ends at once with a message, from the search as from a
+// double click.
+void TestPaneJobs::cloudDownload()
+{
+    QFETCH(bool, fromSearch);
+    QFETCH(bool, cloudFails);
+    m_w.prepare(QTest::currentDataTag(), true);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("remote.png"), kWait);
+    const QString url = m_w.row("remote.png")->data(ROLE_PATH).toString();
+    QVERIFY2(url.startsWith("https://"), qPrintable(url));
+    const QString content = QUrl(url).path().mid(1);
+    QVERIFY(m_w.cloud().fail(cloudFails ? QJsonObject{{"mode", "http"}, {"httpStatus", 500}, {"path", content}}
+                                        : QJsonObject{{"mode", "hold"}, {"path", content}}));
+    const auto released = qScopeGuard([this] { m_w.cloud().clearFailures(); });
+    const int since = m_w.cloud().lastRequestSeq();
+    QSignalSpy imageTool(m_w.pane(), &FileWidget::signalStartImageToolApp);
+    if (fromSearch) {
+        // What the title bar's search hands the pane: a suggestion's row.
+        QStandardItemModel suggestions;
+        suggestions.appendRow(m_w.row("remote.png")->clone());
+        m_w.pane()->slotOpenSearchFile(suggestions.index(0, 0));
+    } else {
+        doubleClick(m_w.table()->viewport(), m_w.rectOf("remote.png").center());
+    }
+    auto asked = [&] {
+        int n = 0;
+        for (const QJsonValue& request : m_w.cloud().requests(since))
+            n += request.toObject().value("path").toString() == content ? 1 : 0;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(asked() > 0, kWait);
+    auto busyShown = [this] {
+        for (const LoadingWidget* busy : m_w.pane()->findChildren<LoadingWidget*>()) {
+            if (busy->isVisible())
+                return true;
+        }
+        return false;
+    };
+    if (cloudFails) {
+        QTRY_VERIFY_WITH_TIMEOUT(toasts().join(' ').contains("Download failed"), kWait);
+        QVERIFY(toasts().join(' ').contains("remote.png"));
+        QVERIFY(!busyShown());
+        QCOMPARE(imageTool.count(), 0);
+    } else {
+        QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
+        renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("renamed.png"), kWait);
+        QCOMPARE(imageTool.count(), 0);
+        QVERIFY(m_w.cloud().clearFailures());
+        QTRY_COMPARE_WITH_TIMEOUT(imageTool.count(), 1, kWait);
+        const QString path = m_w.path(kDocsPath + "/remote.png");
+        QCOMPARE(imageTool.at(0).at(1).toString(), path);
+        QCOMPARE(JobFixture::digestOf(path), m_w.remoteBytesDigest());
+        QVERIFY(!busyShown());
+        QVERIFY(toasts().isEmpty());
+    }
+    m_w.agreeAndSync();
+}
+
+// A rename is the change of the pane that asks for a round of its own: the
+// renamed row is pushed and shown as synced without the sync button.
+void TestPaneJobs::renameRunsARound()
+{
+    m_w.prepare(QStringLiteral("rename round"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("a.png"), kWait);
+    QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
+    renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+    QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(pending(db()).isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("renamed.png") && m_w.row("renamed.png")->data(ROLE_SYNC_STATE).toInt() == 0,
+                             kWait);
     m_w.agreeAndSync();
 }
 

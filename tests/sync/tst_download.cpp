@@ -64,6 +64,7 @@ private slots:
     void otherFileAtTarget();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
+    void longDownloadSaysItIsMoving();
     void stopGivesUpHungDownload();
     void stopFinishesDownloadInFlight();
 
@@ -258,6 +259,7 @@ void TestDownload::failures()
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
     loader.slotDownLoadFile(str("dA"), bad.cloudId, QString::number(bad.id), str("bad.png"), bad.url);
     // Downloads run in order: once the second is in, the first is over.
     loader.slotDownLoadFile(str("dA"), good.cloudId, QString::number(good.id), str("good.txt"), good.url);
@@ -266,6 +268,9 @@ void TestDownload::failures()
 
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.first().value(0).toString(), QString::number(good.id));
+    // The one that failed says so: whoever waits for it need not wait on.
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().value(0).toString(), QString::number(bad.id));
     QVERIFY(contentRequests(bad) >= 1);
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/bad.png")));
     QCOMPARE(rowOf(bad.id), before);
@@ -295,12 +300,15 @@ void TestDownload::hostileNames()
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
     loader.slotDownLoadFile(folderId, hostile.cloudId, QString::number(hostile.id), name, hostile.url);
     loader.slotDownLoadFile(str("dA"), good.cloudId, QString::number(good.id), str("control.txt"), good.url);
     QVERIFY(done.wait(kWait));
     QCoreApplication::processEvents();
 
     QCOMPARE(done.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().value(0).toString(), QString::number(hostile.id));
     QCOMPARE(contentRequests(hostile), 0);
     QCOMPARE(rowOf(hostile.id), before);
     QDirIterator it(m_lib.root(), {str("evil.txt")}, QDir::Files, QDirIterator::Subdirectories);
@@ -400,6 +408,34 @@ void TestDownload::onlyCloudAddressesFetched()
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/foreign.txt")));
 }
 
+// A download whose bytes keep coming says so now and then (whoever waits
+// for it knows it is alive however long it takes), fails nothing, and
+// leaves nothing behind once given up.
+void TestDownload::longDownloadSaysItIsMoving()
+{
+    const CloudFile big = cloudOnly(str("big.bin"), str("dA"), "start\n");
+    QVERIFY(big.id);
+    const QVariantList before = rowOf(big.id);
+    QVERIFY(m_cloud.fail(QJsonObject{{"mode", "endless"}, {"path", contentPath(big)}}));
+
+    FileDatebaseThread loader;
+    QSignalSpy active(&loader, &FileDatebaseThread::signalDownloadActive);
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
+    loader.slotDownLoadFile(str("dA"), big.cloudId, QString::number(big.id), str("big.bin"), big.url);
+    // Once as it starts, then at most once a second while bytes arrive.
+    QTRY_VERIFY_WITH_TIMEOUT(active.count() >= 3, kWait);
+    for (const QList<QVariant>& said : active)
+        QCOMPARE(said.value(0).toString(), QString::number(big.id));
+    loader.stop();
+    QCoreApplication::processEvents();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(rowOf(big.id), before);
+    QDirIterator left(userFolder() + str("/My Folder/Alpha"), {str("big.bin*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(!left.hasNext(), qPrintable(left.hasNext() ? left.next() : QString()));
+}
+
 // Stopped while its download hangs, the loader gives that download up after
 // its grace time and drops the task queued behind it.
 void TestDownload::stopGivesUpHungDownload()
@@ -412,6 +448,7 @@ void TestDownload::stopGivesUpHungDownload()
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
     loader.slotDownLoadFile(str("dA"), hung.cloudId, QString::number(hung.id), str("hung.txt"), hung.url);
     loader.slotDownLoadFile(str("dA"), queued.cloudId, QString::number(queued.id), str("queued.txt"), queued.url);
     QTRY_VERIFY_WITH_TIMEOUT(contentRequests(hung) == 1, kWait);
@@ -424,6 +461,8 @@ void TestDownload::stopGivesUpHungDownload()
     QCoreApplication::processEvents();
 
     QCOMPARE(done.size(), 0);
+    // Given up by its owner: nobody is told of a failure.
+    QCOMPARE(failed.size(), 0);
     QVERIFY(!QFileInfo::exists(userFolder() + str("/My Folder/Alpha/hung.txt")));
     QCOMPARE(rowOf(hung.id), before);
     QCOMPARE(contentRequests(queued), 0);

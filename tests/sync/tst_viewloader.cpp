@@ -9,7 +9,9 @@
 #include "tests/library/userlibrary.h"
 #include "tests/sync/loaderrows.h"
 
+#include <QDateTime>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardItem>
 #include <QtTest>
@@ -66,6 +68,8 @@ private slots:
     void initTestCase();
     void views_data();
     void views();
+    void binDates_data();
+    void binDates();
     void stopBetweenRows();
     void databaseDoesNotOpen();
 
@@ -195,9 +199,9 @@ void TestViewLoader::views_data()
                            + "|PNG|/My Folder/Alpha/a.png|0|0",
                        "3||fa|c.txt|2024-03-03 00:00:00||" + sizeText(2048) + "|TXT|HTTPS://127.0.0.1:1/x|0|1"};
 
-    QTest::newRow("recycle bin: folders first, a file dated when it went in")
+    QTest::newRow("recycle bin: folders first, each dated when it went in")
         << int(TOOLBAR_DELETED) << QString()
-        << QStringList{"ft|100003|qx0000000|Trashed|2024-01-05 00:00:00|2024-01-06 00:00:00||Folder|-|1|0",
+        << QStringList{"ft|100003|qx0000000|Trashed|2024-05-01 00:00:00|2024-01-06 00:00:00||Folder|-|1|0",
                        "4||fa|gone.doc|2024-05-05 00:00:00||" + sizeText(1024) + "|DOC|/My Folder/Alpha/gone.doc|1|1"};
 
     QTest::newRow("tools page: nothing") << int(TOOLBAR_TOOLS) << QString() << QStringList();
@@ -229,6 +233,57 @@ void TestViewLoader::views()
     QCOMPARE(got, rows);
     for (const QString& id : qAsConst(pass.itemFolderIds))
         QCOMPARE(id, folderId);
+}
+
+void TestViewLoader::binDates_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file binned, restored and binned again") << false;
+    QTest::newRow("a folder binned, restored and binned again") << true;
+}
+
+// The Deleted column tells when an entry last went into the bin: neither
+// when it went in first nor, for a folder, when the folder was made.
+void TestViewLoader::binDates()
+{
+    QFETCH(bool, folder);
+    const QString longAgo = QStringLiteral("2001-01-01 00:00:00");
+    const QString id = folder ? QStringLiteral("fq") : QStringLiteral("40");
+    if (folder) {
+        QVERIFY(LoaderRows::addFolder(m_lib, {id, "Quarter", kRoot, 0, 0, longAgo, "", ""}));
+    } else {
+        File file;
+        file.id = id.toInt(), file.name = "q.txt", file.folderId = "fa", file.path = "/My Folder/Alpha/q.txt";
+        file.created = longAgo;
+        QVERIFY(LoaderRows::addFile(m_lib, file));
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        m_lib.exec(folder ? QStringLiteral("DELETE FROM delete_file_view WHERE folder_id = ? AND type = 0")
+                          : QStringLiteral("DELETE FROM delete_file_view WHERE file_id = ? AND type = 1"),
+                   {folder ? QVariant(id) : QVariant(id.toInt())});
+        m_lib.exec(folder ? QStringLiteral("DELETE FROM folder_info WHERE id = ?")
+                          : QStringLiteral("DELETE FROM folder_2_file WHERE file_id = ?"),
+                   {folder ? QVariant(id) : QVariant(id.toInt())});
+    });
+    auto toBin = [&](int status) {
+        return folder ? Helper::Delete_FolderInfos({id}, status) : Helper::Delete_Files({id}, {"fa"}, status);
+    };
+    QVERIFY(toBin(1));
+    QVERIFY(m_lib.exec(QStringLiteral("UPDATE delete_file_view SET create_date = ? WHERE (type = 0 AND folder_id = ?) "
+                                      "OR (type = 1 AND file_id = ?)"),
+                       {longAgo, id, id.toInt()}));
+    QVERIFY(toBin(0));
+    const QString binnedAgain = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QVERIFY(toBin(1));
+
+    Pass pass;
+    load(TOOLBAR_DELETED, QString(), pass);
+    QString shown;
+    for (const auto& item : pass.items) {
+        if (item->data(ROLE_ID).toString() == id)
+            shown = item->data(ROLE_CREATE_DATE).toString();
+    }
+    QVERIFY2(shown >= binnedAgain, qPrintable(shown));
 }
 
 void TestViewLoader::stopBetweenRows()

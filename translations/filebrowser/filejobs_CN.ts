@@ -95,5 +95,13 @@
         <source>The chosen folder is no longer in the library; nothing was moved or copied.</source>
         <translation>所选文件夹已不在文件库中，未移动或复制任何内容。</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; was moved, but the original could not be removed from the disk; it will be removed at the next start.</source>
+        <translation>“%1”已移动，但原文件无法从磁盘删除；将在下次启动时删除。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be restored: the folder it belongs in can no longer be found. It stays in the recycle bin.</source>
+        <translation>“%1”无法还原：找不到它所属的文件夹。它仍留在回收站中。</translation>
+    </message>
 </context>
 </TS>
