@@ -385,6 +385,13 @@ QString InitWidget::prepareUser(const QString& userId)
 
 void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject userInfo)
 {
+    // One signed-in user at a time: a second main window would run its own
+    // synchronisers on the first one's database, and preparing the new user
+    // would already point the settings and the database at another library.
+    if (m_mainWindow) {
+        QXLOG_WARN("Sign-in of %s ignored: a main window is open", userId.toUtf8().constData());
+        return;
+    }
     QXLOG_INFO("**********Login userId = %s **********", userId.toUtf8().constData());
     const QString problem = prepareUser(userId);
     if (!problem.isEmpty()) {
@@ -400,7 +407,6 @@ void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject
 
 void InitWidget::switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo)
 {
-    m_mainWindow = nullptr;
     m_mainWindow = new MainWindow(userId, type, userInfo, nullptr);
     connect(m_mainWindow, &MainWindow::signalLogout, this, &InitWidget::onLogout);
     hide();

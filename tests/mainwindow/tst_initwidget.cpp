@@ -48,6 +48,17 @@ QStringList labelTexts(QWidget* root)
     return texts;
 }
 
+// The main windows there are, whoever made them.
+QList<MainWindow*> mainWindows()
+{
+    QList<MainWindow*> found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<MainWindow*>(window))
+            found << main;
+    }
+    return found;
+}
+
 QString ownTitle(QWidget* root)
 {
     return root->findChild<QLabel*>(QStringLiteral("InitBrandLabel"))->text();
@@ -68,6 +79,8 @@ private slots:
     void pagesAndSwitching();
     void dragging();
     void signInLogoutSignIn();
+    void secondSignInIgnored_data();
+    void secondSignInIgnored();
     void secondStartBringsMainWindow();
     void languageSwitchReachesBothWindows();
     void badUserFiles_data();
@@ -117,8 +130,8 @@ void TestInitWidget::cleanup()
 {
     AccountPageTest::closeToasts();
     QVERIFY(LoginWidget::waitForCredentialStore(kWait));
-    if (MainWindow* main = m_window->mainWindow())
-        delete main;
+    // Every main window, also one a faulty sign-in made beside the first.
+    qDeleteAll(mainWindows());
     m_window.reset();
     UpgradeWindow::setFactory({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -281,6 +294,50 @@ void TestInitWidget::signInLogoutSignIn()
     // Each user's database lies in that user's own folder.
     for (const QString& id : ids)
         QVERIFY2(QFileInfo::exists(MainWindowTest::userFolder(id) + "/quorlix.db"), qPrintable(id));
+}
+
+// While a main window is open, a further sign-in from any page changes
+// nothing: the same one window, the same user's settings, no library made
+// for the other user.
+void TestInitWidget::secondSignInIgnored_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("offline link again") << "offline";
+    QTest::newRow("a login reply on the account page") << "reply";
+    QTest::newRow("the WeChat page") << "wechat";
+}
+
+void TestInitWidget::secondSignInIgnored()
+{
+    QFETCH(QString, second);
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    // The WeChat page is made when first shown.
+    w->slotSwitchToWeChatLoginUI();
+    auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
+    QVERIFY(wechat);
+    w->slotSwitchToAPLoginUI();
+    login->slotLabOfflineClicked();
+    QPointer<MainWindow> main = w->mainWindow();
+    QVERIFY(main);
+    const QString firstId = main->userId();
+    const QString otherId = QStringLiteral("qxsecondsignin");
+
+    if (second == QLatin1String("offline")) {
+        login->slotLabOfflineClicked();
+    } else if (second == QLatin1String("reply")) {
+        login->slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/login"), 200,
+                                QStringLiteral(R"({"status":true,"code":"0","data":{"qxId":"%1"}})").arg(otherId));
+    } else {
+        emit wechat->signalLoginMain(otherId, LOGIN_WECHAT, QJsonObject{{"qxId", otherId}});
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(w->mainWindow(), main.data());
+    QCOMPARE(mainWindows(), QList<MainWindow*>{main.data()});
+    QVERIFY(main->isVisible());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Helper::ReadLastSettingConfIni("UserId", "UserId"), firstId);
+    QVERIFY(!QFileInfo::exists(MainWindowTest::userFolder(otherId)));
 }
 
 // A second start knocks on the listener; with a main window open it is the
