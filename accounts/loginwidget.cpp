@@ -438,7 +438,19 @@ void LoginWidget::showEvent(QShowEvent* event)
     VWidget::showEvent(event);
     // Shown again: whoever comes here now may sign in anew.
     signedIn = false;
+    if (refillOnShow) {
+        refillOnShow = false;
+        fillRememberedPassword(accountEdit->text());
+    }
     accountEdit->setFocus();
+}
+
+void LoginWidget::clearAfterSignIn()
+{
+    ++fillTicket;
+    clearPassword();
+    setPasswordEcho(true);
+    refillOnShow = true;
 }
 
 void LoginWidget::slotBtnCloseClicked()
@@ -520,6 +532,7 @@ void LoginWidget::slotLabOfflineClicked()
     }
     offlineUserId = id;
     qInfo() << "Switching to offline mode with account ID:" << offlineUserId;
+    clearAfterSignIn();
     emit signalOfflineMain(offlineUserId, LOGIN_OFFLINE, QJsonObject());
 }
 
@@ -607,6 +620,7 @@ void LoginWidget::handleLoginReply(const QJsonObject& reply)
         listAccount(account);
     AccountToast::success(tr("Your account has been logined successfully!"), 100);
     signedIn = true;
+    clearAfterSignIn();
     emit signalLoginMain(userId, LOGIN_ACCOUNT, data.toObject());
 }
 

@@ -409,6 +409,8 @@ void InitWidget::switchToMainWindow(const QString& userId, LoginType type, const
 {
     m_mainWindow = new MainWindow(userId, type, userInfo, nullptr);
     connect(m_mainWindow, &MainWindow::signalLogout, this, &InitWidget::onLogout);
+    // Whichever page signed in, the account page keeps no typed password.
+    m_loginWidget->clearAfterSignIn();
     hide();
     m_mainWindow->show();
 }

@@ -159,6 +159,8 @@ private slots:
     void replyThatNeverComes();
     void slowNetworkGivesOneSignIn();
     void rememberAfterSignIn();
+    void passwordGoneAfterSignIn_data();
+    void passwordGoneAfterSignIn();
     void uncheckForgetsOnlyThisAccount();
     void accountSwitch_data();
     void accountSwitch();
@@ -604,6 +606,62 @@ void TestLoginWidget::rememberAfterSignIn()
     QCOMPARE(child<QLineEdit>(next.get(), "LoginUserIdLineEdit")->text(), account);
     QTRY_COMPARE_WITH_TIMEOUT(password->text(), kPassword, kWait);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+// After a sign-in the typed password leaves the field, also when it was
+// shown in clear; shown again (after signing out), the page fills in only a
+// remembered password, masked, and the eye button never reveals it.
+void TestLoginWidget::passwordGoneAfterSignIn_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("account, remember me off") << false << false;
+    QTest::newRow("account, remember me on") << false << true;
+    QTest::newRow("offline use, remember me off") << true << false;
+    QTest::newRow("offline use, remembered account") << true << true;
+}
+
+void TestLoginWidget::passwordGoneAfterSignIn()
+{
+    QFETCH(bool, offline);
+    QFETCH(bool, remember);
+    const QString account = makeAccount();
+    QVERIFY(!account.isEmpty());
+    // Offline use signs nobody in to the cloud: only an earlier sign-in
+    // can have remembered the password.
+    if (offline && remember)
+        QVERIFY(Helper::WriteUserDataConfIni("User", account, kPassword));
+    auto page = makePage();
+    auto* password = child<QLineEdit>(page.get(), "LoginPasswordLineEdit");
+    auto* eye = child<QToolButton>(page.get(), "LoginPasswordShowButton");
+    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(remember);
+    QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
+    QSignalSpy wentOffline(page.get(), &LoginWidget::signalOfflineMain);
+    child<QLineEdit>(page.get(), "LoginUserIdLineEdit")->setText(account);
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    password->setText(kPassword);
+    // The user looked at what was typed.
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    if (offline) {
+        QTest::mouseClick(child<QLabel>(page.get(), "LoginOfflineLabel"), Qt::LeftButton);
+        QCOMPARE(wentOffline.count(), 1);
+    } else {
+        QTest::mouseClick(child<QPushButton>(page.get(), "LoginLoginButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, kWait);
+    }
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    // Signed out: the first window shows the page again.
+    page->hide();
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    page->show();
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(password->text(), remember ? kPassword : QString(), kWait);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QVERIFY(password->text().isEmpty());
 }
 
 void TestLoginWidget::uncheckForgetsOnlyThisAccount()

@@ -79,6 +79,8 @@ private slots:
     void pagesAndSwitching();
     void dragging();
     void signInLogoutSignIn();
+    void passwordGoneAfterSignOut_data();
+    void passwordGoneAfterSignOut();
     void secondSignInIgnored_data();
     void secondSignInIgnored();
     void secondStartBringsMainWindow();
@@ -294,6 +296,52 @@ void TestInitWidget::signInLogoutSignIn()
     // Each user's database lies in that user's own folder.
     for (const QString& id : ids)
         QVERIFY2(QFileInfo::exists(MainWindowTest::userFolder(id) + "/quorlix.db"), qPrintable(id));
+}
+
+// Whichever page signed in, the password typed on the account page is
+// not there for the next person after signing out, not even behind the
+// eye button.
+void TestInitWidget::passwordGoneAfterSignOut_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("account") << "account";
+    QTest::newRow("offline") << "offline";
+    QTest::newRow("WeChat") << "wechat";
+}
+
+void TestInitWidget::passwordGoneAfterSignOut()
+{
+    QFETCH(QString, route);
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    auto* password = login->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"));
+    if (route == QLatin1String("account")) {
+        const QString account = makeAccount(QStringLiteral("pw"));
+        QVERIFY(!account.isEmpty());
+        // Where a user's typing ends: in the password field.
+        password->setFocus();
+        signIn(w, account);
+    } else {
+        password->setText(kPassword);
+        if (route == QLatin1String("offline")) {
+            login->slotLabOfflineClicked();
+        } else {
+            w->slotSwitchToWeChatLoginUI();
+            auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
+            QVERIFY(wechat);
+            emit wechat->signalLoginMain(QStringLiteral("qxwechatpw"), LOGIN_WECHAT, QJsonObject{{"qxId", "qxwechatpw"}});
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
+    QPointer<MainWindow> main = w->mainWindow();
+    emit main->signalLogout();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), kWait);
+    QVERIFY(login->isVisible());
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    login->slotShowPassword();
+    QVERIFY(password->text().isEmpty());
 }
 
 // While a main window is open, a further sign-in from any page changes
