@@ -85,6 +85,7 @@ private:
     void forgetPassword(const QString& account);
     void listAccount(const QString& account);
     void setPasswordEcho(bool masked);
+    void tellStoreFailed();
 
     void finishRequest();
     void handleLoginReply(const QJsonObject& reply);
@@ -126,4 +127,6 @@ private:
     // The password was cleared for a sign-in: the next show fills in a
     // remembered one.
     bool refillOnShow = false;
+    // The user has been told that the credential store failed.
+    bool storeFailureTold = false;
 };

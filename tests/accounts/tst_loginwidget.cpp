@@ -91,20 +91,43 @@ public:
     QList<std::function<void()>> held;
 };
 
+QStringList toastLines(QWidget* toast)
+{
+    QStringList texts;
+    for (QLabel* label : toast->findChildren<QLabel*>()) {
+        const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
 QStringList toastTexts()
 {
     QStringList texts;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<TooltipWidget*>(w) || !w->isVisible())
-            continue;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
-            if (!text.isEmpty())
-                texts << text;
-        }
+        if (qobject_cast<TooltipWidget*>(w) && w->isVisible())
+            texts << toastLines(w);
     }
     return texts;
 }
+
+// Every toast shown while it lives, in order: also those that close again
+// before a check could see them on screen.
+class ToastRecorder : public QObject
+{
+public:
+    ToastRecorder() { qApp->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TooltipWidget*>(watched))
+            texts << toastLines(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
 
 void closeToasts()
 {
@@ -168,6 +191,7 @@ private slots:
     void legacyClearValueMoves();
     void slowStoreDoesNotBlock_data();
     void slowStoreDoesNotBlock();
+    void noStoreRemembersNothing_data();
     void noStoreRemembersNothing();
     void newAccountListedWithoutPassword();
     void offlineId();
@@ -474,6 +498,7 @@ void TestLoginWidget::success()
     const QString account = makeAccount();
     QVERIFY(!account.isEmpty());
     auto page = makePage();
+    ToastRecorder toasts;
     QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
     QSignalSpy offline(page.get(), &LoginWidget::signalOfflineMain);
     signIn(page.get(), account, kPassword);
@@ -484,8 +509,8 @@ void TestLoginWidget::success()
     QCOMPARE(signedIn.at(0).at(1).value<LoginType>(), LOGIN_ACCOUNT);
     QCOMPARE(Helper::ReadUserSettingConfIni("LastLogin", "UserId"), account);
     QCOMPARE(offline.count(), 0);
-    QVERIFY(toastTexts().contains(QStringLiteral("Your account has been logined successfully!"))
-            || signedIn.count() == 1); // the success toast closes after 100 ms
+    // The success toast closes after 100 ms: it is caught as it shows.
+    QCOMPARE(toasts.texts, QStringList{QStringLiteral("Your account has been logined successfully!")});
 }
 
 // Answers that sign nobody in: a clear message, no signal, nothing stored.
@@ -819,27 +844,73 @@ void TestLoginWidget::slowStoreDoesNotBlock()
 }
 
 // Without a reachable store nothing is remembered, the file holds no
-// password, and the user hears of it once.
+// password, and the user hears of it once: when "Remember me" is ticked,
+// when a sign-in would remember, and when a remembered password cannot be
+// read back.
+void TestLoginWidget::noStoreRemembersNothing_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("ticked with a typed password") << "ticked";
+    QTest::newRow("signed in with remember me") << "signin";
+    QTest::newRow("remembered password unreadable") << "read";
+}
+
 void TestLoginWidget::noStoreRemembersNothing()
 {
+    QFETCH(QString, when);
+    const QString told = QStringLiteral("Password not remembered: the system keyring is not available.");
+    QString account = QStringLiteral("nostore@test.example");
+    if (when == QLatin1String("signin"))
+        account = makeAccount();
+    QVERIFY(!account.isEmpty());
+    if (when == QLatin1String("read")) {
+        QVERIFY(Helper::WriteUserDataConfIni("User", account, kPassword));
+        QVERIFY(Helper::WriteUserSettingConfIni("RememberPassword", "Checked", "true"));
+    }
     m_store->available = false;
+    ToastRecorder toasts;
     auto page = makePage();
-    auto* account = child<QLineEdit>(page.get(), "LoginUserIdLineEdit");
+    auto* accountEdit = child<QLineEdit>(page.get(), "LoginUserIdLineEdit");
     auto* password = child<QLineEdit>(page.get(), "LoginPasswordLineEdit");
-    account->setText(QStringLiteral("nostore@test.example"));
-    password->setText(QStringLiteral("Pw-none1"));
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(true);
-    const QString told = QStringLiteral("Passwords cannot be remembered on this computer: no keyring is available.");
-    QTRY_COMPARE_WITH_TIMEOUT(toastTexts(), QStringList{told}, kWait);
-    QVERIFY(!userDataText().contains(QStringLiteral("Pw-none1")));
-    QVERIFY(!userDataText().contains(kMarker));
-    closeToasts();
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(false);
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(true);
-    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    auto* remember = child<QCheckBox>(page.get(), "LoginRememberCheckBox");
+    auto* button = child<QPushButton>(page.get(), "LoginLoginButton");
+    QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
+    // What the user does; the second time round nothing more is said.
+    const auto act = [&] {
+        if (when == QLatin1String("ticked")) {
+            remember->setChecked(false);
+            accountEdit->setText(account);
+            password->setText(QStringLiteral("Pw-none1"));
+            remember->setChecked(true);
+        } else if (when == QLatin1String("signin")) {
+            // Signed out and back on the page.
+            page->hide();
+            page->show();
+            remember->setChecked(true);
+            // Typed as a user types: the password last.
+            password->setFocus();
+            if (QTest::qWaitFor([&] { return button->isEnabled() && !button->signalsBlocked(); }, kWait))
+                signIn(page.get(), account, kPassword);
+            return QTest::qWaitFor([&] { return !signedIn.isEmpty(); }, kWait)
+                && LoginWidget::waitForCredentialStore(kWait);
+        } else {
+            accountEdit->setText(QStringLiteral("x"));
+            accountEdit->setText(account);
+        }
+        return LoginWidget::waitForCredentialStore(kWait);
+    };
+    QVERIFY(act());
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.texts.contains(told), kWait);
+    QVERIFY(password->text().isEmpty() || when != QLatin1String("read"));
+    signedIn.clear();
+    QVERIFY(act());
     QCoreApplication::processEvents();
-    QVERIFY(toastTexts().isEmpty());
-    QVERIFY(!userDataText().contains(QStringLiteral("Pw-none1")));
+    QCOMPARE(toasts.texts.count(told), 1);
+    QVERIFY(toastTexts().contains(told));
+    for (const QString& secret : {QStringLiteral("Pw-none1"), kPassword})
+        QVERIFY(!userDataText().contains(secret));
+    if (when != QLatin1String("read"))
+        QVERIFY(!userDataText().contains(kMarker));
 }
 
 // Remember me off: a new account joins the list without a password; one
