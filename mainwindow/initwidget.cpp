@@ -3,6 +3,7 @@
 #include "accounts/logingooglewidget.h"
 #include "accounts/loginwechatwidget.h"
 #include "accounts/loginwidget.h"
+#include "accounts/popupclickthrough.h"
 #include "accounts/registerwidget.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
@@ -57,6 +58,8 @@ InitWidget::InitWidget(QWidget* parent)
     initText();
 
     installEventFilter(this);
+    // A click that closes a list on any page still lands where it points.
+    new PopupClickThrough(this);
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
     Helper::SetUIProperty(this);
