@@ -170,7 +170,9 @@ void TestLoginClicks::cleanupTestCase()
 // "list:name" opens the drop-down list of that name, a second "list:name"
 // closes it by the same click; "button:name" clicks a
 // button that leads to another page; "check:name" clicks a check box, which
-// must turn; "tab:n" clicks tab n of the page's tabs.
+// must turn; "menu:name" opens the context menu of that field by the right
+// button (it opens downwards, over what lies below); "tab:n" clicks tab n of
+// the page's tabs.
 void TestLoginClicks::clicksMoveTheFocus_data()
 {
     QTest::addColumn<bool>("remembered");
@@ -187,7 +189,8 @@ void TestLoginClicks::clicksMoveTheFocus_data()
     QTest::newRow("login page")
         << false << "login"
         << QStringList{"LoginUserIdLineEdit=someone@test.com", "LoginPasswordLineEdit=Pw-click1",
-                       "LoginUserIdLineEdit=other@test.com", "LoginPasswordLineEdit=Pw-click2"};
+                       "menu:LoginPasswordLineEdit", "LoginUserIdLineEdit=other@test.com",
+                       "LoginPasswordLineEdit=Pw-click2"};
     QTest::newRow("registration, phone")
         << false << "login"
         << QStringList{"button:LoginRegisterButton", "LoginPhoneLineEdit=13800001111",
@@ -246,6 +249,15 @@ void TestLoginClicks::clicksMoveTheFocus()
             QVERIFY(clickAt(box->mapToGlobal(QPoint(box->height() / 2, box->height() / 2))));
             QTRY_VERIFY2_WITH_TIMEOUT(box->isChecked() != was, qPrintable(step), kWait);
             QTRY_VERIFY2_WITH_TIMEOUT(box->hasFocus(), qPrintable(step), kWait);
+            continue;
+        }
+        if (step.startsWith(QLatin1String("menu:"))) {
+            auto* field = shown->findChild<QWidget*>(step.mid(5));
+            QVERIFY2(field, qPrintable(step));
+            const QPoint at = field->mapToGlobal(field->rect().center());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                             QStringLiteral("click"), QStringLiteral("3")}));
+            QTRY_VERIFY2_WITH_TIMEOUT(QApplication::activePopupWidget(), qPrintable(step), kWait);
             continue;
         }
         if (step.startsWith(QLatin1String("list:"))) {
