@@ -319,7 +319,18 @@ void TestLoginWidget::layoutAndTexts()
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Show Password_normal_36x36.svg")).pixmap(36).isNull());
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Hide Password_normal_36x36.svg")).pixmap(36).isNull());
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Logo.svg")).pixmap(62).isNull());
-    QVERIFY(child<QWidget>(page.get(), "LoginUserIdLineEdit")->hasFocus() || !page->isActiveWindow());
+    // Every show of the page puts the keyboard focus in the account field.
+    auto* account = child<QWidget>(page.get(), "LoginUserIdLineEdit");
+    auto* password = child<QWidget>(page.get(), "LoginPasswordLineEdit");
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(account->hasFocus());
+    password->setFocus();
+    QVERIFY(password->hasFocus());
+    // Shown again (the offscreen screen does not activate it again): the
+    // field that takes the focus when the window is active.
+    page->hide();
+    page->show();
+    QCOMPARE(page->focusWidget(), account);
 }
 
 // Every visible text of the page has its Chinese form.
