@@ -95,6 +95,7 @@ private slots:
 private:
     QString makeAccount(const QString& tag);
     void signIn(InitWidget* window, const QString& account);
+    void signInThrough(const QString& route, const QString& userId);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
@@ -152,6 +153,34 @@ QString TestInitWidget::makeAccount(const QString& tag)
     const QString account = QStringLiteral("first%1.%2.%3@test.com").arg(QCoreApplication::applicationPid()).arg(tag).arg(++count);
     const QJsonObject data = CloudCalls::registerAndLogin(m_cloud, account, kPassword, tag);
     return data.value(QStringLiteral("qxId")).toString().isEmpty() ? QString() : account;
+}
+
+// A sign-in handed to the first window the way `route` names: "account"
+// (a new account of the stand-in through the login page), "reply" (a login
+// reply for userId on the account page), "offline" (the offline link) or
+// "wechat" (the WeChat page's sign-in of userId).
+void TestInitWidget::signInThrough(const QString& route, const QString& userId)
+{
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    if (route == QLatin1String("account")) {
+        const QString account = makeAccount(QStringLiteral("route"));
+        QVERIFY(!account.isEmpty());
+        signIn(w, account);
+    } else if (route == QLatin1String("reply")) {
+        login->slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/login"), 200,
+                                QStringLiteral(R"({"status":true,"code":"0","data":{"qxId":"%1"}})").arg(userId));
+    } else if (route == QLatin1String("offline")) {
+        login->slotLabOfflineClicked();
+    } else {
+        // The WeChat page is made when first shown.
+        const int shown = w->pages()->currentIndex();
+        w->slotSwitchToWeChatLoginUI();
+        auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
+        QVERIFY(wechat);
+        w->pages()->setCurrentIndex(shown);
+        emit wechat->signalLoginMain(userId, LOGIN_WECHAT, QJsonObject{{"qxId", userId}});
+    }
 }
 
 void TestInitWidget::signIn(InitWidget* window, const QString& account)
@@ -315,23 +344,12 @@ void TestInitWidget::passwordGoneAfterSignOut()
     InitWidget* w = m_window.get();
     auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
     auto* password = login->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"));
-    if (route == QLatin1String("account")) {
-        const QString account = makeAccount(QStringLiteral("pw"));
-        QVERIFY(!account.isEmpty());
-        // Where a user's typing ends: in the password field.
-        password->setFocus();
-        signIn(w, account);
-    } else {
-        password->setText(kPassword);
-        if (route == QLatin1String("offline")) {
-            login->slotLabOfflineClicked();
-        } else {
-            w->slotSwitchToWeChatLoginUI();
-            auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
-            QVERIFY(wechat);
-            emit wechat->signalLoginMain(QStringLiteral("qxwechatpw"), LOGIN_WECHAT, QJsonObject{{"qxId", "qxwechatpw"}});
-        }
-    }
+    // Where a user's typing ends: in the password field.
+    password->setText(kPassword);
+    password->setFocus();
+    signInThrough(route, QStringLiteral("qxpasswordgone"));
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
     QPointer<MainWindow> main = w->mainWindow();
     emit main->signalLogout();
@@ -360,25 +378,14 @@ void TestInitWidget::secondSignInIgnored()
     QFETCH(QString, second);
     InitWidget* w = m_window.get();
     auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
-    // The WeChat page is made when first shown.
-    w->slotSwitchToWeChatLoginUI();
-    auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
-    QVERIFY(wechat);
-    w->slotSwitchToAPLoginUI();
     login->slotLabOfflineClicked();
     QPointer<MainWindow> main = w->mainWindow();
     QVERIFY(main);
     const QString firstId = main->userId();
     const QString otherId = QStringLiteral("qxsecondsignin");
-
-    if (second == QLatin1String("offline")) {
-        login->slotLabOfflineClicked();
-    } else if (second == QLatin1String("reply")) {
-        login->slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/login"), 200,
-                                QStringLiteral(R"({"status":true,"code":"0","data":{"qxId":"%1"}})").arg(otherId));
-    } else {
-        emit wechat->signalLoginMain(otherId, LOGIN_WECHAT, QJsonObject{{"qxId", otherId}});
-    }
+    signInThrough(second, otherId);
+    if (QTest::currentTestFailed())
+        return;
     QCoreApplication::processEvents();
     QCOMPARE(w->mainWindow(), main.data());
     QCOMPARE(mainWindows(), QList<MainWindow*>{main.data()});
