@@ -52,6 +52,8 @@ const QString kUserGroup = QStringLiteral("User");
 const QString kLoginPath = QStringLiteral("user/login");
 constexpr int kFieldLimit = 50;
 constexpr int kClickBlockMs = 500;
+// Long enough to be read, also when it comes up as the main window opens.
+constexpr int kStoreFailureToastMs = 6000;
 // A sign-in answer is a few hundred bytes; anything this long is not one.
 constexpr int kLongestReply = 1 << 20;
 
@@ -103,18 +105,6 @@ void onStoreQueue(LoginWidget* page, std::function<void(std::function<void(Resul
 bool isAccountKnown(const QString& account)
 {
     return Helper::ReadUserDataConfAllKey(kUserGroup).contains(account);
-}
-
-// Told once per run: a desktop without a keyring stays without one.
-void tellNoStoreOnce()
-{
-    static bool told = false;
-    if (told)
-        return;
-    told = true;
-    AccountToast::error(LoginWidget::tr("Passwords cannot be remembered on this computer: "
-                                        "no keyring is available."),
-                        3000);
 }
 
 // The user id a reply names, if it can name a user's folder.
@@ -438,7 +428,19 @@ void LoginWidget::showEvent(QShowEvent* event)
     VWidget::showEvent(event);
     // Shown again: whoever comes here now may sign in anew.
     signedIn = false;
+    if (refillOnShow) {
+        refillOnShow = false;
+        fillRememberedPassword(accountEdit->text());
+    }
     accountEdit->setFocus();
+}
+
+void LoginWidget::clearAfterSignIn()
+{
+    ++fillTicket;
+    clearPassword();
+    setPasswordEcho(true);
+    refillOnShow = true;
 }
 
 void LoginWidget::slotBtnCloseClicked()
@@ -520,6 +522,7 @@ void LoginWidget::slotLabOfflineClicked()
     }
     offlineUserId = id;
     qInfo() << "Switching to offline mode with account ID:" << offlineUserId;
+    clearAfterSignIn();
     emit signalOfflineMain(offlineUserId, LOGIN_OFFLINE, QJsonObject());
 }
 
@@ -607,6 +610,7 @@ void LoginWidget::handleLoginReply(const QJsonObject& reply)
         listAccount(account);
     AccountToast::success(tr("Your account has been logined successfully!"), 100);
     signedIn = true;
+    clearAfterSignIn();
     emit signalLoginMain(userId, LOGIN_ACCOUNT, data.toObject());
 }
 
@@ -659,6 +663,9 @@ void LoginWidget::fillRememberedPassword(const QString& account)
 
 void LoginWidget::applyRememberedPassword(quint64 ticket, const QString& account, const QString& password)
 {
+    // The file says a password is remembered, and the store gave none back.
+    if (password.isEmpty() && Helper::HasRememberedPassword(account))
+        tellStoreFailed();
     if (ticket != fillTicket || accountEdit->text() != account || !rememberBox->isChecked() || password.isEmpty())
         return;
     setPasswordEcho(true);
@@ -677,9 +684,9 @@ void LoginWidget::rememberPassword(const QString& account, const QString& passwo
             Helper::WriteUserPasswordLater(account, password,
                                            [account, answer](bool saved) { answer(saved || !isAccountKnown(account)); });
         },
-        [](bool stored) {
+        [this](bool stored) {
             if (!stored)
-                tellNoStoreOnce();
+                tellStoreFailed();
         });
 }
 
@@ -691,6 +698,17 @@ void LoginWidget::forgetPassword(const QString& account)
             Helper::WriteUserPasswordLater(account, QString(), answer);
         },
         [](bool) {});
+}
+
+// Said once: a desktop without a reachable keyring stays without one for
+// the page's life, and every later read or write would fail the same way.
+void LoginWidget::tellStoreFailed()
+{
+    if (storeFailureTold)
+        return;
+    storeFailureTold = true;
+    AccountToast::error(tr("Password not remembered: the system keyring is not available."),
+                        kStoreFailureToastMs);
 }
 
 // A new account joins the remembered ones without a password; one that has

@@ -34,6 +34,12 @@ public:
     // store itself; callers that are about to tear the settings down do.
     static bool waitForCredentialStore(int timeoutMs);
 
+    // A sign-in went through (here or on another page): the password typed
+    // here goes, so that nobody who comes to the page later finds it. When
+    // the page shows again, only a remembered account's password comes back,
+    // masked and never to be shown in clear.
+    void clearAfterSignIn();
+
 signals:
     void signalClose();
     void signalRegister();
@@ -79,6 +85,7 @@ private:
     void forgetPassword(const QString& account);
     void listAccount(const QString& account);
     void setPasswordEcho(bool masked);
+    void tellStoreFailed();
 
     void finishRequest();
     void handleLoginReply(const QJsonObject& reply);
@@ -117,4 +124,9 @@ private:
     bool requestInFlight = false;
     // signalLoginMain went out: later replies are stale until the page is shown again.
     bool signedIn = false;
+    // The password was cleared for a sign-in: the next show fills in a
+    // remembered one.
+    bool refillOnShow = false;
+    // The user has been told that the credential store failed.
+    bool storeFailureTold = false;
 };

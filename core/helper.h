@@ -71,6 +71,9 @@ public:
     static void ReadUserPasswordLater(const QString& account, std::function<void(const QString&)> done);
     static void WriteUserPasswordLater(const QString& account, const QString& password,
                                        std::function<void(bool)> done);
+    // Whether userdata.ini says that a password is remembered for the account
+    // (the credential store's marker, or a password an older version left).
+    static bool HasRememberedPassword(const QString& account);
     static QString ReadLastSettingConfIni(const QString& group, const QString& key);
     static bool WriteLastSettingConfIni(const QString& group, const QString& key, const QString& value);
     static QString ReadUserSettingConfIni(const QString& group, const QString& key);

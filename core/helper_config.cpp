@@ -232,6 +232,11 @@ void Helper::WriteUserPasswordLater(const QString& account, const QString& passw
     });
 }
 
+bool Helper::HasRememberedPassword(const QString& account)
+{
+    return !m_UserDataConfigHelper.readSettingValue(kUserGroup, account).isEmpty();
+}
+
 QString Helper::ReadLastSettingConfIni(const QString& group, const QString& key)
 {
     return m_LastSettingConfigHelper.readSettingValue(group, key);

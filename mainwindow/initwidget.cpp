@@ -3,6 +3,7 @@
 #include "accounts/logingooglewidget.h"
 #include "accounts/loginwechatwidget.h"
 #include "accounts/loginwidget.h"
+#include "accounts/popupclickthrough.h"
 #include "accounts/registerwidget.h"
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
@@ -60,6 +61,8 @@ InitWidget::InitWidget(QWidget* parent)
     initText();
 
     installEventFilter(this);
+    // A click that closes a list on any page still lands where it points.
+    new PopupClickThrough(this);
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
     Helper::SetUIProperty(this);
@@ -395,6 +398,13 @@ QString InitWidget::prepareUser(const QString& userId, QString* damagedDatabase)
 
 void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject userInfo)
 {
+    // One signed-in user at a time: a second main window would run its own
+    // synchronisers on the first one's database, and preparing the new user
+    // would already point the settings and the database at another library.
+    if (m_mainWindow) {
+        QXLOG_WARN("Sign-in of %s ignored: a main window is open", userId.toUtf8().constData());
+        return;
+    }
     QXLOG_INFO("**********Login userId = %s **********", userId.toUtf8().constData());
     QString damagedDatabase;
     const QString problem = prepareUser(userId, &damagedDatabase);
@@ -417,9 +427,10 @@ void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject
 
 void InitWidget::switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo)
 {
-    m_mainWindow = nullptr;
     m_mainWindow = new MainWindow(userId, type, userInfo, nullptr);
     connect(m_mainWindow, &MainWindow::signalLogout, this, &InitWidget::onLogout);
+    // Whichever page signed in, the account page keeps no typed password.
+    m_loginWidget->clearAfterSignIn();
     hide();
     m_mainWindow->show();
 }

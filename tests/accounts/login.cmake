@@ -13,3 +13,15 @@ target_compile_definitions(tst_loginshots PRIVATE
 
 # The keyring test also drives the login page against the real store.
 target_link_libraries(tst_keyring PRIVATE ${login_test_libs})
+
+# The first window's sign-in pages under a window manager (openbox) on a
+# 1920x1080 Xvfb, clicked and typed into with real X input (xdotool), in this
+# process and in a copy of the staged program (hence the lock the start-up
+# tests hold: a copy of one would find the other's running).
+qx_test(tst_loginclicks SOURCES accounts/tst_loginclicks.cpp mainwindow/mainwindowtest.h
+  LIBS quorlix_mainwindow quorlix_filebrowser quorlix_filejobs ${login_test_libs} quorlix_sync
+  DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 600 RESOURCE_LOCK quorlix_instance)
+set_target_properties(tst_loginclicks PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+set_property(TEST tst_loginclicks APPEND PROPERTY ENVIRONMENT
+  "QX_XVFB_WM=openbox" "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1")

@@ -91,20 +91,43 @@ public:
     QList<std::function<void()>> held;
 };
 
+QStringList toastLines(QWidget* toast)
+{
+    QStringList texts;
+    for (QLabel* label : toast->findChildren<QLabel*>()) {
+        const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
 QStringList toastTexts()
 {
     QStringList texts;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!qobject_cast<TooltipWidget*>(w) || !w->isVisible())
-            continue;
-        for (QLabel* label : w->findChildren<QLabel*>()) {
-            const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().trimmed();
-            if (!text.isEmpty())
-                texts << text;
-        }
+        if (qobject_cast<TooltipWidget*>(w) && w->isVisible())
+            texts << toastLines(w);
     }
     return texts;
 }
+
+// Every toast shown while it lives, in order: also those that close again
+// before a check could see them on screen.
+class ToastRecorder : public QObject
+{
+public:
+    ToastRecorder() { qApp->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TooltipWidget*>(watched))
+            texts << toastLines(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
 
 void closeToasts()
 {
@@ -159,6 +182,8 @@ private slots:
     void replyThatNeverComes();
     void slowNetworkGivesOneSignIn();
     void rememberAfterSignIn();
+    void passwordGoneAfterSignIn_data();
+    void passwordGoneAfterSignIn();
     void uncheckForgetsOnlyThisAccount();
     void accountSwitch_data();
     void accountSwitch();
@@ -166,6 +191,7 @@ private slots:
     void legacyClearValueMoves();
     void slowStoreDoesNotBlock_data();
     void slowStoreDoesNotBlock();
+    void noStoreRemembersNothing_data();
     void noStoreRemembersNothing();
     void newAccountListedWithoutPassword();
     void offlineId();
@@ -293,7 +319,18 @@ void TestLoginWidget::layoutAndTexts()
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Show Password_normal_36x36.svg")).pixmap(36).isNull());
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Hide Password_normal_36x36.svg")).pixmap(36).isNull());
     QVERIFY(!QIcon(QStringLiteral(":/images/Login/Logo.svg")).pixmap(62).isNull());
-    QVERIFY(child<QWidget>(page.get(), "LoginUserIdLineEdit")->hasFocus() || !page->isActiveWindow());
+    // Every show of the page puts the keyboard focus in the account field.
+    auto* account = child<QWidget>(page.get(), "LoginUserIdLineEdit");
+    auto* password = child<QWidget>(page.get(), "LoginPasswordLineEdit");
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    QVERIFY(account->hasFocus());
+    password->setFocus();
+    QVERIFY(password->hasFocus());
+    // Shown again (the offscreen screen does not activate it again): the
+    // field that takes the focus when the window is active.
+    page->hide();
+    page->show();
+    QCOMPARE(page->focusWidget(), account);
 }
 
 // Every visible text of the page has its Chinese form.
@@ -472,6 +509,7 @@ void TestLoginWidget::success()
     const QString account = makeAccount();
     QVERIFY(!account.isEmpty());
     auto page = makePage();
+    ToastRecorder toasts;
     QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
     QSignalSpy offline(page.get(), &LoginWidget::signalOfflineMain);
     signIn(page.get(), account, kPassword);
@@ -482,8 +520,8 @@ void TestLoginWidget::success()
     QCOMPARE(signedIn.at(0).at(1).value<LoginType>(), LOGIN_ACCOUNT);
     QCOMPARE(Helper::ReadUserSettingConfIni("LastLogin", "UserId"), account);
     QCOMPARE(offline.count(), 0);
-    QVERIFY(toastTexts().contains(QStringLiteral("Your account has been logined successfully!"))
-            || signedIn.count() == 1); // the success toast closes after 100 ms
+    // The success toast closes after 100 ms: it is caught as it shows.
+    QCOMPARE(toasts.texts, QStringList{QStringLiteral("Your account has been logined successfully!")});
 }
 
 // Answers that sign nobody in: a clear message, no signal, nothing stored.
@@ -604,6 +642,62 @@ void TestLoginWidget::rememberAfterSignIn()
     QCOMPARE(child<QLineEdit>(next.get(), "LoginUserIdLineEdit")->text(), account);
     QTRY_COMPARE_WITH_TIMEOUT(password->text(), kPassword, kWait);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
+}
+
+// After a sign-in the typed password leaves the field, also when it was
+// shown in clear; shown again (after signing out), the page fills in only a
+// remembered password, masked, and the eye button never reveals it.
+void TestLoginWidget::passwordGoneAfterSignIn_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("account, remember me off") << false << false;
+    QTest::newRow("account, remember me on") << false << true;
+    QTest::newRow("offline use, remember me off") << true << false;
+    QTest::newRow("offline use, remembered account") << true << true;
+}
+
+void TestLoginWidget::passwordGoneAfterSignIn()
+{
+    QFETCH(bool, offline);
+    QFETCH(bool, remember);
+    const QString account = makeAccount();
+    QVERIFY(!account.isEmpty());
+    // Offline use signs nobody in to the cloud: only an earlier sign-in
+    // can have remembered the password.
+    if (offline && remember)
+        QVERIFY(Helper::WriteUserDataConfIni("User", account, kPassword));
+    auto page = makePage();
+    auto* password = child<QLineEdit>(page.get(), "LoginPasswordLineEdit");
+    auto* eye = child<QToolButton>(page.get(), "LoginPasswordShowButton");
+    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(remember);
+    QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
+    QSignalSpy wentOffline(page.get(), &LoginWidget::signalOfflineMain);
+    child<QLineEdit>(page.get(), "LoginUserIdLineEdit")->setText(account);
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    password->setText(kPassword);
+    // The user looked at what was typed.
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QCOMPARE(password->echoMode(), QLineEdit::Normal);
+    if (offline) {
+        QTest::mouseClick(child<QLabel>(page.get(), "LoginOfflineLabel"), Qt::LeftButton);
+        QCOMPARE(wentOffline.count(), 1);
+    } else {
+        QTest::mouseClick(child<QPushButton>(page.get(), "LoginLoginButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.count(), 1, kWait);
+    }
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    // Signed out: the first window shows the page again.
+    page->hide();
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    page->show();
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    QTRY_COMPARE_WITH_TIMEOUT(password->text(), remember ? kPassword : QString(), kWait);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(eye, Qt::LeftButton);
+    QVERIFY(password->text().isEmpty());
 }
 
 void TestLoginWidget::uncheckForgetsOnlyThisAccount()
@@ -761,27 +855,73 @@ void TestLoginWidget::slowStoreDoesNotBlock()
 }
 
 // Without a reachable store nothing is remembered, the file holds no
-// password, and the user hears of it once.
+// password, and the user hears of it once: when "Remember me" is ticked,
+// when a sign-in would remember, and when a remembered password cannot be
+// read back.
+void TestLoginWidget::noStoreRemembersNothing_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("ticked with a typed password") << "ticked";
+    QTest::newRow("signed in with remember me") << "signin";
+    QTest::newRow("remembered password unreadable") << "read";
+}
+
 void TestLoginWidget::noStoreRemembersNothing()
 {
+    QFETCH(QString, when);
+    const QString told = QStringLiteral("Password not remembered: the system keyring is not available.");
+    QString account = QStringLiteral("nostore@test.example");
+    if (when == QLatin1String("signin"))
+        account = makeAccount();
+    QVERIFY(!account.isEmpty());
+    if (when == QLatin1String("read")) {
+        QVERIFY(Helper::WriteUserDataConfIni("User", account, kPassword));
+        QVERIFY(Helper::WriteUserSettingConfIni("RememberPassword", "Checked", "true"));
+    }
     m_store->available = false;
+    ToastRecorder toasts;
     auto page = makePage();
-    auto* account = child<QLineEdit>(page.get(), "LoginUserIdLineEdit");
+    auto* accountEdit = child<QLineEdit>(page.get(), "LoginUserIdLineEdit");
     auto* password = child<QLineEdit>(page.get(), "LoginPasswordLineEdit");
-    account->setText(QStringLiteral("nostore@test.example"));
-    password->setText(QStringLiteral("Pw-none1"));
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(true);
-    const QString told = QStringLiteral("Passwords cannot be remembered on this computer: no keyring is available.");
-    QTRY_COMPARE_WITH_TIMEOUT(toastTexts(), QStringList{told}, kWait);
-    QVERIFY(!userDataText().contains(QStringLiteral("Pw-none1")));
-    QVERIFY(!userDataText().contains(kMarker));
-    closeToasts();
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(false);
-    child<QCheckBox>(page.get(), "LoginRememberCheckBox")->setChecked(true);
-    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    auto* remember = child<QCheckBox>(page.get(), "LoginRememberCheckBox");
+    auto* button = child<QPushButton>(page.get(), "LoginLoginButton");
+    QSignalSpy signedIn(page.get(), &LoginWidget::signalLoginMain);
+    // What the user does; the second time round nothing more is said.
+    const auto act = [&] {
+        if (when == QLatin1String("ticked")) {
+            remember->setChecked(false);
+            accountEdit->setText(account);
+            password->setText(QStringLiteral("Pw-none1"));
+            remember->setChecked(true);
+        } else if (when == QLatin1String("signin")) {
+            // Signed out and back on the page.
+            page->hide();
+            page->show();
+            remember->setChecked(true);
+            // Typed as a user types: the password last.
+            password->setFocus();
+            if (QTest::qWaitFor([&] { return button->isEnabled() && !button->signalsBlocked(); }, kWait))
+                signIn(page.get(), account, kPassword);
+            return QTest::qWaitFor([&] { return !signedIn.isEmpty(); }, kWait)
+                && LoginWidget::waitForCredentialStore(kWait);
+        } else {
+            accountEdit->setText(QStringLiteral("x"));
+            accountEdit->setText(account);
+        }
+        return LoginWidget::waitForCredentialStore(kWait);
+    };
+    QVERIFY(act());
+    QTRY_VERIFY_WITH_TIMEOUT(toasts.texts.contains(told), kWait);
+    QVERIFY(password->text().isEmpty() || when != QLatin1String("read"));
+    signedIn.clear();
+    QVERIFY(act());
     QCoreApplication::processEvents();
-    QVERIFY(toastTexts().isEmpty());
-    QVERIFY(!userDataText().contains(QStringLiteral("Pw-none1")));
+    QCOMPARE(toasts.texts.count(told), 1);
+    QVERIFY(toastTexts().contains(told));
+    for (const QString& secret : {QStringLiteral("Pw-none1"), kPassword})
+        QVERIFY(!userDataText().contains(secret));
+    if (when != QLatin1String("read"))
+        QVERIFY(!userDataText().contains(kMarker));
 }
 
 // Remember me off: a new account joins the list without a password; one

@@ -46,12 +46,14 @@ inline bool useInstallFolder(const QString& dir, QxTest::LocalCloud* cloud)
 // What a first window needs in a test: the stand-in started, a private
 // install folder pointed at it, no keyring, and no browser engine (the
 // offscreen platform has no GL for it; the WeChat page's flows do not need
-// it). Empty when ready, else what went wrong.
-inline QString prepareFirstWindow(QxTest::LocalCloud* cloud, const QTemporaryDir& install)
+// it). Empty when ready, else what went wrong. cloudArguments go to the
+// stand-in (e.g. "--ready-account").
+inline QString prepareFirstWindow(QxTest::LocalCloud* cloud, const QTemporaryDir& install,
+                                  const QStringList& cloudArguments = {})
 {
     qRegisterMetaType<LoginType>();
     LoginWeChatWidget::setWebViewEnabled(false);
-    if (!cloud->start())
+    if (!cloud->start(cloudArguments))
         return cloud->lastError();
     if (!install.isValid() || !useInstallFolder(install.path(), cloud))
         return QStringLiteral("no install folder");

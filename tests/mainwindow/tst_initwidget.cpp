@@ -51,6 +51,17 @@ QStringList labelTexts(QWidget* root)
     return texts;
 }
 
+// The main windows there are, whoever made them.
+QList<MainWindow*> mainWindows()
+{
+    QList<MainWindow*> found;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<MainWindow*>(window))
+            found << main;
+    }
+    return found;
+}
+
 QString ownTitle(QWidget* root)
 {
     return root->findChild<QLabel*>(QStringLiteral("InitBrandLabel"))->text();
@@ -71,6 +82,10 @@ private slots:
     void pagesAndSwitching();
     void dragging();
     void signInLogoutSignIn();
+    void passwordGoneAfterSignOut_data();
+    void passwordGoneAfterSignOut();
+    void secondSignInIgnored_data();
+    void secondSignInIgnored();
     void secondStartBringsMainWindow();
     void languageSwitchReachesBothWindows();
     void badUserFiles_data();
@@ -83,6 +98,7 @@ private slots:
 private:
     QString makeAccount(const QString& tag);
     void signIn(InitWidget* window, const QString& account);
+    void signInThrough(const QString& route, const QString& userId);
 
     QxTest::LocalCloud m_cloud;
     QTemporaryDir m_install;
@@ -120,8 +136,8 @@ void TestInitWidget::cleanup()
 {
     AccountPageTest::closeToasts();
     QVERIFY(LoginWidget::waitForCredentialStore(kWait));
-    if (MainWindow* main = m_window->mainWindow())
-        delete main;
+    // Every main window, also one a faulty sign-in made beside the first.
+    qDeleteAll(mainWindows());
     m_window.reset();
     UpgradeWindow::setFactory({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -140,6 +156,34 @@ QString TestInitWidget::makeAccount(const QString& tag)
     const QString account = QStringLiteral("first%1.%2.%3@test.com").arg(QCoreApplication::applicationPid()).arg(tag).arg(++count);
     const QJsonObject data = CloudCalls::registerAndLogin(m_cloud, account, kPassword, tag);
     return data.value(QStringLiteral("qxId")).toString().isEmpty() ? QString() : account;
+}
+
+// A sign-in handed to the first window the way `route` names: "account"
+// (a new account of the stand-in through the login page), "reply" (a login
+// reply for userId on the account page), "offline" (the offline link) or
+// "wechat" (the WeChat page's sign-in of userId).
+void TestInitWidget::signInThrough(const QString& route, const QString& userId)
+{
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    if (route == QLatin1String("account")) {
+        const QString account = makeAccount(QStringLiteral("route"));
+        QVERIFY(!account.isEmpty());
+        signIn(w, account);
+    } else if (route == QLatin1String("reply")) {
+        login->slotExternalHttp(m_cloud.baseUrl() + QStringLiteral("user/login"), 200,
+                                QStringLiteral(R"({"status":true,"code":"0","data":{"qxId":"%1"}})").arg(userId));
+    } else if (route == QLatin1String("offline")) {
+        login->slotLabOfflineClicked();
+    } else {
+        // The WeChat page is made when first shown.
+        const int shown = w->pages()->currentIndex();
+        w->slotSwitchToWeChatLoginUI();
+        auto* wechat = qobject_cast<LoginWeChatWidget*>(w->pages()->widget(InitWidget::PAGE_WECHAT));
+        QVERIFY(wechat);
+        w->pages()->setCurrentIndex(shown);
+        emit wechat->signalLoginMain(userId, LOGIN_WECHAT, QJsonObject{{"qxId", userId}});
+    }
 }
 
 void TestInitWidget::signIn(InitWidget* window, const QString& account)
@@ -284,6 +328,74 @@ void TestInitWidget::signInLogoutSignIn()
     // Each user's database lies in that user's own folder.
     for (const QString& id : ids)
         QVERIFY2(QFileInfo::exists(MainWindowTest::userFolder(id) + "/quorlix.db"), qPrintable(id));
+}
+
+// Whichever page signed in, the password typed on the account page is
+// not there for the next person after signing out, not even behind the
+// eye button.
+void TestInitWidget::passwordGoneAfterSignOut_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("account") << "account";
+    QTest::newRow("offline") << "offline";
+    QTest::newRow("WeChat") << "wechat";
+}
+
+void TestInitWidget::passwordGoneAfterSignOut()
+{
+    QFETCH(QString, route);
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    auto* password = login->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"));
+    // Where a user's typing ends: in the password field.
+    password->setText(kPassword);
+    password->setFocus();
+    signInThrough(route, QStringLiteral("qxpasswordgone"));
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
+    QPointer<MainWindow> main = w->mainWindow();
+    emit main->signalLogout();
+    QTRY_VERIFY_WITH_TIMEOUT(main.isNull(), kWait);
+    QVERIFY(login->isVisible());
+    QVERIFY(LoginWidget::waitForCredentialStore(kWait));
+    QVERIFY(password->text().isEmpty());
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    login->slotShowPassword();
+    QVERIFY(password->text().isEmpty());
+}
+
+// While a main window is open, a further sign-in from any page changes
+// nothing: the same one window, the same user's settings, no library made
+// for the other user.
+void TestInitWidget::secondSignInIgnored_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("offline link again") << "offline";
+    QTest::newRow("a login reply on the account page") << "reply";
+    QTest::newRow("the WeChat page") << "wechat";
+}
+
+void TestInitWidget::secondSignInIgnored()
+{
+    QFETCH(QString, second);
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    login->slotLabOfflineClicked();
+    QPointer<MainWindow> main = w->mainWindow();
+    QVERIFY(main);
+    const QString firstId = main->userId();
+    const QString otherId = QStringLiteral("qxsecondsignin");
+    signInThrough(second, otherId);
+    if (QTest::currentTestFailed())
+        return;
+    QCoreApplication::processEvents();
+    QCOMPARE(w->mainWindow(), main.data());
+    QCOMPARE(mainWindows(), QList<MainWindow*>{main.data()});
+    QVERIFY(main->isVisible());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(Helper::ReadLastSettingConfIni("UserId", "UserId"), firstId);
+    QVERIFY(!QFileInfo::exists(MainWindowTest::userFolder(otherId)));
 }
 
 // A second start knocks on the listener; with a main window open it is the

@@ -8,10 +8,13 @@
 #include "sync/uploadthread.h"
 #include "tests/mainwindow/mainwindowtest.h"
 #include "widgets/remindmessagebox.h"
+#include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
 #include <QAtomicInt>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QtTest>
@@ -211,20 +214,37 @@ void TestMainWindow::maskStaysUntilHidden()
     QVERIFY(!w->mask()->isVisible());
 }
 
+// An offline window never synchronises: not when it first shows, not on
+// the sync button, the pane's or anyone's request for a round. Each of
+// these starts a round in an account's window at once (the indicator, the
+// window's sync toast, the first request), or 500 ms after it shows.
 void TestMainWindow::offlineHasNoSynchronisers()
 {
     auto w = make(LOGIN_OFFLINE);
     QVERIFY(!w->sysnThread());
     QVERIFY(!w->uploadThread());
+    const auto roundSeen = [](MainWindow* window) {
+        return window->syncIndicatorShown() || window->findChild<TooltipWidget*>(QStringLiteral("SyncTooltip"));
+    };
+    QNetworkAccessManager* network = Helper::GetQNetworkAccessManagert();
+    const auto requestsOut = [network] { return network->findChildren<QNetworkReply*>().size(); };
+    const int before = requestsOut();
     w->show();
     w->slotSysn(true);
     emit w->signalSysn();
+    emit w->folderPanel()->signalSyncData();
+    emit w->filePane()->signalSysn();
+    QVERIFY(!roundSeen(w.get()));
+    QCOMPARE(requestsOut(), before);
+
     // An account's window shown after it starts its first round once the
     // delay is over: by then the offline window's would have started too.
     auto account = make(LOGIN_ACCOUNT);
     const int seq = m_cloud.lastRequestSeq();
     account->show();
+    QTRY_VERIFY_WITH_TIMEOUT(roundSeen(account.get()), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!toolRequestsSince(seq).isEmpty(), kWait);
+    QVERIFY(!roundSeen(w.get()));
     QVERIFY(!w->sysnThread());
     QVERIFY(!w->uploadThread());
 }

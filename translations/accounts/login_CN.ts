@@ -52,8 +52,8 @@
         <translation>登录成功！</translation>
     </message>
     <message>
-        <source>Passwords cannot be remembered on this computer: no keyring is available.</source>
-        <translation>此电脑无法记住密码：没有可用的密钥环。</translation>
+        <source>Password not remembered: the system keyring is not available.</source>
+        <translation>未记住密码：系统密钥环不可用。</translation>
     </message>
     <message>
         <source>The server's answer could not be read. Please try again.</source>
