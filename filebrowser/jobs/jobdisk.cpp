@@ -6,7 +6,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -138,8 +141,14 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     // The kernel copies without a round trip through this process where it
     // can (and shares blocks where the file system allows); anything else
     // goes through a buffer.
+    QString why;
     while (ok && written < expected) {
         const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+            // Not a kernel that cannot do it: the target's disk refused.
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            ok = false;
+        }
         if (n <= 0)
             break;
         written += n;
@@ -156,7 +165,13 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     }
     ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
     if (!ok) {
-        *error = QStringLiteral("copy of %1 failed: %2").arg(from, out.errorString());
+        if (why.isEmpty() && out.error() != QFile::NoError)
+            why = out.errorString();
+        if (why.isEmpty() && in.error() != QFile::NoError)
+            why = in.errorString();
+        if (why.isEmpty())
+            why = QStringLiteral("%1 of %2 bytes written").arg(written).arg(expected);
+        *error = QStringLiteral("copy of %1 failed: %2").arg(from, why);
         out.close();
         QFile::remove(to);
         return false;
@@ -164,6 +179,17 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     out.close();
     checkpoint(QStringLiteral("copy"));
     return true;
+}
+
+bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo volume(existing);
+    if (mountPoint)
+        *mountPoint = volume.rootPath();
+    return volume.isValid() && volume.bytesAvailable() < bytes;
 }
 
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error)

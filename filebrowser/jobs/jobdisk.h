@@ -26,6 +26,11 @@ bool removeBelow(const QString& myFolder, const QString& path);
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error);
 bool copyFile(const QString& from, const QString& to, QString* error);
 
+// Whether the file system holding path (or its nearest existing ancestor)
+// has less than bytes left for this user: a write that failed there ran out
+// of room. Also says where that file system is mounted.
+bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint = nullptr);
+
 // How a free name is made from a wanted one: the wanted name itself, then
 // "<base>-1<suffix>", "<base>-2<suffix>", ...
 struct NameRule {
