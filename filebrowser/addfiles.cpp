@@ -37,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <tuple>
+
 namespace {
 
 constexpr auto s = &ViewGeometry::scaled;
@@ -144,6 +146,10 @@ struct FolderWidget::AddFileJobs
     QMutex mutex;
     QMap<QString, QStringList> unrecorded; // copies announced, not yet taken over; by folder id
     QHash<QString, QString> steps;          // each copy's journal step, until it is recorded
+    // Copies whose records could not be looked up after a failed write (a
+    // full disk can make the library unreadable too), with their steps and
+    // folder: tried again before the next import.
+    QList<std::tuple<QString, QString, QString>> unsettled;
     QDeadlineTimer stopDeadline;            // of the first stop; window's thread only
 
     // Runs call with the panel on the window's thread, if the panel is still there.
@@ -155,6 +161,7 @@ struct FolderWidget::AddFileJobs
     void recordHeld(const QString& userFolder);
     int record(const QStringList& paths, const QStringList& copySteps, const QString& folderId,
                const QString& userFolder, const QString& storing);
+    void settleAgain(const QString& userFolder);
 };
 
 // ------------------------------------------------------------------- menu
@@ -427,6 +434,8 @@ void FolderWidget::slotImportFiles()
 
     const std::shared_ptr<AddFileJobs> jobs = m_addFileJobs;
     jobs->group.start([jobs, kept, target, folderId, user, copying = tr("copying")] {
+        // Copies an earlier import could not settle would take these names.
+        jobs->settleAgain(user);
         const ImportCopy::Result result = ImportCopy::copyInto(
             kept, target, folderId, user,
             [&](int i, int count, const QString& name) {
@@ -554,15 +563,37 @@ int FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringLis
             ownSteps << copySteps.at(i);
         }
     }
-    const int removed = ImportCopy::settle(copies, ownSteps, folderId, userFolder).size();
+    const ImportCopy::Settlement settled = ImportCopy::settle(copies, ownSteps, folderId, userFolder);
+    if (!settled.openCopies.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        for (int i = 0; i < settled.openCopies.size(); ++i)
+            unsettled.append(std::make_tuple(settled.openCopies.at(i), settled.openSteps.at(i), folderId));
+    }
     if (!outcome.stored) {
         QString mount;
         const bool full = JobDisk::lacksSpace(userFolder, kRecordRoom, &mount);
         QXLOG_ERROR("Files not recorded in %s%s", folderId.toUtf8().constData(), full ? ", the disk is full" : "");
-        const QString text = storeFailureNotice(paths.size(), removed, full ? mount : QString());
+        const QString text = storeFailureNotice(paths.size(), settled.removed.size() + settled.openCopies.size(),
+                                                full ? mount : QString());
         post([text](FolderWidget& panel) { panel.notice(text, kLongNoticeMs); });
     }
     return outcome.records;
+}
+
+void FolderWidget::AddFileJobs::settleAgain(const QString& userFolder)
+{
+    QList<std::tuple<QString, QString, QString>> left;
+    {
+        QMutexLocker lock(&mutex);
+        left.swap(unsettled);
+    }
+    for (const auto& [copy, step, folderId] : left) {
+        const ImportCopy::Settlement settled = ImportCopy::settle({copy}, {step}, folderId, userFolder);
+        if (!settled.openCopies.isEmpty()) {
+            QMutexLocker lock(&mutex);
+            unsettled.append(std::make_tuple(copy, step, folderId));
+        }
+    }
 }
 
 void FolderWidget::initDBFiles(QStringList paths, QString folderId)

@@ -232,7 +232,8 @@ private:
         QString error;
         // A copy that failed has removed what it made; only a made copy is
         // settled, so that a target someone else made is never touched.
-        bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
+        bool ok = cloudOnly
+            || JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); });
         // Released by a window that went: the library may be another user's
         // by now, so the copy is undone instead of stored.
         if (ok && m_jobs->isReleased()) {

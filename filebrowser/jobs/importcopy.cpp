@@ -174,19 +174,22 @@ Result copyInto(const QStringList& sources, const QString& targetDir, const QStr
     return result;
 }
 
-QStringList settle(const QStringList& copies, const QStringList& steps, const QString& folderId,
-                   const QString& userFolder)
+Settlement settle(const QStringList& copies, const QStringList& steps, const QString& folderId,
+                  const QString& userFolder)
 {
-    QStringList removed;
+    Settlement result;
     for (int i = 0; i < copies.size(); ++i) {
         const Settled settled = settleCopy(userFolder, folderId, relativeTo(userFolder, copies.at(i)));
-        if (settled == Settled::Open)
+        if (settled == Settled::Open) {
+            result.openCopies << copies.at(i);
+            result.openSteps << steps.value(i);
             continue;
+        }
         if (settled == Settled::Removed)
-            removed << copies.at(i);
+            result.removed << copies.at(i);
         JobJournal::close(steps.value(i));
     }
-    return removed;
+    return result;
 }
 
 bool isStep(const QJsonObject& step)

@@ -60,12 +60,20 @@ using Stop = std::function<bool()>;
 Result copyInto(const QStringList& sources, const QString& targetDir, const QString& folderId,
                 const QString& userFolder, const Step& step = {}, const Stop& stop = {});
 
+struct Settlement {
+    QStringList removed;   // copies the library did not hold, taken out again
+    // Copies whose record could not be looked up (a library that cannot be
+    // read, as on a disk with no room left): they keep their steps.
+    QStringList openCopies;
+    QStringList openSteps;
+};
+
 // Once the records of copies into folderId are written: a copy the library
 // holds keeps its place, one it does not hold is removed again, and their
-// steps are closed. A copy whose record cannot be looked up now keeps its
-// step for the next sign-in. Returns the copies that were removed.
-QStringList settle(const QStringList& copies, const QStringList& steps, const QString& folderId,
-                   const QString& userFolder);
+// steps are closed. A step left open is settled by a later call or at the
+// next sign-in.
+Settlement settle(const QStringList& copies, const QStringList& steps, const QString& folderId,
+                  const QString& userFolder);
 
 // For the journal at sign-in: whether a step is an import's, and settling it
 // as above (false: not settled, the step stays).

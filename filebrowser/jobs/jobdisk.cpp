@@ -44,7 +44,7 @@ bool writeFails(const QString& target)
     return writeFaultHook && writeFaultHook(target);
 }
 
-bool copyInto(const QString& from, const QString& to, QString* error)
+bool copyInto(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
 {
     if (!QDir().mkdir(to)) {
         *error = QStringLiteral("cannot create %1").arg(to);
@@ -55,8 +55,12 @@ bool copyInto(const QString& from, const QString& to, QString* error)
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
+        if (stop && stop()) {
+            *error = QStringLiteral("stopped");
+            return false;
+        }
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error)
+        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error, stop)
                                       : JobDisk::copyFile(entry.filePath(), target, error);
         if (!ok)
             return false;
@@ -192,7 +196,8 @@ bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint)
     return volume.isValid() && volume.bytesAvailable() < bytes;
 }
 
-bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error)
+bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
+              const std::function<bool()>& stop)
 {
     if (!isStrictlyBelow(myFolder, to)) {
         *error = QStringLiteral("%1 is outside the library").arg(to);
@@ -205,7 +210,7 @@ bool copyTree(const QString& myFolder, const QString& from, const QString& to, Q
     // A target folder the library knows may have no directory yet (made on
     // another device, say); it gets one.
     QDir().mkpath(QFileInfo(to).absolutePath());
-    const bool ok = QFileInfo(from).isDir() ? copyInto(from, to, error) : copyFile(from, to, error);
+    const bool ok = QFileInfo(from).isDir() ? copyInto(from, to, error, stop) : copyFile(from, to, error);
     if (!ok)
         removeBelow(myFolder, to);
     return ok;

@@ -22,8 +22,10 @@ bool removeBelow(const QString& myFolder, const QString& path);
 // Copies a directory tree to a new directory `to` (which must not exist),
 // or a single file to a new file. Each file's byte count is checked against
 // its source; on any failure what was made is removed again and error says
-// why. Symbolic links are not followed.
-bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error);
+// why. Symbolic links are not followed. `stop`, asked before each file of a
+// tree, gives the copy up (a failure like any other).
+bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
+              const std::function<bool()>& stop = {});
 bool copyFile(const QString& from, const QString& to, QString* error);
 
 // Whether the file system holding path (or its nearest existing ancestor)
