@@ -335,21 +335,28 @@ void MainWindow::initText()
 {
     setWindowTitle(tr("Quorlix"));
     m_progressBox->setTitle(tr("Importing"));
+    m_progressShown.clear();
 }
 
 void MainWindow::showProgress(int num, int sum, const QString& fileName, const QString& what,
                               const QString& resultFolder)
 {
-    m_progressBox->setTitle(what);
-    m_progressBox->clearText();
-    const auto black = ReMindMessageBox::REMIND_BLACK;
-    if (resultFolder.isEmpty()) {
-        m_progressBox->setTextColor(tr("The delete operation in progress."), false, true, black);
-    } else {
-        m_progressBox->setTextColor(tr("When %1 is complete.").arg(what), false, false, black);
-        m_progressBox->setTextColor(tr("You can go to "), false, true, black);
-        m_progressBox->setTextColor(tr("%1 ").arg(resultFolder), true, true, black);
-        m_progressBox->setTextColor(tr("to view the imported documents.."), false, true, black);
+    // A job reports every file: the text, whose styling costs far more than
+    // the bar, is written again only when it says something else.
+    const QString shown = what + QLatin1Char('\n') + resultFolder;
+    if (shown != m_progressShown || !m_progressBox->isVisible()) {
+        m_progressShown = shown;
+        m_progressBox->setTitle(what);
+        m_progressBox->clearText();
+        const auto black = ReMindMessageBox::REMIND_BLACK;
+        if (resultFolder.isEmpty()) {
+            m_progressBox->setTextColor(tr("The delete operation in progress."), false, true, black);
+        } else {
+            m_progressBox->setTextColor(tr("When %1 is complete.").arg(what), false, false, black);
+            m_progressBox->setTextColor(tr("You can go to "), false, true, black);
+            m_progressBox->setTextColor(tr("%1 ").arg(resultFolder), true, true, black);
+            m_progressBox->setTextColor(tr("to view the imported documents.."), false, true, black);
+        }
     }
     m_progressBox->setProgressBar(num, sum, fileName);
     m_progressBox->show();

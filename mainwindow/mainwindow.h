@@ -171,6 +171,7 @@ private:
     bool m_syncIndicator = false;
     int m_mobileType = 0;
     ReMindMessageBox* m_progressBox = nullptr;
+    QString m_progressShown; // what the progress box's text says now
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;
     double m_usedSpace = 0;

@@ -1,17 +1,17 @@
-// Imports chosen files through "Import the files" in an offline user's main
-// window, as a user does: copies under free names, records with thumbnails
-// (the PDFs' from the conversion program), "My Input Files" selected and its
-// view loaded, the progress box following along. Prints the time from the
-// choice to the round request, the copy step's share, and the window
-// thread's longest stall meanwhile (a timer on it that should tick every
-// 2 ms), beside the same probe's figures for 3 s before the import (the
-// machine's share).
+// Imports chosen files through "Import the files" in a main window, as a user
+// does: copies under free names, records with thumbnails (the PDFs' from the
+// conversion program), "My Input Files" selected and its view loaded, the
+// progress box following along. Prints the time from the choice to the round
+// request, the copy step's share, and the window thread's longest stall
+// meanwhile (a timer on it that should tick every 2 ms), beside the same
+// probe's figures for 3 s before the import (the machine's share).
 //
-// Usage: qx_bench_addfiles <stage> <work> <files>
-//        qx_bench_addfiles <stage> <work> large
-// The first form imports <files> small pictures and PDFs taking turns; the
-// second 25 photos of 3000 x 3000 (about 4.7 MB each) and one PDF of about
-// 23 MB. The chosen files are left in <work>/chosen for the script's `cp`.
+// Usage: qx_bench_addfiles <stage> <work> <files>|large [account]
+// <files> small pictures and PDFs taking turns, or "large": 25 photos of
+// 3000 x 3000 (about 4.7 MB each) and one PDF of about 23 MB. An offline
+// user's window, or with "account" a signed-in one against the stand-in,
+// whose push round (uploading the files) is watched to its end as well.
+// The chosen files are left in <work>/chosen for the script's `cp`.
 #include "accounts/loginwechatwidget.h"
 #include "bench/benchsupport.h"
 #include "bench/sync/seedlibrary.h"
@@ -116,8 +116,6 @@ int main(int argc, char** argv)
         bytes += QFileInfo(path).size();
     FolderWidget::setFileChooser([&](const QString&) { return chosen; });
     LoginWeChatWidget::setWebViewEnabled(false);
-    if (qEnvironmentVariableIsSet("QX_BENCH_SHOWMODEL"))
-        Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), qEnvironmentVariable("QX_BENCH_SHOWMODEL"));
     MainWindow::setProcessExit([](int) {});
 
     auto* window = new MainWindow(userId, account ? LOGIN_ACCOUNT : LOGIN_OFFLINE, QJsonObject());
