@@ -155,12 +155,12 @@ struct FolderWidget::AddFileJobs
     // Runs call with the panel on the window's thread, if the panel is still there.
     void post(std::function<void(FolderWidget&)> call);
     void hold(const QString& folderId, const QStringList& copies, const QStringList& copySteps);
-    // The paths of an announcement that are still to be recorded, with their steps.
+    // Takes an announcement over for recording: its paths, with their steps.
     QStringList take(const QString& folderId, const QStringList& paths, QStringList* stepsOut);
     // Records every held copy at once (for a stop); any thread.
     void recordHeld(const QString& userFolder);
-    int record(const QStringList& paths, const QStringList& copySteps, const QString& folderId,
-               const QString& userFolder, const QString& storing);
+    void record(const QStringList& paths, const QStringList& copySteps, const QString& folderId,
+                const QString& userFolder, const QString& storing);
     void settleAgain(const QString& userFolder);
 };
 
@@ -485,8 +485,11 @@ void FolderWidget::AddFileJobs::post(std::function<void(FolderWidget&)> call)
 {
     // Run by the application on the window's thread, where the panel is
     // deleted: the guard cannot change under the call.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        app,
         [guard = panel, call = std::move(call)] {
             if (guard)
                 call(*guard);
@@ -508,9 +511,7 @@ QStringList FolderWidget::AddFileJobs::take(const QString& folderId, const QStri
     QStringList taken;
     QStringList& waiting = unrecorded[folderId];
     for (const QString& path : paths) {
-        // A copy announced earlier and recorded meanwhile is not recorded twice.
-        if (steps.contains(path) && !waiting.removeOne(path))
-            continue;
+        waiting.removeOne(path);
         taken << path;
         *stepsOut << steps.take(path);
     }
@@ -543,8 +544,8 @@ void FolderWidget::AddFileJobs::recordHeld(const QString& userFolder)
 // written only while it is there: once it has gone the library may already
 // be another user's. Copies the library does not hold afterwards are taken
 // out again (or, when that cannot be settled now, at the next sign-in).
-int FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringList& copySteps,
-                                      const QString& folderId, const QString& userFolder, const QString& storing)
+void FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringList& copySteps,
+                                       const QString& folderId, const QString& userFolder, const QString& storing)
 {
     const LibraryImport::Outcome outcome = LibraryImport::recordFiles(
         paths, folderId, userFolder,
@@ -554,7 +555,7 @@ int FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringLis
         },
         [this] { return group.stopping(); }, [this] { return !gone.load(); });
     if (gone)
-        return 0;
+        return;
     QStringList copies;
     QStringList ownSteps;
     for (int i = 0; i < paths.size(); ++i) {
@@ -577,7 +578,6 @@ int FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringLis
                                                 full ? mount : QString());
         post([text](FolderWidget& panel) { panel.notice(text, kLongNoticeMs); });
     }
-    return outcome.records;
 }
 
 void FolderWidget::AddFileJobs::settleAgain(const QString& userFolder)
@@ -636,11 +636,6 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     // Announced, never taken over: they lie in the library's folder already.
     jobs.recordHeld(userFolder());
     return ended;
-}
-
-bool FolderWidget::addFileJobsStopping() const
-{
-    return m_addFileJobs->group.stopping();
 }
 
 void FolderWidget::retireAddFileJobs()

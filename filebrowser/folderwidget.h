@@ -72,7 +72,6 @@ public:
     // make), and no new job starts. Waits at most msecs (once: later calls
     // keep the first call's deadline); false when a job still runs.
     bool stopAddFileJobs(int msecs);
-    bool addFileJobsStopping() const;
 
 signals:
     void signalSignOut();
