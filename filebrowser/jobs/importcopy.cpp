@@ -147,10 +147,11 @@ Result copyInto(const QStringList& sources, const QString& targetDir, const QStr
 
         const QString copyName = JobDisk::reserveFreeName(name, targetDir, taken, rule);
         const QString target = targetDir + QLatin1Char('/') + copyName;
-        const QString journalStep = JobJournal::open(
-            userFolder, {{QStringLiteral("op"), kOp},
-                         {QStringLiteral("folderId"), folderId},
-                         {QStringLiteral("path"), relativeTo(userFolder, target)}});
+        const QString journalStep = JobJournal::open(userFolder,
+                                                     {{QStringLiteral("op"), kOp},
+                                                      {QStringLiteral("folderId"), folderId},
+                                                      {QStringLiteral("path"), relativeTo(userFolder, target)}},
+                                                     JobJournal::Write::Cached);
         QString error;
         const bool copied = !journalStep.isEmpty() && JobDisk::copyFile(source, target, &error);
         JobDisk::releaseName(target);
