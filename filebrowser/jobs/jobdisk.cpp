@@ -149,7 +149,7 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     while (ok && written < expected) {
         const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
-            // Not a kernel that cannot do it: the target's disk refused.
+            // Not a kernel that cannot do it: a disk refused, no buffer helps.
             why = QString::fromLocal8Bit(std::strerror(errno));
             ok = false;
         }
