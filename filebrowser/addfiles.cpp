@@ -10,6 +10,7 @@
 #include "core/loghelper.h"
 #include "filebrowser/jobs/importcopy.h"
 #include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/jobgroup.h"
 #include "filebrowser/viewgeometry.h"
 #include "kestravine/launchline.h"
 #include "library/libraryimport.h"
@@ -20,22 +21,25 @@
 
 #include <QAction>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -49,6 +53,12 @@ constexpr int kScannerStopGraceMs = 2000;
 constexpr int kDefaultScanSettleMs = 2000;
 // How many refused files a notice names before it only counts the rest.
 constexpr int kNamedRefusals = 3;
+// A notice that something was lost to a full disk stays long enough to read.
+constexpr int kLongNoticeMs = 8000;
+// A library write that fails with less than this free was refused for room.
+constexpr qint64 kRecordRoom = 1024 * 1024;
+// The longest the panel waits for its jobs when it goes.
+constexpr int kAddFileJobsWaitMs = 30000;
 
 std::atomic_int scanSettleMs{kDefaultScanSettleMs};
 FolderWidget::FileChooser fileChooser;
@@ -77,17 +87,84 @@ QString refusalText(const ImportCopy::Refused& refused)
     return name;
 }
 
-QString refusalNotice(const QList<ImportCopy::Refused>& refused)
+QString diskFullText(const QString& mount)
 {
-    QStringList lines;
-    for (int i = 0; i < refused.size() && i < kNamedRefusals; ++i)
-        lines << refusalText(refused.at(i));
-    if (refused.size() > kNamedRefusals)
-        lines << FolderWidget::tr("%n more", nullptr, refused.size() - kNamedRefusals);
-    return FolderWidget::tr("Not imported: %1").arg(lines.join(QStringLiteral("; ")));
+    return FolderWidget::tr("The disk of your library (%1) is full. Free some space on it, then import the files "
+                            "again.")
+        .arg(QDir::toNativeSeparators(mount));
+}
+
+// What the user hears of an import's copy step: the files it refused, and a
+// disk that filled up.
+QString importNotice(const ImportCopy::Result& result)
+{
+    QStringList parts;
+    if (!result.refused.isEmpty()) {
+        QStringList lines;
+        for (int i = 0; i < result.refused.size() && i < kNamedRefusals; ++i)
+            lines << refusalText(result.refused.at(i));
+        if (result.refused.size() > kNamedRefusals)
+            lines << FolderWidget::tr("%n more", nullptr, result.refused.size() - kNamedRefusals);
+        parts << FolderWidget::tr("Not imported: %1").arg(lines.join(QStringLiteral("; ")));
+    }
+    if (!result.diskFull.isEmpty()) {
+        parts << FolderWidget::tr("%n file(s) not imported.", nullptr, result.leftForSpace) + QLatin1Char(' ')
+                + diskFullText(result.diskFull);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
+// Records the library could not write: copies the import made are taken out
+// again, files that lay in the library's folders already stay.
+QString storeFailureNotice(int files, int removed, const QString& fullMount)
+{
+    QString text = removed > 0
+        ? FolderWidget::tr("%n file(s) could not be stored in the library and were not imported.", nullptr, removed)
+        : FolderWidget::tr("%n file(s) could not be stored in the library.", nullptr, files);
+    if (!fullMount.isEmpty())
+        text += QLatin1Char(' ') + diskFullText(fullMount);
+    return text;
+}
+
+// The import dialog starts in a folder that is there: the desktop, or the
+// home folder when the user has none. A folder that is missing would come
+// up as a file name to open instead.
+QString dialogStartFolder()
+{
+    const QString desktop = CommonFunc::getDesktopLocation();
+    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
 }
 
 } // namespace
+
+// What the panel's add-file jobs share with it. It outlives the panel while a
+// job still runs: the jobs reach the panel only through post(), and once the
+// panel has gone they leave the library alone.
+struct FolderWidget::AddFileJobs
+{
+    JobGroup group;
+    QPointer<FolderWidget> panel; // set once, on the window's thread
+    std::atomic_bool gone{false};
+    QMutex mutex;
+    QMap<QString, QStringList> unrecorded; // copies announced, not yet taken over; by folder id
+    QHash<QString, QString> steps;          // each copy's journal step, until it is recorded
+    // Copies whose records could not be looked up after a failed write (a
+    // full disk can make the library unreadable too), with their steps and
+    // folder: tried again before the next import.
+    QList<std::tuple<QString, QString, QString>> unsettled;
+    QDeadlineTimer stopDeadline;            // of the first stop; window's thread only
+
+    // Runs call with the panel on the window's thread, if the panel is still there.
+    void post(std::function<void(FolderWidget&)> call);
+    void hold(const QString& folderId, const QStringList& copies, const QStringList& copySteps);
+    // Takes an announcement over for recording: its paths, with their steps.
+    QStringList take(const QString& folderId, const QStringList& paths, QStringList* stepsOut);
+    // Records every held copy at once (for a stop); any thread.
+    void recordHeld(const QString& userFolder);
+    void record(const QStringList& paths, const QStringList& copySteps, const QString& folderId,
+                const QString& userFolder, const QString& storing);
+    void settleAgain(const QString& userFolder);
+};
 
 // ------------------------------------------------------------------- menu
 
@@ -220,7 +297,7 @@ void FolderWidget::slotCreateFromCamera()
     capture->openCamera(output, [panel](const QStringList& paths) {
         // The camera's rows wait for the next round; no round is asked for.
         if (panel)
-            panel->recordInBackground(paths, panel->builtinFolderId(MYFOLDER_DOCUMENTS), MYFOLDER_DOCUMENTS,
+            panel->recordInBackground(paths, {}, panel->builtinFolderId(MYFOLDER_DOCUMENTS), MYFOLDER_DOCUMENTS,
                                       false);
     });
 }
@@ -319,7 +396,7 @@ void FolderWidget::importScans(const QString& scanFolder)
     // Counted as known from now on: a run that was stopped and the run that
     // replaced it must not both record the same pages.
     m_scanSnapshot.unite(names);
-    recordInBackground(fresh, builtinFolderId(MYFOLDER_SCANS), MYFOLDER_SCANS, true);
+    recordInBackground(fresh, {}, builtinFolderId(MYFOLDER_SCANS), MYFOLDER_SCANS, true);
 }
 
 // ------------------------------------------------------------------ import
@@ -353,138 +430,235 @@ void FolderWidget::slotImportFiles()
     if (fileChooser) {
         chosen = fileChooser(tr("Select files"));
     } else {
-        QString start;
+        QString start = dialogStartFolder();
         CommonFunc::selectFiles(chosen, start, tr("Select files"), QString());
     }
     const QStringList kept = ImportCopy::accepted(chosen);
     if (kept.size() < chosen.size())
         notice(tr("Only pictures, PDF, text and Office files can be imported; %n file(s) left out.", nullptr,
                   chosen.size() - kept.size()));
-    if (kept.isEmpty())
+    if (kept.isEmpty() || m_addFileJobs->group.stopping())
         return;
 
-    runJob([this, kept, target, folderId, user] {
-        const QString copying = tr("copying");
-        const ImportCopy::Result result =
-            ImportCopy::copyInto(kept, target, folderId, user, [&](int i, int count, const QString& name) {
-                emit signalLoading(i, count, name, copying);
-            });
-        if (!result.refused.isEmpty()) {
-            const QString text = refusalNotice(result.refused);
-            QMetaObject::invokeMethod(this, [this, text] { notice(text); }, Qt::QueuedConnection);
-        }
-        if (result.copies.isEmpty())
+    const std::shared_ptr<AddFileJobs> jobs = m_addFileJobs;
+    jobs->group.start([jobs, kept, target, folderId, user, copying = tr("copying")] {
+        // Copies an earlier import could not settle would take these names.
+        jobs->settleAgain(user);
+        const ImportCopy::Result result = ImportCopy::copyInto(
+            kept, target, folderId, user,
+            [&](int i, int count, const QString& name) {
+                jobs->post([=](FolderWidget& panel) { emit panel.signalLoading(i, count, name, copying); });
+            },
+            [&] { return jobs->group.stopping(); });
+        const QString text = importNotice(result);
+        if (!text.isEmpty())
+            jobs->post([text](FolderWidget& panel) { panel.notice(text, kLongNoticeMs); });
+        if (result.copies.isEmpty()) {
+            jobs->post([](FolderWidget& panel) { emit panel.signalAddFilesEnded(); });
             return;
-        {
-            // Held until slotHandleImportedFiles takes them over: a panel
-            // that goes first records them itself (recordLeftovers).
-            QMutexLocker lock(&m_jobMutex);
-            m_unrecorded[folderId] << result.copies;
         }
-        emit signalFilesImported(result.copies, folderId);
+        jobs->hold(folderId, result.copies, result.steps);
+        // The window is going: the copies are recorded here and now rather
+        // than after a trip through the window's thread, which is waiting.
+        if (jobs->group.stopping()) {
+            jobs->recordHeld(user);
+            return;
+        }
+        jobs->post([copies = result.copies, folderId](FolderWidget& panel) {
+            emit panel.signalFilesImported(copies, folderId);
+        });
     });
 }
 
 void FolderWidget::slotHandleImportedFiles(const QStringList& filePaths, const QString& folderId)
 {
-    {
-        QMutexLocker lock(&m_jobMutex);
-        QStringList& waiting = m_unrecorded[folderId];
-        for (const QString& path : filePaths)
-            waiting.removeOne(path);
-        if (waiting.isEmpty())
-            m_unrecorded.remove(folderId);
-    }
-    recordInBackground(filePaths, folderId, MYFOLDER_INPUT, true);
-}
-
-// Copies whose announcement the panel did not live to take over: they lie
-// in the library's folder already and get their records, without pictures,
-// rather than lie there unknown.
-void FolderWidget::recordLeftovers()
-{
-    QMap<QString, QStringList> left;
-    {
-        QMutexLocker lock(&m_jobMutex);
-        left.swap(m_unrecorded);
-    }
-    for (auto it = left.cbegin(); it != left.cend(); ++it)
-        record(it.value(), it.key());
+    // After a stop the copies are the stop's to record (or the journal's).
+    if (m_addFileJobs->group.stopping())
+        return;
+    QStringList steps;
+    const QStringList paths = m_addFileJobs->take(folderId, filePaths, &steps);
+    recordInBackground(paths, steps, folderId, MYFOLDER_INPUT, true);
 }
 
 // --------------------------------------------------------------- recording
+
+std::shared_ptr<FolderWidget::AddFileJobs> FolderWidget::newAddFileJobs(FolderWidget* panel)
+{
+    auto jobs = std::make_shared<AddFileJobs>();
+    jobs->panel = panel;
+    return jobs;
+}
+
+void FolderWidget::AddFileJobs::post(std::function<void(FolderWidget&)> call)
+{
+    // Run by the application on the window's thread, where the panel is
+    // deleted: the guard cannot change under the call.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [guard = panel, call = std::move(call)] {
+            if (guard)
+                call(*guard);
+        },
+        Qt::QueuedConnection);
+}
+
+void FolderWidget::AddFileJobs::hold(const QString& folderId, const QStringList& copies, const QStringList& copySteps)
+{
+    QMutexLocker lock(&mutex);
+    unrecorded[folderId] << copies;
+    for (int i = 0; i < copies.size(); ++i)
+        steps.insert(copies.at(i), copySteps.value(i));
+}
+
+QStringList FolderWidget::AddFileJobs::take(const QString& folderId, const QStringList& paths, QStringList* stepsOut)
+{
+    QMutexLocker lock(&mutex);
+    QStringList taken;
+    QStringList& waiting = unrecorded[folderId];
+    for (const QString& path : paths) {
+        waiting.removeOne(path);
+        taken << path;
+        *stepsOut << steps.take(path);
+    }
+    if (waiting.isEmpty())
+        unrecorded.remove(folderId);
+    return taken;
+}
+
+void FolderWidget::AddFileJobs::recordHeld(const QString& userFolder)
+{
+    QMap<QString, QStringList> left;
+    {
+        QMutexLocker lock(&mutex);
+        left.swap(unrecorded);
+    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it) {
+        QStringList copySteps;
+        {
+            QMutexLocker lock(&mutex);
+            for (const QString& path : it.value())
+                copySteps << steps.take(path);
+        }
+        record(it.value(), copySteps, it.key(), userFolder, QString());
+    }
+    if (!left.isEmpty())
+        post([](FolderWidget& panel) { emit panel.signalAddFilesEnded(); });
+}
+
+// Pictures are made only while the panel is not stopping; the records are
+// written only while it is there: once it has gone the library may already
+// be another user's. Copies the library does not hold afterwards are taken
+// out again (or, when that cannot be settled now, at the next sign-in).
+void FolderWidget::AddFileJobs::record(const QStringList& paths, const QStringList& copySteps,
+                                       const QString& folderId, const QString& userFolder, const QString& storing)
+{
+    const LibraryImport::Outcome outcome = LibraryImport::recordFiles(
+        paths, folderId, userFolder,
+        [this, storing](int i, int count, const QString& name) {
+            if (!storing.isEmpty() && !group.stopping())
+                post([=](FolderWidget& panel) { emit panel.signalLoading(i, count, name, storing); });
+        },
+        [this] { return group.stopping(); }, [this] { return !gone.load(); });
+    if (gone)
+        return;
+    QStringList copies;
+    QStringList ownSteps;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!copySteps.value(i).isEmpty()) {
+            copies << paths.at(i);
+            ownSteps << copySteps.at(i);
+        }
+    }
+    const ImportCopy::Settlement settled = ImportCopy::settle(copies, ownSteps, folderId, userFolder);
+    if (!settled.openCopies.isEmpty()) {
+        QMutexLocker lock(&mutex);
+        for (int i = 0; i < settled.openCopies.size(); ++i)
+            unsettled.append(std::make_tuple(settled.openCopies.at(i), settled.openSteps.at(i), folderId));
+    }
+    if (!outcome.stored) {
+        QString mount;
+        const bool full = JobDisk::lacksSpace(userFolder, kRecordRoom, &mount);
+        QXLOG_ERROR("Files not recorded in %s%s", folderId.toUtf8().constData(), full ? ", the disk is full" : "");
+        const QString text = storeFailureNotice(paths.size(), settled.removed.size() + settled.openCopies.size(),
+                                                full ? mount : QString());
+        post([text](FolderWidget& panel) { panel.notice(text, kLongNoticeMs); });
+    }
+}
+
+void FolderWidget::AddFileJobs::settleAgain(const QString& userFolder)
+{
+    QList<std::tuple<QString, QString, QString>> left;
+    {
+        QMutexLocker lock(&mutex);
+        left.swap(unsettled);
+    }
+    for (const auto& [copy, step, folderId] : left) {
+        const ImportCopy::Settlement settled = ImportCopy::settle({copy}, {step}, folderId, userFolder);
+        if (!settled.openCopies.isEmpty()) {
+            QMutexLocker lock(&mutex);
+            unsettled.append(std::make_tuple(copy, step, folderId));
+        }
+    }
+}
 
 void FolderWidget::initDBFiles(QStringList paths, QString folderId)
 {
     if (m_destroying)
         return;
-    record(paths, folderId);
-}
-
-// Once the panel is being destroyed the pictures are skipped, never the
-// records: the files lie in the library's folders already.
-void FolderWidget::record(const QStringList& paths, const QString& folderId)
-{
-    const QString storing = tr("datebase storage");
-    LibraryImport::recordFiles(
-        paths, folderId, userFolder(),
-        [this, storing](int i, int count, const QString& name) {
-            if (!m_destroying)
-                emit signalLoading(i, count, name, storing);
-        },
-        [this] { return m_destroying.load(); });
+    m_addFileJobs->record(paths, {}, folderId, userFolder(), tr("datebase storage"));
 }
 
 // Thumbnails (a PDF's takes a run of the conversion program) and the
 // database stay off the GUI thread; the folder is selected, and a round
 // asked for, once the rows are in.
-void FolderWidget::recordInBackground(const QStringList& paths, const QString& folderId, MyFolderType type, bool sync)
+void FolderWidget::recordInBackground(const QStringList& paths, const QStringList& steps, const QString& folderId,
+                                      MyFolderType type, bool sync)
 {
-    runJob([this, paths, folderId, type, sync] {
+    const std::shared_ptr<AddFileJobs> jobs = m_addFileJobs;
+    const QString user = userFolder();
+    jobs->group.start([jobs, paths, steps, folderId, type, sync, user, storing = tr("datebase storage")] {
         if (!paths.isEmpty())
-            record(paths, folderId);
-        if (m_destroying)
-            return;
+            jobs->record(paths, steps, folderId, user, storing);
         const int count = paths.size();
-        QMetaObject::invokeMethod(
-            this,
-            [this, type, count, sync] {
-                slotSetMyFolderType(type, count);
+        jobs->post([type, count, sync](FolderWidget& panel) {
+            if (!panel.m_destroying && !panel.m_addFileJobs->group.stopping()) {
+                panel.slotSetMyFolderType(type, count);
                 if (sync)
-                    emit signalSyncData();
-            },
-            Qt::QueuedConnection);
+                    emit panel.signalSyncData();
+            }
+            emit panel.signalAddFilesEnded();
+        });
     });
 }
 
-void FolderWidget::runJob(std::function<void()> job)
+bool FolderWidget::stopAddFileJobs(int msecs)
 {
-    {
-        QMutexLocker lock(&m_jobMutex);
-        ++m_jobs;
-    }
-    QThreadPool::globalInstance()->start([this, job = std::move(job)] {
-        job();
-        QMutexLocker lock(&m_jobMutex);
-        if (--m_jobs == 0)
-            m_jobsIdle.wakeAll();
-    });
+    AddFileJobs& jobs = *m_addFileJobs;
+    if (!jobs.group.stopping())
+        jobs.stopDeadline = QDeadlineTimer(msecs);
+    jobs.group.stop();
+    const bool ended = jobs.group.wait(int(qMax<qint64>(0, jobs.stopDeadline.remainingTime())));
+    // Announced, never taken over: they lie in the library's folder already.
+    jobs.recordHeld(userFolder());
+    return ended;
 }
 
-// The jobs report to the panel: it outlives them.
-void FolderWidget::waitForAddFileJobs()
+void FolderWidget::retireAddFileJobs()
 {
-    QMutexLocker lock(&m_jobMutex);
-    while (m_jobs > 0)
-        m_jobsIdle.wait(&m_jobMutex);
+    if (!stopAddFileJobs(kAddFileJobsWaitMs))
+        QXLOG_WARN("Adding files still runs as the panel goes; its copies are settled at the next sign-in.");
+    m_addFileJobs->gone = true;
 }
 
-void FolderWidget::notice(const QString& text)
+void FolderWidget::notice(const QString& text, int msecs)
 {
     emit signalAddFilesNotice(text);
     auto* tip = new TooltipWidget;
     tip->setIcon(TooltipWidget::ICON_ERROR);
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
-    tip->setCloseTime(3000);
+    tip->setCloseTime(msecs);
     tip->show();
 }

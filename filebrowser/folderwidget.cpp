@@ -99,8 +99,7 @@ FolderWidget::FolderWidget(QString userId, LoginType type, QWidget* parent)
 FolderWidget::~FolderWidget()
 {
     m_destroying = true;
-    waitForAddFileJobs();
-    recordLeftovers();
+    retireAddFileJobs();
     m_currentItem = nullptr;
     m_tree->clear();
 }

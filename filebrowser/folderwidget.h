@@ -8,16 +8,14 @@
 
 #include <QHash>
 #include <QList>
-#include <QMap>
-#include <QMutex>
 #include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class FolderTreeWidget;
 class QAction;
@@ -69,6 +67,11 @@ public:
     // How long after the scanner program ended its new files are looked
     // for (2000 ms); tests may shorten it. Values below 0 restore it.
     static void setScanSettleMs(int ms);
+    // For closing the window or signing out: the import ends after the file
+    // it is on, what was copied is recorded (without the pictures still to
+    // make), and no new job starts. Waits at most msecs (once: later calls
+    // keep the first call's deadline); false when a job still runs.
+    bool stopAddFileJobs(int msecs);
 
 signals:
     void signalSignOut();
@@ -87,6 +90,8 @@ signals:
     void signalCopy();
     // Why some chosen files or a scan brought nothing in, for the user.
     void signalAddFilesNotice(QString text);
+    // A copy or database pass of adding files ended, whatever came of it.
+    void signalAddFilesEnded();
 
 public slots:
     void slotTreeItemCliecked(QTreeWidgetItem* item, int col);
@@ -127,12 +132,19 @@ private:
     QString builtinFolderId(MyFolderType type) const;
     QString userFolder() const;
     void importScans(const QString& scanFolder);
-    void recordInBackground(const QStringList& paths, const QString& folderId, MyFolderType type, bool sync);
-    void record(const QStringList& paths, const QString& folderId);
-    void recordLeftovers();
-    void runJob(std::function<void()> job);
-    void waitForAddFileJobs();
-    void notice(const QString& text);
+    // steps: the journal steps of copies the import made (empty for files
+    // that were in the library's folders already).
+    void recordInBackground(const QStringList& paths, const QStringList& steps, const QString& folderId,
+                            MyFolderType type, bool sync);
+    // Stops the jobs (bounded) and lets go of them: a job still running
+    // afterwards touches neither the panel nor the library.
+    void retireAddFileJobs();
+    void notice(const QString& text, int msecs = 3000);
+
+    // The state the add-file jobs share with the panel (addfiles.cpp); it
+    // stays while a job holds it.
+    struct AddFileJobs;
+    static std::shared_ptr<AddFileJobs> newAddFileJobs(FolderWidget* panel);
 
     QString m_userId;
     LoginType m_loginType;
@@ -150,10 +162,7 @@ private:
     QStringList m_builtinFolderIds; // by MyFolderType; rebuilt at each camera or scanner start
     QSet<QString> m_scanSnapshot;   // names in "My Scans" when the scanner last started
     int m_scanRun = 0;              // counts scanner starts: only the latest run's end imports
-    QMutex m_jobMutex;
-    QWaitCondition m_jobsIdle;
-    int m_jobs = 0;
-    QMap<QString, QStringList> m_unrecorded; // copies announced, not yet taken over; by folder id
+    std::shared_ptr<AddFileJobs> m_addFileJobs = newAddFileJobs(this);
 };
 
 // Runs its action on a mouse press on the widget it watches and swallows

@@ -77,7 +77,7 @@ QSize configuredThumbnailBox()
 }
 
 Outcome recordFiles(const QStringList& paths, const QString& folderId, const QString& userFolder, const Step& step,
-                    const Hurry& hurry)
+                    const Hurry& hurry, const MayStore& mayStore)
 {
     const QSize box = configuredThumbnailBox();
     QList<FileData> files;
@@ -124,6 +124,10 @@ Outcome recordFiles(const QStringList& paths, const QString& folderId, const QSt
     }
 
     Outcome outcome;
+    if (mayStore && !mayStore()) {
+        outcome.stored = false;
+        return outcome;
+    }
     outcome.records = files.size();
     outcome.stored = Helper::Insert_Files(files, thumbnails.toList());
     return outcome;

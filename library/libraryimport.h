@@ -24,6 +24,9 @@ using Step = std::function<void(int index, int count, const QString& fileName)>;
 // Asked before each thumbnail; true skips the rest of the pictures (the
 // records are still stored, with empty thumbnails).
 using Hurry = std::function<bool()>;
+// Asked once the pictures are made, just before the records are written:
+// false writes nothing (records 0, stored false).
+using MayStore = std::function<bool()>;
 
 // Records every existing path into folderId with one Helper::Insert_Files
 // call. userFolder is the data root followed by the user id; it is taken off
@@ -31,7 +34,7 @@ using Hurry = std::function<bool()>;
 // Thumbnails are made in parallel: a PDF's comes from the conversion
 // program, which takes a process start per file.
 Outcome recordFiles(const QStringList& paths, const QString& folderId, const QString& userFolder,
-                    const Step& step = {}, const Hurry& hurry = {});
+                    const Step& step = {}, const Hurry& hurry = {}, const MayStore& mayStore = {});
 
 // The Base64 thumbnail of a file at the configured size ([PicSalse] of
 // conf.ini) in the file's own format (a PDF's as JPEG); empty when the file

@@ -46,9 +46,19 @@ Helper* mmainHelper = nullptr;
 constexpr int kFirstRoundDelayMs = 500;
 constexpr int kTeardownEventsMs = 100;
 
+void endProcess(int code)
+{
+    // A library job that outlived the bounded wait would hold up an orderly
+    // exit (the thread pool waits for its threads): its step is settled from
+    // the journal at the next sign-in instead.
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+        std::_Exit(code);
+    std::exit(code);
+}
+
 MainWindow::ProcessExit& processExit()
 {
-    static MainWindow::ProcessExit exit = [](int code) { std::exit(code); };
+    static MainWindow::ProcessExit exit = endProcess;
     return exit;
 }
 
@@ -58,7 +68,7 @@ using CloudReplies::textOf;
 
 void MainWindow::setProcessExit(ProcessExit exit)
 {
-    processExit() = exit ? std::move(exit) : ProcessExit([](int code) { std::exit(code); });
+    processExit() = exit ? std::move(exit) : ProcessExit(endProcess);
 }
 
 MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo, QWidget* parent)
@@ -110,6 +120,9 @@ MainWindow::MainWindow(const QString& userId, LoginType type, const QJsonObject&
     m_progressBox->setReMindType(ReMindMessageBox::REMIND_PROGRESS);
     m_progressBox->setReMindIcon(ReMindMessageBox::REMIND_ICON_NONE);
     m_progressBox->setCancelButtonState(0);
+    // It only reports: the window stays usable, and its close button is
+    // heard, while a job runs.
+    m_progressBox->setWindowModality(Qt::NonModal);
     m_progressBox->hide();
 
     setMouseTracking(true);
@@ -130,8 +143,16 @@ MainWindow::~MainWindow()
         disconnect(mmainHelper, nullptr, this, nullptr);
     CommonFunc::existProcess(QStringLiteral("Papyrant"));
     retireSynchronisers();
-    // The pane's jobs keep running until the pane goes (it waits for them),
-    // and their reports, queued, arrive in the events handled below: they
+    // Signing out waits no longer than closing does. A job still on its
+    // entry afterwards keeps its jobs object (not the pane) until it ends,
+    // and leaves that entry to the journal.
+    if (!stopLibraryJobs())
+        QXLOG_WARN("Library jobs still running at sign-out; they are settled at the next sign-in.");
+    for (FileJobs* jobs : findChildren<FileJobs*>()) {
+        if (jobs->runningJobs() > 0)
+            jobs->releaseWhenDone();
+    }
+    // Reports of the jobs, queued, arrive in the events handled below: they
     // must no longer reach this window, whose panels are going.
     if (m_fileWidget)
         disconnect(m_fileWidget, nullptr, this, nullptr);
@@ -230,6 +251,7 @@ void MainWindow::initConnect()
             [this](int num, int sum, QString fileName, QString str) {
                 showProgress(num, sum, fileName, str, tr("My Folder"));
             });
+    connect(m_folderWidget, &FolderWidget::signalAddFilesEnded, this, [this] { m_progressBox->hide(); });
     connect(m_folderWidget, &FolderWidget::signalPath, this,
             [this](ToolBarType type, QString /*path*/, QString folderId, bool isRefrush) {
                 m_progressBox->hide();
@@ -315,21 +337,28 @@ void MainWindow::initText()
 {
     setWindowTitle(tr("Quorlix"));
     m_progressBox->setTitle(tr("Importing"));
+    m_progressShown.clear();
 }
 
 void MainWindow::showProgress(int num, int sum, const QString& fileName, const QString& what,
                               const QString& resultFolder)
 {
-    m_progressBox->setTitle(what);
-    m_progressBox->clearText();
-    const auto black = ReMindMessageBox::REMIND_BLACK;
-    if (resultFolder.isEmpty()) {
-        m_progressBox->setTextColor(tr("The delete operation in progress."), false, true, black);
-    } else {
-        m_progressBox->setTextColor(tr("When %1 is complete.").arg(what), false, false, black);
-        m_progressBox->setTextColor(tr("You can go to "), false, true, black);
-        m_progressBox->setTextColor(tr("%1 ").arg(resultFolder), true, true, black);
-        m_progressBox->setTextColor(tr("to view the imported documents.."), false, true, black);
+    // A job reports every file: the text, whose styling costs far more than
+    // the bar, is written again only when it says something else.
+    const QString shown = what + QLatin1Char('\n') + resultFolder;
+    if (shown != m_progressShown || !m_progressBox->isVisible()) {
+        m_progressShown = shown;
+        m_progressBox->setTitle(what);
+        m_progressBox->clearText();
+        const auto black = ReMindMessageBox::REMIND_BLACK;
+        if (resultFolder.isEmpty()) {
+            m_progressBox->setTextColor(tr("The delete operation in progress."), false, true, black);
+        } else {
+            m_progressBox->setTextColor(tr("When %1 is complete.").arg(what), false, false, black);
+            m_progressBox->setTextColor(tr("You can go to "), false, true, black);
+            m_progressBox->setTextColor(tr("%1 ").arg(resultFolder), true, true, black);
+            m_progressBox->setTextColor(tr("to view the imported documents.."), false, true, black);
+        }
     }
     m_progressBox->setProgressBar(num, sum, fileName);
     m_progressBox->show();
@@ -362,18 +391,20 @@ void MainWindow::applyUserInfo(const QJsonObject& userInfo)
 
 
 
-bool MainWindow::waitForLibraryJobs()
+bool MainWindow::stopLibraryJobs()
 {
-    // Library jobs (moves, deletes, imports) finish their step first, so the
-    // library is never left half-changed; bounded, so a stuck job cannot
-    // keep the process alive (what is left is settled at the next sign-in).
-    // The pane's jobs object reports to the pane, so it is asked first;
-    // imports run on the pool without one.
+    // Library jobs (moves, copies, imports) end after the entry they are on,
+    // so the library is never left half-changed; bounded, so a stuck job
+    // cannot keep the window (what is left is settled at the next sign-in).
     const QDeadlineTimer deadline(kJobWaitMs);
-    bool done = true;
-    for (FileJobs* jobs : findChildren<FileJobs*>())
-        done = jobs->waitForJobs(int(deadline.remainingTime())) && done;
-    return QThreadPool::globalInstance()->waitForDone(int(deadline.remainingTime())) && done;
+    auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    const QList<FileJobs*> fileJobs = findChildren<FileJobs*>();
+    for (FileJobs* jobs : fileJobs)
+        jobs->stop();
+    bool done = !m_folderWidget || m_folderWidget->stopAddFileJobs(left());
+    for (FileJobs* jobs : fileJobs)
+        done = jobs->waitForJobs(left()) && done;
+    return QThreadPool::globalInstance()->waitForDone(left()) && done;
 }
 
 void MainWindow::retireSynchronisers()
@@ -663,7 +694,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    if (!waitForLibraryJobs())
+    if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
     retireSynchronisers();
     processExit()(0);

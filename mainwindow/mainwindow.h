@@ -141,9 +141,10 @@ private:
     // The progress box for a job of the panel or the pane: what it does, and
     // where its result can be seen (empty for a deletion).
     void showProgress(int num, int sum, const QString& fileName, const QString& what, const QString& resultFolder);
-    // Waits for the library jobs of the panels and the pool, at most
-    // kJobWaitMs in all; false when some still ran.
-    bool waitForLibraryJobs();
+    // Stops the library jobs of the panels (each ends after the entry it is
+    // on) and waits for them and the pool, at most kJobWaitMs in all; false
+    // when some still ran.
+    bool stopLibraryJobs();
 
     ToolsBarWidget* createToolStrip();
     ToolsWidget* createToolsPage();
@@ -170,6 +171,7 @@ private:
     bool m_syncIndicator = false;
     int m_mobileType = 0;
     ReMindMessageBox* m_progressBox = nullptr;
+    QString m_progressShown; // what the progress box's text says now
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;
     double m_usedSpace = 0;

@@ -2,6 +2,7 @@
 
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "filebrowser/jobs/importcopy.h"
 #include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/jobs/jobjournal.h"
 #include "filebrowser/jobs/librarytransfer.h"
@@ -9,12 +10,9 @@
 #include "library/records.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QMutexLocker>
 #include <QSet>
-#include <QThreadPool>
 #include <QUuid>
 
 namespace {
@@ -128,40 +126,35 @@ FileJobs::FileJobs(const QString& userId, QObject* parent)
 
 FileJobs::~FileJobs()
 {
-    QMutexLocker lock(&m_mutex);
-    while (m_running > 0)
-        m_idle.wait(&m_mutex);
+    m_group.wait(-1);
 }
 
 bool FileJobs::waitForJobs(int msecs)
 {
-    QDeadlineTimer deadline(msecs);
-    QMutexLocker lock(&m_mutex);
-    while (m_running > 0) {
-        if (!m_idle.wait(&m_mutex, deadline))
-            return m_running == 0;
-    }
-    return true;
+    return m_group.wait(msecs);
 }
 
 int FileJobs::runningJobs() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_running;
+    return m_group.running();
+}
+
+void FileJobs::stop()
+{
+    m_group.stop();
+}
+
+void FileJobs::releaseWhenDone()
+{
+    stop();
+    m_released = true;
+    setParent(nullptr);
+    m_group.afterLast([this] { deleteLater(); });
 }
 
 void FileJobs::run(std::function<void()> job)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        ++m_running;
-    }
-    QThreadPool::globalInstance()->start([this, job]() {
-        job();
-        QMutexLocker lock(&m_mutex);
-        --m_running;
-        m_idle.wakeAll();
-    });
+    m_group.start(std::move(job));
 }
 
 void FileJobs::startMove(const TransferInput& input)
@@ -239,8 +232,16 @@ private:
         QString error;
         // A copy that failed has removed what it made; only a made copy is
         // settled, so that a target someone else made is never touched.
-        bool ok = cloudOnly || JobDisk::copyTree(m_myFolder, source, target, &error);
+        bool ok = cloudOnly
+            || JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); });
         bool settled = true;
+        // Released by a window that went: the library may be another user's
+        // by now, so the copy is undone instead of stored.
+        if (ok && m_jobs->isReleased()) {
+            ok = false;
+            error = QStringLiteral("the window was closed");
+            settled = settle(m_myFolder, planStep(plan, source, target));
+        }
         if (ok) {
             JobDisk::checkpoint(QStringLiteral("copied"));
             ok = LibraryTransfer::commit(plan, &error, &m_leftInCloud);
@@ -295,7 +296,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
     }
     const QString targetDir = userFolder + targetPath;
 
-    for (int k = 0; haveTarget && k < input.folderIds.size(); ++k) {
+    for (int k = 0; haveTarget && k < input.folderIds.size() && !isStopping(); ++k) {
         const QString& id = input.folderIds.at(k);
         if (LibraryTransfer::isBuiltIn(id) || id == input.targetFolderId)
             continue;
@@ -328,7 +329,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
                  folder.folderName);
     }
 
-    for (int i = 0; haveTarget && i < input.fileIds.size(); ++i) {
+    for (int i = 0; haveTarget && i < input.fileIds.size() && !isStopping(); ++i) {
         const QString& id = input.fileIds.at(i);
         emit signalProcessing(i, input.fileIds.size(), lastPart(input.fileNames.value(i)),
                               move ? text("Move files") : text("Copy files"), targetName);
@@ -435,7 +436,7 @@ void FileJobs::restore(const RestoreInput& input)
     LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Live);
     emit signalProcessing(0, 0, QString(), text("Restore folders"), text("Original folders"));
     LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Live);
-    for (int i = 0; i < elsewhere.size(); ++i) {
+    for (int i = 0; i < elsewhere.size() && !isStopping(); ++i) {
         const LibraryTransfer::Plan& plan = elsewhere.at(i);
         step.run(plan, sources.at(i),
                  sources.at(i).isEmpty() ? QString() : userFolder + fallbackPath + QLatin1Char('/') + plan.newName,
@@ -522,7 +523,9 @@ bool FileJobs::recoverInterruptedJobs(const QString& userId)
     bool ok = true;
     const QList<JobJournal::Step> steps = JobJournal::pending(userFolder);
     for (const JobJournal::Step& step : steps) {
-        if (settle(myFolderOf(userFolder), step.content)) {
+        const bool settled = ImportCopy::isStep(step.content) ? ImportCopy::settleStep(userFolder, step.content)
+                                                              : settle(myFolderOf(userFolder), step.content);
+        if (settled) {
             JobJournal::close(step.path);
         } else {
             QXLOG_ERROR("Interrupted file job not settled: %s", step.path.toUtf8().constData());

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QMutex>
+#include "filebrowser/jobs/jobgroup.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 
 // What the pane hands a move or copy job: the chosen target and the
@@ -63,6 +64,16 @@ public:
     // first (what is left is settled at the next sign-in).
     bool waitForJobs(int msecs);
     int runningJobs() const;
+    // For closing the window or signing out: the running jobs end after the
+    // entry they are on, and no new entry starts.
+    void stop();
+    bool isStopping() const { return m_group.stopping(); }
+    // For signing out once the bounded wait is over: this object leaves its
+    // parent and deletes itself when its last job ends. A job that is still
+    // on an entry then leaves the library as it is (its step is settled at
+    // the user's next sign-in): the next sign-in may be another user's.
+    void releaseWhenDone();
+    bool isReleased() const { return m_released.load(); }
 
     // Finishes or undoes the steps of jobs that did not end; run when the
     // user's library is opened, before anything else touches it. False when
@@ -89,7 +100,6 @@ private:
     void deleteCompletely(const DeleteInput& input);
 
     const QString m_userId;
-    mutable QMutex m_mutex;
-    QWaitCondition m_idle;
-    int m_running = 0;
+    JobGroup m_group;
+    std::atomic_bool m_released{false};
 };

@@ -2,11 +2,72 @@
 
 #include "core/loghelper.h"
 #include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/jobjournal.h"
 #include "filebrowser/jobs/librarytransfer.h"
+#include "library/librarycodes.h"
+#include "library/libraryconnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSqlQuery>
+
+namespace {
+
+const QString kOp = QStringLiteral("import");
+// Room a journal step needs: a block of the disk, with some to spare.
+constexpr qint64 kStepRoom = 64 * 1024;
+
+QMutex hookMutex;
+std::function<void(int, const ImportCopy::Stop&)> copyHook;
+
+void afterCopy(int index, const ImportCopy::Stop& stop)
+{
+    std::function<void(int, const ImportCopy::Stop&)> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = copyHook;
+    }
+    if (hook)
+        hook(index, stop);
+}
+
+// The stored form of a path below the user's folder: "/My Folder/...".
+QString relativeTo(const QString& userFolder, const QString& path)
+{
+    return path.startsWith(userFolder + QLatin1Char('/')) ? path.mid(userFolder.size()) : path;
+}
+
+// How many records of folderId hold relativePath (live or in the bin); -1
+// when the library cannot be read.
+int recordsOf(const QString& folderId, const QString& relativePath)
+{
+    LibraryConnection db;
+    if (!db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                "WHERE a.folder_id = ? AND b.file_path = ? AND a.status IN (?, ?);"),
+                 {folderId, relativePath, int(RecordStatus::Live), int(RecordStatus::InBin)})
+        || !db.query()->next())
+        return -1;
+    return LibraryConnection::toInt(db.query()->value(0));
+}
+
+enum class Settled { Kept, Removed, Open };
+
+Settled settleCopy(const QString& userFolder, const QString& folderId, const QString& relativePath)
+{
+    const int records = recordsOf(folderId, relativePath);
+    if (records < 0)
+        return Settled::Open;
+    if (records > 0)
+        return Settled::Kept;
+    return JobDisk::removeBelow(userFolder + QStringLiteral("/My Folder"), userFolder + relativePath)
+        ? Settled::Removed
+        : Settled::Open;
+}
+
+} // namespace
 
 namespace ImportCopy {
 
@@ -32,7 +93,7 @@ QStringList accepted(const QStringList& chosen)
 }
 
 Result copyInto(const QStringList& sources, const QString& targetDir, const QString& folderId,
-                const QString& userFolder, const Step& step)
+                const QString& userFolder, const Step& step, const Stop& stop)
 {
     Result result;
     // Names compare without case, as in the library: the copies made so far
@@ -43,7 +104,22 @@ Result copyInto(const QStringList& sources, const QString& targetDir, const QStr
     rule.maxLength = kMaxNameLength;
     QDir().mkpath(targetDir);
 
+    auto outOfRoom = [&](const QString& where, qint64 bytes, int index) {
+        QString mount;
+        if (!JobDisk::lacksSpace(where, bytes, &mount))
+            return false;
+        // What does not fit now will not fit after it either.
+        QXLOG_ERROR("Import stopped, the disk is full: %s", mount.toUtf8().constData());
+        result.diskFull = mount;
+        result.leftForSpace = sources.size() - index;
+        return true;
+    };
+
     for (int i = 0; i < sources.size(); ++i) {
+        if (stop && stop()) {
+            result.stopped = true;
+            break;
+        }
         const QString source = QDir::fromNativeSeparators(sources.at(i));
         const QFileInfo info(source);
         const QString name = info.fileName();
@@ -71,20 +147,69 @@ Result copyInto(const QStringList& sources, const QString& targetDir, const QStr
 
         const QString copyName = JobDisk::reserveFreeName(name, targetDir, taken, rule);
         const QString target = targetDir + QLatin1Char('/') + copyName;
+        const QString journalStep = JobJournal::open(userFolder,
+                                                     {{QStringLiteral("op"), kOp},
+                                                      {QStringLiteral("folderId"), folderId},
+                                                      {QStringLiteral("path"), relativeTo(userFolder, target)}},
+                                                     JobJournal::Write::Cached);
         QString error;
-        const bool copied = JobDisk::copyFile(source, target, &error);
+        const bool copied = !journalStep.isEmpty() && JobDisk::copyFile(source, target, &error, JobDisk::Durability::Written);
         JobDisk::releaseName(target);
         if (!copied) {
-            QXLOG_INFO("Copy failed: %s (%s)", source.toUtf8().constData(), error.toUtf8().constData());
+            JobJournal::close(journalStep);
+            QXLOG_INFO("Copy failed: %s (%s)", source.toUtf8().constData(),
+                       journalStep.isEmpty() ? "the step cannot be journalled" : error.toUtf8().constData());
+            if (journalStep.isEmpty() ? outOfRoom(JobJournal::folder(userFolder), kStepRoom, i)
+                                      : outOfRoom(targetDir, info.size(), i))
+                break;
             refuse(Refusal::CopyFailed);
             continue;
         }
         result.copies << target;
+        result.steps << journalStep;
         taken << copyName;
         if (step)
             step(i, sources.size(), copyName);
+        afterCopy(i, stop);
     }
     return result;
+}
+
+Settlement settle(const QStringList& copies, const QStringList& steps, const QString& folderId,
+                  const QString& userFolder)
+{
+    Settlement result;
+    for (int i = 0; i < copies.size(); ++i) {
+        const Settled settled = settleCopy(userFolder, folderId, relativeTo(userFolder, copies.at(i)));
+        if (settled == Settled::Open) {
+            result.openCopies << copies.at(i);
+            result.openSteps << steps.value(i);
+            continue;
+        }
+        if (settled == Settled::Removed)
+            result.removed << copies.at(i);
+        JobJournal::close(steps.value(i));
+    }
+    return result;
+}
+
+bool isStep(const QJsonObject& step)
+{
+    return step.value(QStringLiteral("op")).toString() == kOp;
+}
+
+bool settleStep(const QString& userFolder, const QJsonObject& step)
+{
+    const QString path = step.value(QStringLiteral("path")).toString();
+    if (!path.startsWith(QLatin1String("/My Folder/")))
+        return true; // names nothing this job could have made
+    return settleCopy(userFolder, step.value(QStringLiteral("folderId")).toString(), path) != Settled::Open;
+}
+
+void setCopyHook(std::function<void(int, const Stop&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    copyHook = std::move(hook);
 }
 
 } // namespace ImportCopy

@@ -6,7 +6,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStorageInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -67,7 +70,7 @@ bool syncDirectory(const QString& path, QString* error)
     return ok;
 }
 
-bool copyInto(const QString& from, const QString& to, QString* error)
+bool copyInto(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
 {
     if (!QDir().mkdir(to)) {
         *error = QStringLiteral("cannot create %1").arg(to);
@@ -78,8 +81,12 @@ bool copyInto(const QString& from, const QString& to, QString* error)
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
+        if (stop && stop()) {
+            *error = QStringLiteral("stopped");
+            return false;
+        }
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error)
+        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error, stop)
                                       : JobDisk::copyFile(entry.filePath(), target, error);
         if (!ok)
             return false;
@@ -144,7 +151,7 @@ bool removeBelow(const QString& myFolder, const QString& path)
     return QFile::remove(path);
 }
 
-bool copyFile(const QString& from, const QString& to, QString* error)
+bool copyFile(const QString& from, const QString& to, QString* error, Durability durability)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -164,8 +171,14 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     // The kernel copies without a round trip through this process where it
     // can (and shares blocks where the file system allows); anything else
     // goes through a buffer.
+    QString why;
     while (ok && written < expected) {
         const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
+        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+            // Not a kernel that cannot do it: a disk refused, no buffer helps.
+            why = QString::fromLocal8Bit(std::strerror(errno));
+            ok = false;
+        }
         if (n <= 0)
             break;
         written += n;
@@ -181,10 +194,17 @@ bool copyFile(const QString& from, const QString& to, QString* error)
         }
     }
     ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
-    if (!ok)
-        *error = QStringLiteral("copy of %1 failed: %2").arg(from, out.errorString());
+    if (!ok) {
+        if (why.isEmpty() && out.error() != QFile::NoError)
+            why = out.errorString();
+        if (why.isEmpty() && in.error() != QFile::NoError)
+            why = in.errorString();
+        if (why.isEmpty())
+            why = QStringLiteral("%1 of %2 bytes written").arg(written).arg(expected);
+        *error = QStringLiteral("copy of %1 failed: %2").arg(from, why);
+    }
     // On the disk before anyone relies on it: a move removes the source next.
-    if (ok && !syncFd(out.handle(), to)) {
+    if (ok && durability == Durability::Synced && !syncFd(out.handle(), to)) {
         *error = QStringLiteral("cannot sync %1 to the disk").arg(to);
         ok = false;
     }
@@ -198,16 +218,28 @@ bool copyFile(const QString& from, const QString& to, QString* error)
     return true;
 }
 
-bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error)
+bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint)
+{
+    QString existing = QFileInfo(path).absoluteFilePath();
+    while (!existing.isEmpty() && !QFileInfo::exists(existing) && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).absolutePath();
+    const QStorageInfo volume(existing);
+    if (mountPoint)
+        *mountPoint = volume.rootPath();
+    return volume.isValid() && volume.bytesAvailable() < bytes;
+}
+
+bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
+              const std::function<bool()>& stop)
 {
     if (!isStrictlyBelow(myFolder, to)) {
         *error = QStringLiteral("%1 is outside the library").arg(to);
         return false;
     }
-    return copyTreeOut(from, to, error);
+    return copyTreeOut(from, to, error, stop);
 }
 
-bool copyTreeOut(const QString& from, const QString& to, QString* error)
+bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
 {
     const QFileInfo source(from);
     if (source.isSymLink()) {
@@ -222,7 +254,7 @@ bool copyTreeOut(const QString& from, const QString& to, QString* error)
     // another device, say); it gets one.
     const QString parent = QFileInfo(to).absolutePath();
     QDir().mkpath(parent);
-    const bool ok = (source.isDir() ? copyInto(from, to, error) : copyFile(from, to, error))
+    const bool ok = (source.isDir() ? copyInto(from, to, error, stop) : copyFile(from, to, error))
         && syncDirectory(parent, error);
     // Only what this call made: `to` did not exist before.
     if (!ok && QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())

@@ -23,15 +23,25 @@ bool removeBelow(const QString& myFolder, const QString& path);
 // or a single file to a new file. Each file's byte count is checked against
 // its source, and the copy is on the disk (files and directories synced)
 // before this returns true; on any failure what was made is removed again
-// and error says why. Symbolic links are not followed.
-bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error);
-bool copyFile(const QString& from, const QString& to, QString* error);
+// and error says why. Symbolic links are not followed. `stop`, asked before
+// each file of a tree, gives the copy up (a failure like any other).
+bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
+              const std::function<bool()>& stop = {});
+// Whether a copy must be on the disk before the call returns: a move's copy
+// must (its source goes next); an import's need not, its source stays.
+enum class Durability { Synced, Written };
+bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced);
 // The same to a new place anywhere (a folder the user chose outside the
 // library, say): no link is followed, so nothing outside the source tree
 // comes along; on failure what was made is removed again.
-bool copyTreeOut(const QString& from, const QString& to, QString* error);
+bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop = {});
 // Whether new entries can be made in dir (the write fault hook has its say).
 bool isWritableFolder(const QString& dir);
+
+// Whether the file system holding path (or its nearest existing ancestor)
+// has less than bytes left for this user: a write that failed there ran out
+// of room. Also says where that file system is mounted.
+bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint = nullptr);
 
 // How a free name is made from a wanted one: the wanted name itself, then
 // "<base>-1<suffix>", "<base>-2<suffix>", ...

@@ -14,7 +14,7 @@ QString folder(const QString& userFolder)
     return userFolder + QStringLiteral("/.jobs");
 }
 
-QString open(const QString& userFolder, const QJsonObject& step)
+QString open(const QString& userFolder, const QJsonObject& step, Write write)
 {
     const QString dir = folder(userFolder);
     if (!QDir().mkpath(dir))
@@ -24,11 +24,24 @@ QString open(const QString& userFolder, const QJsonObject& step)
                              .arg(dir)
                              .arg(QDateTime::currentMSecsSinceEpoch(), 15, 10, QLatin1Char('0'))
                              .arg(QUuid::createUuid().toString(QUuid::Id128));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray text = QJsonDocument(step).toJson(QJsonDocument::Compact);
+    if (write == Write::Durable) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(text);
+        return file.commit() ? path : QString();
+    }
+    // Complete or absent all the same: written aside, then renamed.
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written || !QFile::rename(part, path)) {
+        QFile::remove(part);
         return QString();
-    file.write(QJsonDocument(step).toJson(QJsonDocument::Compact));
-    return file.commit() ? path : QString();
+    }
+    return path;
 }
 
 void close(const QString& stepPath)
@@ -41,6 +54,9 @@ QList<Step> pending(const QString& userFolder)
 {
     QList<Step> steps;
     const QDir dir(folder(userFolder));
+    // A step cut off while it was written aside never started.
+    for (const QString& part : dir.entryList({QStringLiteral("*.json.part")}, QDir::Files))
+        QFile::remove(dir.filePath(part));
     const QStringList names = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         QFile file(dir.filePath(name));

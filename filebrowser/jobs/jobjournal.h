@@ -13,9 +13,16 @@ namespace JobJournal {
 // mirrors, but beside it so that it moves with the user's data.
 QString folder(const QString& userFolder);
 
+// How a step is written: forced to the disk before the step starts (what a
+// move needs, whose source goes), or left to the system's own writing (for a
+// copy whose source stays where it is: a step lost with the power only
+// leaves a copy over, and forcing every small step to the disk would make
+// the copies wait for one another).
+enum class Write { Durable, Cached };
+
 // Writes the step atomically; the returned path names it (empty on failure:
 // a step that cannot be journalled is not started).
-QString open(const QString& userFolder, const QJsonObject& step);
+QString open(const QString& userFolder, const QJsonObject& step, Write write = Write::Durable);
 void close(const QString& stepPath);
 
 struct Step {

@@ -7,6 +7,8 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "filebrowser/folderwidget.h"
+#include "filebrowser/jobs/importcopy.h"
+#include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
 #include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
@@ -16,7 +18,9 @@
 #include "widgets/foldertreewidget.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,6 +28,7 @@
 #include <QWidgetAction>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -74,6 +79,8 @@ private slots:
     void badChoices_data();
     void badChoices();
     void panelClosedWhileImporting();
+    void importDialogStartFolder_data();
+    void importDialogStartFolder();
 
 private:
     QString folderOf(const QString& folderId) const;
@@ -618,22 +625,89 @@ void TestAddFiles::badChoices()
     QVERIFY(QFileInfo::exists(bad) || QFileInfo(bad).isSymLink());
 }
 
-// The panel goes (the window closes) right after the choice: whatever was
-// copied into "My Input Files" is in the library, no file lies there unknown.
+// The panel goes (the user signs out) while an import of 40 files is on its
+// third: the import ends after that file instead of copying the rest, the
+// three copies are in the library and no file lies in "My Input Files"
+// unknown; nothing is left for the journal.
 void TestAddFiles::panelClosedWhileImporting()
 {
     QTemporaryDir source(m_files.filePath(QStringLiteral("closing.d-XXXXXX")));
     const QStringList chosen = SampleFiles::mixedSet(source.path(), 40, 0);
     QCOMPARE(chosen.size(), 40);
     FolderWidget::setFileChooser([&](const QString&) { return chosen; });
+    std::atomic_int copied{0};
+    ImportCopy::setCopyHook([&](int index, const ImportCopy::Stop& stop) {
+        copied = index + 1;
+        const QDeadlineTimer bound(kWait);
+        while (index == 2 && !stop() && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    const auto unhook = qScopeGuard([] { ImportCopy::setCopyHook({}); });
     auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
     panel->slotImportFiles();
+    QTRY_COMPARE_WITH_TIMEOUT(copied.load(), 3, kWait);
     delete panel;
 
     QStringList onDisk = QDir(folderOf(kInput)).entryList(QDir::Files);
     onDisk.sort();
     QCOMPARE(namesIn(kInput), onDisk);
-    QCOMPARE(onDisk.size(), chosen.size());
+    QCOMPARE(onDisk.size(), 3);
+    QCOMPARE(copied.load(), 3);
+    QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+}
+
+void TestAddFiles::importDialogStartFolder_data()
+{
+    QTest::addColumn<bool>("desktop");
+    QTest::newRow("no desktop folder: the home folder") << false;
+    QTest::newRow("a desktop folder") << true;
+}
+
+// The import's own file dialog opens on a folder that is there, with
+// nothing typed in its name field, so that Open takes what the user picks.
+void TestAddFiles::importDialogStartFolder()
+{
+    QFETCH(bool, desktop);
+    QTemporaryDir home(m_files.filePath(QStringLiteral("home-XXXXXX")));
+    QVERIFY(home.isValid());
+    if (desktop)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QString shownFolder;
+    QString typedName;
+    bool seen = false;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || seen)
+            return;
+        seen = true;
+        shownFolder = dialog->directory().absolutePath();
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            typedName = name->text();
+        dialog->reject();
+    });
+    look.start();
+    // Gives up on its own should no dialog come, so the test cannot hang.
+    QTimer::singleShot(kWait, this, [&] {
+        if (auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            open->reject();
+    });
+    panel.slotImportFiles();
+    look.stop();
+    QVERIFY(seen);
+    QCOMPARE(shownFolder, desktop ? home.filePath(QStringLiteral("Desktop")) : QDir(home.path()).absolutePath());
+    QCOMPARE(typedName, QString());
 }
 
 // Without its module the camera road tells the user what is missing and

@@ -4,8 +4,14 @@
 //
 // filejobchild <install> <data root> <user> move|copy|delete <point>
 //              <target folder> <folder ids, comma-separated> <file id> <file's folder>
+// filejobchild <install> <data root> <user> import <point>
+//              <target folder> <chosen files, comma-separated> <unused> <unused>
+// An import copies the chosen files in, as "Import the files" does, and
+// records them once all are copied.
 
 #include "filebrowser/jobs/filejobs.h"
+#include "filebrowser/jobs/importcopy.h"
+#include "library/libraryimport.h"
 #include "tests/support/childlibrary.h"
 
 #include <QCoreApplication>
@@ -21,9 +27,19 @@ int main(int argc, char** argv)
     const QString op = args.at(4);
     QxTest::stopAtCheckpoint(args.at(5));
 
+    const QStringList folders = args.at(7).split(QLatin1Char(','));
+    if (op == QLatin1String("import")) {
+        const QString userFolder = Helper::baseSoftwareDataPath() + user;
+        QString relative;
+        Helper::SelectFolderRelativePath(args.at(6), relative);
+        const ImportCopy::Result copied =
+            ImportCopy::copyInto(folders, userFolder + relative, args.at(6), userFolder);
+        LibraryImport::recordFiles(copied.copies, args.at(6), userFolder);
+        ImportCopy::settle(copied.copies, copied.steps, args.at(6), userFolder);
+        return 0;
+    }
     FileJobs jobs(user);
     QObject::connect(&jobs, &FileJobs::signalProcesEnd, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    const QStringList folders = args.at(7).split(QLatin1Char(','));
     if (op == QLatin1String("delete")) {
         DeleteInput input;
         input.folderIds = folders;

@@ -7,9 +7,12 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "tests/filejobs/jobfixture.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTranslator>
+
+#include <atomic>
 
 using namespace JobFixture;
 
@@ -46,6 +49,9 @@ private slots:
     void killedJob_data();
     void killedJob();
     void closingWaitsBounded();
+    void stopEndsAfterTheEntry_data();
+    void stopEndsAfterTheEntry();
+    void releasedJobLeavesTheLibrary();
     void textsAreTranslated();
     void twoJobsAtOnceTakeDifferentNames();
     void restoreFolderWhoseParentIsGone_data();
@@ -429,6 +435,7 @@ void TestFileJobs::killedJob_data()
     QTest::newRow("move killed after the library commit, before the source is removed") << "move" << "committed";
     QTest::newRow("copy killed during the copy") << "copy" << "copy";
     QTest::newRow("delete completely killed midway") << "delete" << "delete";
+    QTest::newRow("import killed after a copy, before its record") << "import" << "copy";
 }
 
 void TestFileJobs::killedJob()
@@ -445,11 +452,19 @@ void TestFileJobs::killedJob()
     }
     const Census before = census(m_lib);
 
+    // An import copies files from outside the library.
+    QTemporaryDir outside;
+    QStringList chosen;
+    for (const char* name : {"x.pdf", "y.pdf"}) {
+        chosen << outside.filePath(QLatin1String(name));
+        QVERIFY(QxTest::writeFile(chosen.last(), bytesOf(QLatin1String(name))));
+    }
+    const bool import = op == QLatin1String("import");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(FILEJOB_CHILD),
-                {m_lib.installFolder(), m_lib.dataRoot(), m_lib.userId(), op, point, m_nested,
-                 QStringList({m_scans, more}).join(QLatin1Char(',')), m_looseFile, myDocuments()});
+                {m_lib.installFolder(), m_lib.dataRoot(), m_lib.userId(), op, point, import ? myDocuments() : m_nested,
+                 (import ? chosen : QStringList({m_scans, more})).join(QLatin1Char(',')), m_looseFile, myDocuments()});
     QVERIFY(child.waitForStarted(30000));
     QByteArray said;
     const QByteArray expected = "at " + point.toLatin1();
@@ -476,6 +491,9 @@ void TestFileJobs::killedJob()
         // Whatever the library let go of is gone from the disk too; the rest stays.
         QVERIFY(after.known.size() < before.known.size());
     }
+    // A copy that never got its record is taken out again.
+    if (import)
+        QCOMPARE(after.known, before.known);
 }
 
 void TestFileJobs::closingWaitsBounded()
@@ -501,6 +519,93 @@ void TestFileJobs::closingWaitsBounded()
     JobDisk::setCheckpointHook(nullptr);
     expectAgreement();
     QVERIFY(!folderIdByName(QStringLiteral("Scans"), m_target).isEmpty());
+}
+
+void TestFileJobs::stopEndsAfterTheEntry_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("entriesDone");
+    // Each file is an entry: the one being copied is finished.
+    QTest::newRow("move of two files") << true << false << 1;
+    QTest::newRow("copy of two files") << false << false << 1;
+    // A folder tree is one entry: the files of it still to copy are not
+    // started, and the tree is left as it was.
+    QTest::newRow("move of a folder tree") << true << true << 0;
+    QTest::newRow("copy of a folder tree") << false << true << 0;
+}
+
+// The window closes or the user signs out while a job is on its first copy:
+// the job ends after that entry, and the library and the disk agree.
+void TestFileJobs::stopEndsAfterTheEntry()
+{
+    QFETCH(bool, move);
+    QFETCH(bool, folder);
+    QFETCH(int, entriesDone);
+    TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
+    if (!folder) {
+        input.fileIds << addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), bytesOf(QStringLiteral("b")));
+        input.fileNames << QStringLiteral("b.pdf");
+        input.fileFolderIds << myDocuments();
+    }
+    const Census before = census(m_lib);
+    FileJobs jobs(m_lib.userId());
+    std::atomic_int copies{0};
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (point != QLatin1String("copy") || ++copies != 1)
+            return;
+        const QDeadlineTimer bound(kJobTimeoutMs);
+        while (!jobs.isStopping() && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    move ? jobs.startMove(input) : jobs.startCopy(input);
+    QTRY_COMPARE_WITH_TIMEOUT(copies.load(), 1, kJobTimeoutMs);
+    jobs.stop();
+    QVERIFY(jobs.waitForJobs(kJobTimeoutMs));
+    JobDisk::setCheckpointHook(nullptr);
+    QCOMPARE(copies.load(), 1);
+    expectAgreement();
+    const Census after = census(m_lib);
+    const int landed = folder ? (folderIdByName(QStringLiteral("Scans"), m_target).isEmpty() ? 0 : 1)
+                              : m_lib.scalar(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE folder_id = ? "
+                                                            "AND status = 0;"),
+                                             {m_target})
+                                    .toInt();
+    QCOMPARE(landed, entriesDone);
+    QCOMPARE(after.known.size(), before.known.size() + (move ? 0 : entriesDone));
+    if (move)
+        QCOMPARE(contents(after), contents(before));
+}
+
+// A window that went while a job was still on its entry releases the jobs
+// object: the entry is undone instead of stored (the library may be another
+// user's by now), and the object deletes itself when the job ends.
+void TestFileJobs::releasedJobLeavesTheLibrary()
+{
+    const Census before = census(m_lib);
+    std::atomic_bool reached{false};
+    std::atomic_bool goOn{false};
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (point != QLatin1String("copy"))
+            return;
+        reached = true;
+        const QDeadlineTimer bound(kJobTimeoutMs);
+        while (!goOn && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    auto* pane = new QObject;
+    QPointer<FileJobs> jobs = new FileJobs(m_lib.userId(), pane);
+    QSignalSpy ended(jobs.data(), &FileJobs::signalProcesEnd);
+    jobs->startMove(looseFileTo(m_target));
+    QTRY_VERIFY_WITH_TIMEOUT(reached.load(), kJobTimeoutMs);
+    jobs->releaseWhenDone();
+    delete pane;
+    QVERIFY(jobs);
+    goOn = true;
+    QTRY_VERIFY_WITH_TIMEOUT(jobs.isNull(), kJobTimeoutMs);
+    JobDisk::setCheckpointHook(nullptr);
+    expectAgreement();
+    QCOMPARE(census(m_lib).known, before.known);
 }
 
 void TestFileJobs::textsAreTranslated()

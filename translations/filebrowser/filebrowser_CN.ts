@@ -324,6 +324,28 @@
             <numerusform>只能导入图片、PDF、文本和 Office 文件；已略过 %n 个文件。</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The disk of your library (%1) is full. Free some space on it, then import the files again.</source>
+        <translation>文件库所在的磁盘（%1）已满。请先在该磁盘上释放一些空间，再重新导入这些文件。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) not imported.</source>
+        <translation>
+            <numerusform>有 %n 个文件未导入。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be stored in the library and were not imported.</source>
+        <translation>
+            <numerusform>有 %n 个文件无法存入文件库，未导入。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be stored in the library.</source>
+        <translation>
+            <numerusform>有 %n 个文件无法存入文件库。</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>FileListItemDelegate</name>

@@ -1,0 +1,406 @@
+// Importing files in an offline user's main window on an X server, as the
+// user lives it: the window's close button during an import, signing out
+// during an import or a copy in the file pane, and a disk that fills up
+// part-way (a small tmpfs, which needs root to mount).
+#include "core/helper.h"
+#include "filebrowser/filewidget.h"
+#include "filebrowser/folderwidget.h"
+#include "filebrowser/jobs/filejobs.h"
+#include "filebrowser/jobs/importcopy.h"
+#include "filebrowser/jobs/jobdisk.h"
+#include "filebrowser/jobs/jobjournal.h"
+#include "mainwindow/mainwindow.h"
+#include "tests/filebrowser/samplefiles.h"
+#include "tests/library/userlibrary.h"
+#include "widgets/remindmessagebox.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStorageInfo>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kWait = 60000;
+const QString kDocs = QStringLiteral("qx0000001");
+const QString kBooks = QStringLiteral("qx0000002");
+const QString kInput = QStringLiteral("qx0000004");
+
+// Asks a window to close the way the window manager does when its close
+// button is clicked: a WM_DELETE_WINDOW message from another client.
+bool askToClose(WId window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    // Checked: the server has taken the message before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event)));
+    const bool sent = !error;
+    std::free(error);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+// Holds an import at its copy number `index` (0-based) until it is told to
+// stop, and counts the copies made.
+struct ImportHold
+{
+    std::atomic_int copies{0};
+    explicit ImportHold(int index)
+    {
+        ImportCopy::setCopyHook([this, index](int at, const ImportCopy::Stop& stop) {
+            copies = at + 1;
+            const QDeadlineTimer bound(kWait);
+            while (at == index && !stop() && !bound.hasExpired())
+                QThread::msleep(5);
+        });
+    }
+    ~ImportHold() { ImportCopy::setCopyHook({}); }
+};
+
+// A tmpfs of a given size, mounted for the test and gone after it.
+class SmallDisk
+{
+public:
+    bool mount(qint64 bytes)
+    {
+        m_mounted = m_dir.isValid()
+            && QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                  QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), m_dir.path()})
+                == 0;
+        return m_mounted;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted && QProcess::execute(QStringLiteral("umount"), {m_dir.path()}) != 0)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
+    }
+    QString path() const { return m_dir.path(); }
+    qint64 available() const { return QStorageInfo(m_dir.path()).bytesAvailable(); }
+
+    // Takes all but `left` bytes of what is free.
+    bool leave(qint64 left) { return take(QStringLiteral("/filler"), available() - left); }
+    // Takes everything that is free.
+    void fill() { take(QStringLiteral("/filler-rest"), std::numeric_limits<qint64>::max()); }
+    void freeAgain()
+    {
+        QFile::remove(m_dir.path() + QStringLiteral("/filler"));
+        QFile::remove(m_dir.path() + QStringLiteral("/filler-rest"));
+    }
+
+private:
+    bool take(const QString& name, qint64 bytes)
+    {
+        QFile file(m_dir.path() + name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        for (qint64 chunk = 1 << 20; chunk >= 512 && bytes > 0; chunk /= 2) {
+            const QByteArray block(int(chunk), 'f');
+            while (bytes >= chunk && file.write(block) == chunk)
+                bytes -= chunk;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+class TestAddFilesWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void closeButtonDuringImport();
+    void signOutDuringJob_data();
+    void signOutDuringJob();
+    void fullDisk_data();
+    void fullDisk();
+
+private:
+    MainWindow* openWindow();
+    void importChosen(MainWindow* window, const QStringList& chosen);
+    QStringList namesIn(const QString& folderId) const;
+    QStringList filesIn(const QString& folderId) const;
+
+    UserLibrary m_lib;
+    QTemporaryDir m_files;
+    QList<int> m_exits;
+};
+
+void TestAddFilesWindow::initTestCase()
+{
+    if (!qEnvironmentVariableIsEmpty("QX_XVFB_UNAVAILABLE"))
+        QSKIP(qPrintable(qEnvironmentVariable("QX_XVFB_UNAVAILABLE")));
+    QVERIFY2(qEnvironmentVariableIsEmpty("QX_XVFB_FAILED"), qPrintable(qEnvironmentVariable("QX_XVFB_FAILED")));
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QVERIFY(m_files.isValid());
+    QVERIFY(m_lib.setUp(QStringLiteral("qximportwin")));
+    MainWindow::setProcessExit([this](int code) { m_exits << code; });
+}
+
+void TestAddFilesWindow::init()
+{
+    m_lib.clearRows();
+    m_exits.clear();
+    QDir(m_lib.userFolder() + QStringLiteral("/My Folder/My Input Files")).removeRecursively();
+    QDir(JobJournal::folder(m_lib.userFolder())).removeRecursively();
+}
+
+void TestAddFilesWindow::cleanupTestCase()
+{
+    MainWindow::setProcessExit({});
+}
+
+MainWindow* TestAddFilesWindow::openWindow()
+{
+    auto* window = new MainWindow(m_lib.userId(), LOGIN_OFFLINE, QJsonObject());
+    // Deleted by the test, not by closing.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+    return window;
+}
+
+void TestAddFilesWindow::importChosen(MainWindow* window, const QStringList& chosen)
+{
+    FolderWidget::setFileChooser([chosen](const QString&) { return chosen; });
+    window->folderPanel()->slotImportFiles();
+    FolderWidget::setFileChooser({});
+}
+
+QStringList TestAddFilesWindow::namesIn(const QString& folderId) const
+{
+    QStringList names;
+    for (const QVariantList& row :
+         m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                   "WHERE a.folder_id = ? AND a.status = 0 ORDER BY b.file_name;"),
+                    {folderId}))
+        names << row.at(0).toString();
+    return names;
+}
+
+QStringList TestAddFilesWindow::filesIn(const QString& folderId) const
+{
+    const QString folder = folderId == kInput ? QStringLiteral("My Input Files") : QStringLiteral("My Books");
+    QStringList names = QDir(m_lib.userFolder() + QStringLiteral("/My Folder/") + folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+// The close button while an import runs, with its progress box up: the
+// window closes once the file being copied is done; that file and the ones
+// before it are in the library, nothing further was copied.
+void TestAddFilesWindow::closeButtonDuringImport()
+{
+    const QStringList chosen = SampleFiles::mixedSet(m_files.filePath(QStringLiteral("closing")), 10, 0);
+    QCOMPARE(chosen.size(), 10);
+    std::unique_ptr<MainWindow> window(openWindow());
+    ImportHold hold(1);
+    importChosen(window.get(), chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(hold.copies.load(), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(window->progressBox()->isVisible(), kWait);
+
+    QVERIFY(askToClose(window->winId()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kWait);
+    QCOMPARE(hold.copies.load(), 2);
+    QCOMPARE(filesIn(kInput).size(), 2);
+    QCOMPARE(namesIn(kInput), filesIn(kInput));
+    QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+}
+
+void TestAddFilesWindow::signOutDuringJob_data()
+{
+    QTest::addColumn<bool>("import");
+    QTest::newRow("an import") << true;
+    QTest::newRow("a copy in the file pane") << false;
+}
+
+// Signing out while a long import or copy runs ends it after the file it is
+// on, as closing does; the library and its folders agree afterwards.
+void TestAddFilesWindow::signOutDuringJob()
+{
+    QFETCH(bool, import);
+    const int files = 10;
+    TransferInput copy;
+    QStringList chosen;
+    if (import) {
+        chosen = SampleFiles::mixedSet(m_files.filePath(QStringLiteral("signing out")), files, 0);
+        QCOMPARE(chosen.size(), files);
+    } else {
+        QString docs;
+        QVERIFY(Helper::SelectFolderRelativePath(kDocs, docs));
+        QString books;
+        QVERIFY(Helper::SelectFolderRelativePath(kBooks, books));
+        copy.targetFolderId = kBooks;
+        copy.targetPath = m_lib.userFolder() + books;
+        for (int i = 0; i < files; ++i) {
+            const QString name = QStringLiteral("page %1.png").arg(i);
+            QVERIFY(SampleFiles::writeImage(m_lib.userFolder() + docs + QLatin1Char('/') + name, i));
+            copy.fileIds << m_lib.add(UserLibrary::file(name, kDocs, docs + QLatin1Char('/') + name));
+            copy.fileNames << name;
+            copy.fileFolderIds << kDocs;
+        }
+    }
+    MainWindow* window = openWindow();
+    ImportHold hold(1);
+    std::atomic_int paneCopies{0};
+    FileJobs* paneJobs = window->filePane()->findChild<FileJobs*>();
+    QVERIFY(paneJobs);
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (import || point != QLatin1String("copy") || ++paneCopies != 2)
+            return;
+        const QDeadlineTimer bound(kWait);
+        while (!paneJobs->isStopping() && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    const auto unhook = qScopeGuard([] { JobDisk::setCheckpointHook(nullptr); });
+    if (import)
+        importChosen(window, chosen);
+    else
+        paneJobs->startCopy(copy);
+    QTRY_COMPARE_WITH_TIMEOUT(import ? hold.copies.load() : paneCopies.load(), 2, kWait);
+
+    // What the first window does with the main window at sign-out.
+    delete window;
+    QCOMPARE(import ? hold.copies.load() : paneCopies.load(), 2);
+    const QString folder = import ? kInput : kBooks;
+    QCOMPARE(filesIn(folder).size(), 2);
+    QCOMPARE(namesIn(folder), filesIn(folder));
+    QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+}
+
+void TestAddFilesWindow::fullDisk_data()
+{
+    QTest::addColumn<bool>("libraryFull");
+    QTest::addColumn<QStringList>("recorded"); // after the import
+    QTest::addColumn<QStringList>("again");    // imported once space is freed
+    // Room for two of the three copies and for their records.
+    QTest::newRow("the third copy does not fit")
+        << false << QStringList{"a.txt", "b.txt"} << QStringList{"c.txt"};
+    // The disk fills up completely after the second copy: the library
+    // cannot store the records either.
+    QTest::newRow("the library cannot write either")
+        << true << QStringList() << QStringList{"a.txt", "b.txt", "c.txt"};
+}
+
+// A disk that fills up during an import of three 2 MB files: the user hears
+// that the disk is full and the progress box goes. Once space is freed and
+// the program started again, the library and "My Input Files" agree (the
+// copies it does not hold are taken out again), and importing what was left
+// gives the files their own names.
+void TestAddFilesWindow::fullDisk()
+{
+    QFETCH(bool, libraryFull);
+    QFETCH(QStringList, recorded);
+    QFETCH(QStringList, again);
+    SmallDisk disk;
+    if (!disk.mount(24 << 20))
+        QSKIP("A small tmpfs cannot be mounted here (it needs root, as in CI).");
+    const QString normalRoot = m_lib.dataRoot();
+    Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), disk.path());
+    const auto restore = qScopeGuard([this, normalRoot] {
+        ImportCopy::setCopyHook({});
+        Helper::WriteConfIni(QStringLiteral("Base"), QStringLiteral("UserLocation"), normalRoot);
+        m_lib.switchUser(QStringLiteral("qximportwin"));
+    });
+    QVERIFY(m_lib.switchUser(QStringLiteral("qxfulldisk")));
+    const QString database = m_lib.databasePath();
+    QVERIFY(database.startsWith(disk.path()));
+
+    QTemporaryDir source(m_files.filePath(QStringLiteral("full-XXXXXX")));
+    auto chosen = [&source](const QStringList& names) {
+        QStringList paths;
+        for (const QString& name : names)
+            paths << source.filePath(name);
+        return paths;
+    };
+    for (const QString& path : chosen({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}))
+        QVERIFY(QxTest::writeFile(path, QByteArray(2 << 20, 'q')));
+
+    std::unique_ptr<MainWindow> window(openWindow());
+    QVERIFY(disk.leave(5 << 20));
+    if (libraryFull) {
+        ImportCopy::setCopyHook([&](int index, const ImportCopy::Stop&) {
+            if (index != 1)
+                return;
+            // An empty write-ahead log: the records need room that is not there.
+            const QDeadlineTimer bound(kWait);
+            QList<QVariantList> result;
+            while (!bound.hasExpired()) {
+                result.clear();
+                UserLibrary::run(database, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"), {}, &result);
+                if (!result.isEmpty() && result.first().value(0).toInt() == 0
+                    && QFileInfo(database + QStringLiteral("-wal")).size() == 0)
+                    break;
+                QThread::msleep(20);
+            }
+            disk.fill();
+        });
+    }
+    QSignalSpy notices(window->folderPanel(), &FolderWidget::signalAddFilesNotice);
+    QSignalSpy ended(window->folderPanel(), &FolderWidget::signalAddFilesEnded);
+    importChosen(window.get(), chosen({QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->progressBox()->isVisible(), kWait);
+    QStringList said;
+    for (const QList<QVariant>& notice : notices)
+        said << notice.at(0).toString();
+    const QString text = said.join(QLatin1Char('\n'));
+    QVERIFY2(text.contains(QStringLiteral("is full")) && text.contains(disk.path()), qPrintable(text));
+    ImportCopy::setCopyHook({});
+
+    // Space freed (the library can be read again), the program started again.
+    disk.freeAgain();
+    QCOMPARE(namesIn(kInput), recorded);
+    window.reset();
+    window.reset(openWindow());
+    QCOMPARE(namesIn(kInput), recorded);
+    QCOMPARE(filesIn(kInput), recorded);
+    QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+    QSignalSpy endedAgain(window->folderPanel(), &FolderWidget::signalAddFilesEnded);
+    QSignalSpy noticesAgain(window->folderPanel(), &FolderWidget::signalAddFilesNotice);
+    importChosen(window.get(), chosen(again));
+    QTRY_VERIFY_WITH_TIMEOUT(!endedAgain.isEmpty(), kWait);
+    QCOMPARE(noticesAgain.count(), 0);
+    const QStringList all{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    QCOMPARE(namesIn(kInput), all);
+    QCOMPARE(filesIn(kInput), all);
+    QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+    window.reset();
+}
+
+QTEST_MAIN(TestAddFilesWindow)
+#include "tst_addfiles_window.moc"
