@@ -31,6 +31,10 @@ public:
     static void getSoftPath(QString& out, const QString& name);
 
     // File dialogs (application-modal, no parent)
+    // Where a file dialog opens: `wanted` when it is a folder that is
+    // there, else the desktop folder, else the home folder. A folder that
+    // is missing would come up as a name typed into the dialog instead.
+    static QString dialogStartFolder(const QString& wanted = QString());
     static void selectPath(QString& path, const QString& title);
     static void selectFiles(QStringList& files, QString& dir, const QString& title,
                             const QString& filter);

@@ -72,17 +72,23 @@ QString CommonFunc::defaultOpenFilter()
         "Files (*.docx) ;;Files (*.doc) ;;Files (*.pptx) ;;Files (*.ppt) ");
 }
 
+QString CommonFunc::dialogStartFolder(const QString& wanted)
+{
+    if (!wanted.isEmpty() && QFileInfo(wanted).isDir())
+        return wanted;
+    const QString desktop = getDesktopLocation();
+    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
 void CommonFunc::selectPath(QString& path, const QString& title)
 {
-    if (path.isEmpty())
-        path = getDesktopLocation();
+    path = dialogStartFolder(path);
     path = QFileDialog::getExistingDirectory(nullptr, title, path, QFileDialog::DontUseCustomDirectoryIcons);
 }
 
 void CommonFunc::selectFiles(QStringList& files, QString& dir, const QString& title, const QString& filter)
 {
-    if (dir.isEmpty())
-        dir = getDesktopLocation();
+    dir = dialogStartFolder(dir);
     const QString filters = filter.isEmpty() ? defaultOpenFilter() : filter;
     files = QFileDialog::getOpenFileNames(nullptr, title, dir, filters, nullptr,
                                           QFileDialog::DontUseCustomDirectoryIcons);
@@ -90,8 +96,12 @@ void CommonFunc::selectFiles(QStringList& files, QString& dir, const QString& ti
 
 void CommonFunc::saveFile(QString& path, const QString& title, const QString& suffix)
 {
+    // A file name without a folder that is there starts in the usual one.
+    const QFileInfo wanted(path);
     if (path.isEmpty())
-        path = getDesktopLocation();
+        path = dialogStartFolder();
+    else if (!wanted.absoluteDir().exists())
+        path = dialogStartFolder() + QLatin1Char('/') + wanted.fileName();
     path = QFileDialog::getSaveFileName(nullptr, title, path, QStringLiteral("Files(*.%1)").arg(suffix));
 }
 

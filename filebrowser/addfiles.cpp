@@ -126,15 +126,6 @@ QString storeFailureNotice(int files, int removed, const QString& fullMount)
     return text;
 }
 
-// The import dialog starts in a folder that is there: the desktop, or the
-// home folder when the user has none. A folder that is missing would come
-// up as a file name to open instead.
-QString dialogStartFolder()
-{
-    const QString desktop = CommonFunc::getDesktopLocation();
-    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
-}
-
 } // namespace
 
 // What the panel's add-file jobs share with it. It outlives the panel while a
@@ -430,7 +421,7 @@ void FolderWidget::slotImportFiles()
     if (fileChooser) {
         chosen = fileChooser(tr("Select files"));
     } else {
-        QString start = dialogStartFolder();
+        QString start = CommonFunc::dialogStartFolder();
         CommonFunc::selectFiles(chosen, start, tr("Select files"), QString());
     }
     const QStringList kept = ImportCopy::accepted(chosen);
