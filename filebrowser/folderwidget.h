@@ -127,6 +127,7 @@ private:
     QString builtinFolderId(MyFolderType type) const;
     QString userFolder() const;
     void importScans(const QString& scanFolder);
+    QSet<QString> recordedNamesIn(const QString& folder, const QString& folderId) const;
     void recordInBackground(const QStringList& paths, const QString& folderId, MyFolderType type, bool sync);
     void record(const QStringList& paths, const QString& folderId);
     void recordLeftovers();
