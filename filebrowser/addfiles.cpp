@@ -365,6 +365,22 @@ void FolderWidget::slotCreateFromScanner()
     process->start(program, {scannerArgument(target)}, QIODevice::ReadWrite);
 }
 
+// The names of the files that live rows of the folder keep in it on this
+// computer (a row held only in the cloud keeps its address instead).
+QSet<QString> FolderWidget::recordedNamesIn(const QString& folder, const QString& folderId) const
+{
+    QSet<QString> names;
+    QList<FileData> rows;
+    if (folderId.isEmpty() || !Helper::Select_Folder_files(folderId, rows))
+        return names;
+    const QString prefix = folder.mid(userFolder().size()) + QLatin1Char('/');
+    for (const FileData& row : qAsConst(rows)) {
+        if (row.filePath.startsWith(prefix))
+            names.insert(row.filePath.mid(prefix.size()));
+    }
+    return names;
+}
+
 void FolderWidget::importScans(const QString& scanFolder)
 {
     // Recorded in page order, which the pages' names carry ("...-009" before
@@ -374,9 +390,14 @@ void FolderWidget::importScans(const QString& scanFolder)
     byNumbers.setNumericMode(true);
     std::stable_sort(ordered.begin(), ordered.end(), byNumbers);
     const QSet<QString> names(ordered.begin(), ordered.end());
+    // A page the library records already is no scan: a cloud-only page the
+    // user opened while the scanner ran came down into this folder under
+    // its recorded name, and recording it again would make a second copy
+    // in the library and in the cloud.
+    const QSet<QString> recorded = recordedNamesIn(scanFolder, builtinFolderId(MYFOLDER_SCANS));
     QStringList fresh;
     for (const QString& name : ordered) {
-        if (!m_scanSnapshot.contains(name))
+        if (!m_scanSnapshot.contains(name) && !recorded.contains(name))
             fresh << scanFolder + QLatin1Char('/') + name;
     }
     if (fresh.isEmpty()) {

@@ -132,6 +132,7 @@ private:
     QString builtinFolderId(MyFolderType type) const;
     QString userFolder() const;
     void importScans(const QString& scanFolder);
+    QSet<QString> recordedNamesIn(const QString& folder, const QString& folderId) const;
     // steps: the journal steps of copies the import made (empty for files
     // that were in the library's folders already).
     void recordInBackground(const QStringList& paths, const QStringList& steps, const QString& folderId,

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -57,6 +58,11 @@ ToolLauncher::ToolLauncher(QWidget* mainWindow, FileWidget* pane, const QString&
     , m_userId(userId)
     , m_loginType(loginType)
 {
+}
+
+ToolLauncher::~ToolLauncher()
+{
+    holdProgramOpen(false);
 }
 
 QString ToolLauncher::workFolder() const
@@ -168,6 +174,7 @@ void ToolLauncher::launch(int toolId, const QString& paths, const QString& ids, 
     m_stateBeforeTool = m_window->windowState();
     if (!(m_stateBeforeTool & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
         m_normalGeometry = m_window->geometry();
+    holdProgramOpen(true);
     m_window->hide();
     hideOpening();
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
@@ -243,7 +250,25 @@ void ToolLauncher::restoreMainWindow()
         m_window->setGeometry(m_normalGeometry);
     m_window->raise();
     m_window->activateWindow();
+    holdProgramOpen(false);
     m_pane->setFolderId(m_pane->currentFolderId(), m_pane->viewType(), true);
+}
+
+// While a tool runs the main window is hidden and may be the last window of
+// ours: a window that closes meanwhile (the toast about a file downloaded
+// for the tool, say) would otherwise end the program under the tool, which
+// then has nothing to come back to.
+void ToolLauncher::holdProgramOpen(bool hold)
+{
+    if (hold == m_holdingOpen)
+        return;
+    m_holdingOpen = hold;
+    if (hold) {
+        m_quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        QGuiApplication::setQuitOnLastWindowClosed(m_quitOnLastWindowClosed);
+    }
 }
 
 void ToolLauncher::removeWorkFolder() const

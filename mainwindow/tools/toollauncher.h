@@ -24,6 +24,7 @@ class ToolLauncher : public QObject
     Q_OBJECT
 public:
     ToolLauncher(QWidget* mainWindow, FileWidget* pane, const QString& userId, LoginType loginType);
+    ~ToolLauncher() override;
 
     // With path, id and folderId all given, those lists are used as they
     // are (one file opened in the pane); otherwise the pane's selection.
@@ -74,6 +75,8 @@ private:
     void onEnded(int toolId, QProcess* process, int exitCode, QProcess::ExitStatus status);
     void onFailed(int toolId, QProcess* process, QProcess::ProcessError error);
     void removeWorkFolder() const;
+    // Keeps the program running while the main window is hidden for a tool.
+    void holdProgramOpen(bool hold);
     // A toast (and signalNotice); icon is a TooltipWidget::IconSet.
     void notify(const QString& text, int icon = 1);
     LoadingWidget* box();
@@ -87,4 +90,6 @@ private:
     Qt::WindowStates m_stateBeforeTool = Qt::WindowNoState;
     QRect m_normalGeometry;
     bool m_printing = false;
+    bool m_holdingOpen = false;
+    bool m_quitOnLastWindowClosed = true;
 };

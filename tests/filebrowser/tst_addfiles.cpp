@@ -10,6 +10,7 @@
 #include "filebrowser/jobs/importcopy.h"
 #include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
+#include "library/libraryimport.h"
 #include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/samplefiles.h"
@@ -379,24 +380,35 @@ void TestAddFiles::scannerStartedAgain()
 void TestAddFiles::scannerRuns_data()
 {
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("known");
     QTest::addColumn<QStringList>("recorded");
     QTest::newRow("three pages") << QByteArray("for n in 1 2 3; do cp earlier.png \"page $n.png\"; done")
-                                 << QStringList{"page 1.png", "page 2.png", "page 3.png"};
-    QTest::newRow("nothing scanned") << QByteArray("exit 0") << QStringList();
-    QTest::newRow("crashes at once") << QByteArray("kill -SEGV $$") << QStringList();
+                                 << QStringList() << QStringList{"page 1.png", "page 2.png", "page 3.png"};
+    QTest::newRow("nothing scanned") << QByteArray("exit 0") << QStringList() << QStringList();
+    QTest::newRow("crashes at once") << QByteArray("kill -SEGV $$") << QStringList() << QStringList();
     QTest::newRow("old page rewritten") << QByteArray("cp earlier.png earlier.png.tmp && mv earlier.png.tmp earlier.png")
-                                        << QStringList();
-    QTest::newRow("a page in a sub-folder") << QByteArray("mkdir -p sub && cp earlier.png sub/x.png") << QStringList();
+                                        << QStringList() << QStringList();
+    QTest::newRow("a page in a sub-folder") << QByteArray("mkdir -p sub && cp earlier.png sub/x.png") << QStringList()
+                                            << QStringList();
     QTest::newRow("a hidden part-page") << QByteArray("cp earlier.png .part.png; cp earlier.png kept.png")
-                                        << QStringList{"kept.png"};
+                                        << QStringList() << QStringList{"kept.png"};
+    // The user opened a page of the library that was only in the cloud: it
+    // came down into "My Scans" under its recorded name while the scanner ran.
+    QTest::newRow("a recorded page downloaded meanwhile")
+        << QByteArray("cp earlier.png opened.png; cp earlier.png new.png") << QStringList{"opened.png"}
+        << QStringList{"new.png", "opened.png"};
+    QTest::newRow("only a recorded page downloaded meanwhile")
+        << QByteArray("cp earlier.png opened.png") << QStringList{"opened.png"} << QStringList{"opened.png"};
 }
 
 // Stand-in scanner programs for the cases the real one cannot make: only
-// files that are new in "My Scans" itself are recorded; a run that brings
-// nothing says so and changes nothing.
+// files that are new in "My Scans" itself, and not pages the library records
+// already, are recorded; a run that brings nothing says so and changes
+// nothing.
 void TestAddFiles::scannerRuns()
 {
     QFETCH(QByteArray, body);
+    QFETCH(QStringList, known);
     QFETCH(QStringList, recorded);
     const QString argumentFile = m_files.filePath(QStringLiteral("argument.txt"));
     const QString script = m_files.filePath(QStringLiteral("scanner stand-in.sh"));
@@ -405,6 +417,14 @@ void TestAddFiles::scannerRuns()
     useScanner(script);
     const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
     QVERIFY(SampleFiles::writeImage(scans + QStringLiteral("/earlier.png"), 2));
+    // Rows of "My Scans" whose files are not on this computer when the
+    // scanner starts.
+    for (const QString& name : known) {
+        const QString path = scans + QLatin1Char('/') + name;
+        QVERIFY(SampleFiles::writeImage(path, 3));
+        QVERIFY(LibraryImport::recordFiles({path}, kScans, m_lib.userFolder()).stored);
+        QVERIFY(QFile::remove(path));
+    }
     Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), QStringLiteral("CN.qm"));
     FolderWidget::setScanSettleMs(50);
 
@@ -416,7 +436,7 @@ void TestAddFiles::scannerRuns()
     Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), QStringLiteral("EN.qm"));
     QCOMPARE(QString::fromUtf8(QxTest::readFile(argumentFile)),
              QStringLiteral("path~") + scans + QStringLiteral(";language~CN"));
-    if (recorded.isEmpty()) {
+    if (recorded == known) {
         QCOMPARE(notices.count(), 1);
         QCOMPARE(sync.count(), 0);
     } else {

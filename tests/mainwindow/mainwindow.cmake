@@ -39,6 +39,20 @@ set_target_properties(tst_stageddrive PROPERTIES
 target_compile_definitions(tst_stageddrive PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
 
+# "Create from scanner" on the staged programs under openbox with xdotool:
+# SANE's test device, the page in "My Scans", sent, and listed by a second
+# client; screenshots go to test-artifacts/road.
+qx_test(tst_scannerroad SOURCES mainwindow/tst_scannerroad.cpp mainwindow/mainwindowtest.h
+  mainwindow/tooltestsupport.h LIBS ${mainwindow_test_libs} LABELS xvfb
+  DEPENDS Quorlix Kestravine quorlix-localcloud qx_tool_standin TIMEOUT 600
+  RESOURCE_LOCK quorlix_instance kestravine_instance)
+set_target_properties(tst_scannerroad PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+set_property(TEST tst_scannerroad APPEND PROPERTY ENVIRONMENT "QX_XVFB_WM=openbox")
+target_compile_definitions(tst_scannerroad PRIVATE
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/road" QX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>")
+
 # The account side of the folder panel against the stand-in; it signs out
 # through the first window, which holds the WeChat page's browser engine.
 qx_test(tst_accountpanel SOURCES mainwindow/tst_accountpanel.cpp mainwindow/mainwindowtest.h

@@ -12,12 +12,15 @@
 #include "mainwindow/tools/toollauncher.h"
 #include "mainwindow/tools/toolprograms.h"
 #include "widgets/loadingwidget.h"
+#include "widgets/tooltipwidget.h"
 #include "mainwindow/tools/toolsbarwidget.h"
 #include "mainwindow/tools/toolswidget.h"
 #include "sync/fileitemrole.h"
 #include "library/records.h"
 #include "tests/mainwindow/tooltestsupport.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QListView>
 #include <QMenu>
@@ -26,8 +29,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -57,6 +62,29 @@ bool findCard(const QList<ToolCards::Group>& groups, int toolId, QListView** vie
         }
     }
     return false;
+}
+
+// Runs the application's own event loop, in which the closing of the last
+// window on the screen ends the program, until no toast is shown any more.
+// Gives kLoopGoesOn when the loop was still there for this to end.
+constexpr int kLoopGoesOn = 7;
+int runUntilToastsClose()
+{
+    const QDeadlineTimer deadline(kWait);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool shown = std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
+            return qobject_cast<TooltipWidget*>(w) && w->isVisible();
+        });
+        if (shown && !deadline.hasExpired())
+            return;
+        poll.stop();
+        // Queued behind whatever the closing toast posted.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(kLoopGoesOn); }, Qt::QueuedConnection);
+    });
+    poll.start(50);
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -634,8 +662,15 @@ void TestToolLaunch::waitsForCloudDownloads()
     QCOMPARE(process->arguments().at(2), QStringLiteral("FileId=1;5;"));
     QCOMPARE(process->arguments().at(4), QStringLiteral("FileCloudId=7001;7005;"));
     QTRY_VERIFY_WITH_TIMEOUT(process->state() == QProcess::Running, kWait);
+    // The pane's toast about the arrived file closes while the window is
+    // hidden under the tool: no window of ours is left on the screen, and
+    // still the program goes on.
+    QVERIFY(!window->isVisible());
+    QCOMPARE(runUntilToastsClose(), kLoopGoesOn);
+    QCOMPARE(process->state(), QProcess::Running);
     process->terminate();
     QVERIFY(ended.wait(kWait) || !ended.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWait);
 }
 
 void TestToolLaunch::otherDownloadHandOversStartNothing()
