@@ -10,6 +10,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
@@ -175,6 +176,7 @@ private slots:
     void slotItemClicked(QModelIndex index);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -218,6 +220,9 @@ private:
     void pushAgain(QStandardItem* item);
     void endRenames(bool restoreNames);
     void cancelRename(QStandardItem* item, QAbstractItemView* view, const QModelIndex& index);
+    // Ends the rename of the item at index in view: what was typed is
+    // carried out, or the stored name comes back.
+    void endRename(QAbstractItemView* view, const QModelIndex& index, bool confirm);
     void renameFile(QStandardItem* item, const QString& oldName, const QString& newName);
     void renameFolder(QStandardItem* item, const QString& oldName, const QString& newName);
     void renameDone(QStandardItem* item, const QString& name);
@@ -302,6 +307,9 @@ private:
     QStringList m_jobMessages;
     // Row of each id / cloud id met in this pass, for merging a reload.
     QHash<QString, int> m_reloadIndex;
+    // The open rename editor and the item it renames.
+    QPointer<QLineEdit> m_renameEditor;
+    QPersistentModelIndex m_renameIndex;
     // Checked rows when the count label was last worked out.
     int m_checkedCount = 0;
     // State of the table header's check box.

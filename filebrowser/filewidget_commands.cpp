@@ -11,6 +11,7 @@
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
 #include "filebrowser/movetobinjob.h"
+#include "filebrowser/renamecheck.h"
 #include "filebrowser/viewgeometry.h"
 #include "library/safename.h"
 #include "platform/desktopopener.h"
@@ -654,15 +655,40 @@ void FileWidget::slotMenuRenameFile()
     item->setEditable(true);
     const QModelIndex nameIndex = index.sibling(index.row(), 0);
     view->openPersistentEditor(nameIndex);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex));
+    if (!editor) {
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The view selects the editor's whole text when it opens it; the name
     // without its type is what the user means to type over.
-    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex))) {
-        const QString name = editor->text();
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
-            editor->setSelection(0, dot);
-    }
-    view->setFocus(Qt::OtherFocusReason);
+    const QString name = editor->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
+        editor->setSelection(0, dot);
+    // What is typed next is the new name: the editor has the keys, and
+    // Return, Enter and Escape end the edit (eventFilter).
+    m_renameEditor = editor;
+    m_renameIndex = nameIndex;
+    editor->installEventFilter(this);
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool FileWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_renameEditor || event->type() != QEvent::KeyPress)
+        return VWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+        return VWidget::eventFilter(watched, event);
+    auto* view = qobject_cast<QAbstractItemView*>(m_renameEditor->parentWidget()
+                                                      ? m_renameEditor->parentWidget()->parentWidget()
+                                                      : nullptr);
+    const QModelIndex index = m_renameIndex;
+    m_renameEditor = nullptr;
+    if (view && index.isValid() && RenameEditor::isRenaming(index))
+        endRename(view, index, key != Qt::Key_Escape);
+    return true;
 }
 
 void FileWidget::slotMenuDeleteFile()

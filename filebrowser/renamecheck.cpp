@@ -47,7 +47,19 @@ Result check(const QString& text, int cursor, const QString& suffix)
         result.changed = true;
         return result;
     }
-    if (suffix.isEmpty() || text.endsWith(suffix))
+    if (suffix.isEmpty())
+        return result;
+    // The type comes back behind the cursor as soon as the old name is typed
+    // over; a user who goes on to type it too (the whole name with its type)
+    // means one type, not two.
+    if (cursor > suffix.size() && text.mid(cursor).compare(suffix, Qt::CaseInsensitive) == 0
+        && text.leftRef(cursor).endsWith(suffix, Qt::CaseInsensitive)) {
+        result.text = text.left(cursor - suffix.size()) + suffix;
+        result.cursor = result.text.size();
+        result.changed = true;
+        return result;
+    }
+    if (text.endsWith(suffix))
         return result;
     const int dot = text.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {

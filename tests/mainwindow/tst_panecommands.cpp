@@ -48,6 +48,8 @@ private slots:
     void checkMarks();
     void rename_data();
     void rename();
+    void renameByKeyboard_data();
+    void renameByKeyboard();
     void deleteFromViews_data();
     void deleteFromViews();
     void newFolder();
@@ -191,6 +193,73 @@ void TestPaneCommands::rename()
         }
     }
     QTRY_VERIFY_WITH_TIMEOUT(m_w.row(stored), kWait);
+    m_w.agreeAndSync();
+}
+
+void TestPaneCommands::renameByKeyboard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("wholeName"); // the whole name selected before typing
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("ending"); // the key that ends the edit
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("file, Return") << "a.png" << false << "holiday" << "Return" << "holiday.png";
+    QTest::newRow("file, keypad Enter") << "a.png" << false << "holiday" << "KP_Enter" << "holiday.png";
+    QTest::newRow("file, Escape") << "a.png" << false << "holiday" << "Escape" << "a.png";
+    QTest::newRow("file, whole name typed with its suffix") << "a.png" << true << "pink.png" << "Return"
+                                                           << "pink.png";
+    QTest::newRow("file, Chinese, blanks and a dot")
+        << "a.png" << false << QString::fromUtf8("发票 2024 v1.2") << "Return"
+        << QString::fromUtf8("发票 2024 v1.2.png");
+    QTest::newRow("folder, Return") << "Gone" << true << "Holiday" << "Return" << "Holiday";
+    QTest::newRow("folder, Chinese, blanks and a dot")
+        << "Gone" << true << QString::fromUtf8("项目 a.b") << "KP_Enter" << QString::fromUtf8("项目 a.b");
+    QTest::newRow("folder, Escape") << "Gone" << true << "Holiday" << "Escape" << "Gone";
+}
+
+// Rename as a user does it: Rename in the context menu, the new name typed
+// at once on the keyboard, the edit ended with a key. Nothing typed is lost
+// to another widget, and the name stored is the one typed.
+void TestPaneCommands::renameByKeyboard()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, wholeName);
+    QFETCH(QString, typed);
+    QFETCH(QString, ending);
+    QFETCH(QString, stored);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
+    const bool folder = m_w.row(name)->data(ROLE_KIND).toString() == QLatin1String("Folder");
+    const QString id = m_w.row(name)->data(ROLE_ID).toString();
+
+    QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(name).center(), 3));
+    auto* menu = m_w.pane()->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    auto* entry = menu->findChild<QToolButton*>(QStringLiteral("FileRenameButtonM"));
+    QTRY_VERIFY(entry->isVisible());
+    QVERIFY(XInput::click(entry, entry->rect().center()));
+    QLineEdit* editor = nullptr;
+    QTRY_VERIFY((editor = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
+    if (wholeName)
+        QVERIFY(XInput::key(QStringLiteral("ctrl+a")));
+    QVERIFY(XInput::type(typed));
+    QVERIFY(XInput::key(ending));
+    QTRY_VERIFY(!m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
+
+    if (folder) {
+        QTRY_COMPARE(scalar(m_w.db(), "SELECT folder_name FROM folder_info WHERE id = ?", {id}).toString(), stored);
+        QVERIFY(QFileInfo(m_w.path(kDocsPath + '/' + stored)).isDir());
+    } else {
+        QTRY_COMPARE(fileValue(m_w.db(), id, "file_name").toString(), stored);
+        QCOMPARE(fileValue(m_w.db(), id, "file_path").toString(), kDocsPath + '/' + stored);
+        QVERIFY(QFileInfo::exists(m_w.path(kDocsPath + '/' + stored)));
+    }
+    QCOMPARE(QFileInfo::exists(m_w.path(kDocsPath + '/' + name)), stored == name);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row(stored), kWait);
+    QCOMPARE(m_w.row(stored)->text(), stored);
     m_w.agreeAndSync();
 }
 
