@@ -22,6 +22,7 @@
 #include "widgets/vwidgetaction.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCompleter>
@@ -378,6 +379,7 @@ QWidget* FileWidget::buildIconPage()
     m_listView->setFrameShape(QFrame::NoFrame);
     m_listView->setUniformItemSizes(true);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->installEventFilter(this);
     layout->addWidget(m_listView, 1);
     return page;
 }
@@ -395,6 +397,7 @@ QWidget* FileWidget::buildTablePage()
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setWordWrap(false);
+    m_tableView->installEventFilter(this);
     m_header = new VHeaderView(Qt::Horizontal, m_tableView);
     m_header->setObjectName(QStringLiteral("FileHeaderView"));
     m_header->setFixedHeight(s(64));
@@ -807,6 +810,11 @@ void FileWidget::btn_List_Clicked()
 
 void FileWidget::setCurrentStackedWidget(int index)
 {
+    // A page that hides with the keyboard focus hands it on to the next
+    // widget that takes it (the search box): the list of the page shown
+    // takes it back.
+    const QWidget* holder = QApplication::focusWidget();
+    const bool listHadKeys = !holder || holder == window() || holder == this || m_pages->isAncestorOf(holder);
     bool modesEnabled = true;
     if (index > 2) {
         index = 2;
@@ -834,6 +842,32 @@ void FileWidget::setCurrentStackedWidget(int index)
     m_tableModeButton->setEnabled(modesEnabled);
     m_iconModeButton->setEnabled(modesEnabled);
     m_pages->setCurrentIndex(index);
+    if (listHadKeys)
+        giveListTheKeys(false);
+}
+
+void FileWidget::giveListTheKeys(bool evenFromEditor)
+{
+    if (!isVisible())
+        return;
+    const QWidget* holder = QApplication::focusWidget();
+    // A dialog of its own keeps its keys; so does a field being typed into
+    // (the search box, a rename editor), unless its work is done.
+    if (holder && holder->window() != window())
+        return;
+    if (!evenFromEditor && holder && holder->isVisible() && holder->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
+    QWidget* list = currentView();
+    if (!list)
+        list = this;
+    if (!list->hasFocus())
+        list->setFocus(Qt::OtherFocusReason);
+}
+
+void FileWidget::showEvent(QShowEvent* event)
+{
+    VWidget::showEvent(event);
+    giveListTheKeys(false);
 }
 
 void FileWidget::setViewSelectChecked()

@@ -32,6 +32,7 @@ class LoadingWidget;
 class SelectWidget;
 class QAbstractItemView;
 class QKeyEvent;
+class QShowEvent;
 class ShareByLinkWidget;
 class PicDateBaseThread;
 class QAction;
@@ -177,6 +178,7 @@ private slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -230,6 +232,13 @@ private:
     QAbstractItemView* currentView() const;
     QStandardItem* sourceItem(const QModelIndex& proxyIndex) const;
     void setAllChecked(bool checked);
+    // Ctrl+A: every row checked and selected, the count and the commands
+    // with them.
+    void checkAllRows();
+    // The keys of the pane go to the list of the page shown (or to the pane
+    // on the empty page). A field being typed into keeps them unless
+    // `evenFromEditor`.
+    void giveListTheKeys(bool evenFromEditor);
     // Both views select every row, or none.
     void selectInViews(bool all);
     void resetEmptyView();

@@ -676,7 +676,17 @@ void FileWidget::slotMenuRenameFile()
 
 bool FileWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_renameEditor || event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress)
+        return VWidget::eventFilter(watched, event);
+    // The views would take Ctrl+A for a selection of their own, leaving the
+    // marks, the count and the commands behind: it is the pane's.
+    if ((watched == m_listView || watched == m_tableView)
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            checkAllRows();
+        return true;
+    }
+    if (watched != m_renameEditor)
         return VWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
@@ -755,15 +765,7 @@ void FileWidget::keyPressEvent(QKeyEvent* event)
     if (event->isAutoRepeat())
         return;
     if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_A) {
-        const int rows = m_model->rowCount();
-        if (rows > 0) {
-            setAllChecked(true);
-            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
-            if (QAbstractItemView* view = currentView())
-                view->viewport()->update();
-            refreshChecked(Refresh::SelectAllBox);
-            selectInViews(true);
-        }
+        checkAllRows();
         event->accept();
         return;
     }
@@ -777,6 +779,27 @@ void FileWidget::keyPressEvent(QKeyEvent* event)
         m_multiSelect = true;
     }
     VWidget::keyPressEvent(event);
+}
+
+void FileWidget::checkAllRows()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    setAllChecked(true);
+    emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
+    if (QAbstractItemView* view = currentView())
+        view->viewport()->update();
+    // The boxes that check every row say that every row is checked.
+    {
+        const QSignalBlocker blocker(m_selectAll);
+        m_selectAll->setChecked(true);
+    }
+    m_selectAll->setText(tr("Unselected All"));
+    m_header->setColumnChecked(0, Qt::Checked);
+    m_headCheckState = Qt::Checked;
+    selectInViews(true);
+    refreshChecked(Refresh::SelectAllBox);
 }
 
 void FileWidget::keyReleaseEvent(QKeyEvent* event)

@@ -138,6 +138,10 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), stored);
     }
     setShowModel(ShowModel(stored.toInt()));
+    // A view just chosen (in the folder tree, the breadcrumb, the search)
+    // is where the keys go next.
+    if (!sameView)
+        giveListTheKeys(false);
 }
 
 void FileWidget::dropViewLoader()
@@ -548,7 +552,12 @@ void FileWidget::slotCompleterActivatedByIndex(QModelIndex index)
     if (!index.isValid())
         return;
     m_searchEdit->clear();
+    // The completer writes the chosen name into the box once this click is
+    // handled: the box is emptied again after it.
+    QMetaObject::invokeMethod(m_searchEdit, &QLineEdit::clear, Qt::QueuedConnection);
     slotOpenSearchFile(index);
+    // The search is done: the keys go back to the list.
+    giveListTheKeys(true);
 }
 
 void FileWidget::slotOpenSearchFile(QModelIndex index)
@@ -587,12 +596,19 @@ void FileWidget::onSelectionChanged(const QItemSelection& selected)
 {
     if (!m_multiSelect)
         return;
+    bool marked = false;
     for (const QModelIndex& index : selected.indexes()) {
         if (index.column() != 0)
             continue;
-        if (QStandardItem* item = m_model->item(index.row(), 0)) {
+        QStandardItem* item = m_model->item(index.row(), 0);
+        if (item && item->checkState() != Qt::Checked) {
             item->setCheckable(true);
             item->setCheckState(Qt::Checked);
+            marked = true;
         }
     }
+    // Rows checked by a selection count at once, whatever selected them
+    // (a click, the keyboard, select all).
+    if (marked)
+        refreshChecked(Refresh::HeaderClick);
 }

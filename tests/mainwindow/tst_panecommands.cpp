@@ -9,8 +9,10 @@
 #include "tests/mainwindow/panewindow.h"
 #include "widgets/downloadwidget.h"
 #include "widgets/remindmessagebox.h"
+#include "widgets/selectwidget.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -50,6 +52,8 @@ private slots:
     void rename();
     void renameByKeyboard_data();
     void renameByKeyboard();
+    void keysReachTheList_data();
+    void keysReachTheList();
     void deleteFromViews_data();
     void deleteFromViews();
     void newFolder();
@@ -60,6 +64,11 @@ private slots:
     void opening();
 
 private:
+    // Opens the context menu on the row with a right click and clicks the entry.
+    void xMenuEntry(const QString& row, const QString& entry);
+    // "Move to" or "Copy to" of the checked rows into My Books, by mouse.
+    void xTransfer(bool move);
+
     Fixture m_w;
     QList<QUrl> m_opened;
 };
@@ -261,6 +270,139 @@ void TestPaneCommands::renameByKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(m_w.row(stored), kWait);
     QCOMPARE(m_w.row(stored)->text(), stored);
     m_w.agreeAndSync();
+}
+
+void TestPaneCommands::xMenuEntry(const QString& row, const QString& entry)
+{
+    QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(row).center(), 3));
+    auto* menu = m_w.pane()->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    auto* button = menu->findChild<QToolButton*>(entry);
+    QTRY_VERIFY(button->isVisible());
+    QVERIFY(XInput::click(button, button->rect().center()));
+    QTRY_VERIFY(!menu->isVisible());
+}
+
+void TestPaneCommands::xTransfer(bool move)
+{
+    xMenuEntry(checkedNames(m_w.pane()->model()).value(0),
+               move ? QStringLiteral("FileMoveToButtonM") : QStringLiteral("FileCopyToButtonM"));
+    SelectWidget* chooser = nullptr;
+    QTRY_VERIFY((chooser = m_w.pane()->findChild<SelectWidget*>()) && chooser->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+    auto* tree = chooser->findChild<QTreeWidget*>(QStringLiteral("SelectTreeWidget"));
+    QTreeWidgetItem* target = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole + 2).toString() == kBooks)
+            target = *it;
+    }
+    QVERIFY(target);
+    tree->scrollToItem(target);
+    QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(target).center()));
+    auto* ok = chooser->findChild<QPushButton*>(QStringLiteral("SelectOKButton"));
+    QTRY_VERIFY(ok->isEnabled());
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    QVERIFY(XInput::click(ok, ok->rect().center()));
+    QTRY_VERIFY(!chooser->isVisible());
+    m_w.waitForJobEnd(ended);
+}
+
+void TestPaneCommands::keysReachTheList_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("after a rename by the editor's button") << "rename";
+    QTest::newRow("after a rename by keyboard") << "rename by keyboard";
+    QTest::newRow("after a search") << "search";
+    QTest::newRow("after a move") << "move";
+    QTest::newRow("after a copy") << "copy";
+    QTest::newRow("after choosing the folder in the tree") << "tree";
+}
+
+// Whatever the user did before, with no editor open the keys of the list
+// reach it: Delete asks about the ticked row, Ctrl+A ticks every row and the
+// count says so, as do the commands.
+void TestPaneCommands::keysReachTheList()
+{
+    QFETCH(QString, before);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    QVERIFY(importFile(m_w.client(), kDocs, kDocsPath, QStringLiteral("letter.pdf"), 17).size() > 0);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("a.png"), kWait);
+    const auto tick = [this](const QString& name) {
+        const QRect r = m_w.rectOf(name);
+        QVERIFY(XInput::click(m_w.table()->viewport(), QPoint(r.left() + 20, r.center().y())));
+        QTRY_VERIFY(checkedNames(m_w.pane()->model()).contains(name));
+    };
+    QString folder = kDocs;
+    if (before.startsWith(QLatin1String("rename"))) {
+        const int round = m_w.window()->rounds()->round();
+        xMenuEntry("a.png", QStringLiteral("FileRenameButtonM"));
+        QTRY_VERIFY(m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
+        QVERIFY(XInput::type(QStringLiteral("b")));
+        if (before == QLatin1String("rename"))
+            QVERIFY(XInput::click(m_w.table()->viewport(), renameButton(m_w.rectOf("a.png"), true, false)));
+        else
+            QVERIFY(XInput::key(QStringLiteral("Return")));
+        QTRY_COMPARE(fileValue(m_w.db(), m_w.lib().a, "file_name").toString(), QStringLiteral("b.png"));
+        // The round the rename starts reloads the view at its end.
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.window()->rounds()->round() > round && !m_w.window()->rounds()->roundRunning(),
+                                 kWait);
+    } else if (before == QLatin1String("search")) {
+        tick(QStringLiteral("Scans"));
+        auto* search = m_w.pane()->findChild<QLineEdit*>(QStringLiteral("FileSelectLineEdit"));
+        QVERIFY(XInput::click(search, search->rect().center()));
+        QVERIFY(XInput::type(QStringLiteral("lett")));
+        QAbstractItemView* popup = search->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(XInput::click(popup->viewport(), popup->visualRect(popup->model()->index(0, 0)).center()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_w.path(kDocsPath + "/letter.pdf"))},
+                                  kWait);
+        QTRY_VERIFY(!popup->isVisible());
+        QTRY_VERIFY(search->text().isEmpty());
+    } else if (before == QLatin1String("move") || before == QLatin1String("copy")) {
+        tick(QStringLiteral("a.png"));
+        xTransfer(before == QLatin1String("move"));
+    } else if (before == QLatin1String("tree")) {
+        QTreeWidget* tree = m_w.window()->folderPanel()->tree();
+        QTreeWidgetItem* item = QxTest::treeItemFor(tree, TOOLBAR_MYFOLDER, kBooks);
+        QVERIFY(item);
+        QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(item).center()));
+        folder = kBooks;
+        QTRY_COMPARE_WITH_TIMEOUT(m_w.pane()->currentFolderId(), folder, kWait);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.pane()->model()->rowCount() > 1, kWait);
+
+    // From here on the hands stay off the list: its keys must reach it.
+    ReMindMessageBox* box = nullptr;
+    const QStringList ticked = checkedNames(m_w.pane()->model());
+    if (!ticked.isEmpty()) {
+        QVERIFY(XInput::key(QStringLiteral("Delete")));
+        QTRY_VERIFY2_WITH_TIMEOUT((box = openPrompt(*m_w.pane())), "Delete did not reach the list", kWait);
+        answer(box, false);
+        QTRY_VERIFY(!openPrompt(*m_w.pane()));
+    }
+    // Ctrl+A checks every row; the count and the commands go with the marks.
+    QVERIFY(XInput::key(QStringLiteral("ctrl+a")));
+    const int rows = m_w.pane()->model()->rowCount();
+    QStringList all;
+    for (int row = 0; row < rows; ++row)
+        all << m_w.pane()->model()->item(row, 0)->data(ROLE_NAME).toString();
+    all.sort();
+    QTRY_COMPARE(checkedNames(m_w.pane()->model()), all);
+    QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
+             QStringLiteral("%1 items / %1 selected").arg(rows));
+    QVERIFY(m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"))->isEnabled());
+    QVERIFY(XInput::key(QStringLiteral("Delete")));
+    QTRY_VERIFY2_WITH_TIMEOUT((box = openPrompt(*m_w.pane())), "Delete did not reach the list", kWait);
+    QVERIFY(promptText(box).contains(QStringLiteral("the selected files?")));
+    answer(box, false);
+    QTRY_VERIFY(!openPrompt(*m_w.pane()));
+    QCOMPARE(m_w.pane()->currentFolderId(), folder);
+    QCOMPARE(checkedNames(m_w.pane()->model()), all);
 }
 
 // ------------------------------------------------------------------ delete
