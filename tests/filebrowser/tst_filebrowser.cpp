@@ -2,6 +2,7 @@
 // rows each view gets, switching views while a load runs, merging on a
 // reload, thumbnail requests for the rows on screen only, the breadcrumb,
 // the search, the offline marks, the zoom and the rename editor's checks.
+#include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
@@ -74,6 +75,8 @@ private slots:
     void loadEndBelongsToItsLoad();
     void reloadMerges();
     void thumbnailsForVisibleRowsOnly();
+    void thumbnailsWhateverTheSuffixCase_data();
+    void thumbnailsWhateverTheSuffixCase();
     void viewSwitchKeepsTheWindowWidth();
     void keysReachTheEnds_data();
     void keysReachTheEnds();
@@ -518,6 +521,61 @@ void TestFileBrowser::thumbnailsForVisibleRowsOnly()
 // A view switch never asks the window for more room than a view needs once
 // it has settled (with its title, as after a language switch): a window as
 // wide as the widest view keeps its width through every switch.
+void TestFileBrowser::thumbnailsWhateverTheSuffixCase_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("table") << int(SHOW_TABLE);
+    QTest::newRow("icons") << int(SHOW_LIST);
+}
+
+// Files that differ only in the letter case of their names, with the same
+// stored thumbnail: each shows it, in either view.
+void TestFileBrowser::thumbnailsWhateverTheSuffixCase()
+{
+    QFETCH(int, mode);
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxSuffixCase", "Suffix case", kDocs)));
+    const QStringList names{"photo.jpg", "PHOTO.JPG", "Photo.Jpeg", "scan.png", "SCAN.PNG", "paper.pdf", "PAPER.PDF"};
+    // Stored as an import stores them: a picture's in its own format, a
+    // PDF's as JPEG.
+    const QImage picture = CommonFunc::base64toImage(BrowserLibrary::thumbnail(Qt::darkMagenta), "jpg");
+    for (int i = 0; i < names.size(); ++i) {
+        LoaderRows::File file;
+        file.id = 31000 + i;
+        file.name = names.at(i);
+        file.folderId = QStringLiteral("qxSuffixCase");
+        file.path = QStringLiteral("/My Folder/My Documents/Suffix case/") + file.name;
+        const QString suffix = QFileInfo(file.name).suffix().toLower();
+        file.thumbnail = CommonFunc::imagetoBase64(picture, suffix == QLatin1String("pdf") ? "jpg" : suffix);
+        QVERIFY(LoaderRows::addFile(m_lib, file));
+    }
+    const auto dropRows = qScopeGuard([this] {
+        m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qxSuffixCase'");
+        m_lib.exec("DELETE FROM file_info WHERE id >= 31000 AND id < 31100");
+        m_lib.exec("DELETE FROM folder_info WHERE id = 'qxSuffixCase'");
+    });
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QString::number(mode));
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, QStringLiteral("qxSuffixCase"), TOOLBAR_MYFOLDER);
+    QCOMPARE(pane.model()->rowCount(), names.size());
+    const QSize expected = picture.size();
+    for (const QString& name : names) {
+        QStandardItem* row = rowNamed(pane.model(), name);
+        QTRY_VERIFY2_WITH_TIMEOUT(row->data(ROLE_THUMB_LOADED).toInt() == 1, qPrintable(name), kWait);
+        // The picture shown is the stored one (scaled), not the type's icon.
+        const QImage shown = row->icon().pixmap(expected).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+        const QColor wanted(Qt::darkMagenta);
+        QVERIFY2(qAbs(middle.red() - wanted.red()) + qAbs(middle.green() - wanted.green())
+                         + qAbs(middle.blue() - wanted.blue())
+                     < 48,
+                 qPrintable(name + QLatin1Char(' ') + middle.name()));
+    }
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+}
+
 void TestFileBrowser::viewSwitchKeepsTheWindowWidth()
 {
     QWidget host;
