@@ -282,11 +282,10 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
 }
 
 // A load's end reaches rowsChanged through the loader's own connection
-// (setFolderId). Run from a signal, this does nothing.
+// (setFolderId), which knows the load it belongs to; everything else (the
+// mode buttons among them) asks for the end-of-load step here.
 void FileWidget::slotLoadPic()
 {
-    if (sender())
-        return;
     rowsChanged(false);
 }
 

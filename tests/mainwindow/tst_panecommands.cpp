@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -54,6 +55,8 @@ private slots:
     void renameByKeyboard();
     void keysReachTheList_data();
     void keysReachTheList();
+    void modeButtons_data();
+    void modeButtons();
     void deleteFromViews_data();
     void deleteFromViews();
     void newFolder();
@@ -403,6 +406,81 @@ void TestPaneCommands::keysReachTheList()
     QTRY_VERIFY(!openPrompt(*m_w.pane()));
     QCOMPARE(m_w.pane()->currentFolderId(), folder);
     QCOMPARE(checkedNames(m_w.pane()->model()), all);
+}
+
+// ------------------------------------------------------------ mode buttons
+
+void TestPaneCommands::modeButtons_data()
+{
+    QTest::addColumn<int>("pictures"); // in a new folder of My Books
+    QTest::addColumn<int>("from");     // the display mode at the start
+    QTest::addColumn<QString>("zoom"); // the stored icon size
+    QTest::addColumn<int>("page");     // the page afterwards
+    QTest::newRow("30 pictures, table to icons") << 30 << int(SHOW_TABLE) << "140" << 0;
+    QTest::newRow("30 pictures, large icons to table") << 30 << int(SHOW_LIST) << "290" << 1;
+    QTest::newRow("empty folder") << 0 << int(SHOW_TABLE) << "140" << 2;
+}
+
+// The display-mode buttons, clicked: the other view shows the thumbnails of
+// every row it shows, also rows the first view never had on screen; an
+// empty folder keeps its empty page.
+void TestPaneCommands::modeButtons()
+{
+    QFETCH(int, pictures);
+    QFETCH(int, from);
+    QFETCH(QString, zoom);
+    QFETCH(int, page);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    const QString many = addFolder(QStringLiteral("Many"), kBooks);
+    QVERIFY(!many.isEmpty());
+    QVERIFY(QDir().mkpath(m_w.path(kBooksPath + "/Many")));
+    for (int i = 0; i < pictures; ++i)
+        QVERIFY(!importFile(m_w.client(), many, kBooksPath + "/Many", QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0')),
+                            30 + i)
+                     .isEmpty());
+    Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), QString::number(from));
+    Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("IconSize"), zoom);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, many);
+    QCOMPARE(m_w.pane()->model()->rowCount(), pictures);
+    auto* pages = m_w.pane()->findChild<QStackedWidget*>();
+    QCOMPARE(pages->currentIndex(), pictures == 0 ? 2 : from - 1);
+    const auto onScreen = [](QAbstractItemView* view) {
+        QSet<int> rows;
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            if (view->viewport()->rect().intersects(view->visualRect(view->model()->index(row, 0))))
+                rows << row;
+        }
+        return rows;
+    };
+    QSet<int> withoutPicture;
+    for (int row = 0; row < pictures; ++row) {
+        if (m_w.pane()->model()->item(row, 0)->data(ROLE_THUMB_LOADED).toInt() != 1)
+            withoutPicture << row;
+    }
+    auto* button = m_w.pane()->findChild<QToolButton*>(from == SHOW_TABLE ? QStringLiteral("FileIconModeButton")
+                                                                         : QStringLiteral("FileTableModeButton"));
+    QVERIFY(XInput::click(button, button->rect().center()));
+    QTRY_COMPARE(pages->currentIndex(), page);
+    if (page == 2) {
+        QVERIFY(!button->isEnabled());
+        return;
+    }
+    QAbstractItemView* view = page == 0 ? static_cast<QAbstractItemView*>(m_w.pane()->findChild<FileListView*>())
+                                        : m_w.table();
+    const auto unloaded = [&] {
+        QStringList out;
+        for (int row : onScreen(view)) {
+            const QStandardItem* item = m_w.pane()->model()->item(row, 0);
+            if (item->data(ROLE_THUMB_LOADED).toInt() != 1)
+                out << item->data(ROLE_NAME).toString();
+        }
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(unloaded(), QStringList(), kWait);
+    // Rows that had no picture at the click are among them.
+    QVERIFY(onScreen(view).intersects(withoutPicture));
 }
 
 // ------------------------------------------------------------------ delete
