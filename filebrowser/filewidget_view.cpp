@@ -94,10 +94,16 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         setShowType(type);
         m_downloadButton->setEnabled(false);
         m_shareButton->setEnabled(false);
+    }
+    // The rows come again without their marks, also on a reload: nothing
+    // says every row is checked.
+    {
         const QSignalBlocker blocker(m_selectAll);
         m_selectAll->setChecked(false);
-        m_selectAll->setText(tr("Selected All"));
     }
+    m_selectAll->setText(tr("Selected All"));
+    m_header->setColumnChecked(0, 0);
+    m_headCheckState = 0;
     m_loaded = false;
     m_reloadIndex.clear();
     InitModel();
@@ -482,6 +488,13 @@ void FileWidget::slotSetPic(QPixmap pix, QString fileId)
 
 void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
 {
+    // The recycle bin names itself: the folder panel announces it with no
+    // title and no path, which would leave it without a name until the next
+    // language switch.
+    if (type == TOOLBAR_DELETED) {
+        title = tr("Deleted", "the recycle bin view");
+        showPath = true;
+    }
     if (!showPath) {
         for (VLabel* crumb : m_crumbs)
             crumb->hide();
@@ -507,7 +520,7 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
         return trailing ? tr(trailingNames[i]) : tr(names[i]);
     };
     const QString& id = m_currentFolderId;
-    if (id.isEmpty()) {
+    if (id.isEmpty() || type == TOOLBAR_DELETED) {
         fill(0, title, type, QString());
     } else if (id == QLatin1String(BuiltinFolder::ROOT)) {
         fill(0, tr("My Folder"), TOOLBAR_MYFOLDER, id);

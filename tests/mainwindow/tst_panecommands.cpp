@@ -57,6 +57,9 @@ private slots:
     void keysReachTheList();
     void modeButtons_data();
     void modeButtons();
+    void deletedTitle_data();
+    void deletedTitle();
+    void selectAllAfterReload();
     void deleteFromViews_data();
     void deleteFromViews();
     void newFolder();
@@ -481,6 +484,73 @@ void TestPaneCommands::modeButtons()
     QTRY_COMPARE_WITH_TIMEOUT(unloaded(), QStringList(), kWait);
     // Rows that had no picture at the click are among them.
     QVERIFY(onScreen(view).intersects(withoutPicture));
+}
+
+// ------------------------------------------------------ titles, select all
+
+void TestPaneCommands::deletedTitle_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("English") << "EN.qm" << "Deleted";
+    QTest::newRow("Chinese") << "CN.qm" << QString::fromUtf8("回收站");
+}
+
+// The recycle bin chosen in the folder tree is named in the pane's title,
+// as every other view is.
+void TestPaneCommands::deletedTitle()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), language);
+    const auto english = qScopeGuard(
+        [] { Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), "EN.qm"); });
+    m_w.openWindow();
+    QTreeWidget* tree = m_w.window()->folderPanel()->tree();
+    QTreeWidgetItem* bin = QxTest::treeItemFor(tree, TOOLBAR_DELETED, QString());
+    QVERIFY(bin);
+    QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(bin).center()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_w.pane()->viewType(), TOOLBAR_DELETED, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded(), kWait);
+    const QList<QLabel*> crumbs = m_w.pane()->findChildren<QLabel*>(QStringLiteral("FileTitleLabel"));
+    QCOMPARE(crumbs.size(), 3);
+    QVERIFY(crumbs.at(0)->isVisible());
+    QCOMPARE(crumbs.at(0)->text(), title);
+    QVERIFY(crumbs.at(1)->isHidden() && crumbs.at(2)->isHidden());
+}
+
+// After a reload the rows come back unchecked: "Selected All" says so, as
+// the count does.
+void TestPaneCommands::selectAllAfterReload()
+{
+    QVERIFY(XInput::available());
+    m_w.prepare(QStringLiteral("select all"));
+    Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), QStringLiteral("1"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    auto* box = m_w.pane()->findChild<QCheckBox*>(QStringLiteral("FileHeadCheckBox"));
+    QVERIFY(box->isVisible());
+    QVERIFY(XInput::click(box, QPoint(box->height() / 2, box->height() / 2)));
+    QTRY_VERIFY(box->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("Unselected All"));
+    const int rows = m_w.pane()->model()->rowCount();
+    QCOMPARE(checkedNames(m_w.pane()->model()).size(), rows);
+    auto* label = m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"));
+    QCOMPARE(label->text(), QStringLiteral("%1 items / %1 selected").arg(rows));
+
+    // The sync button's round reloads the view at its end.
+    const int round = m_w.window()->rounds()->round();
+    auto* sync = m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileSyncButton"));
+    QVERIFY(XInput::click(sync, sync->rect().center()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.window()->rounds()->round() > round && !m_w.window()->rounds()->roundRunning(),
+                             kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.pane()->model()->rowCount() == rows, kWait);
+    QCOMPARE(checkedNames(m_w.pane()->model()), QStringList());
+    QCOMPARE(label->text(), QStringLiteral("%1 items / 0 selected").arg(rows));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(box->text(), QStringLiteral("Selected All"));
 }
 
 // ------------------------------------------------------------------ delete
