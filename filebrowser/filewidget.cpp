@@ -271,6 +271,10 @@ QWidget* FileWidget::buildTopBar()
                                  .arg(s(46)));
     }
     m_searchEdit->setCompleter(m_completer);
+    // The suggestions follow the library, whoever changed it (this pane,
+    // a round, a job, another program): looked at when the user turns to
+    // the box.
+    m_searchEdit->installEventFilter(this);
 
     m_newFolderButton = toolbarButton(QStringLiteral("FileNewFolderButton"), 130, QStringLiteral("Add folder"));
     m_downloadButton = toolbarButton(QStringLiteral("FileDownLoadButton"), 118, QStringLiteral("Download"));
@@ -751,6 +755,15 @@ void FileWidget::initText()
 }
 
 void FileWidget::refreshSearchList()
+{
+    // What is read below is the library as of now: a change from here on
+    // shows at the next look.
+    if (m_libraryChanged)
+        m_libraryChanged();
+    rebuildSearchList();
+}
+
+void FileWidget::rebuildSearchList()
 {
     QStandardItemModel* fresh = Helper::SelectAllFileFromDBToQCompleter();
     if (!fresh)

@@ -74,6 +74,10 @@ public:
 
     // The search box offers the library's files as they are now.
     void refreshSearchList();
+    // Tells whether the library may have changed since the previous call;
+    // the search box asks it when the user turns to it, and rebuilds its
+    // list only then. Without one it rebuilds every time.
+    void setLibraryChangeCheck(std::function<bool()> changed) { m_libraryChanged = std::move(changed); }
     void setShowModel(ShowModel model);
     void setCurrentStackedWidget(int index);
     void setViewSelectChecked();
@@ -211,6 +215,7 @@ private:
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);
     void applyBuiltinNames();
+    void rebuildSearchList();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 
     // Selection and rename (filewidget_select.cpp)
@@ -316,6 +321,7 @@ private:
     QStringList m_jobMessages;
     // Row of each id / cloud id met in this pass, for merging a reload.
     QHash<QString, int> m_reloadIndex;
+    std::function<bool()> m_libraryChanged;
     // The open rename editor and the item it renames.
     QPointer<QLineEdit> m_renameEditor;
     QPersistentModelIndex m_renameIndex;

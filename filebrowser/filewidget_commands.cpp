@@ -676,6 +676,11 @@ void FileWidget::slotMenuRenameFile()
 
 bool FileWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_searchEdit && event->type() == QEvent::FocusIn) {
+        if (!m_libraryChanged || m_libraryChanged())
+            rebuildSearchList();
+        return VWidget::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return VWidget::eventFilter(watched, event);
     // The views would take Ctrl+A for a selection of their own, leaving the

@@ -57,6 +57,8 @@ private slots:
     void keysReachTheList();
     void modeButtons_data();
     void modeButtons();
+    void searchFollowsTheLibrary_data();
+    void searchFollowsTheLibrary();
     void deletedTitle_data();
     void deletedTitle();
     void selectAllAfterReload();
@@ -484,6 +486,87 @@ void TestPaneCommands::modeButtons()
     QTRY_COMPARE_WITH_TIMEOUT(unloaded(), QStringList(), kWait);
     // Rows that had no picture at the click are among them.
     QVERIFY(onScreen(view).intersects(withoutPicture));
+}
+
+// ------------------------------------------------------------------ search
+
+void TestPaneCommands::searchFollowsTheLibrary_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("renamed in the pane") << "rename";
+    QTest::newRow("moved to the bin") << "bin";
+    QTest::newRow("deleted completely") << "ToolsDeleteSelectedButton";
+    QTest::newRow("restored") << "ToolsRestoreButton";
+    QTest::newRow("added by another part of the program") << "import";
+}
+
+// The suggestions the search box offers are the library's live files as
+// they are when the user turns to the box, each once, whoever changed the
+// library and whether a round has run since or not.
+void TestPaneCommands::searchFollowsTheLibrary()
+{
+    QFETCH(QString, change);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    const bool fromBin = change.startsWith(QLatin1String("Tools"));
+    // A file to restore was in the bin when the list was built; one to
+    // delete completely was live then.
+    if (change == QLatin1String("ToolsRestoreButton"))
+        QVERIFY(trashFile(m_w.lib().a, kDocs));
+    m_w.openWindow();
+    if (change == QLatin1String("ToolsDeleteSelectedButton"))
+        QVERIFY(trashFile(m_w.lib().a, kDocs));
+    m_w.openView(fromBin ? TOOLBAR_DELETED : TOOLBAR_MYFOLDER, fromBin ? QString() : kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("a.png"), kWait);
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    if (change == QLatin1String("rename")) {
+        xMenuEntry("a.png", QStringLiteral("FileRenameButtonM"));
+        QTRY_VERIFY(m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit")));
+        QVERIFY(XInput::type(QStringLiteral("renamed")));
+        QVERIFY(XInput::key(QStringLiteral("Return")));
+        QTRY_COMPARE(fileValue(m_w.db(), m_w.lib().a, "file_name").toString(), QStringLiteral("renamed.png"));
+    } else if (change == QLatin1String("import")) {
+        QVERIFY(!importFile(m_w.client(), kDocs, kDocsPath, QStringLiteral("fresh.png"), 23).isEmpty());
+    } else {
+        const QRect r = m_w.rectOf("a.png");
+        QVERIFY(XInput::click(m_w.table()->viewport(), QPoint(r.left() + 20, r.center().y())));
+        QTRY_COMPARE(checkedNames(m_w.pane()->model()), QStringList{"a.png"});
+        if (fromBin) {
+            auto* button = m_w.pane()->findChild<QToolButton*>(change);
+            QTRY_VERIFY(button->isEnabled());
+            QVERIFY(XInput::click(button, button->rect().center()));
+        } else {
+            QVERIFY(XInput::key(QStringLiteral("Delete")));
+        }
+        ReMindMessageBox* box = nullptr;
+        QTRY_VERIFY((box = openPrompt(*m_w.pane())));
+        answer(box, true);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
+        if (FileJobs* jobs = m_w.pane()->findChild<FileJobs*>())
+            QVERIFY(jobs->waitForJobs(kWait));
+    }
+
+    // What the library holds now, by id.
+    QStringList live;
+    for (const QVariantList& row :
+         rows(m_w.db(), QStringLiteral("SELECT b.id || ' ' || b.file_name FROM folder_2_file a JOIN file_info b "
+                                       "ON b.id = a.file_id WHERE a.status = 0 AND b.file_name LIKE '%png%';")))
+        live << row.at(0).toString();
+    live.sort();
+    auto* search = m_w.pane()->findChild<QLineEdit*>(QStringLiteral("FileSelectLineEdit"));
+    QVERIFY(XInput::click(search, search->rect().center()));
+    QVERIFY(XInput::type(QStringLiteral("png")));
+    QAbstractItemView* popup = search->completer()->popup();
+    QTRY_VERIFY(popup->isVisible());
+    QStringList offered;
+    for (int row = 0; row < popup->model()->rowCount(); ++row) {
+        const QModelIndex index = popup->model()->index(row, 0);
+        offered << index.data(ROLE_ID).toString() + QLatin1Char(' ') + index.data(ROLE_NAME).toString();
+    }
+    offered.sort();
+    QCOMPARE(offered, live);
+    QVERIFY(XInput::key(QStringLiteral("Escape")));
+    QTRY_VERIFY(!popup->isVisible());
 }
 
 // ------------------------------------------------------ titles, select all
