@@ -11,6 +11,7 @@
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
 #include "filebrowser/viewgeometry.h"
+#include "widgets/editmenu.h"
 #include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "sync/picdatebasethread.h"
@@ -271,6 +272,7 @@ QWidget* FileWidget::buildTopBar()
                                  .arg(s(46)));
     }
     m_searchEdit->setCompleter(m_completer);
+    EditMenu::attach(m_searchEdit);
     // The suggestions follow the library, whoever changed it (this pane,
     // a round, a job, another program): looked at when the user turns to
     // the box.

@@ -1,6 +1,7 @@
 #include "filebrowser/renamecheck.h"
 
 #include "sync/fileitemrole.h"
+#include "widgets/editmenu.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -90,6 +91,7 @@ QLineEdit* RenameEditor::create(QWidget* parent, const QModelIndex& index)
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("RenameLineEdit"));
     editor->setMaxLength(MAX_LENGTH);
+    EditMenu::attach(editor);
     const QString name = index.data(ROLE_NAME).toString();
     editor->setText(name);
     const int dot = name.lastIndexOf(QLatin1Char('.'));

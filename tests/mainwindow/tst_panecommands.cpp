@@ -59,6 +59,8 @@ private slots:
     void modeButtons();
     void searchFollowsTheLibrary_data();
     void searchFollowsTheLibrary();
+    void editMenus_data();
+    void editMenus();
     void deletedTitle_data();
     void deletedTitle();
     void selectAllAfterReload();
@@ -567,6 +569,78 @@ void TestPaneCommands::searchFollowsTheLibrary()
     QCOMPARE(offered, live);
     QVERIFY(XInput::key(QStringLiteral("Escape")));
     QTRY_VERIFY(!popup->isVisible());
+}
+
+// -------------------------------------------------------------- edit menus
+
+void TestPaneCommands::editMenus_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("selectAll"); // the menu's entry that selects the whole text
+    for (const char* field : {"search box", "rename editor"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, English").arg(field))) << field << "EN.qm" << "Select All";
+        QTest::newRow(qPrintable(QStringLiteral("%1, Chinese").arg(field))) << field << "CN.qm" << QString::fromUtf8("全选");
+    }
+}
+
+// The menu of a text field's right button is readable: light, with dark
+// entries in the window's language, and its entries work.
+void TestPaneCommands::editMenus()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, language);
+    QFETCH(QString, selectAll);
+    QVERIFY(XInput::available());
+    m_w.prepare(QTest::currentDataTag());
+    Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), language);
+    const auto english = qScopeGuard(
+        [] { Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), "EN.qm"); });
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QLineEdit* edit = nullptr;
+    if (field == QLatin1String("search box")) {
+        edit = m_w.pane()->findChild<QLineEdit*>(QStringLiteral("FileSelectLineEdit"));
+        QVERIFY(XInput::click(edit, edit->rect().center()));
+        QVERIFY(XInput::type(QStringLiteral("zzz")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.row("a.png"), kWait);
+        xMenuEntry("a.png", QStringLiteral("FileRenameButtonM"));
+        QTRY_VERIFY((edit = m_w.table()->findChild<QLineEdit*>(QStringLiteral("RenameLineEdit"))));
+    }
+    QVERIFY(XInput::click(edit, edit->rect().center(), 3));
+    QPointer<QMenu> menu;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QVERIFY(QxTest::waitUntilPainted(menu));
+    const QRect area(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int v = qGray(shot.pixel(x, y));
+            light += v > 200 ? 1 : 0;
+            dark += v < 110 ? 1 : 0;
+        }
+    }
+    const int all = shot.width() * shot.height();
+    QVERIFY2(light > all * 6 / 10, qPrintable(QStringLiteral("%1 of %2 pixels light").arg(light).arg(all)));
+    QVERIFY2(dark > all / 200, qPrintable(QStringLiteral("%1 of %2 pixels dark").arg(dark).arg(all)));
+    QAction* entry = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().remove(QLatin1Char('&')).startsWith(selectAll))
+            entry = action;
+    }
+    QVERIFY2(entry, qPrintable(QStringLiteral("no entry %1").arg(selectAll)));
+    const QPoint at = menu->actionGeometry(entry).center();
+    QVERIFY(XInput::click(menu, at));
+    QTRY_VERIFY(!menu || !menu->isVisible());
+    QVERIFY(!edit->text().isEmpty());
+    QCOMPARE(edit->selectedText(), edit->text());
 }
 
 // ------------------------------------------------------ titles, select all
