@@ -211,6 +211,14 @@ void TestFileBrowser::renameCheck_data()
     QTest::newRow("name without suffix") << "README" << "" << "READ" << 4 << "READ" << int(RenameCheck::NoMessage);
     QTest::newRow("plain edit") << "report.pdf" << "PDF" << "report 2.pdf" << 8 << "report 2.pdf"
                                 << int(RenameCheck::NoMessage);
+    // The type comes back behind the cursor once the name is typed over; the
+    // user who types it too gets it once.
+    QTest::newRow("suffix typed before the one put back") << "report.pdf" << "PDF" << "pink.pdf.pdf" << 8
+                                                          << "pink.pdf" << int(RenameCheck::NoMessage);
+    QTest::newRow("suffix typed in capitals") << "report.pdf" << "PDF" << "pink.PDF.pdf" << 8 << "pink.pdf"
+                                              << int(RenameCheck::NoMessage);
+    QTest::newRow("name ending in its suffix twice, cursor at the end")
+        << "report.pdf" << "PDF" << "a.pdf.pdf" << 9 << "a.pdf.pdf" << int(RenameCheck::NoMessage);
 }
 
 void TestFileBrowser::renameCheck()
@@ -754,10 +762,14 @@ void TestFileBrowser::offlineMarks()
     };
     QCOMPARE(syncOf(m_ids.unsynced), 2);
     QCOMPARE(syncOf(m_ids.cloudOnly), 3);
-    QStandardItem* pending = rowNamed(pane.model(), "Not uploaded yet.txt");
-    const QIcon failed = pane.model()->item(pending->row(), 1)->icon();
-    QVERIFY(!failed.isNull());
-    QCOMPARE(pane.model()->item(rowNamed(pane.model(), "Only in the cloud.pdf")->row(), 2)->icon().isNull(), true);
+    // The State cell (column 1) shows the failed icon for the row that
+    // waited for its upload; the cloud-only row keeps its own.
+    const auto stateIcon = [&pane](const QString& name) {
+        return pane.model()->item(rowNamed(pane.model(), name)->row(), 1)->icon().pixmap(20, 20).toImage();
+    };
+    const auto picture = [](const char* resource) { return QIcon(QLatin1String(resource)).pixmap(20, 20).toImage(); };
+    QCOMPARE(stateIcon("Not uploaded yet.txt"), picture(":/images/Custom/Sync_exception.svg"));
+    QCOMPARE(stateIcon("Only in the cloud.pdf"), picture(":/images/Custom/Sync_noDownLoaded1.svg"));
     QVERIFY(m_lib.exec("UPDATE folder_2_file SET sync_flag = 1 WHERE file_id = ?", {m_ids.unsynced}));
 }
 
@@ -827,6 +839,15 @@ void TestFileBrowser::badInput()
     longName.path = QStringLiteral("/My Folder/Loop A/") + longName.name;
     longName.thumbnail = QByteArray("!!this is no picture!!");
     QVERIFY(LoaderRows::addFile(m_lib, longName));
+    // A picture after it: the thumbnail loader takes the rows in order.
+    File after;
+    after.id = 30003;
+    after.name = QStringLiteral("after.jpg");
+    after.folderId = QStringLiteral("qxLoopA");
+    after.path = QStringLiteral("/My Folder/Loop A/after.jpg");
+    after.created = QStringLiteral("2024-06-01 00:00:00");
+    after.thumbnail = BrowserLibrary::thumbnail(Qt::darkGreen);
+    QVERIFY(LoaderRows::addFile(m_lib, after));
     File vanished;
     vanished.id = 30002;
     vanished.name = QStringLiteral("Gone.png");
@@ -841,15 +862,31 @@ void TestFileBrowser::badInput()
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         showView(pane, QStringLiteral("qxLoopA"), TOOLBAR_MYFOLDER);
-        QCOMPARE(pane.model()->rowCount(), 2);
+        QCOMPARE(pane.model()->rowCount(), 3);
         pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
         QCOMPARE(pane.findChildren<VLabel*>(QStringLiteral("FileTitleLabel")).at(2)->text(), QStringLiteral("Loop A"));
         QStandardItem* row = rowNamed(pane.model(), longName.name);
         QVERIFY(row);
-        // The garbage thumbnail leaves the type icon in place.
-        QTest::qWait(200);
         QVERIFY(!row->icon().isNull());
-        QVERIFY(!pane.grab().isNull());
+        const qint64 typeIcon = row->icon().cacheKey();
+        // The garbage thumbnail has been tried once the picture after it
+        // has come; it leaves the type icon in place.
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed(pane.model(), after.name)->data(ROLE_THUMB_LOADED).toInt() == 1, kWait);
+        QCOMPARE(row->data(ROLE_THUMB_LOADED).toInt(), 0);
+        QCOMPARE(row->icon().cacheKey(), typeIcon);
+        // And the view paints that icon where the thumbnail goes.
+        QAbstractItemView* view = *mode == '1' ? static_cast<QAbstractItemView*>(pane.findChild<FileListView*>())
+                                               : pane.findChild<FileTableView*>();
+        const QRect cell = view->visualRect(view->model()->index(row->row(), 0));
+        const QRect box = *mode == '1' ? ViewGeometry::iconItem(cell).thumbnail
+                                       : ViewGeometry::nameCell(cell, true).iconBox;
+        const QImage painted = view->viewport()->grab(box).toImage();
+        int inked = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                inked += painted.pixel(x, y) != painted.pixel(0, 0) ? 1 : 0;
+        }
+        QVERIFY2(inked > painted.width() * painted.height() / 20, qPrintable(QString::number(inked)));
         QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), row->index()), 400).isEmpty());
 
         showView(pane, kDocs, TOOLBAR_MYFOLDER);
@@ -859,7 +896,7 @@ void TestFileBrowser::badInput()
         QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), gone->index()), 400).isEmpty());
     }
     Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
-    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002)"));
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002, 30003)"));
     QVERIFY(m_lib.exec("DELETE FROM folder_info WHERE id IN ('qxLoopA', 'qxLoopB')"));
 }
 
