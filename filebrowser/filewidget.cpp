@@ -774,6 +774,12 @@ void FileWidget::rebuildSearchList()
     m_completer->setModel(fresh);
     delete m_completerModel;
     m_completerModel = fresh;
+    // A new list closes the pop-up; what the user has typed so far is
+    // offered again from the new one.
+    if (m_searchEdit->hasFocus() && !m_searchEdit->text().isEmpty()) {
+        m_completer->setCompletionPrefix(m_searchEdit->text());
+        m_completer->complete();
+    }
 }
 
 void FileWidget::refreshCountLabel()

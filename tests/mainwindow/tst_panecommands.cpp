@@ -546,6 +546,7 @@ void TestPaneCommands::searchFollowsTheLibrary()
         QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
         if (FileJobs* jobs = m_w.pane()->findChild<FileJobs*>())
             QVERIFY(jobs->waitForJobs(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible() && m_w.pane()->isLoaded(), kWait);
     }
 
     // What the library holds now, by id.
