@@ -255,7 +255,7 @@ QImage CommonFunc::picScaleImage(const QString& path, QSize size, bool byType)
     if (!image.isNull())
         return image;
 
-    if (path.size() > 4 && path.endsWith(QLatin1String(".pdf"), Qt::CaseSensitive)) {
+    if (path.size() > 4 && path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         image = base64toImage(CompanionProgram::conversionThumbnail(path), QStringLiteral("png"));
         if (image.isNull())
             qDebug() << "pix isNull..............";

@@ -14,6 +14,7 @@
 #include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "sync/picdatebasethread.h"
+#include "widgets/editmenu.h"
 #include "widgets/floatingwindow.h"
 #include "widgets/loadingwidget.h"
 #include "widgets/vheaderview.h"
@@ -22,6 +23,7 @@
 #include "widgets/vwidgetaction.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCompleter>
@@ -270,6 +272,11 @@ QWidget* FileWidget::buildTopBar()
                                  .arg(s(46)));
     }
     m_searchEdit->setCompleter(m_completer);
+    EditMenu::attach(m_searchEdit);
+    // The suggestions follow the library, whoever changed it (this pane,
+    // a round, a job, another program): looked at when the user turns to
+    // the box.
+    m_searchEdit->installEventFilter(this);
 
     m_newFolderButton = toolbarButton(QStringLiteral("FileNewFolderButton"), 130, QStringLiteral("Add folder"));
     m_downloadButton = toolbarButton(QStringLiteral("FileDownLoadButton"), 118, QStringLiteral("Download"));
@@ -378,6 +385,7 @@ QWidget* FileWidget::buildIconPage()
     m_listView->setFrameShape(QFrame::NoFrame);
     m_listView->setUniformItemSizes(true);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->installEventFilter(this);
     layout->addWidget(m_listView, 1);
     return page;
 }
@@ -395,6 +403,7 @@ QWidget* FileWidget::buildTablePage()
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableView->setWordWrap(false);
+    m_tableView->installEventFilter(this);
     m_header = new VHeaderView(Qt::Horizontal, m_tableView);
     m_header->setObjectName(QStringLiteral("FileHeaderView"));
     m_header->setFixedHeight(s(64));
@@ -749,6 +758,15 @@ void FileWidget::initText()
 
 void FileWidget::refreshSearchList()
 {
+    // What is read below is the library as of now: a change from here on
+    // shows at the next look.
+    if (m_libraryChanged)
+        m_libraryChanged();
+    rebuildSearchList();
+}
+
+void FileWidget::rebuildSearchList()
+{
     QStandardItemModel* fresh = Helper::SelectAllFileFromDBToQCompleter();
     if (!fresh)
         return;
@@ -756,6 +774,12 @@ void FileWidget::refreshSearchList()
     m_completer->setModel(fresh);
     delete m_completerModel;
     m_completerModel = fresh;
+    // A new list closes the pop-up; what the user has typed so far is
+    // offered again from the new one.
+    if (m_searchEdit->hasFocus() && !m_searchEdit->text().isEmpty()) {
+        m_completer->setCompletionPrefix(m_searchEdit->text());
+        m_completer->complete();
+    }
 }
 
 void FileWidget::refreshCountLabel()
@@ -812,6 +836,11 @@ void FileWidget::btn_List_Clicked()
 
 void FileWidget::setCurrentStackedWidget(int index)
 {
+    // A page that hides with the keyboard focus hands it on to the next
+    // widget that takes it (the search box): the list of the page shown
+    // takes it back.
+    const QWidget* holder = QApplication::focusWidget();
+    const bool listHadKeys = !holder || holder == window() || holder == this || m_pages->isAncestorOf(holder);
     bool modesEnabled = true;
     if (index > 2) {
         index = 2;
@@ -839,6 +868,32 @@ void FileWidget::setCurrentStackedWidget(int index)
     m_tableModeButton->setEnabled(modesEnabled);
     m_iconModeButton->setEnabled(modesEnabled);
     m_pages->setCurrentIndex(index);
+    if (listHadKeys)
+        giveListTheKeys(false);
+}
+
+void FileWidget::giveListTheKeys(bool evenFromEditor)
+{
+    if (!isVisible())
+        return;
+    const QWidget* holder = QApplication::focusWidget();
+    // A dialog of its own keeps its keys; so does a field being typed into
+    // (the search box, a rename editor), unless its work is done.
+    if (holder && holder->window() != window())
+        return;
+    if (!evenFromEditor && holder && holder->isVisible() && holder->testAttribute(Qt::WA_InputMethodEnabled))
+        return;
+    QWidget* list = currentView();
+    if (!list)
+        list = this;
+    if (!list->hasFocus())
+        list->setFocus(Qt::OtherFocusReason);
+}
+
+void FileWidget::showEvent(QShowEvent* event)
+{
+    VWidget::showEvent(event);
+    giveListTheKeys(false);
 }
 
 void FileWidget::setViewSelectChecked()

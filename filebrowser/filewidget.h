@@ -10,6 +10,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QSize>
@@ -31,6 +32,7 @@ class LoadingWidget;
 class SelectWidget;
 class QAbstractItemView;
 class QKeyEvent;
+class QShowEvent;
 class ShareByLinkWidget;
 class PicDateBaseThread;
 class QAction;
@@ -73,6 +75,10 @@ public:
 
     // The search box offers the library's files as they are now.
     void refreshSearchList();
+    // Tells whether the library may have changed since the previous call;
+    // the search box asks it when the user turns to it, and rebuilds its
+    // list only then. Without one it rebuilds every time.
+    void setLibraryChangeCheck(std::function<bool()> changed) { m_libraryChanged = std::move(changed); }
     void setShowModel(ShowModel model);
     void setCurrentStackedWidget(int index);
     void setViewSelectChecked();
@@ -177,6 +183,8 @@ private slots:
     void slotItemClicked(QModelIndex index);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
@@ -211,6 +219,7 @@ private:
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);
     void applyBuiltinNames();
+    void rebuildSearchList();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 
     // Selection and rename (filewidget_select.cpp)
@@ -222,6 +231,9 @@ private:
     void pushAgain(QStandardItem* item);
     void endRenames(bool restoreNames);
     void cancelRename(QStandardItem* item, QAbstractItemView* view, const QModelIndex& index);
+    // Ends the rename of the item at index in view: what was typed is
+    // carried out, or the stored name comes back.
+    void endRename(QAbstractItemView* view, const QModelIndex& index, bool confirm);
     void renameFile(QStandardItem* item, const QString& oldName, const QString& newName);
     void renameFolder(QStandardItem* item, const QString& oldName, const QString& newName);
     void renameDone(QStandardItem* item, const QString& name);
@@ -229,6 +241,13 @@ private:
     QAbstractItemView* currentView() const;
     QStandardItem* sourceItem(const QModelIndex& proxyIndex) const;
     void setAllChecked(bool checked);
+    // Ctrl+A: every row checked and selected, the count and the commands
+    // with them.
+    void checkAllRows();
+    // The keys of the pane go to the list of the page shown (or to the pane
+    // on the empty page). A field being typed into keeps them unless
+    // `evenFromEditor`.
+    void giveListTheKeys(bool evenFromEditor);
     // Both views select every row, or none.
     void selectInViews(bool all);
     void resetEmptyView();
@@ -318,6 +337,10 @@ private:
     QStringList m_jobMessages;
     // Row of each id / cloud id met in this pass, for merging a reload.
     QHash<QString, int> m_reloadIndex;
+    std::function<bool()> m_libraryChanged;
+    // The open rename editor and the item it renames.
+    QPointer<QLineEdit> m_renameEditor;
+    QPersistentModelIndex m_renameIndex;
     // Checked rows when the count label was last worked out.
     int m_checkedCount = 0;
     // State of the table header's check box.

@@ -12,6 +12,7 @@
 #include "filebrowser/fileviews.h"
 #include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/movetobinjob.h"
+#include "filebrowser/renamecheck.h"
 #include "filebrowser/viewgeometry.h"
 #include "library/safename.h"
 #include "platform/desktopopener.h"
@@ -713,15 +714,55 @@ void FileWidget::slotMenuRenameFile()
     item->setEditable(true);
     const QModelIndex nameIndex = index.sibling(index.row(), 0);
     view->openPersistentEditor(nameIndex);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex));
+    if (!editor) {
+        view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The view selects the editor's whole text when it opens it; the name
     // without its type is what the user means to type over.
-    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(nameIndex))) {
-        const QString name = editor->text();
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
-            editor->setSelection(0, dot);
+    const QString name = editor->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (item->data(ROLE_KIND).toString() != kFolderKind && dot > 0)
+        editor->setSelection(0, dot);
+    // What is typed next is the new name: the editor has the keys, and
+    // Return, Enter and Escape end the edit (eventFilter).
+    m_renameEditor = editor;
+    m_renameIndex = nameIndex;
+    editor->installEventFilter(this);
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+bool FileWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchEdit && event->type() == QEvent::FocusIn) {
+        if (!m_libraryChanged || m_libraryChanged())
+            rebuildSearchList();
+        return VWidget::eventFilter(watched, event);
     }
-    view->setFocus(Qt::OtherFocusReason);
+    if (event->type() != QEvent::KeyPress)
+        return VWidget::eventFilter(watched, event);
+    // The views would take Ctrl+A for a selection of their own, leaving the
+    // marks, the count and the commands behind: it is the pane's.
+    if ((watched == m_listView || watched == m_tableView)
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            checkAllRows();
+        return true;
+    }
+    if (watched != m_renameEditor)
+        return VWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+        return VWidget::eventFilter(watched, event);
+    auto* view = qobject_cast<QAbstractItemView*>(m_renameEditor->parentWidget()
+                                                      ? m_renameEditor->parentWidget()->parentWidget()
+                                                      : nullptr);
+    const QModelIndex index = m_renameIndex;
+    m_renameEditor = nullptr;
+    if (view && index.isValid() && RenameEditor::isRenaming(index))
+        endRename(view, index, key != Qt::Key_Escape);
+    return true;
 }
 
 void FileWidget::slotMenuDeleteFile()
@@ -788,15 +829,7 @@ void FileWidget::keyPressEvent(QKeyEvent* event)
     if (event->isAutoRepeat())
         return;
     if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_A) {
-        const int rows = m_model->rowCount();
-        if (rows > 0) {
-            setAllChecked(true);
-            emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
-            if (QAbstractItemView* view = currentView())
-                view->viewport()->update();
-            refreshChecked(Refresh::SelectAllBox);
-            selectInViews(true);
-        }
+        checkAllRows();
         event->accept();
         return;
     }
@@ -810,6 +843,27 @@ void FileWidget::keyPressEvent(QKeyEvent* event)
         m_multiSelect = true;
     }
     VWidget::keyPressEvent(event);
+}
+
+void FileWidget::checkAllRows()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    setAllChecked(true);
+    emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
+    if (QAbstractItemView* view = currentView())
+        view->viewport()->update();
+    // The boxes that check every row say that every row is checked.
+    {
+        const QSignalBlocker blocker(m_selectAll);
+        m_selectAll->setChecked(true);
+    }
+    m_selectAll->setText(tr("Unselected All"));
+    m_header->setColumnChecked(0, Qt::Checked);
+    m_headCheckState = Qt::Checked;
+    selectInViews(true);
+    refreshChecked(Refresh::SelectAllBox);
 }
 
 void FileWidget::keyReleaseEvent(QKeyEvent* event)

@@ -330,14 +330,23 @@ bool FileWidget::judgeNameChange(const QModelIndex& index)
     const QPoint mouse = cursorIn(view);
     const bool cancel = view == m_listView ? ViewGeometry::iconRenameCancels(rect, mouse)
                                            : ViewGeometry::tableRenameCancels(rect, mouse);
+    endRename(view, index, !cancel);
+    return true;
+}
+
+void FileWidget::endRename(QAbstractItemView* view, const QModelIndex& index, bool confirm)
+{
+    QStandardItem* item = sourceItem(index);
+    if (!item || !view)
+        return;
     // The editor hands its text to the row when it loses the focus; read it
-    // from the editor itself so a click that keeps the focus loses nothing.
+    // from the editor itself so an end that keeps the focus loses nothing.
     QString typed = item->text();
     if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index)))
         typed = editor->text();
-    if (cancel) {
+    if (!confirm) {
         cancelRename(item, view, index);
-        return true;
+        return;
     }
     item->setEditable(false);
     view->closePersistentEditor(index);
@@ -349,7 +358,7 @@ bool FileWidget::judgeNameChange(const QModelIndex& index)
     // would only move it to a numbered name.
     if (newName.isEmpty() || newName == oldName) {
         item->setText(oldName);
-        return true;
+        return;
     }
     const QString kind = item->data(ROLE_KIND).toString();
     const RenameCheck::Result checked =
@@ -357,13 +366,12 @@ bool FileWidget::judgeNameChange(const QModelIndex& index)
     if (checked.text != newName || newName.size() > RenameEditor::MAX_LENGTH
         || !LibraryNames::isSafeComponent(newName)) {
         renameRefused(item, oldName, tr("This name cannot be used: %1").arg(newName));
-        return true;
+        return;
     }
     if (isFolderRow(item))
         renameFolder(item, oldName, newName);
     else
         renameFile(item, oldName, newName);
-    return true;
 }
 
 void FileWidget::renameFile(QStandardItem* item, const QString& oldName, const QString& newName)

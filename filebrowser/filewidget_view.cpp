@@ -100,10 +100,16 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         setShowType(type);
         m_downloadButton->setEnabled(false);
         m_shareButton->setEnabled(false);
+    }
+    // The rows come again without their marks, also on a reload: nothing
+    // says every row is checked.
+    {
         const QSignalBlocker blocker(m_selectAll);
         m_selectAll->setChecked(false);
-        m_selectAll->setText(tr("Selected All"));
     }
+    m_selectAll->setText(tr("Selected All"));
+    m_header->setColumnChecked(0, 0);
+    m_headCheckState = 0;
     m_loaded = false;
     m_reloadIndex.clear();
     InitModel();
@@ -142,6 +148,10 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), stored);
     }
     setShowModel(ShowModel(stored.toInt()));
+    // A view just chosen (in the folder tree, the breadcrumb, the search)
+    // is where the keys go next.
+    if (!sameView)
+        giveListTheKeys(false);
 }
 
 void FileWidget::dropViewLoader()
@@ -281,11 +291,10 @@ void FileWidget::slotAddModelitem(QStandardItem* item, QString folderId)
 }
 
 // A load's end reaches rowsChanged through the loader's own connection
-// (setFolderId). Run from a signal, this does nothing.
+// (setFolderId), which knows the load it belongs to; everything else (the
+// mode buttons among them) asks for the end-of-load step here.
 void FileWidget::slotLoadPic()
 {
-    if (sender())
-        return;
     rowsChanged(false);
 }
 
@@ -493,6 +502,13 @@ void FileWidget::slotSetPic(QPixmap pix, QString fileId)
 
 void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
 {
+    // The recycle bin names itself: the folder panel announces it with no
+    // title and no path, which would leave it without a name until the next
+    // language switch.
+    if (type == TOOLBAR_DELETED) {
+        title = tr("Deleted", "the recycle bin view");
+        showPath = true;
+    }
     if (!showPath) {
         for (VLabel* crumb : m_crumbs)
             crumb->hide();
@@ -518,7 +534,7 @@ void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
         return trailing ? tr(trailingNames[i]) : tr(names[i]);
     };
     const QString& id = m_currentFolderId;
-    if (id.isEmpty()) {
+    if (id.isEmpty() || type == TOOLBAR_DELETED) {
         fill(0, title, type, QString());
     } else if (id == QLatin1String(BuiltinFolder::ROOT)) {
         fill(0, tr("My Folder"), TOOLBAR_MYFOLDER, id);
@@ -562,7 +578,12 @@ void FileWidget::slotCompleterActivatedByIndex(QModelIndex index)
     if (!index.isValid())
         return;
     m_searchEdit->clear();
+    // The completer writes the chosen name into the box once this click is
+    // handled: the box is emptied again after it.
+    QMetaObject::invokeMethod(m_searchEdit, &QLineEdit::clear, Qt::QueuedConnection);
     slotOpenSearchFile(index);
+    // The search is done: the keys go back to the list.
+    giveListTheKeys(true);
 }
 
 void FileWidget::slotOpenSearchFile(QModelIndex index)
@@ -596,12 +617,19 @@ void FileWidget::onSelectionChanged(const QItemSelection& selected)
 {
     if (!m_multiSelect)
         return;
+    bool marked = false;
     for (const QModelIndex& index : selected.indexes()) {
         if (index.column() != 0)
             continue;
-        if (QStandardItem* item = m_model->item(index.row(), 0)) {
+        QStandardItem* item = m_model->item(index.row(), 0);
+        if (item && item->checkState() != Qt::Checked) {
             item->setCheckable(true);
             item->setCheckState(Qt::Checked);
+            marked = true;
         }
     }
+    // Rows checked by a selection count at once, whatever selected them
+    // (a click, the keyboard, select all).
+    if (marked)
+        refreshChecked(Refresh::HeaderClick);
 }

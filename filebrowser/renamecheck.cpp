@@ -1,6 +1,7 @@
 #include "filebrowser/renamecheck.h"
 
 #include "sync/fileitemrole.h"
+#include "widgets/editmenu.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -47,7 +48,19 @@ Result check(const QString& text, int cursor, const QString& suffix)
         result.changed = true;
         return result;
     }
-    if (suffix.isEmpty() || text.endsWith(suffix))
+    if (suffix.isEmpty())
+        return result;
+    // The type comes back behind the cursor as soon as the old name is typed
+    // over; a user who goes on to type it too (the whole name with its type)
+    // means one type, not two.
+    if (cursor > suffix.size() && text.mid(cursor).compare(suffix, Qt::CaseInsensitive) == 0
+        && text.leftRef(cursor).endsWith(suffix, Qt::CaseInsensitive)) {
+        result.text = text.left(cursor - suffix.size()) + suffix;
+        result.cursor = result.text.size();
+        result.changed = true;
+        return result;
+    }
+    if (text.endsWith(suffix))
         return result;
     const int dot = text.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
@@ -78,6 +91,7 @@ QLineEdit* RenameEditor::create(QWidget* parent, const QModelIndex& index)
     auto* editor = new QLineEdit(parent);
     editor->setObjectName(QStringLiteral("RenameLineEdit"));
     editor->setMaxLength(MAX_LENGTH);
+    EditMenu::attach(editor);
     const QString name = index.data(ROLE_NAME).toString();
     editor->setText(name);
     const int dot = name.lastIndexOf(QLatin1Char('.'));

@@ -61,7 +61,8 @@ QByteArray thumbnailOf(const QString& path, const QSize& box)
         qDebug() << "pix not support.....";
         return QByteArray();
     }
-    QString format = suffixOf(path);
+    // REPORT.PDF and PHOTO.JPG are a PDF and a JPEG like their lower-case twins.
+    QString format = suffixOf(path).toLower();
     if (format == QLatin1String("pdf"))
         format = QStringLiteral("jpg");
     const QByteArray encoded = CommonFunc::imagetoBase64(picture, format);

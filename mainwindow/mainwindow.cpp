@@ -207,7 +207,11 @@ void MainWindow::initUI()
         showModel = QStringLiteral("2");
         Helper::WriteLastSettingConfIni(QStringLiteral("ShowModel"), QStringLiteral("ShowModel"), showModel);
     }
+    // Read before the pane builds its search list: the box rebuilds it
+    // when the user turns to it and the library has changed since.
+    auto searchListVersion = std::make_shared<LibraryVersion>();
     m_fileWidget = new FileWidget(m_userId, m_loginType, this);
+    m_fileWidget->setLibraryChangeCheck([searchListVersion] { return searchListVersion->changed(); });
     m_fileWidget->setShowModel(ShowModel(showModel.toInt()));
     filesLayout->addWidget(m_fileWidget, 1);
 

@@ -16,12 +16,12 @@ namespace {
 constexpr std::chrono::milliseconds kIdleWait{500};
 
 // Only these names have a stored picture worth showing (the test is on the
-// name's end, letter case as stored).
+// name's end, in any letter case: PHOTO.JPG is a picture as photo.jpg is).
 bool hasPictureSuffix(const QString& name)
 {
     static const char* const endings[] = {"gif", "jpg", "png", "tif", "tiff", "bmp", "jpeg", "pdf"};
     for (const char* ending : endings) {
-        if (name.endsWith(QLatin1String(ending), Qt::CaseSensitive))
+        if (name.endsWith(QLatin1String(ending), Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -151,7 +151,7 @@ void PicDateBaseThread::run()
                 if (fileName.size() <= 3) {
                     pause = false;
                 } else if (hasPictureSuffix(fileName)) {
-                    const QString format = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1);
+                    const QString format = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
                     const QImage image = fitted(CommonFunc::base64toImage(thumbnail, format), m_thumbSide);
                     if (image.isNull())
                         pause = false;

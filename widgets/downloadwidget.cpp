@@ -3,6 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "widgets/dialogchrome.h"
+#include "widgets/editmenu.h"
 #include "widgets/vtoolbutton.h"
 
 #include <QCloseEvent>
@@ -71,6 +72,7 @@ void DownLoadWidget::initUI()
     m_pathEdit->setReadOnly(true);
     m_pathEdit->setText(m_downloadPath);
     m_pathEdit->setStyleSheet(DialogChrome::lineEditStyle(m_fontFamily));
+    EditMenu::attach(m_pathEdit);
     m_openButton = new VToolButton(pathRow);
     m_openButton->setObjectName(QStringLiteral("DownLoadOpenButton"));
     m_openButton->setFixedSize(s(83), s(38));

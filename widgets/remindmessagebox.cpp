@@ -270,6 +270,19 @@ void ReMindMessageBox::setReMindType(ReMindMessageBox::ReMindType type)
     default:
         return;
     }
+    // A progress box comes and goes while the user works on: it never takes
+    // the keyboard from the window behind it. Shown modal, a window manager
+    // hands it the focus, and a box that goes again at once (a short job)
+    // can keep it after it has gone, the window's keys with it. The file
+    // pane's commands keep the window masked while their progress shows.
+    const bool progress = type == REMIND_PROGRESS;
+    setAttribute(Qt::WA_ShowWithoutActivating, progress);
+    if (!isVisible()) {
+        setWindowModality(progress ? Qt::NonModal : Qt::WindowModal);
+        if (windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus) != progress)
+            setWindowFlag(Qt::WindowDoesNotAcceptFocus, progress);
+    }
+
     m_iconLabel->setVisible(icon);
     m_textEdit->setVisible(true);
     m_nameLabel->setVisible(caption);

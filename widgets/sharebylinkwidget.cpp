@@ -3,6 +3,7 @@
 #include "core/commonfunc.h"
 #include "core/confighelper.h"
 #include "widgets/dialogchrome.h"
+#include "widgets/editmenu.h"
 #include "widgets/vtoolbutton.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ void ShareByLinkWidget::initUI()
     m_linkEdit->setFixedSize(s(410), s(38));
     m_linkEdit->setReadOnly(true);
     m_linkEdit->setStyleSheet(DialogChrome::lineEditStyle(m_fontFamily));
+    EditMenu::attach(m_linkEdit);
 
     m_copyButton = DialogChrome::addPushButton(this, QStringLiteral("ShareByLinkCopyButton"), QSize(s(140), s(40)),
                                                DialogChrome::pushButtonStyle(m_fontFamily, true));

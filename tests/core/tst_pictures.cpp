@@ -127,8 +127,8 @@ private slots:
     void fallbacks_data();
     void fallbacks();
     void pdfThumbnailFromRealProgram();
-    void pdfThumbnailOnlyForLowerCaseSuffix_data();
-    void pdfThumbnailOnlyForLowerCaseSuffix();
+    void pdfThumbnailWhateverTheSuffixCase_data();
+    void pdfThumbnailWhateverTheSuffixCase();
 
     void typeIcons_data();
     void typeIcons();
@@ -288,7 +288,7 @@ void TestPictures::pdfThumbnailFromRealProgram()
     QVERIFY(closeTo(centre(out.toImage()), Qt::red));
 }
 
-void TestPictures::pdfThumbnailOnlyForLowerCaseSuffix_data()
+void TestPictures::pdfThumbnailWhateverTheSuffixCase_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("output");
@@ -303,11 +303,11 @@ void TestPictures::pdfThumbnailOnlyForLowerCaseSuffix_data()
     QTest::newRow(".pdf, garbage output") << "a.pdf" << QByteArray("%%%") << false << true << "";
     QTest::newRow(".pdf, garbage output, by type") << "a.pdf" << QByteArray("%%%") << true << true
                                                    << "pdf.png";
-    QTest::newRow(".PDF") << "a.PDF" << thumb << false << false << "";
-    QTest::newRow(".PDF, by type") << "a.PDF" << thumb << true << false << "";
+    QTest::newRow(".PDF") << "a.PDF" << thumb << false << true << "thumb";
+    QTest::newRow(".PDF, by type") << "a.PDF" << thumb << true << true << "thumb";
 }
 
-void TestPictures::pdfThumbnailOnlyForLowerCaseSuffix()
+void TestPictures::pdfThumbnailWhateverTheSuffixCase()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, output);

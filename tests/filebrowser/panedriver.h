@@ -14,6 +14,10 @@
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QCursor>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +151,92 @@ inline void menuEntry(QWidget& pane, QAbstractItemView* view, const QPoint& at, 
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_VERIFY(!menu->isVisible());
 }
+
+// Input from outside the program, as a user's hands give it: xdotool sends
+// it to the X server, which hands it to whatever window and widget has the
+// keyboard focus or lies under the pointer. The program keeps running while
+// xdotool does, and has taken in all of it when these return true.
+namespace XInput {
+
+constexpr int kRunWait = 60000;
+
+inline bool xdotool(const QStringList& arguments)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), arguments);
+    if (!run.waitForStarted(kRunWait))
+        return false;
+    QDeadlineTimer deadline(kRunWait);
+    while (run.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (run.state() != QProcess::NotRunning) {
+        run.kill();
+        run.waitForFinished(kRunWait);
+        return false;
+    }
+    // Every event xdotool made has reached the program and been handled.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        qWarning() << "xdotool" << arguments << run.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+inline bool available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+}
+
+// A click of that button (1 left, 3 right) at pos in the widget.
+inline bool click(QWidget* widget, const QPoint& pos, int button = 1)
+{
+    const QPoint at = widget->mapToGlobal(pos);
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+// Keys by their X names: "Return", "KP_Enter", "Escape", "Delete", "ctrl+a".
+inline bool key(const QString& keys)
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+// Typed text: what a keyboard sends through xdotool, and the rest (Chinese,
+// emoji) as a desktop's input method hands it over, to whatever holds the
+// focus.
+inline bool type(const QString& text)
+{
+    QString keys;
+    const auto flush = [&keys] {
+        const bool ok = keys.isEmpty()
+            || xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), keys});
+        keys.clear();
+        return ok;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            keys += c;
+            continue;
+        }
+        if (!flush())
+            return false;
+        QString piece(c);
+        if (c.isHighSurrogate() && i + 1 < text.size())
+            piece += text.at(++i);
+        QObject* target = QGuiApplication::focusObject();
+        if (!target)
+            return false;
+        QInputMethodEvent commit;
+        commit.setCommitString(piece);
+        QCoreApplication::sendEvent(target, &commit);
+    }
+    return flush();
+}
+
+} // namespace XInput
 
 // The middle of the rename editor's confirm or cancel button of the item
 // at r, in the icon view or in the table's name column.

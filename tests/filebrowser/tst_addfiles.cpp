@@ -528,6 +528,9 @@ void TestAddFiles::importNames_data()
     QTest::newRow("64 characters kept") << QStringList() << QStringList()
                                         << QStringList{QString(60, QLatin1Char('k')) + QStringLiteral(".tif")}
                                         << QStringList{QString(60, QLatin1Char('k')) + QStringLiteral(".tif")};
+    QTest::newRow("upper-case suffixes") << QStringList() << QStringList()
+                                         << QStringList{"PHOTO.JPG", "REPORT.PDF", "Scan.Png", "Pic.JPEG"}
+                                         << QStringList{"PHOTO.JPG", "REPORT.PDF", "Scan.Png", "Pic.JPEG"};
     QTest::newRow("blank and dots in names") << QStringList{"my scan .v2.jpeg"} << QStringList()
                                              << QStringList{"my scan .v2.jpeg"} << QStringList{"my scan -1.jpeg"};
 }

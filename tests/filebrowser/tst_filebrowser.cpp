@@ -2,6 +2,7 @@
 // rows each view gets, switching views while a load runs, merging on a
 // reload, thumbnail requests for the rows on screen only, the breadcrumb,
 // the search, the offline marks, the zoom and the rename editor's checks.
+#include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/syshelper.h"
 #include "filebrowser/fileitemmodel.h"
@@ -76,6 +77,8 @@ private slots:
     void loadEndBelongsToItsLoad();
     void reloadMerges();
     void thumbnailsForVisibleRowsOnly();
+    void thumbnailsWhateverTheSuffixCase_data();
+    void thumbnailsWhateverTheSuffixCase();
     void viewSwitchKeepsTheWindowWidth();
     void keysReachTheEnds_data();
     void keysReachTheEnds();
@@ -211,6 +214,14 @@ void TestFileBrowser::renameCheck_data()
     QTest::newRow("name without suffix") << "README" << "" << "READ" << 4 << "READ" << int(RenameCheck::NoMessage);
     QTest::newRow("plain edit") << "report.pdf" << "PDF" << "report 2.pdf" << 8 << "report 2.pdf"
                                 << int(RenameCheck::NoMessage);
+    // The type comes back behind the cursor once the name is typed over; the
+    // user who types it too gets it once.
+    QTest::newRow("suffix typed before the one put back") << "report.pdf" << "PDF" << "pink.pdf.pdf" << 8
+                                                          << "pink.pdf" << int(RenameCheck::NoMessage);
+    QTest::newRow("suffix typed in capitals") << "report.pdf" << "PDF" << "pink.PDF.pdf" << 8 << "pink.pdf"
+                                              << int(RenameCheck::NoMessage);
+    QTest::newRow("name ending in its suffix twice, cursor at the end")
+        << "report.pdf" << "PDF" << "a.pdf.pdf" << 9 << "a.pdf.pdf" << int(RenameCheck::NoMessage);
 }
 
 void TestFileBrowser::renameCheck()
@@ -521,6 +532,61 @@ void TestFileBrowser::thumbnailsForVisibleRowsOnly()
 // A view switch never asks the window for more room than a view needs once
 // it has settled (with its title, as after a language switch): a window as
 // wide as the widest view keeps its width through every switch.
+void TestFileBrowser::thumbnailsWhateverTheSuffixCase_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("table") << int(SHOW_TABLE);
+    QTest::newRow("icons") << int(SHOW_LIST);
+}
+
+// Files that differ only in the letter case of their names, with the same
+// stored thumbnail: each shows it, in either view.
+void TestFileBrowser::thumbnailsWhateverTheSuffixCase()
+{
+    QFETCH(int, mode);
+    QVERIFY(LoaderRows::addFolder(m_lib, BrowserLibrary::folder("qxSuffixCase", "Suffix case", kDocs)));
+    const QStringList names{"photo.jpg", "PHOTO.JPG", "Photo.Jpeg", "scan.png", "SCAN.PNG", "paper.pdf", "PAPER.PDF"};
+    // Stored as an import stores them: a picture's in its own format, a
+    // PDF's as JPEG.
+    const QImage picture = CommonFunc::base64toImage(BrowserLibrary::thumbnail(Qt::darkMagenta), "jpg");
+    for (int i = 0; i < names.size(); ++i) {
+        LoaderRows::File file;
+        file.id = 31000 + i;
+        file.name = names.at(i);
+        file.folderId = QStringLiteral("qxSuffixCase");
+        file.path = QStringLiteral("/My Folder/My Documents/Suffix case/") + file.name;
+        const QString suffix = QFileInfo(file.name).suffix().toLower();
+        file.thumbnail = CommonFunc::imagetoBase64(picture, suffix == QLatin1String("pdf") ? "jpg" : suffix);
+        QVERIFY(LoaderRows::addFile(m_lib, file));
+    }
+    const auto dropRows = qScopeGuard([this] {
+        m_lib.exec("DELETE FROM folder_2_file WHERE folder_id = 'qxSuffixCase'");
+        m_lib.exec("DELETE FROM file_info WHERE id >= 31000 AND id < 31100");
+        m_lib.exec("DELETE FROM folder_info WHERE id = 'qxSuffixCase'");
+    });
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", QString::number(mode));
+    FileWidget pane(m_lib.userId(), LOGIN_ACCOUNT);
+    pane.resize(1100, 700);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    showView(pane, QStringLiteral("qxSuffixCase"), TOOLBAR_MYFOLDER);
+    QCOMPARE(pane.model()->rowCount(), names.size());
+    const QSize expected = picture.size();
+    for (const QString& name : names) {
+        QStandardItem* row = rowNamed(pane.model(), name);
+        QTRY_VERIFY2_WITH_TIMEOUT(row->data(ROLE_THUMB_LOADED).toInt() == 1, qPrintable(name), kWait);
+        // The picture shown is the stored one (scaled), not the type's icon.
+        const QImage shown = row->icon().pixmap(expected).toImage();
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+        const QColor wanted(Qt::darkMagenta);
+        QVERIFY2(qAbs(middle.red() - wanted.red()) + qAbs(middle.green() - wanted.green())
+                         + qAbs(middle.blue() - wanted.blue())
+                     < 48,
+                 qPrintable(name + QLatin1Char(' ') + middle.name()));
+    }
+    Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
+}
+
 void TestFileBrowser::viewSwitchKeepsTheWindowWidth()
 {
     QWidget host;
@@ -699,10 +765,14 @@ void TestFileBrowser::offlineMarks()
     };
     QCOMPARE(syncOf(m_ids.unsynced), 2);
     QCOMPARE(syncOf(m_ids.cloudOnly), 3);
-    QStandardItem* pending = rowNamed(pane.model(), "Not uploaded yet.txt");
-    const QIcon failed = pane.model()->item(pending->row(), 1)->icon();
-    QVERIFY(!failed.isNull());
-    QCOMPARE(pane.model()->item(rowNamed(pane.model(), "Only in the cloud.pdf")->row(), 2)->icon().isNull(), true);
+    // The State cell (column 1) shows the failed icon for the row that
+    // waited for its upload; the cloud-only row keeps its own.
+    const auto stateIcon = [&pane](const QString& name) {
+        return pane.model()->item(rowNamed(pane.model(), name)->row(), 1)->icon().pixmap(20, 20).toImage();
+    };
+    const auto picture = [](const char* resource) { return QIcon(QLatin1String(resource)).pixmap(20, 20).toImage(); };
+    QCOMPARE(stateIcon("Not uploaded yet.txt"), picture(":/images/Custom/Sync_exception.svg"));
+    QCOMPARE(stateIcon("Only in the cloud.pdf"), picture(":/images/Custom/Sync_noDownLoaded1.svg"));
     QVERIFY(m_lib.exec("UPDATE folder_2_file SET sync_flag = 1 WHERE file_id = ?", {m_ids.unsynced}));
 }
 
@@ -772,6 +842,15 @@ void TestFileBrowser::badInput()
     longName.path = QStringLiteral("/My Folder/Loop A/") + longName.name;
     longName.thumbnail = QByteArray("!!this is no picture!!");
     QVERIFY(LoaderRows::addFile(m_lib, longName));
+    // A picture after it: the thumbnail loader takes the rows in order.
+    File after;
+    after.id = 30003;
+    after.name = QStringLiteral("after.jpg");
+    after.folderId = QStringLiteral("qxLoopA");
+    after.path = QStringLiteral("/My Folder/Loop A/after.jpg");
+    after.created = QStringLiteral("2024-06-01 00:00:00");
+    after.thumbnail = BrowserLibrary::thumbnail(Qt::darkGreen);
+    QVERIFY(LoaderRows::addFile(m_lib, after));
     File vanished;
     vanished.id = 30002;
     vanished.name = QStringLiteral("Gone.png");
@@ -786,15 +865,31 @@ void TestFileBrowser::badInput()
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         showView(pane, QStringLiteral("qxLoopA"), TOOLBAR_MYFOLDER);
-        QCOMPARE(pane.model()->rowCount(), 2);
+        QCOMPARE(pane.model()->rowCount(), 3);
         pane.setTitle(QString(), TOOLBAR_MYFOLDER, true);
         QCOMPARE(pane.findChildren<VLabel*>(QStringLiteral("FileTitleLabel")).at(2)->text(), QStringLiteral("Loop A"));
         QStandardItem* row = rowNamed(pane.model(), longName.name);
         QVERIFY(row);
-        // The garbage thumbnail leaves the type icon in place.
-        QTest::qWait(200);
         QVERIFY(!row->icon().isNull());
-        QVERIFY(!pane.grab().isNull());
+        const qint64 typeIcon = row->icon().cacheKey();
+        // The garbage thumbnail has been tried once the picture after it
+        // has come; it leaves the type icon in place.
+        QTRY_VERIFY_WITH_TIMEOUT(rowNamed(pane.model(), after.name)->data(ROLE_THUMB_LOADED).toInt() == 1, kWait);
+        QCOMPARE(row->data(ROLE_THUMB_LOADED).toInt(), 0);
+        QCOMPARE(row->icon().cacheKey(), typeIcon);
+        // And the view paints that icon where the thumbnail goes.
+        QAbstractItemView* view = *mode == '1' ? static_cast<QAbstractItemView*>(pane.findChild<FileListView*>())
+                                               : pane.findChild<FileTableView*>();
+        const QRect cell = view->visualRect(view->model()->index(row->row(), 0));
+        const QRect box = *mode == '1' ? ViewGeometry::iconItem(cell).thumbnail
+                                       : ViewGeometry::nameCell(cell, true).iconBox;
+        const QImage painted = view->viewport()->grab(box).toImage();
+        int inked = 0;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x)
+                inked += painted.pixel(x, y) != painted.pixel(0, 0) ? 1 : 0;
+        }
+        QVERIFY2(inked > painted.width() * painted.height() / 20, qPrintable(QString::number(inked)));
         QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), row->index()), 400).isEmpty());
 
         showView(pane, kDocs, TOOLBAR_MYFOLDER);
@@ -804,7 +899,7 @@ void TestFileBrowser::badInput()
         QVERIFY(ImagePreview::html(ImagePreview::localPath(m_lib.userId(), gone->index()), 400).isEmpty());
     }
     Helper::WriteLastSettingConfIni("ShowModel", "ShowModel", "2");
-    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002)"));
+    QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id IN (30001, 30002, 30003)"));
     QVERIFY(m_lib.exec("DELETE FROM folder_info WHERE id IN ('qxLoopA', 'qxLoopB')"));
 }
 

@@ -33,3 +33,14 @@ foreach(screen 1280x800 1366x768 1680x1050)
     ENVIRONMENT "${run_env};QX_XVFB_SCREEN=${screen}x24"
     SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")
 endforeach()
+
+# The pane's keyboard and mouse cases once more under a window manager
+# (openbox): windows framed, activated and focused as on a user's desktop.
+get_test_property(tst_panecommands ENVIRONMENT panecommands_env)
+string(REPLACE "testhome/tst_panecommands" "testhome/tst_panecommands_openbox" panecommands_wm_env
+  "${panecommands_env}")
+add_test(NAME tst_panecommands_openbox COMMAND tst_panecommands renameByKeyboard keysReachTheList modeButtons
+  searchFollowsTheLibrary editMenus deletedTitle selectAllAfterReload)
+set_tests_properties(tst_panecommands_openbox PROPERTIES TIMEOUT 900 LABELS xvfb FIXTURES_REQUIRED qx_testhome
+  ENVIRONMENT "${panecommands_wm_env};QX_XVFB_WM=openbox"
+  SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")

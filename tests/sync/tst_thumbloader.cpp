@@ -163,7 +163,7 @@ void TestThumbLoader::whichRows_data()
 
     const QByteArray png = thumbnail("PNG");
     const QByteArray jpeg = thumbnail("JPEG");
-    QTest::newRow("upper-case suffix") << "photo.JPG" << jpeg << 0 << false;
+    QTest::newRow("upper-case suffix") << "photo.JPG" << jpeg << 0 << true;
     QTest::newRow("tiff") << "scan.tiff" << thumbnail("TIFF") << 0 << true;
     QTest::newRow("jpeg") << "page.jpeg" << jpeg << 0 << true;
     QTest::newRow("pdf with a JPEG thumbnail") << "doc.pdf" << jpeg << 0 << true;
