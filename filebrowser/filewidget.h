@@ -100,6 +100,10 @@ public:
     QStringList pendingFolderPushes() const { return m_pendingFolderPushes; }
     QStringList pendingFilePushes() const { return m_pendingFilePushes; }
 
+    // The count line: "n items / m selected" with the count's own plural
+    // form in the interface's language.
+    static QString countText(int rows, int checked);
+
 signals:
     void signalPic1(QList<QString> fileIdList, int start, int end, int sum, QList<int> stateList);
     void signalFolder(ToolBarType toolBarType, QString parentFolderId);
@@ -208,8 +212,6 @@ private:
     int columnCountFor(ToolBarType type) const;
     QStringList headerTexts() const;
     void refreshCountLabel();
-    // "n items / m selected" with the count's own plural form.
-    static QString countText(int rows, int checked);
     void onZoomChanged(int value);
     void onBreadcrumbClicked(VLabel* label);
     void onSelectionChanged(const QItemSelection& selected);

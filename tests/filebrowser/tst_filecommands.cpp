@@ -349,7 +349,7 @@ void TestFileCommands::checkMarks()
     QFETCH(QStringList, after);
     QCOMPARE(checkedNames(pane->model()), after);
     QCOMPARE(pane->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
-             QStringLiteral("%1 items / %2 selected").arg(pane->model()->rowCount()).arg(after.size()));
+             FileWidget::countText(pane->model()->rowCount(), after.size()));
     // Any click on a row clears "all".
     QVERIFY(!pane->findChild<QCheckBox*>(QStringLiteral("FileHeadCheckBox"))->isChecked());
 }
@@ -448,7 +448,7 @@ void TestFileCommands::controlA()
     QTest::keyClick(pane.get(), Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(checkedNames(pane->model()).size(), rows);
     QCOMPARE(pane->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
-             QStringLiteral("%1 items / %1 selected").arg(rows));
+             FileWidget::countText(rows, rows));
     QCOMPARE(pane->findChild<FileTableView*>()->selectionModel()->selectedRows().size(), rows);
 }
 

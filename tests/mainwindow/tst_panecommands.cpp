@@ -140,7 +140,7 @@ void TestPaneCommands::checkMarks()
     click(m_w.table()->viewport(), QPoint(r.left() + (where == "box" ? 30 : 120), r.center().y()));
     QTRY_COMPARE(checkedNames(m_w.pane()->model()), after);
     QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
-             QStringLiteral("%1 items / %2 selected").arg(m_w.pane()->model()->rowCount()).arg(after.size()));
+             FileWidget::countText(m_w.pane()->model()->rowCount(), after.size()));
     QTEST(m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"))->isEnabled(), "download");
     QVERIFY(!m_w.pane()->findChild<QCheckBox*>(QStringLiteral("FileHeadCheckBox"))->isChecked());
 }
@@ -404,7 +404,7 @@ void TestPaneCommands::keysReachTheList()
     all.sort();
     QTRY_COMPARE(checkedNames(m_w.pane()->model()), all);
     QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
-             QStringLiteral("%1 items / %1 selected").arg(rows));
+             FileWidget::countText(rows, rows));
     QVERIFY(m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"))->isEnabled());
     QVERIFY(XInput::key(QStringLiteral("Delete")));
     QTRY_VERIFY2_WITH_TIMEOUT((box = openPrompt(*m_w.pane())), "Delete did not reach the list", kWait);
@@ -696,7 +696,7 @@ void TestPaneCommands::selectAllAfterReload()
     const int rows = m_w.pane()->model()->rowCount();
     QCOMPARE(checkedNames(m_w.pane()->model()).size(), rows);
     auto* label = m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"));
-    QCOMPARE(label->text(), QStringLiteral("%1 items / %1 selected").arg(rows));
+    QCOMPARE(label->text(), FileWidget::countText(rows, rows));
 
     // The sync button's round reloads the view at its end.
     const int round = m_w.window()->rounds()->round();
@@ -706,7 +706,7 @@ void TestPaneCommands::selectAllAfterReload()
                              kWait);
     QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.pane()->model()->rowCount() == rows, kWait);
     QCOMPARE(checkedNames(m_w.pane()->model()), QStringList());
-    QCOMPARE(label->text(), QStringLiteral("%1 items / 0 selected").arg(rows));
+    QCOMPARE(label->text(), FileWidget::countText(rows, 0));
     QVERIFY(!box->isChecked());
     QCOMPARE(box->text(), QStringLiteral("Selected All"));
 }
@@ -760,7 +760,7 @@ void TestPaneCommands::deleteFromViews()
         QTRY_VERIFY_WITH_TIMEOUT(m_w.row(name), kWait);
     // Nothing is checked in the view just opened, whatever was before.
     QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
-             QStringLiteral("%1 items / 0 selected").arg(m_w.pane()->model()->rowCount()));
+             FileWidget::countText(m_w.pane()->model()->rowCount(), 0));
     m_w.agreeAndSync();
 }
 
