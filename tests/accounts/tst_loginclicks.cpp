@@ -31,59 +31,17 @@ constexpr int kWait = 30000;
 // A remembered account: typing its beginning opens the account list.
 const QString kRemembered = QStringLiteral("clicker@test.com");
 
-// Runs xdotool against the test's X server while this process keeps
-// handling its events, so the input arrives the way a user's does.
-bool xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForStarted(kWait))
-        return false;
-    if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kWait)) {
-        p.kill();
-        p.waitForFinished(kWait);
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning() << "xdotool" << arguments << p.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-bool clickAt(const QPoint& global)
-{
-    // No --sync: it waits for the pointer to move, which it does not when it
-    // is there already; the server takes the move and the click in order.
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
-}
-
-// The output of an xdotool query, empty when it fails.
-QString xdotoolOutput(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForStarted(kWait) || !QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, kWait))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using QxTest::clickAt;
+using QxTest::xdotool;
 
 // A shown window of the process other than `other`, on the screen.
 QRect shownWindow(qint64 pid, const QRect& other)
 {
-    const QStringList ids = xdotoolOutput({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(pid)})
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-        QMap<QString, int> shell;
-        const QStringList lines =
-            xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString& line : lines)
-            shell.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        const QRect rect(shell.value(QStringLiteral("X")), shell.value(QStringLiteral("Y")),
-                         shell.value(QStringLiteral("WIDTH")), shell.value(QStringLiteral("HEIGHT")));
+    QString found;
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
+            &found);
+    for (const QString& id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRect rect = QxTest::windowGeometry(id);
         // Qt's own helper windows are a few pixels; the windows a user sees are not.
         if (rect.width() > 100 && rect.height() > 100 && rect != other)
             return rect;

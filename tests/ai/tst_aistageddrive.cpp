@@ -23,19 +23,7 @@ namespace {
 
 constexpr int kWait = 60000;
 
-bool xdotool(const QStringList& arguments, QString* output = nullptr)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), arguments);
-    if (!run.waitForFinished(kWait)) {
-        run.kill();
-        run.waitForFinished(kWait);
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
-    return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-}
+using QxTest::xdotool;
 
 // The program's mapped top-level window, on the screen; invalid when none
 // comes within the bound.
@@ -45,22 +33,9 @@ QRect windowOf(qint64 pid)
     while (!deadline.hasExpired()) {
         QString ids;
         if (xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids) && !ids.isEmpty()) {
-            QString shell;
-            if (xdotool({"getwindowgeometry", "--shell", ids.split('\n').last()}, &shell)) {
-                QRect frame;
-                for (const QString& line : shell.split('\n')) {
-                    const int value = line.section(QLatin1Char('='), 1).toInt();
-                    if (line.startsWith(QLatin1String("X=")))
-                        frame.moveLeft(value);
-                    else if (line.startsWith(QLatin1String("Y=")))
-                        frame.moveTop(value);
-                    else if (line.startsWith(QLatin1String("WIDTH=")))
-                        frame.setWidth(value);
-                    else if (line.startsWith(QLatin1String("HEIGHT=")))
-                        frame.setHeight(value);
-                }
+            const QRect frame = QxTest::windowGeometry(ids.split('\n').last());
+            if (frame.isValid())
                 return frame;
-            }
         }
         QTest::qWait(100);
     }

@@ -162,26 +162,7 @@ constexpr int kRunWait = 60000;
 
 inline bool xdotool(const QStringList& arguments)
 {
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), arguments);
-    if (!run.waitForStarted(kRunWait))
-        return false;
-    QDeadlineTimer deadline(kRunWait);
-    while (run.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(10);
-    if (run.state() != QProcess::NotRunning) {
-        run.kill();
-        run.waitForFinished(kRunWait);
-        return false;
-    }
-    // Every event xdotool made has reached the program and been handled.
-    QGuiApplication::sync();
-    QCoreApplication::processEvents();
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        qWarning() << "xdotool" << arguments << run.readAllStandardError();
-        return false;
-    }
-    return true;
+    return QxTest::xdotool(arguments, nullptr, kRunWait);
 }
 
 inline bool available()

@@ -18,17 +18,6 @@ namespace {
 
 constexpr int kWait = 60000;
 
-// Runs xdotool with these arguments; its standard output, trimmed.
-QString xdotool(const QStringList& arguments, bool* ok = nullptr)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), arguments);
-    const bool done = run.waitForFinished(kWait) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromUtf8(run.readAllStandardOutput()).trimmed();
-}
-
 } // namespace
 
 class TestItHost : public QObject
@@ -148,20 +137,21 @@ void TestItHost::screensThatDoNotLoad()
     QString window;
     QDeadlineTimer deadline(kWait);
     while (window.isEmpty() && !deadline.hasExpired() && host.state() == QProcess::Running) {
-        window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(host.processId())})
-                     .section(QLatin1Char('\n'), -1);
+        QString ids;
+        if (QxTest::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                             QString::number(host.processId())},
+                            &ids))
+            window = ids.section(QLatin1Char('\n'), -1);
         if (window.isEmpty())
             QTest::qWait(100);
     }
     QVERIFY2(!window.isEmpty(), "no message box came up");
-    QCOMPARE(xdotool({QStringLiteral("getwindowname"), window}), title);
-    bool ok = false;
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}, &ok);
-    QVERIFY(ok);
-    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")}, &ok);
-    QVERIFY(ok);
-    QVERIFY(host.waitForFinished(kWait));
+    QString name;
+    QVERIFY(QxTest::xdotool({QStringLiteral("getwindowname"), window}, &name));
+    QCOMPARE(name, title);
+    QVERIFY(QxTest::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(QxTest::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")}));
+    QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, kWait);
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), 1);
 }

@@ -34,6 +34,9 @@
 
 namespace {
 
+using QxTest::clickAt;
+using QxTest::xdotool;
+
 constexpr int kWait = 60000;
 // A scan, its import and the round that sends it.
 constexpr int kScanWait = 180000;
@@ -51,19 +54,6 @@ QString run(const QString& program, const QStringList& arguments, bool* ok = nul
     if (ok)
         *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
-
-bool xdotool(const QStringList& arguments)
-{
-    bool ok = false;
-    run(QStringLiteral("xdotool"), arguments, &ok);
-    return ok;
-}
-
-bool clickAt(const QPoint& screen)
-{
-    return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool type(const QString& text)

@@ -36,6 +36,9 @@
 
 namespace {
 
+using QxTest::clickAt;
+using QxTest::xdotool;
+
 constexpr int kWait = 60000;
 
 QString xwininfo(const QStringList& arguments)
@@ -60,30 +63,6 @@ QList<QRect> visibleWindows()
         windows << QRect(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     }
     return windows;
-}
-
-// Runs xdotool against the test's X server: input as a user's would arrive,
-// from outside the program.
-bool xdotool(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(kWait)) {
-        p.kill();
-        p.waitForFinished(kWait);
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning() << "xdotool" << arguments << p.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-bool clickAt(const QPoint& screen)
-{
-    return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The files named `name` below `folder`.

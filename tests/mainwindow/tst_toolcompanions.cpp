@@ -29,27 +29,14 @@ namespace {
 constexpr int kWait = 60000;
 const QString kUser = QStringLiteral("qxcompanion");
 
-// Runs xdotool with these arguments; its standard output, trimmed.
-QString xdotool(const QStringList& arguments, bool* ok = nullptr)
-{
-    QProcess run;
-    run.start(QStringLiteral("xdotool"), arguments);
-    const bool done = run.waitForFinished(kWait) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    return QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
-}
-
 // The top-level X window of a process once it is mapped; 0 when none comes.
 qulonglong windowOf(qint64 pid)
 {
     QDeadlineTimer deadline(kWait);
     while (!deadline.hasExpired()) {
-        bool ok = false;
-        const QStringList ids =
-            xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ok).split('\n', Qt::SkipEmptyParts);
-        if (ok && !ids.isEmpty())
-            return ids.last().toULongLong();
+        QString ids;
+        if (QxTest::xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids) && !ids.isEmpty())
+            return ids.split('\n', Qt::SkipEmptyParts).last().toULongLong();
         QTest::qWait(100);
     }
     return 0;
@@ -245,21 +232,8 @@ void TestToolCompanions::assistantAnswersAboutEachFile()
     const QJsonObject connected = m_ai.waitForEntry({{"kind", "connect"}}, since, kWait);
     QVERIFY2(connected.value(QStringLiteral("pathOk")).toBool(), "Quorlix_AI did not reach the stand-in");
 
-    bool ok = false;
-    const QString geometry = xdotool({"getwindowgeometry", "--shell", QString::number(id)}, &ok);
-    QVERIFY(ok);
-    QRect frame;
-    for (const QString& line : geometry.split('\n')) {
-        const QString value = line.section(QLatin1Char('='), 1);
-        if (line.startsWith(QLatin1String("X=")))
-            frame.moveLeft(value.toInt());
-        else if (line.startsWith(QLatin1String("Y=")))
-            frame.moveTop(value.toInt());
-        else if (line.startsWith(QLatin1String("WIDTH=")))
-            frame.setWidth(value.toInt());
-        else if (line.startsWith(QLatin1String("HEIGHT=")))
-            frame.setHeight(value.toInt());
-    }
+    const QRect frame = QxTest::windowGeometry(QString::number(id));
+    QVERIFY(frame.isValid());
     // The question box: the framed row at the bottom of the assistant's
     // right-hand panel, found on the screen by its border colour.
     QRect ask;
@@ -274,13 +248,10 @@ void TestToolCompanions::assistantAnswersAboutEachFile()
     const QPoint questionAt = ask.center() - frame.topLeft();
 
     const QString question = QStringLiteral("What is in this file");
-    xdotool({"mousemove", "--window", QString::number(id), QString::number(questionAt.x()),
-             QString::number(questionAt.y()), "click", "1"}, &ok);
-    QVERIFY(ok);
-    xdotool({"type", "--window", QString::number(id), "--delay", "20", question}, &ok);
-    QVERIFY(ok);
-    xdotool({"key", "--window", QString::number(id), "Return"}, &ok);
-    QVERIFY(ok);
+    QVERIFY(QxTest::xdotool({"mousemove", "--window", QString::number(id), QString::number(questionAt.x()),
+                             QString::number(questionAt.y()), "click", "1"}));
+    QVERIFY(QxTest::xdotool({"type", "--window", QString::number(id), "--delay", "20", question}));
+    QVERIFY(QxTest::xdotool({"key", "--window", QString::number(id), "Return"}));
 
     const QJsonObject asked =
         m_ai.waitForEntry({{"kind", "message"}, {"method", "completion-contextual"}}, since, kWait);

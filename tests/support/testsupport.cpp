@@ -3,18 +3,24 @@
 #include "core/commonfunc.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMap>
 #include <QMessageBox>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWidget>
 
@@ -85,6 +91,50 @@ QString stagedInstallCopy(const QString& dir)
             return QString();
     }
     return placeProgramCopy(dir);
+}
+
+bool xdotool(const QStringList& arguments, QString* output, int timeoutMs)
+{
+    QProcess run;
+    run.start(QStringLiteral("xdotool"), arguments);
+    if (!run.waitForStarted(timeoutMs))
+        return false;
+    if (!QTest::qWaitFor([&run] { return run.state() == QProcess::NotRunning; }, timeoutMs)) {
+        run.kill();
+        run.waitForFinished(timeoutMs);
+        return false;
+    }
+    // Every event it made has reached the server, and this process has
+    // handled those meant for its own windows.
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    if (output)
+        *output = QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        qWarning() << "xdotool" << arguments << run.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool clickAt(const QPoint& screen, int button)
+{
+    // No --sync: it waits for the pointer to move, which it does not when it
+    // is there already; the server takes the move and the click in order.
+    return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+QRect windowGeometry(const QString& window)
+{
+    QString shell;
+    if (!xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell))
+        return QRect();
+    QMap<QString, int> values;
+    for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QImage;
+class QPoint;
+class QRect;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -28,6 +30,18 @@ QString homeDir();
 QString makeInstallFolder(const QString& dir);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Runs xdotool on the test's X server: input as a user's hands give it, from
+// outside the program. This process's events keep flowing while it runs (the
+// windows it acts on may be this process's own), and what it sent has been
+// handled when it returns. False when it fails or runs past timeoutMs; what
+// it printed goes to output, trimmed.
+bool xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 60000);
+// A click of that button (1 left, 3 right) at a point of the screen.
+bool clickAt(const QPoint& screen, int button = 1);
+// Where an X window (its id as xdotool prints it) lies on the screen;
+// invalid when xdotool cannot say.
+QRect windowGeometry(const QString& window);
 
 // The main program refuses to start beside a running copy of the same
 // executable name and activates that copy instead. A test that starts the
