@@ -16,11 +16,10 @@ target_link_libraries(tst_keyring PRIVATE ${login_test_libs})
 
 # The first window's sign-in pages under a window manager (openbox) on a
 # 1920x1080 Xvfb, clicked and typed into with real X input (xdotool), in this
-# process and in a copy of the staged program (hence the lock the start-up
-# tests hold: a copy of one would find the other's running).
+# process and in a copy of the staged program.
 qx_test(tst_loginclicks SOURCES accounts/tst_loginclicks.cpp mainwindow/mainwindowtest.h
   LIBS quorlix_mainwindow quorlix_filebrowser quorlix_filejobs ${login_test_libs} quorlix_sync
-  DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 600 RESOURCE_LOCK quorlix_instance)
+  DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 600)
 set_target_properties(tst_loginclicks PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 set_property(TEST tst_loginclicks APPEND PROPERTY ENVIRONMENT

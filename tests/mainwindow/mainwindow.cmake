@@ -29,11 +29,8 @@ set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT
 
 # The staged program on a 1920x1080 Xvfb with real input events; its
 # screenshots go to test-artifacts/mainwindow.
-# It starts copies of the program, so it takes the lock the start-up tests
-# hold: a copy of one would find the other's running.
 qx_test(tst_stageddrive SOURCES mainwindow/tst_stageddrive.cpp mainwindow/mainwindowtest.h
-  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400
-  RESOURCE_LOCK quorlix_instance)
+  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400)
 set_target_properties(tst_stageddrive PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_stageddrive PRIVATE
@@ -45,7 +42,7 @@ target_compile_definitions(tst_stageddrive PRIVATE
 qx_test(tst_scannerroad SOURCES mainwindow/tst_scannerroad.cpp mainwindow/mainwindowtest.h
   mainwindow/tooltestsupport.h LIBS ${mainwindow_test_libs} LABELS xvfb
   DEPENDS Quorlix Kestravine quorlix-localcloud qx_tool_standin TIMEOUT 600
-  RESOURCE_LOCK quorlix_instance kestravine_instance)
+  RESOURCE_LOCK kestravine_instance)
 set_target_properties(tst_scannerroad PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 set_property(TEST tst_scannerroad APPEND PROPERTY ENVIRONMENT "QX_XVFB_WM=openbox")
