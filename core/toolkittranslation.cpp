@@ -17,6 +17,10 @@ QTranslator*& installed()
 bool ToolkitTranslation::apply(bool chinese)
 {
     QTranslator*& current = installed();
+    // Already so: the program's own translator, installed again by the
+    // caller, tells the windows about the language.
+    if (chinese == (current != nullptr))
+        return true;
     if (current) {
         QCoreApplication::removeTranslator(current);
         delete current;

@@ -6,10 +6,9 @@
 // installed beside the program's own translator.
 namespace ToolkitTranslation {
 
-// Installs the Chinese catalogue, or removes it for English. Installing
-// again sends the windows a language-change event, as the program's own
-// translator does. False when Chinese was asked for and no catalogue could
-// be loaded (the dialogs then stay English).
+// Installs the Chinese catalogue, or removes it for English; nothing when
+// that is so already. False when Chinese was asked for and no catalogue
+// could be loaded (the dialogs then stay English).
 bool apply(bool chinese);
 
 } // namespace ToolkitTranslation
