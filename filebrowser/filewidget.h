@@ -221,6 +221,7 @@ private:
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);
     void applyBuiltinNames();
+    void applyKindTexts();
     void rebuildSearchList();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 
