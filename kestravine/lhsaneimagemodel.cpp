@@ -140,12 +140,6 @@ void waitFor(int ms, Done done, const Sender* sender, Signal signal)
     loop.exec();
 }
 
-template <typename Done>
-void waitFor(int ms, Done done)
-{
-    waitFor(ms, done, static_cast<const QObject*>(nullptr), &QObject::destroyed);
-}
-
 bool g_unInitRunning = false;
 
 } // namespace
@@ -588,7 +582,7 @@ int LhSaneImageModel::StartScan()
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (attempt > 1) {
             qDebug() << "SANE: Retry scan attempt" << 1;
-            wait(m_timeouts.retryDelayMs, [this]() { return !m_scanner; }, m_scanner.data(), &QObject::destroyed);
+            wait(m_timeouts.retryDelayMs, []() { return false; }, m_scanner.data(), &QObject::destroyed);
         }
         if (!m_scanner || m_scanner->devices().isEmpty()) {
             qWarning() << "SANE: No scanner device found";
