@@ -71,22 +71,23 @@ int presentKind(const SaneCapabilities& caps)
     return kind == 1 && caps.depth == 1 ? 2 : kind;
 }
 
-// The number of a name of a table, or 0 (its first entry) when it is none
-// of them, as the scanner is given the first entry for an unknown name.
-template <size_t N>
-int numberOf(const QString& name, const char* const (&names)[N])
+const char* nameOf(const char* entry)
 {
-    for (size_t i = 0; i < N; ++i) {
-        if (name == QLatin1String(names[i]))
-            return int(i);
-    }
-    return 0;
+    return entry;
 }
 
-int pageSizeNumber(const QString& name)
+const char* nameOf(const PageSize& entry)
 {
-    for (size_t i = 0; i < sizeof kPageSizes / sizeof kPageSizes[0]; ++i) {
-        if (name == QLatin1String(kPageSizes[i].name))
+    return entry.name;
+}
+
+// The number of a name of a table, or 0 (its first entry) when it is none
+// of them, as the scanner is given the first entry for an unknown name.
+template <typename Entry, size_t N>
+int numberOf(const QString& name, const Entry (&table)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (name == QLatin1String(nameOf(table[i])))
             return int(i);
     }
     return 0;
@@ -137,12 +138,6 @@ void waitFor(int ms, Done done, const Sender* sender, Signal signal)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     tick.start();
     loop.exec();
-}
-
-template <typename Done>
-void waitFor(int ms, Done done)
-{
-    waitFor(ms, done, static_cast<const QObject*>(nullptr), &QObject::destroyed);
 }
 
 bool g_unInitRunning = false;
@@ -496,7 +491,7 @@ SaneSettings LhSaneImageModel::toSettings(const QMap<QString, QString>& paramete
     // or a name not listed, is the whole area. A size larger than the
     // scanner's area leaves the area as it is.
     if (parameters.contains(QStringLiteral("documentType")) && caps.hasArea) {
-        const PageSize& size = kPageSizes[pageSizeNumber(parameters.value(QStringLiteral("documentType")))];
+        const PageSize& size = kPageSizes[numberOf(parameters.value(QStringLiteral("documentType")), kPageSizes)];
         const QSizeF mm = size.mm.isValid() ? size.mm : caps.maxArea;
         if (fitsArea(mm, caps.maxArea))
             s.areaMm = QRectF(QPointF(0, 0), mm.boundedTo(caps.maxArea));
@@ -587,7 +582,7 @@ int LhSaneImageModel::StartScan()
     for (int attempt = 1; attempt <= 2; ++attempt) {
         if (attempt > 1) {
             qDebug() << "SANE: Retry scan attempt" << 1;
-            wait(m_timeouts.retryDelayMs, [this]() { return !m_scanner; }, m_scanner.data(), &QObject::destroyed);
+            wait(m_timeouts.retryDelayMs, []() { return false; }, m_scanner.data(), &QObject::destroyed);
         }
         if (!m_scanner || m_scanner->devices().isEmpty()) {
             qWarning() << "SANE: No scanner device found";

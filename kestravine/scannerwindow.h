@@ -105,11 +105,10 @@ public:
     ~NativeScannerWindowManager() override;
 
     // owner: the window the scanner window belongs to (stays above it, goes
-    // with it); the source dialog passes itself. Never whichever window
-    // happens to be active: with none, the scanner window would be a window
-    // of its own that outlives the dialog and keeps the program running.
-    bool showWindow(LhSaneImageModel* model, const QString& deviceName, const QString& savePath,
-                    QWidget* owner = nullptr);
+    // with it); the source dialog passes itself. Without one the scanner
+    // window would be a window of its own that outlives the dialog and
+    // keeps the program running.
+    bool showWindow(LhSaneImageModel* model, const QString& deviceName, const QString& savePath, QWidget* owner);
     void closeWindow();
     bool isVisible() const;
     ScannerWindow* window() const { return m_window; }

@@ -143,10 +143,8 @@ TranslationWorkspace::TranslationWorkspace(const QList<FileItem>& files, ImageTr
     , m_texts(texts)
 {
     // Opening selects nothing and sends nothing: the user picks the first.
-    for (const FileItem& file : m_files) {
+    for (const FileItem& file : m_files)
         loadOriginalImage(file);
-        decodeDocument(file);
-    }
     expandFilesToPreviewItems();
     refreshPictures();
 }
@@ -220,32 +218,20 @@ void TranslationWorkspace::expandFilesToPreviewItems()
     refreshPreviews();
 }
 
-QByteArray TranslationWorkspace::originalBytes(const FileItem& file) const
-{
-    const QByteArray original = m_originalImages.value(file.id);
-    if (original.isEmpty() && file.hasBytes && FileItem::isSupportedImage(file.name))
-        return file.bytes;
-    return original;
-}
-
 void TranslationWorkspace::decodeDocument(const FileItem& file)
 {
-    const QByteArray bytes = originalBytes(file);
-    const auto known = m_pictures.constFind(file.id);
     // Once per document; again only for bytes that were not there before.
-    if (known != m_pictures.cend() && (known->pending || known->hadBytes || bytes.isEmpty()))
+    if (m_pictures.value(file.id).originalState != NoPicture)
         return;
+    const QByteArray bytes = m_originalImages.value(file.id);
     // The tile shows the file on disk; a document without one gets the
     // picture icon.
     const bool hasFile = !file.path.isEmpty() && QFileInfo(file.path).isFile();
     Pictures& pictures = m_pictures[file.id];
-    pictures.hadBytes = !bytes.isEmpty();
     if (bytes.isEmpty()) {
-        pictures.originalState = NoPicture;
         pictures.thumbState = hasFile ? Undecodable : NoPicture;
         return;
     }
-    pictures.pending = true;
     pictures.originalState = Decoding;
     pictures.thumbState = hasFile ? Decoding : NoPicture;
     const QString id = file.id;
@@ -262,7 +248,6 @@ void TranslationWorkspace::decodeDocument(const FileItem& file)
         },
         [this, id, hasFile](const DocumentDecode& d) {
             Pictures& p = m_pictures[id];
-            p.pending = false;
             const int state = d.original.isNull() ? Undecodable : Picture;
             p.originalState = state;
             p.thumbState = hasFile ? state : NoPicture;
@@ -326,12 +311,14 @@ bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QS
 
 void TranslationWorkspace::loadOriginalImage(const FileItem& file)
 {
-    if (m_originalImages.contains(file.id))
+    // Only pictures are ever shown.
+    if (!FileItem::isSupportedImage(file.name) || m_originalImages.contains(file.id))
         return;
     QByteArray bytes;
     QString error;
     if (readBytes(file, &bytes, &error) && !bytes.isEmpty())
         m_originalImages.insert(file.id, bytes);
+    decodeDocument(file);
 }
 
 void TranslationWorkspace::showTranslatingToast()
@@ -356,7 +343,6 @@ void TranslationWorkspace::selectPreview(int index)
     m_selectedIndex = index;
     const FileItem& file = *selectedFile();
     loadOriginalImage(file);
-    decodeDocument(file);
     const auto entry = m_cache.constFind(file.id);
     if (entry == m_cache.cend() || !entry->isTranslated) {
         m_translatedImageData.clear();
@@ -531,7 +517,6 @@ void TranslationWorkspace::addFile()
     if (!file)
         return;
     loadOriginalImage(*file);
-    decodeDocument(*file);
     m_files.append(*file);
     expandFilesToPreviewItems();
     refreshPictures();

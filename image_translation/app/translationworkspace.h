@@ -145,8 +145,6 @@ private:
     // same decode, its thumbnail.
     struct Pictures
     {
-        bool pending = false;
-        bool hadBytes = false;
         int originalState = NoPicture;
         QString originalUrl;
         int thumbState = NoPicture;
@@ -162,8 +160,8 @@ private:
     };
 
     void expandFilesToPreviewItems();
+    // Reads a picture document's bytes once and has them decoded.
     void loadOriginalImage(const FileItem& file);
-    QByteArray originalBytes(const FileItem& file) const;
     void decodeDocument(const FileItem& file);
     void showTranslatedPicture(const QString& id);
     bool readBytes(const FileItem& file, QByteArray* bytes, QString* error) const;

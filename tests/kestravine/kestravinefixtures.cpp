@@ -1,10 +1,9 @@
 #include "tests/kestravine/kestravinefixtures.h"
 
 #include <QDir>
-
-#include <algorithm>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include "kestravine/sanescanner.h"
 
 #include <QByteArray>
-#include <QSignalSpy>
 #include <QList>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
