@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kWait = 60000;
 
+using QxTest::clickAt;
 using QxTest::xdotool;
 
 // The program's mapped top-level window, on the screen; invalid when none
@@ -92,11 +93,6 @@ bool waitForColour(const QPoint& point, const QColor& colour)
         QTest::qWait(100);
     } while (!deadline.hasExpired());
     return false;
-}
-
-bool clickAt(const QPoint& point)
-{
-    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
 }
 
 // Types into the focused field, as slowly as a quick typist.
