@@ -71,7 +71,7 @@ QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport
     auto folder = std::make_unique<QTemporaryDir>(work + QStringLiteral("/print-XXXXXX"));
     if (!folder->isValid()) {
         qWarning().noquote() << "Cannot make a folder for the pages of:" << pdfPath << folder->errorString();
-        report.pdfPagesMissing(pdfPath, 0, pages);
+        report.pdfPagesMissing(pdfPath, 0, 0);
         return {};
     }
     const qint64 limit = qint64(baseLimitMs.loadRelaxed()) + qint64(perPageLimitMs.loadRelaxed()) * pages;
