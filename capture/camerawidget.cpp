@@ -359,7 +359,6 @@ void CameraWidget::slotDeviceChanged(int index)
         const QSignalBlocker block(resolutionCombo);
         resolutionCombo->clear();
     }
-    resolutionsListed = false;
     camera = CameraBackend::instance()->open(cameras.at(index).deviceName, videoSurface, this);
     // A frame of the previous camera may still be on its way; the new one
     // must not wait for it.
@@ -409,14 +408,13 @@ void CameraWidget::finishDeviceCalls()
 
 void CameraWidget::cameraStarted()
 {
-    // The restart at a chosen resolution: nothing to list again.
-    if (resolutionsListed)
+    // The open camera's resolutions are listed already: this is the restart
+    // at a chosen one.
+    if (resolutionCombo->count() > 0)
         return;
-    resolutionsListed = true;
     QStringList seen;
     {
         const QSignalBlocker block(resolutionCombo);
-        resolutionCombo->clear();
         const QList<QSize> sizes = camera->supportedResolutions();
         for (const QSize& size : sizes) {
             if (!size.isValid())
@@ -444,7 +442,7 @@ void CameraWidget::cameraStarted()
 
 void CameraWidget::cameraFailed()
 {
-    if (resolutionsListed) {
+    if (resolutionCombo->count() > 0) {
         qDebug() << "Camera did not restart at" << resolutionCombo->currentData().toSize();
         return;
     }

@@ -109,9 +109,6 @@ private:
     int deviceCalls = 0;
     QList<CameraDevice*> retired;
     bool closeWanted = false;
-    // The open camera's resolutions are in the combo: a later start is the
-    // restart at a chosen resolution.
-    bool resolutionsListed = false;
     // The open camera broke: the next poll rebuilds the list even when it
     // looks unchanged.
     bool listStale = false;

@@ -71,7 +71,7 @@ QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport
     auto folder = std::make_unique<QTemporaryDir>(work + QStringLiteral("/print-XXXXXX"));
     if (!folder->isValid()) {
         qWarning().noquote() << "Cannot make a folder for the pages of:" << pdfPath << folder->errorString();
-        report.pdfPagesMissing(pdfPath, 0, pages);
+        report.pdfPagesMissing(pdfPath, 0, 0);
         return {};
     }
     const qint64 limit = qint64(baseLimitMs.loadRelaxed()) + qint64(perPageLimitMs.loadRelaxed()) * pages;
@@ -160,6 +160,16 @@ bool beginPrinting(QPainter& painter, QPrinter& printer, PrintReport& report)
     qWarning().noquote() << "Cannot print to" << printer.printerName() << printer.outputFileName();
     report.printerUnusable(printer);
     return false;
+}
+
+// Ends the job begun on the painter; the printer may still refuse it here
+// (a spool or output file that fails on the last write).
+void endPrinting(QPainter& painter, QPrinter& printer, PrintReport& report)
+{
+    if (painter.end())
+        report.printed();
+    else
+        report.printerUnusable(printer);
 }
 
 // Lays the texts out on the printer's pages as the toolkit's own document
@@ -329,12 +339,8 @@ void Print::printImages(QWidget* parent, const QStringList& imagePaths, PrintRep
         painter.scale(place.scale, place.scale);
         painter.drawPixmap(0, 0, pixmap);
     }
-    if (!painter.isActive())
-        return;
-    if (painter.end())
-        report.printed();
-    else
-        report.printerUnusable(printer);
+    if (painter.isActive())
+        endPrinting(painter, printer, report);
 }
 
 void Print::printMultipleFiles(QWidget* parent, const QStringList& textPaths)
@@ -370,10 +376,7 @@ void Print::printTexts(QWidget* parent, const QStringList& textPaths, PrintRepor
     if (!beginPrinting(painter, printer, report))
         return;
     paintTexts(texts, painter, printer);
-    if (painter.end())
-        report.printed();
-    else
-        report.printerUnusable(printer);
+    endPrinting(painter, printer, report);
 }
 
 bool Print::printWithSystemDefault(const QString& path)

@@ -16,7 +16,8 @@ class PrintReport
 public:
     void missing(const QString& path);
     // `ready` of the PDF's `total` pages came back from the conversion
-    // program; a total of 0 means it could not even count them.
+    // program; a total of 0 means none could be made at all (the pages not
+    // counted, or no folder to put them in).
     void pdfPagesMissing(const QString& path, int ready, int total);
     void imageUnreadable(const QString& path);
     void unreadable(const QString& path);

@@ -5,9 +5,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRect>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -18,6 +22,11 @@ namespace QxTest {
 namespace {
 constexpr int kStartMs = 30000;
 constexpr int kCallMs = 20000;
+
+bool near(QRgb a, const QColor& b)
+{
+    return qAbs(qRed(a) - b.red()) <= 8 && qAbs(qGreen(a) - b.green()) <= 8 && qAbs(qBlue(a) - b.blue()) <= 8;
+}
 }
 
 AiStandIn::AiStandIn() = default;
@@ -135,6 +144,37 @@ bool pointAiSettingsAt(const AiStandIn& standIn, const QString& token)
     settings.setValue(QStringLiteral("AIService/CaFiles"), standIn.caFile());
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+namespace {
+
+QRect assistantAskRow(const QRect& frame)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
+                                                                     frame.height()).toImage();
+    const QColor border(0xD1, 0xD5, 0xDB);
+    const int x = shot.width() * 3 / 4;
+    int bottom = -1;
+    for (int y = shot.height() - 1; y > shot.height() / 2; --y) {
+        if (!near(shot.pixel(x, y), border))
+            continue;
+        if (bottom < 0)
+            bottom = y;
+        else if (bottom - y > 40)
+            return QRect(frame.x() + x - 40, frame.y() + y, 80, bottom - y).adjusted(0, 4, 0, -4);
+    }
+    return QRect();
+}
+
+} // namespace
+
+QRect waitForAssistantAskRow(const QRect& frame, int timeoutMs)
+{
+    QRect row;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!(row = assistantAskRow(frame)).isValid() && !deadline.hasExpired())
+        QTest::qWait(200);
+    return row;
 }
 
 } // namespace QxTest

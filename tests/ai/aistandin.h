@@ -10,6 +10,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QRect;
 
 namespace QxTest {
 
@@ -53,5 +54,12 @@ private:
 // Writes the user's aiservice.ini (the per-user copy wins over the installed
 // one) so a window built afterwards talks to this stand-in.
 bool pointAiSettingsAt(const AiStandIn& standIn, const QString& token);
+
+// Waits (bounded) for the staged assistant's question row to show in its
+// window `frame` and returns where it is on the screen: going up from the
+// bottom at three quarters of the width, the first two lines of the row's
+// border colour (#D1D5DB) at least 40 pixels apart are its bottom and top.
+// Invalid when none shows in time.
+QRect waitForAssistantAskRow(const QRect& frame, int timeoutMs);
 
 } // namespace QxTest

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kWait = 60000;
 
+using QxTest::clickAt;
 using QxTest::xdotool;
 
 // The program's mapped top-level window, on the screen; invalid when none
@@ -63,25 +64,6 @@ QRect bandOf(const QRect& frame, int x, const QColor& colour)
     return QRect();
 }
 
-// The question row: going up from the bottom at three quarters of the width,
-// the first two lines of its border colour, at least 40 pixels apart.
-QRect askRowIn(const QRect& frame)
-{
-    const QImage shot = grab(frame);
-    const QRgb border = QColor(0xD1, 0xD5, 0xDB).rgb() & 0xFFFFFF;
-    const int x = shot.width() * 3 / 4;
-    int bottom = -1;
-    for (int y = shot.height() - 1; y > shot.height() / 2; --y) {
-        if ((shot.pixel(x, y) & 0xFFFFFF) != border)
-            continue;
-        if (bottom < 0)
-            bottom = y;
-        else if (bottom - y > 40)
-            return QRect(frame.x() + x - 40, frame.y() + y, 80, bottom - y).adjusted(0, 4, 0, -4);
-    }
-    return QRect();
-}
-
 // Waits (bounded) until the screen shows exactly this colour at the point.
 bool waitForColour(const QPoint& point, const QColor& colour)
 {
@@ -92,11 +74,6 @@ bool waitForColour(const QPoint& point, const QColor& colour)
         QTest::qWait(100);
     } while (!deadline.hasExpired());
     return false;
-}
-
-bool clickAt(const QPoint& point)
-{
-    return xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
 }
 
 // Types into the focused field, as slowly as a quick typist.
@@ -193,10 +170,7 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
     QVERIFY(!m_standIn.waitForEntry({{"kind", "connect"}}, 0, kWait).isEmpty());
     const QRect frame = windowOf(m_assistant.processId());
     QVERIFY(frame.isValid());
-    QRect ask;
-    QDeadlineTimer shown(kWait);
-    while (!(ask = askRowIn(frame)).isValid() && !shown.hasExpired())
-        QTest::qWait(200);
+    const QRect ask = QxTest::waitForAssistantAskRow(frame, kWait);
     QVERIFY2(ask.isValid(), "the question box was not found");
 
     const int since = m_standIn.lastSeq();

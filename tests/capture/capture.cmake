@@ -17,14 +17,14 @@ target_compile_definitions(tst_print PRIVATE QX_FAKE_COMPANION="$<TARGET_FILE:qx
 
 # Screenshots of the camera window on a 1920x1080 Xvfb.
 qx_test(tst_camerashots SOURCES capture/tst_camerashots.cpp capture/fakecamera.cpp capture/fakecamera.h
-  ${capture_frames} LIBS ${capture_test_libs} LABELS xvfb TIMEOUT 180)
+  capture/stagedlook.h ${capture_frames} LIBS ${capture_test_libs} LABELS xvfb TIMEOUT 180)
 set_target_properties(tst_camerashots PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_camerashots PRIVATE QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/capture")
 
 # Screenshots of what printing tells the user when it leaves something out,
 # under a window manager so that the box's title shows.
-qx_test(tst_printshots SOURCES capture/tst_printshots.cpp capture/pdfprintdialog.h
+qx_test(tst_printshots SOURCES capture/tst_printshots.cpp capture/pdfprintdialog.h capture/stagedlook.h
   LIBS ${capture_test_libs} LABELS xvfb DEPENDS qx_fake_companion TIMEOUT 300)
 set_property(TEST tst_printshots APPEND PROPERTY ENVIRONMENT "QX_XVFB_WM=openbox")
 set_target_properties(tst_printshots PROPERTIES

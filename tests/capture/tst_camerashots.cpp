@@ -4,12 +4,12 @@
 // captured. The pictures stay in the build tree's test-artifacts/capture.
 #include "capture/camerawidget.h"
 #include "tests/capture/fakecamera.h"
+#include "tests/capture/stagedlook.h"
 #include "tests/capture/syntheticpage.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
@@ -39,13 +39,7 @@ void TestCameraShots::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
     QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(1920, 1080));
-    const int font = QFontDatabase::addApplicationFont(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
-    QVERIFY(font >= 0);
-    QFont appFont(QFontDatabase::applicationFontFamilies(font).value(0));
-    appFont.setPixelSize(14);
-    QApplication::setFont(appFont);
-    qApp->setStyleSheet(QString::fromUtf8(
-        QxTest::readFile(QxTest::stageDir() + QStringLiteral("/configuration/QuorlixUI.qss"))));
+    QVERIFY(useStagedLook());
     CameraWidget::setCameraTimings(20, 500);
 }
 

@@ -173,6 +173,7 @@ private slots:
     void overlappingBatchesKeepTheirPages();
     void conversionFailures_data();
     void conversionFailures();
+    void noFolderForThePages();
     void unusablePrinter_data();
     void unusablePrinter();
     void windowGoneDuringBatch_data();
@@ -519,6 +520,20 @@ void TestPrint::conversionFailures()
     const QList<PrintedPage> pages = readPdf(dialog.outputs.value(0));
     QCOMPARE(pages.size(), 1);
     QVERIFY(sameColour(pages.at(0).colour, Qt::red));
+}
+
+void TestPrint::noFolderForThePages()
+{
+    // A file where the page images' folder goes: no folder can be made.
+    QVERIFY(QDir(tmpFolder()).removeRecursively());
+    QVERIFY(QxTest::writeFile(tmpFolder(), "in the way"));
+    PdfPrintDialog dialog(m_dir.path());
+    SignalLog log(Print::getInstance());
+    const bool ended = printBatch({"c/report.pdf"}, log);
+    QVERIFY(QFile::remove(tmpFolder()));
+    QVERIFY(ended);
+    QCOMPARE(dialog.runs, 0);
+    QCOMPARE(takeReport(), QStringLiteral("Nothing was printed:\n\nreport.pdf: its pages could not be prepared for printing."));
 }
 
 void TestPrint::unusablePrinter_data()

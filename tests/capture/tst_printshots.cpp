@@ -8,10 +8,10 @@
 #include "core/commonfunc.h"
 #include "core/companionprogram.h"
 #include "tests/capture/pdfprintdialog.h"
+#include "tests/capture/stagedlook.h"
 #include "tests/fakes/fakecompanion.h"
 #include "tests/support/testsupport.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -42,13 +42,7 @@ void TestPrintShots::initTestCase()
                         "X server of tests/widgets/run-under-xvfb.sh");
     QVERIFY(m_dir.isValid() && m_install.isValid());
     QVERIFY(QDir().mkpath(QStringLiteral(QX_SHOT_DIR)));
-    const int font = QFontDatabase::addApplicationFont(QxTest::stageDir() + QStringLiteral("/fonts/SourceHanSansCN-Regular.ttf"));
-    QVERIFY(font >= 0);
-    QFont appFont(QFontDatabase::applicationFontFamilies(font).value(0));
-    appFont.setPixelSize(14);
-    QApplication::setFont(appFont);
-    qApp->setStyleSheet(QString::fromUtf8(
-        QxTest::readFile(QxTest::stageDir() + QStringLiteral("/configuration/QuorlixUI.qss"))));
+    QVERIFY(useStagedLook());
 
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);

@@ -68,33 +68,6 @@ int darkPixels(const QRect& area)
     return n;
 }
 
-bool near(QRgb a, const QColor& b)
-{
-    return qAbs(qRed(a) - b.red()) <= 8 && qAbs(qGreen(a) - b.green()) <= 8 && qAbs(qBlue(a) - b.blue()) <= 8;
-}
-
-// The assistant's question row in its window `frame`: going up from the
-// bottom at three quarters of the width, the first two lines of the row's
-// border colour (#D1D5DB) are its bottom and top. Invalid when not found.
-QRect askRowIn(const QRect& frame)
-{
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
-                                                                     frame.height()).toImage();
-    const QColor border(0xD1, 0xD5, 0xDB);
-    const int x = shot.width() * 3 / 4;
-    int bottom = -1;
-    for (int y = shot.height() - 1; y > shot.height() / 2; --y) {
-        if (!near(shot.pixel(x, y), border))
-            continue;
-        if (bottom < 0) {
-            bottom = y;
-        } else if (bottom - y > 40) {
-            return QRect(frame.x() + x - 40, frame.y() + y, 80, bottom - y).adjusted(0, 4, 0, -4);
-        }
-    }
-    return QRect();
-}
-
 // Points the user's copy of Quorlix_AI's service settings at the stand-in.
 bool pointAssistantAt(const QxTest::AiStandIn& standIn)
 {
@@ -236,10 +209,7 @@ void TestToolCompanions::assistantAnswersAboutEachFile()
     QVERIFY(frame.isValid());
     // The question box: the framed row at the bottom of the assistant's
     // right-hand panel, found on the screen by its border colour.
-    QRect ask;
-    QDeadlineTimer shown(kWait);
-    while (!(ask = askRowIn(frame)).isValid() && !shown.hasExpired())
-        QTest::qWait(200);
+    const QRect ask = QxTest::waitForAssistantAskRow(frame, kWait);
     QVERIFY2(ask.isValid(), "the question box was not found");
     // The answer box fills the panel above it; the question is echoed in
     // one short line, the answer takes several.
