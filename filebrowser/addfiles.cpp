@@ -1,6 +1,7 @@
 // The folder panel's add-file menu and its three ways of bringing files into
 // the library: the document camera, the scanner program and an import of
-// chosen files. Each ends in initDBFiles, whose rows the next push sends.
+// chosen files. Each ends in recordInBackground, whose rows the next push
+// sends.
 #include "filebrowser/folderwidget.h"
 
 #include "capture/capturemodule.h"
@@ -614,13 +615,6 @@ void FolderWidget::AddFileJobs::settleAgain(const QString& userFolder)
             unsettled.append(std::make_tuple(copy, step, folderId));
         }
     }
-}
-
-void FolderWidget::initDBFiles(QStringList paths, QString folderId)
-{
-    if (m_destroying)
-        return;
-    m_addFileJobs->record(paths, {}, folderId, userFolder(), tr("datebase storage"));
 }
 
 // Thumbnails (a PDF's takes a run of the conversion program) and the
