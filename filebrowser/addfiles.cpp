@@ -1,6 +1,7 @@
 // The folder panel's add-file menu and its three ways of bringing files into
 // the library: the document camera, the scanner program and an import of
-// chosen files. Each ends in initDBFiles, whose rows the next push sends.
+// chosen files. Each ends in recordInBackground, whose rows the next push
+// sends.
 #include "filebrowser/folderwidget.h"
 
 #include "capture/capturemodule.h"
@@ -148,8 +149,8 @@ struct FolderWidget::AddFileJobs
     // Runs call with the panel on the window's thread, if the panel is still there.
     void post(std::function<void(FolderWidget&)> call);
     void hold(const QString& folderId, const QStringList& copies, const QStringList& copySteps);
-    // Takes an announcement over for recording: its paths, with their steps.
-    QStringList take(const QString& folderId, const QStringList& paths, QStringList* stepsOut);
+    // Takes an announcement over for recording: the steps of its paths.
+    QStringList take(const QString& folderId, const QStringList& paths);
     // Records every held copy at once (for a stop); any thread.
     void recordHeld(const QString& userFolder);
     void record(const QStringList& paths, const QStringList& copySteps, const QString& folderId,
@@ -487,9 +488,7 @@ void FolderWidget::slotHandleImportedFiles(const QStringList& filePaths, const Q
     // After a stop the copies are the stop's to record (or the journal's).
     if (m_addFileJobs->group.stopping())
         return;
-    QStringList steps;
-    const QStringList paths = m_addFileJobs->take(folderId, filePaths, &steps);
-    recordInBackground(paths, steps, folderId, MYFOLDER_INPUT, true);
+    recordInBackground(filePaths, m_addFileJobs->take(folderId, filePaths), folderId, MYFOLDER_INPUT, true);
 }
 
 // --------------------------------------------------------------- recording
@@ -525,15 +524,14 @@ void FolderWidget::AddFileJobs::hold(const QString& folderId, const QStringList&
         steps.insert(copies.at(i), copySteps.value(i));
 }
 
-QStringList FolderWidget::AddFileJobs::take(const QString& folderId, const QStringList& paths, QStringList* stepsOut)
+QStringList FolderWidget::AddFileJobs::take(const QString& folderId, const QStringList& paths)
 {
     QMutexLocker lock(&mutex);
     QStringList taken;
     QStringList& waiting = unrecorded[folderId];
     for (const QString& path : paths) {
         waiting.removeOne(path);
-        taken << path;
-        *stepsOut << steps.take(path);
+        taken << steps.take(path);
     }
     if (waiting.isEmpty())
         unrecorded.remove(folderId);
@@ -547,15 +545,8 @@ void FolderWidget::AddFileJobs::recordHeld(const QString& userFolder)
         QMutexLocker lock(&mutex);
         left.swap(unrecorded);
     }
-    for (auto it = left.cbegin(); it != left.cend(); ++it) {
-        QStringList copySteps;
-        {
-            QMutexLocker lock(&mutex);
-            for (const QString& path : it.value())
-                copySteps << steps.take(path);
-        }
-        record(it.value(), copySteps, it.key(), userFolder, QString());
-    }
+    for (auto it = left.cbegin(); it != left.cend(); ++it)
+        record(it.value(), take(it.key(), it.value()), it.key(), userFolder, QString());
     if (!left.isEmpty())
         post([](FolderWidget& panel) { emit panel.signalAddFilesEnded(); });
 }
@@ -614,13 +605,6 @@ void FolderWidget::AddFileJobs::settleAgain(const QString& userFolder)
             unsettled.append(std::make_tuple(copy, step, folderId));
         }
     }
-}
-
-void FolderWidget::initDBFiles(QStringList paths, QString folderId)
-{
-    if (m_destroying)
-        return;
-    m_addFileJobs->record(paths, {}, folderId, userFolder(), tr("datebase storage"));
 }
 
 // Thumbnails (a PDF's takes a run of the conversion program) and the

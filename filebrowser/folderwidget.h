@@ -55,10 +55,6 @@ public:
     // Adding files (addfiles.cpp).
     void initAddFileMenu();
     QMenu* addFileMenu() const { return m_addFileMenu; }
-    // Records files that lie in the user's folder into folderId with their
-    // thumbnails, in one database call; any thread. Nothing once the panel
-    // is being destroyed.
-    void initDBFiles(QStringList paths, QString folderId);
     // The one argument the scanner program gets for a target folder.
     static QString scannerArgument(const QString& scanFolder);
     // The file chooser of the import; tests put one that answers at once.

@@ -70,8 +70,11 @@ LibraryTransfer::Plan planOf(const QJsonObject& step)
 // Brings the disk in line with what the library holds after a step: the one
 // place each entry is known at keeps it, the other is cleared. The job runs
 // this at the end of every step and the next start for steps cut off.
-bool settle(const QString& myFolder, const QJsonObject& step)
+bool settle(const QString& userFolder, const QJsonObject& step)
 {
+    if (ImportCopy::isStep(step))
+        return ImportCopy::settleStep(userFolder, step);
+    const QString myFolder = myFolderOf(userFolder);
     const QString op = step.value(QStringLiteral("op")).toString();
     if (op == QLatin1String(kTransfer)) {
         const LibraryTransfer::Plan plan = planOf(step);
@@ -225,7 +228,8 @@ private:
             return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
                             .arg(shown));
         }
-        const QString journal = JobJournal::open(m_userFolder, planStep(plan, source, target));
+        const QJsonObject step = planStep(plan, source, target);
+        const QString journal = JobJournal::open(m_userFolder, step);
         if (journal.isEmpty())
             return fail(text("\"%1\" was left as it is: the library folder cannot be written.")
                             .arg(shown));
@@ -240,14 +244,14 @@ private:
         if (ok && m_jobs->isReleased()) {
             ok = false;
             error = QStringLiteral("the window was closed");
-            settled = settle(m_myFolder, planStep(plan, source, target));
+            settled = settle(m_userFolder, step);
         }
         if (ok) {
             JobDisk::checkpoint(QStringLiteral("copied"));
             ok = LibraryTransfer::commit(plan, &error, &m_leftInCloud);
             if (ok)
                 JobDisk::checkpoint(QStringLiteral("committed"));
-            settled = settle(m_myFolder, planStep(plan, source, target));
+            settled = settle(m_userFolder, step);
         }
         // What could not be cleared stays journalled: the next start tries
         // again, so no copy the library does not know is left for good.
@@ -523,9 +527,7 @@ bool FileJobs::recoverInterruptedJobs(const QString& userId)
     bool ok = true;
     const QList<JobJournal::Step> steps = JobJournal::pending(userFolder);
     for (const JobJournal::Step& step : steps) {
-        const bool settled = ImportCopy::isStep(step.content) ? ImportCopy::settleStep(userFolder, step.content)
-                                                              : settle(myFolderOf(userFolder), step.content);
-        if (settled) {
+        if (settle(userFolder, step.content)) {
             JobJournal::close(step.path);
         } else {
             QXLOG_ERROR("Interrupted file job not settled: %s", step.path.toUtf8().constData());

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace {
@@ -40,27 +41,25 @@ QString relativeTo(const QString& userFolder, const QString& path)
     return path.startsWith(userFolder + QLatin1Char('/')) ? path.mid(userFolder.size()) : path;
 }
 
-// How many records of folderId hold relativePath (live or in the bin); -1
-// when the library cannot be read.
-int recordsOf(const QString& folderId, const QString& relativePath)
+// The stored paths of folderId's records, live or in the bin, read at once
+// for all the copies of an import; false when the library cannot be read.
+bool recordedPaths(const QString& folderId, QSet<QString>* paths)
 {
     LibraryConnection db;
-    if (!db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
-                                "WHERE a.folder_id = ? AND b.file_path = ? AND a.status IN (?, ?);"),
-                 {folderId, relativePath, int(RecordStatus::Live), int(RecordStatus::InBin)})
-        || !db.query()->next())
-        return -1;
-    return LibraryConnection::toInt(db.query()->value(0));
+    if (!db.exec(QStringLiteral("SELECT b.file_path FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                "WHERE a.folder_id = ? AND a.status IN (?, ?);"),
+                 {folderId, int(RecordStatus::Live), int(RecordStatus::InBin)}))
+        return false;
+    while (db.query()->next())
+        paths->insert(LibraryConnection::toText(db.query()->value(0)));
+    return true;
 }
 
 enum class Settled { Kept, Removed, Open };
 
-Settled settleCopy(const QString& userFolder, const QString& folderId, const QString& relativePath)
+Settled settleCopy(const QString& userFolder, const QSet<QString>& recorded, const QString& relativePath)
 {
-    const int records = recordsOf(folderId, relativePath);
-    if (records < 0)
-        return Settled::Open;
-    if (records > 0)
+    if (recorded.contains(relativePath))
         return Settled::Kept;
     return JobDisk::removeBelow(userFolder + QStringLiteral("/My Folder"), userFolder + relativePath)
         ? Settled::Removed
@@ -179,8 +178,13 @@ Settlement settle(const QStringList& copies, const QStringList& steps, const QSt
                   const QString& userFolder)
 {
     Settlement result;
+    if (copies.isEmpty())
+        return result;
+    QSet<QString> recorded;
+    const bool readable = recordedPaths(folderId, &recorded);
     for (int i = 0; i < copies.size(); ++i) {
-        const Settled settled = settleCopy(userFolder, folderId, relativeTo(userFolder, copies.at(i)));
+        const Settled settled =
+            readable ? settleCopy(userFolder, recorded, relativeTo(userFolder, copies.at(i))) : Settled::Open;
         if (settled == Settled::Open) {
             result.openCopies << copies.at(i);
             result.openSteps << steps.value(i);
@@ -203,7 +207,9 @@ bool settleStep(const QString& userFolder, const QJsonObject& step)
     const QString path = step.value(QStringLiteral("path")).toString();
     if (!path.startsWith(QLatin1String("/My Folder/")))
         return true; // names nothing this job could have made
-    return settleCopy(userFolder, step.value(QStringLiteral("folderId")).toString(), path) != Settled::Open;
+    QSet<QString> recorded;
+    return recordedPaths(step.value(QStringLiteral("folderId")).toString(), &recorded)
+        && settleCopy(userFolder, recorded, path) != Settled::Open;
 }
 
 void setCopyHook(std::function<void(int, const Stop&)> hook)

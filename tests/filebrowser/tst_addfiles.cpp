@@ -7,12 +7,12 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "filebrowser/folderwidget.h"
-#include "filebrowser/jobs/importcopy.h"
 #include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
 #include "library/libraryimport.h"
 #include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
+#include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
 #include "tests/kestravine/kestravinefixtures.h"
 #include "tests/library/userlibrary.h"
@@ -29,7 +29,6 @@
 #include <QWidgetAction>
 #include <QtTest>
 
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -658,24 +657,17 @@ void TestAddFiles::panelClosedWhileImporting()
     const QStringList chosen = SampleFiles::mixedSet(source.path(), 40, 0);
     QCOMPARE(chosen.size(), 40);
     FolderWidget::setFileChooser([&](const QString&) { return chosen; });
-    std::atomic_int copied{0};
-    ImportCopy::setCopyHook([&](int index, const ImportCopy::Stop& stop) {
-        copied = index + 1;
-        const QDeadlineTimer bound(kWait);
-        while (index == 2 && !stop() && !bound.hasExpired())
-            QThread::msleep(5);
-    });
-    const auto unhook = qScopeGuard([] { ImportCopy::setCopyHook({}); });
+    ImportHold hold(2, kWait);
     auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
     panel->slotImportFiles();
-    QTRY_COMPARE_WITH_TIMEOUT(copied.load(), 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(hold.copies.load(), 3, kWait);
     delete panel;
 
     QStringList onDisk = QDir(folderOf(kInput)).entryList(QDir::Files);
     onDisk.sort();
     QCOMPARE(namesIn(kInput), onDisk);
     QCOMPARE(onDisk.size(), 3);
-    QCOMPARE(copied.load(), 3);
+    QCOMPARE(hold.copies.load(), 3);
     QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
 }
 

@@ -10,6 +10,7 @@
 #include "filebrowser/jobs/jobdisk.h"
 #include "filebrowser/jobs/jobjournal.h"
 #include "mainwindow/mainwindow.h"
+#include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
 #include "tests/library/userlibrary.h"
 #include "widgets/remindmessagebox.h"
@@ -66,23 +67,6 @@ bool askToClose(WId window)
     xcb_disconnect(connection);
     return sent;
 }
-
-// Holds an import at its copy number `index` (0-based) until it is told to
-// stop, and counts the copies made.
-struct ImportHold
-{
-    std::atomic_int copies{0};
-    explicit ImportHold(int index)
-    {
-        ImportCopy::setCopyHook([this, index](int at, const ImportCopy::Stop& stop) {
-            copies = at + 1;
-            const QDeadlineTimer bound(kWait);
-            while (at == index && !stop() && !bound.hasExpired())
-                QThread::msleep(5);
-        });
-    }
-    ~ImportHold() { ImportCopy::setCopyHook({}); }
-};
 
 // A tmpfs of a given size, mounted for the test and gone after it.
 class SmallDisk
@@ -228,7 +212,7 @@ void TestAddFilesWindow::closeButtonDuringImport()
     const QStringList chosen = SampleFiles::mixedSet(m_files.filePath(QStringLiteral("closing")), 10, 0);
     QCOMPARE(chosen.size(), 10);
     std::unique_ptr<MainWindow> window(openWindow());
-    ImportHold hold(1);
+    ImportHold hold(1, kWait);
     importChosen(window.get(), chosen);
     QTRY_COMPARE_WITH_TIMEOUT(hold.copies.load(), 2, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBox()->isVisible(), kWait);
@@ -275,7 +259,7 @@ void TestAddFilesWindow::signOutDuringJob()
         }
     }
     MainWindow* window = openWindow();
-    ImportHold hold(1);
+    ImportHold hold(1, kWait);
     std::atomic_int paneCopies{0};
     FileJobs* paneJobs = window->filePane()->findChild<FileJobs*>();
     QVERIFY(paneJobs);
