@@ -243,6 +243,9 @@ private:
     QAbstractItemView* currentView() const;
     QStandardItem* sourceItem(const QModelIndex& proxyIndex) const;
     void setAllChecked(bool checked);
+    // The select-all box and the table header's box say whether every row
+    // is checked; nothing is emitted.
+    void showAllChecked(bool checked);
     // Ctrl+A: every row checked and selected, the count and the commands
     // with them.
     void checkAllRows();

@@ -339,13 +339,7 @@ void FileWidget::btn_ClearButton_Clicked()
 
 void FileWidget::resetEmptyView()
 {
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-    }
-    m_selectAll->setText(tr("Selected All"));
-    m_header->setColumnChecked(0, 0);
-    m_headCheckState = 0;
+    showAllChecked(false);
     m_tableView->horizontalHeader()->hide();
     setCurrentStackedWidget(2);
 }
@@ -854,14 +848,7 @@ void FileWidget::checkAllRows()
     emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
     if (QAbstractItemView* view = currentView())
         view->viewport()->update();
-    // The boxes that check every row say that every row is checked.
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(true);
-    }
-    m_selectAll->setText(tr("Unselected All"));
-    m_header->setColumnChecked(0, Qt::Checked);
-    m_headCheckState = Qt::Checked;
+    showAllChecked(true);
     selectInViews(true);
     refreshChecked(Refresh::SelectAllBox);
 }

@@ -103,13 +103,7 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
     }
     // The rows come again without their marks, also on a reload: nothing
     // says every row is checked.
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-    }
-    m_selectAll->setText(tr("Selected All"));
-    m_header->setColumnChecked(0, 0);
-    m_headCheckState = 0;
+    showAllChecked(false);
     m_loaded = false;
     m_reloadIndex.clear();
     InitModel();
@@ -316,11 +310,7 @@ void FileWidget::rowsChanged(bool fromLoader)
         if (m_pages->currentIndex() == 2)
             setShowModel(m_showModel);
     } else {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-        m_selectAll->setText(tr("Selected All"));
-        m_header->setColumnChecked(0, 0);
-        m_headCheckState = 0;
+        showAllChecked(false);
         setCurrentStackedWidget(2);
     }
     if (m_loaded)
