@@ -10,6 +10,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QModelIndex>
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
@@ -329,8 +330,9 @@ private:
     // Files asked for by a double click and not arrived yet: a second
     // double click on one of them must not open it twice.
     QStringList m_openingIds;
-    // Names of the downloads waited for, by trigger and file id.
-    QHash<QString, QString> m_pendingDownloads;
+    // Names of the downloads waited for, by trigger and file id: the same
+    // file may be asked for by several commands.
+    QHash<QPair<QString, QString>, QString> m_pendingDownloads;
     FileDatebaseThread* m_downloads = nullptr;
     QTimer* m_downloadWatch = nullptr;
     int m_downloadWaitMs = 60 * 1000;
