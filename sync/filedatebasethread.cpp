@@ -367,12 +367,11 @@ void FileDatebaseThread::slotSetFolderType(ToolBarType type)
     m_folderType = type;
 }
 
-void FileDatebaseThread::ensureDownloadWorker(bool announce)
+void FileDatebaseThread::ensureDownloadWorker()
 {
     if (m_downloadThread)
         return;
-    if (announce)
-        QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
+    QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
     m_downloadThread = new DownloadFileThread();
     connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::onDownloaded,
             Qt::UniqueConnection);
@@ -794,7 +793,7 @@ void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId,
         refuseDownload(fileId, folderId, cloudFileId, triggerType);
         return;
     }
-    ensureDownloadWorker(true);
+    ensureDownloadWorker();
     FileData file;
     file.fileId = fileId;
     file.fileName = fileName;
