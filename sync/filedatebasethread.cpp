@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,7 +24,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -812,8 +812,7 @@ QString FileDatebaseThread::downloadTarget(const QString& folderId, const QStrin
         QXLOG_ERROR("slotDownLoadFile open database failed");
         return QString();
     }
-    // Closed on every way out.
-    const std::unique_ptr<SQLHelper, void (*)(SQLHelper*)> closing(&db, [](SQLHelper* sql) { sql->close(); });
+    const auto closing = qScopeGuard([&db] { db.close(); });
 
     QString folderPath;
     const Walk walk = folderPathOf(db, folderId, folderPath);
