@@ -222,6 +222,7 @@ private:
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);
     void applyBuiltinNames();
+    void translateKindColumn();
     void rebuildSearchList();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 

@@ -317,10 +317,11 @@ void FileWidget::rowsChanged(bool fromLoader)
         emit signalViewLoaded();
 }
 
-void FileWidget::applyBuiltinNames()
+void FileWidget::translateKindColumn()
 {
-    // The kind column says "Folder" in the current language; a file's kind
-    // is its suffix and reads the same in every language.
+    // Rows are made with the kind in the language of the moment (rowFor);
+    // after a switch the folders' "Folder" follows. A file's kind is its
+    // suffix and reads the same in every language.
     const int kindColumn = m_model->columnCount() - 1;
     for (int row = 0; kindColumn > 0 && row < m_model->rowCount(); ++row) {
         const QStandardItem* item = m_model->item(row, 0);
@@ -330,6 +331,10 @@ void FileWidget::applyBuiltinNames()
             cell->setToolTip(cell->text());
         }
     }
+}
+
+void FileWidget::applyBuiltinNames()
+{
     if (m_currentFolderId != QLatin1String(BuiltinFolder::ROOT))
         return;
     // Built-in folders show their names in the current language; a folder
