@@ -747,7 +747,7 @@ void FileWidget::initText()
     m_menuShareByLink->setText(tr("Share by Link"), 0);
 
     applyBuiltinNames();
-    applyKindTexts();
+    translateKindColumn();
     m_selectAll->setText(m_selectAll->isChecked() ? tr("Unselected All") : tr("Selected All"));
     m_searchEdit->setPlaceholderText(tr("Search Keyword"));
     m_downloadedText = tr("Downloaded");

@@ -10,6 +10,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QModelIndex>
+#include <QPair>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
@@ -221,7 +222,7 @@ private:
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);
     void applyBuiltinNames();
-    void applyKindTexts();
+    void translateKindColumn();
     void rebuildSearchList();
     bool isSignedIn() const { return m_loginType != LOGIN_OFFLINE; }
 
@@ -244,6 +245,9 @@ private:
     QAbstractItemView* currentView() const;
     QStandardItem* sourceItem(const QModelIndex& proxyIndex) const;
     void setAllChecked(bool checked);
+    // The select-all box and the table header's box say whether every row
+    // is checked; nothing is emitted.
+    void showAllChecked(bool checked);
     // Ctrl+A: every row checked and selected, the count and the commands
     // with them.
     void checkAllRows();
@@ -327,8 +331,9 @@ private:
     // Files asked for by a double click and not arrived yet: a second
     // double click on one of them must not open it twice.
     QStringList m_openingIds;
-    // Names of the downloads waited for, by trigger and file id.
-    QHash<QString, QString> m_pendingDownloads;
+    // Names of the downloads waited for, by trigger and file id: the same
+    // file may be asked for by several commands.
+    QHash<QPair<QString, QString>, QString> m_pendingDownloads;
     FileDatebaseThread* m_downloads = nullptr;
     QTimer* m_downloadWatch = nullptr;
     int m_downloadWaitMs = 60 * 1000;

@@ -85,12 +85,6 @@ FileData handedFile(const QString& id, const QString& folderId, const QString& c
     return file;
 }
 
-// A download waited for: the same file may be asked for by several commands.
-QString pendingKey(const QString& trigger, const QString& id)
-{
-    return trigger + QLatin1Char('\n') + id;
-}
-
 // A file the user has just worked with, for the recent files.
 RencentInfo recentRecord(const QString& fileId)
 {
@@ -339,13 +333,7 @@ void FileWidget::btn_ClearButton_Clicked()
 
 void FileWidget::resetEmptyView()
 {
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-    }
-    m_selectAll->setText(tr("Selected All"));
-    m_header->setColumnChecked(0, 0);
-    m_headCheckState = 0;
+    showAllChecked(false);
     m_tableView->horizontalHeader()->hide();
     setCurrentStackedWidget(2);
 }
@@ -573,11 +561,9 @@ void FileWidget::ensureDownloads()
     // Nothing heard of the downloads for the whole wait: every command
     // still waiting ends with a message, whatever is left of the queue.
     connect(m_downloadWatch, &QTimer::timeout, this, [this] {
-        const QStringList waiting = m_pendingDownloads.keys();
-        for (const QString& key : waiting) {
-            const QStringList parts = key.split(QLatin1Char('\n'));
-            downloadFailed(parts.value(1), parts.value(0));
-        }
+        const auto waiting = m_pendingDownloads.keys();
+        for (const auto& [trigger, id] : waiting)
+            downloadFailed(id, trigger);
     });
 }
 
@@ -585,7 +571,7 @@ void FileWidget::requestDownload(const QString& folderId, const QString& cloudId
                                  const QString& name, const QString& url, const QString& trigger)
 {
     ensureDownloads();
-    m_pendingDownloads.insert(pendingKey(trigger, id), name);
+    m_pendingDownloads.insert({trigger, id}, name);
     m_downloadWatch->start(m_downloadWaitMs);
     emit signalDownLoadFile(folderId, cloudId, id, name, url, trigger);
 }
@@ -602,7 +588,7 @@ void FileWidget::downloadsMoving()
 
 void FileWidget::downloadFailed(const QString& id, const QString& trigger)
 {
-    const QString key = pendingKey(trigger, id);
+    const QPair<QString, QString> key(trigger, id);
     if (!m_pendingDownloads.contains(key))
         return;
     const QString name = m_pendingDownloads.take(key);
@@ -627,7 +613,7 @@ void FileWidget::downloadFailed(const QString& id, const QString& trigger)
 void FileWidget::slotOnFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
                                       QString triggerType)
 {
-    m_pendingDownloads.remove(pendingKey(triggerType, fileId));
+    m_pendingDownloads.remove({triggerType, fileId});
     downloadsMoving();
     if (triggerType == QLatin1String("double_click")) {
         // Opened only while it is waited for: once the wait has ended with
@@ -854,14 +840,7 @@ void FileWidget::checkAllRows()
     emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, m_model->columnCount() - 1));
     if (QAbstractItemView* view = currentView())
         view->viewport()->update();
-    // The boxes that check every row say that every row is checked.
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(true);
-    }
-    m_selectAll->setText(tr("Unselected All"));
-    m_header->setColumnChecked(0, Qt::Checked);
-    m_headCheckState = Qt::Checked;
+    showAllChecked(true);
     selectInViews(true);
     refreshChecked(Refresh::SelectAllBox);
 }

@@ -139,13 +139,7 @@ bool FileWidget::judgeCheckBoxState(const QModelIndex& index)
     QAbstractItemView* view = currentView();
     const bool selected = view && view->selectionModel() && view->selectionModel()->isSelected(index);
 
-    m_header->setColumnChecked(0, 0);
-    m_headCheckState = 0;
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-    }
-    m_selectAll->setText(tr("Selected All"));
+    showAllChecked(false);
 
     if (hit || m_multiSelect) {
         // With the control key held the mark follows the selection: a row the
@@ -166,6 +160,17 @@ void FileWidget::setAllChecked(bool checked)
 {
     for (int row = 0; row < m_model->rowCount(); ++row)
         setMark(m_model->item(row, 0), checked);
+}
+
+void FileWidget::showAllChecked(bool checked)
+{
+    {
+        const QSignalBlocker blocker(m_selectAll);
+        m_selectAll->setChecked(checked);
+    }
+    m_selectAll->setText(checked ? tr("Unselected All") : tr("Selected All"));
+    m_header->setColumnChecked(0, checked ? Qt::Checked : Qt::Unchecked);
+    m_headCheckState = checked ? Qt::Checked : Qt::Unchecked;
 }
 
 void FileWidget::selectInViews(bool all)

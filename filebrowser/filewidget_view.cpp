@@ -103,13 +103,7 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
     }
     // The rows come again without their marks, also on a reload: nothing
     // says every row is checked.
-    {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-    }
-    m_selectAll->setText(tr("Selected All"));
-    m_header->setColumnChecked(0, 0);
-    m_headCheckState = 0;
+    showAllChecked(false);
     m_loaded = false;
     m_reloadIndex.clear();
     InitModel();
@@ -316,22 +310,18 @@ void FileWidget::rowsChanged(bool fromLoader)
         if (m_pages->currentIndex() == 2)
             setShowModel(m_showModel);
     } else {
-        const QSignalBlocker blocker(m_selectAll);
-        m_selectAll->setChecked(false);
-        m_selectAll->setText(tr("Selected All"));
-        m_header->setColumnChecked(0, 0);
-        m_headCheckState = 0;
+        showAllChecked(false);
         setCurrentStackedWidget(2);
     }
     if (m_loaded)
         emit signalViewLoaded();
 }
 
-void FileWidget::applyKindTexts()
+void FileWidget::translateKindColumn()
 {
-    // The kind column says "Folder" in the current language; a file's kind
-    // is its suffix and reads the same in every language. Rows that arrive
-    // later get theirs as they are built.
+    // Rows are made with the kind in the language of the moment (rowFor);
+    // after a switch the folders' "Folder" follows. A file's kind is its
+    // suffix and reads the same in every language.
     const int kindColumn = m_model->columnCount() - 1;
     for (int row = 0; kindColumn > 0 && row < m_model->rowCount(); ++row) {
         const QStandardItem* item = m_model->item(row, 0);

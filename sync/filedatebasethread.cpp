@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,7 +24,6 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -367,12 +367,11 @@ void FileDatebaseThread::slotSetFolderType(ToolBarType type)
     m_folderType = type;
 }
 
-void FileDatebaseThread::ensureDownloadWorker(bool announce)
+void FileDatebaseThread::ensureDownloadWorker()
 {
     if (m_downloadThread)
         return;
-    if (announce)
-        QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
+    QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
     m_downloadThread = new DownloadFileThread();
     connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::onDownloaded,
             Qt::UniqueConnection);
@@ -794,7 +793,7 @@ void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId,
         refuseDownload(fileId, folderId, cloudFileId, triggerType);
         return;
     }
-    ensureDownloadWorker(true);
+    ensureDownloadWorker();
     FileData file;
     file.fileId = fileId;
     file.fileName = fileName;
@@ -813,8 +812,7 @@ QString FileDatebaseThread::downloadTarget(const QString& folderId, const QStrin
         QXLOG_ERROR("slotDownLoadFile open database failed");
         return QString();
     }
-    // Closed on every way out.
-    const std::unique_ptr<SQLHelper, void (*)(SQLHelper*)> closing(&db, [](SQLHelper* sql) { sql->close(); });
+    const auto closing = qScopeGuard([&db] { db.close(); });
 
     QString folderPath;
     const Walk walk = folderPathOf(db, folderId, folderPath);

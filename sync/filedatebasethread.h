@@ -81,7 +81,7 @@ private:
     class Connection;
     friend class Connection;
 
-    void ensureDownloadWorker(bool announce);
+    void ensureDownloadWorker();
     void onDownloaded(const QString& fileId, const QString& cloudFileId, const QString& localPath,
                       const QString& folderId, const QString& triggerType);
     // Where a cloud-only file is to land; empty when it must not be fetched.
