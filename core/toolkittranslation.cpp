@@ -19,6 +19,8 @@ QTranslator*& installed()
 bool ToolkitTranslation::apply(bool chinese)
 {
     QTranslator*& current = installed();
+    if (chinese && current)
+        return true;
     if (current) {
         QCoreApplication::removeTranslator(current);
         delete current;
