@@ -427,12 +427,17 @@ void LoginWidget::showEvent(QShowEvent* event)
 {
     VWidget::showEvent(event);
     // Shown again: whoever comes here now may sign in anew.
+    takeSignInAgain();
+    accountEdit->setFocus();
+}
+
+void LoginWidget::takeSignInAgain()
+{
     signedIn = false;
     if (refillOnShow) {
         refillOnShow = false;
         fillRememberedPassword(accountEdit->text());
     }
-    accountEdit->setFocus();
 }
 
 void LoginWidget::clearAfterSignIn()

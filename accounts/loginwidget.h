@@ -39,6 +39,9 @@ public:
     // the page shows again, only a remembered account's password comes back,
     // masked and never to be shown in clear.
     void clearAfterSignIn();
+    // The sign-in went nowhere (the user's files could not be opened) and
+    // the page stays on screen: it takes a sign-in again, as when shown anew.
+    void takeSignInAgain();
 
 signals:
     void signalClose();
@@ -122,10 +125,11 @@ private:
     bool passwordFromStore = false;
     // A "user/login" request of this page has no answer yet.
     bool requestInFlight = false;
-    // signalLoginMain went out: later replies are stale until the page is shown again.
+    // signalLoginMain went out: later replies are stale until the page is
+    // shown again (or told that the sign-in went nowhere).
     bool signedIn = false;
-    // The password was cleared for a sign-in: the next show fills in a
-    // remembered one.
+    // The password was cleared for a sign-in: the page fills in a remembered
+    // one when it takes a sign-in again.
     bool refillOnShow = false;
     // The user has been told that the credential store failed.
     bool storeFailureTold = false;

@@ -1,5 +1,7 @@
 #include "core/toolkittranslation.h"
 
+#include "core/loghelper.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -30,7 +32,10 @@ bool ToolkitTranslation::apply(bool chinese)
         return true;
     auto* translator = new QTranslator;
     // "qt_zh_CN" is the catalogue that pulls in those of every Qt module.
-    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qt_zh_CN"), folder)) {
+        QXLOG_WARN("No Chinese catalogue of the toolkit in %s: its dialogs stay English.",
+                   folder.toUtf8().constData());
         delete translator;
         return false;
     }

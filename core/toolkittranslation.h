@@ -6,9 +6,10 @@
 // installed beside the program's own translator.
 namespace ToolkitTranslation {
 
-// Installs the Chinese catalogue, or removes it for English; nothing when
-// that is so already. False when Chinese was asked for and no catalogue
-// could be loaded (the dialogs then stay English).
+// Installs the Chinese catalogue, or removes it for English; one already
+// installed stays as it is (the program's own translator, installed again
+// beside it, tells the windows of the change). False when Chinese was asked
+// for and no catalogue could be loaded (the dialogs then stay English).
 bool apply(bool chinese);
 
 } // namespace ToolkitTranslation

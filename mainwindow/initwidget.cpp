@@ -412,6 +412,8 @@ void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject
         QXLOG_ERROR("Sign-in stopped: %s", problem.toUtf8().constData());
         slotSwitchToAPLoginUI();
         show();
+        // Still on screen, so never shown anew: told instead.
+        m_loginWidget->takeSignInAgain();
         if (damagedDatabase.isEmpty()) {
             showNotice(problem);
         } else {

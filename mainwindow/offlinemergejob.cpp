@@ -219,12 +219,17 @@ public:
             if (!entry.dest.isEmpty() && JobDisk::isStrictlyBelow(m_account, entry.dest)) {
                 // A copy that was put in place but not yet recorded is the
                 // one this step made (its name was free when chosen).
-                if (!recorded(entry) && QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest))
+                QString id = recordedId(entry);
+                const bool ownCopy =
+                    id.isEmpty() && QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest);
+                if (ownCopy) {
                     record(entry);
-                if (recorded(entry)) {
+                    id = recordedId(entry);
+                }
+                if (!id.isEmpty()) {
                     m_ledger.add(entry.key);
-                    notePlaced(entry);
-                } else if (QFileInfo(entry.dest).isFile() && sameBytes(entry.source, entry.dest)) {
+                    notePlaced(entry, id);
+                } else if (ownCopy) {
                     JobDisk::removeBelow(m_account, entry.dest);
                 }
             }
@@ -334,12 +339,10 @@ private:
         return entry.kind == Kind::File ? fileRecorded(rel, entry.folderId) : signRecorded(rel);
     }
 
-    bool recorded(const Entry& entry) const { return !recordedId(entry).isEmpty(); }
-
-    // Its row, among those whose push tells whether the merge went up.
-    void notePlaced(const Entry& entry)
+    // Its row (id), among those whose push tells whether the merge went up.
+    void notePlaced(const Entry& entry, const QString& id)
     {
-        (entry.kind == Kind::File ? m_outcome.placedFiles : m_outcome.placedSigns) << recordedId(entry);
+        (entry.kind == Kind::File ? m_outcome.placedFiles : m_outcome.placedSigns) << id;
     }
 
     void record(const Entry& entry) const
@@ -393,7 +396,8 @@ private:
         }
         JobDisk::checkpoint(QStringLiteral("merge-placed"));
         record(entry);
-        if (!recorded(entry)) {
+        const QString id = recordedId(entry);
+        if (id.isEmpty()) {
             JobDisk::removeBelow(area, entry.dest);
             JobJournal::close(step);
             keep(index, label);
@@ -407,7 +411,7 @@ private:
         }
         JobJournal::close(step);
         ++m_outcome.merged;
-        notePlaced(entry);
+        notePlaced(entry, id);
         qInfo().noquote() << "merge" << index << label << "->" << relative(entry.dest);
     }
 

@@ -90,6 +90,7 @@ private slots:
     void languageSwitchReachesBothWindows();
     void badUserFiles_data();
     void badUserFiles();
+    void signInAgainAfterRefusal();
     void checkResult();
     void updateCheckOnceDrawn();
     void packageHandOff_data();
@@ -543,6 +544,28 @@ void TestInitWidget::badUserFiles()
     }
     if (!blocker.endsWith(QLatin1String(".ini")))
         QCOMPARE(QxTest::readFile(path), bytes);
+}
+
+// A sign-in refused for a damaged library: the user moves the file away as
+// the box says and signs in again, on the page that is still shown.
+void TestInitWidget::signInAgainAfterRefusal()
+{
+    static int count = 0;
+    const QString account =
+        QStringLiteral("again%1.%2@test.com").arg(QCoreApplication::applicationPid()).arg(++count);
+    const QString id =
+        CloudCalls::registerAndLogin(m_cloud, account, kPassword, QStringLiteral("again")).value("qxId").toString();
+    QVERIFY(!id.isEmpty());
+    const QString database = MainWindowTest::userFolder(id) + QStringLiteral("/quorlix.db");
+    QVERIFY(QxTest::writeFile(database, QByteArray("this is not a database\0\x01\x02", 25)));
+    InitWidget* w = m_window.get();
+    signIn(w, account);
+    QTRY_VERIFY_WITH_TIMEOUT(w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox")), kWait);
+    QVERIFY(!w->mainWindow());
+    QVERIFY(QFile::remove(database));
+    w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox"))->close();
+    signIn(w, account);
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
 }
 
 // What the update check reports: a newer version shows the update window
