@@ -497,13 +497,6 @@ void FileWidget::slotSetPic(QPixmap pix, QString fileId)
 
 void FileWidget::setTitle(QString title, ToolBarType type, bool showPath)
 {
-    // The recycle bin names itself: the folder panel announces it with no
-    // title and no path, which would leave it without a name until the next
-    // language switch.
-    if (type == TOOLBAR_DELETED) {
-        title = tr("Deleted", "the recycle bin view");
-        showPath = true;
-    }
     if (!showPath) {
         for (VLabel* crumb : m_crumbs)
             crumb->hide();

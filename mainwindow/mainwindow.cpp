@@ -455,7 +455,9 @@ void MainWindow::slotSetWidgetType(ToolBarType type, QString path)
         m_stackedWidget->setCurrentIndex(PAGE_TOOLS);
         break;
     case TOOLBAR_DELETED:
-        m_fileWidget->setTitle(QString(), type, false);
+        // The folder panel sends the bin no title; without its own it would
+        // stay nameless until the next language switch.
+        m_fileWidget->setTitle(FileWidget::tr("Deleted", "the recycle bin view"), type, true);
         m_toolsBarWidget->hide();
         m_stackedWidget->setCurrentIndex(PAGE_FILES);
         break;
