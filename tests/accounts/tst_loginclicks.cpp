@@ -37,10 +37,7 @@ using QxTest::xdotool;
 // A shown window of the process other than `other`, on the screen.
 QRect shownWindow(qint64 pid, const QRect& other)
 {
-    QString found;
-    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
-            &found);
-    for (const QString& id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& id : QxTest::visibleWindowsOf(pid)) {
         const QRect rect = QxTest::windowGeometry(id);
         // Qt's own helper windows are a few pixels; the windows a user sees are not.
         if (rect.width() > 100 && rect.height() > 100 && rect != other)

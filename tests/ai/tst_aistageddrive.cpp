@@ -32,9 +32,9 @@ QRect windowOf(qint64 pid)
 {
     QDeadlineTimer deadline(kWait);
     while (!deadline.hasExpired()) {
-        QString ids;
-        if (xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids) && !ids.isEmpty()) {
-            const QRect frame = QxTest::windowGeometry(ids.split('\n').last());
+        const QStringList ids = QxTest::visibleWindowsOf(pid);
+        if (!ids.isEmpty()) {
+            const QRect frame = QxTest::windowGeometry(ids.last());
             if (frame.isValid())
                 return frame;
         }
@@ -77,11 +77,6 @@ bool waitForColour(const QPoint& point, const QColor& colour)
 }
 
 // Types into the focused field, as slowly as a quick typist.
-bool type(const QString& text)
-{
-    return xdotool({"type", "--delay", "20", text});
-}
-
 bool key(const QString& name)
 {
     return xdotool({"key", name});
@@ -175,7 +170,7 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
 
     const int since = m_standIn.lastSeq();
     QVERIFY(clickAt(ask.center()));
-    QVERIFY(type(QStringLiteral("What does the contract say")));
+    QVERIFY(QxTest::typeText(QStringLiteral("What does the contract say")));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY(!m_standIn.waitForEntry({{"kind", "upload"}}, since, kWait).isEmpty());
     // The answer pane is tinted while an exchange runs.
@@ -183,7 +178,7 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
     QVERIFY(waitForColour(pane, QColor(0xFF, 0xF8, 0xE1)));
 
     // Stopped while the PDF uploads: typing and Return stop the exchange.
-    QVERIFY(type(QStringLiteral("stop")));
+    QVERIFY(QxTest::typeText(QStringLiteral("stop")));
     QVERIFY(key(QStringLiteral("Return")));
     QVERIFY(waitForColour(pane, QColor(0xFA, 0xFA, 0xFA)));
 
@@ -194,7 +189,7 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
     QVERIFY(key(QStringLiteral("Up")));
     QVERIFY(clickAt(ask.center()));
     QVERIFY(key(QStringLiteral("ctrl+a")));
-    QVERIFY(type(QStringLiteral("What colour is the field")));
+    QVERIFY(QxTest::typeText(QStringLiteral("What colour is the field")));
     QVERIFY(key(QStringLiteral("Return")));
     const QJsonObject asked = m_standIn.waitForEntry({{"kind", "message"}, {"method", "completion-contextual"}}, since, kWait);
     QVERIFY2(!asked.isEmpty(), "no question reached the service");

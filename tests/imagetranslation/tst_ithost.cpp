@@ -137,11 +137,9 @@ void TestItHost::screensThatDoNotLoad()
     QString window;
     QDeadlineTimer deadline(kWait);
     while (window.isEmpty() && !deadline.hasExpired() && host.state() == QProcess::Running) {
-        QString ids;
-        if (QxTest::xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                             QString::number(host.processId())},
-                            &ids))
-            window = ids.section(QLatin1Char('\n'), -1);
+        const QStringList ids = QxTest::visibleWindowsOf(host.processId());
+        if (!ids.isEmpty())
+            window = ids.last();
         if (window.isEmpty())
             QTest::qWait(100);
     }

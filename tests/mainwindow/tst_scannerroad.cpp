@@ -56,23 +56,15 @@ QString run(const QString& program, const QStringList& arguments, bool* ok = nul
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
-bool type(const QString& text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
 // The viewable windows of a process, where they are on the screen (inside
 // the window manager's frames).
 QList<QRect> windowsOf(qint64 pid)
 {
     QList<QRect> found;
-    const QString ids = run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                             QString::number(pid)});
     static const QRegularExpression field(QStringLiteral("^\\s*(Absolute upper-left X|Absolute upper-left Y|Width|"
                                                          "Height|Map State):\\s*(\\S+)"),
                                           QRegularExpression::MultilineOption);
-    for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& id : QxTest::visibleWindowsOf(pid)) {
         QRect rect;
         bool viewable = false;
         auto it = field.globalMatch(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()}));
@@ -361,9 +353,9 @@ void TestScannerRoad::signIn(QProcess* program, QRect* mainWindow)
     const QRect login = waitForWindow(pid, [this](const QRect& r) { return r.size() == m_loginSize; });
     QVERIFY2(login.isValid(), "the login window did not show");
     QVERIFY(clickAt(login.topLeft() + m_accountField));
-    QVERIFY(type(m_account));
+    QVERIFY(QxTest::typeText(m_account));
     QVERIFY(clickAt(login.topLeft() + m_passwordField));
-    QVERIFY(type(m_password));
+    QVERIFY(QxTest::typeText(m_password));
     QVERIFY(clickAt(login.topLeft() + m_loginButton));
     const int wide = QGuiApplication::primaryScreen()->availableGeometry().width() * 9 / 10;
     *mainWindow = waitForWindow(pid, [wide](const QRect& r) { return r.width() > wide; });

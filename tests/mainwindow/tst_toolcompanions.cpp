@@ -34,9 +34,9 @@ qulonglong windowOf(qint64 pid)
 {
     QDeadlineTimer deadline(kWait);
     while (!deadline.hasExpired()) {
-        QString ids;
-        if (QxTest::xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)}, &ids) && !ids.isEmpty())
-            return ids.split('\n', Qt::SkipEmptyParts).last().toULongLong();
+        const QStringList ids = QxTest::visibleWindowsOf(pid);
+        if (!ids.isEmpty())
+            return ids.last().toULongLong();
         QTest::qWait(100);
     }
     return 0;

@@ -111,7 +111,10 @@ bool xdotool(const QStringList& arguments, QString* output, int timeoutMs)
     if (output)
         *output = QString::fromLocal8Bit(run.readAllStandardOutput()).trimmed();
     if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        qWarning() << "xdotool" << arguments << run.readAllStandardError();
+        // A search that found nothing says so by its exit code alone.
+        const QByteArray errors = run.readAllStandardError();
+        if (!errors.isEmpty())
+            qWarning() << "xdotool" << arguments << errors;
         return false;
     }
     return true;
@@ -123,6 +126,21 @@ bool clickAt(const QPoint& screen, int button)
     // is there already; the server takes the move and the click in order.
     return xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y()),
                     QStringLiteral("click"), QString::number(button)});
+}
+
+bool typeText(const QString& text)
+{
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+QStringList visibleWindowsOf(qint64 pid)
+{
+    QString ids;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid)},
+                 &ids))
+        return {};
+    return ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QRect windowGeometry(const QString& window)

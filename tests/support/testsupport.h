@@ -39,6 +39,11 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 bool xdotool(const QStringList& arguments, QString* output = nullptr, int timeoutMs = 60000);
 // A click of that button (1 left, 3 right) at a point of the screen.
 bool clickAt(const QPoint& screen, int button = 1);
+// Types text as keys, one every 20 ms.
+bool typeText(const QString& text);
+// The X windows (ids as xdotool prints them) of a process that are on the
+// screen now, in the order xdotool lists them; empty when there are none.
+QStringList visibleWindowsOf(qint64 pid);
 // Where an X window (its id as xdotool prints it) lies on the screen;
 // invalid when xdotool cannot say.
 QRect windowGeometry(const QString& window);
