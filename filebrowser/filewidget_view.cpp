@@ -148,20 +148,33 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         giveListTheKeys(false);
 }
 
-void FileWidget::dropViewLoader()
+bool FileWidget::dropViewLoader()
 {
     if (!m_viewLoader)
-        return;
+        return true;
     FileDatebaseThread* old = m_viewLoader;
     m_viewLoader = nullptr;
     disconnect(old, nullptr, this, nullptr);
-    old->stop();
+    bool ended = old->stop();
     old->quit();
     if (old->wait(kLoaderWaitMs)) {
         delete old;
-        return;
+        return ended;
     }
     connect(old, &QThread::finished, old, &QObject::deleteLater);
+    return false;
+}
+
+bool FileWidget::stopLoaders()
+{
+    // The thumbnail loader deletes itself once its loop has ended, through
+    // an event: none runs before this returns, so it is there to wait for.
+    PicDateBaseThread* thumbs = m_thumbLoader;
+    initVerticalScrollBarConnect(false);
+    const bool thumbsEnded = !thumbs || thumbs->wait(kLoaderWaitMs);
+    const bool viewEnded = dropViewLoader();
+    const bool downloadsEnded = !m_downloads || m_downloads->stop();
+    return thumbsEnded && viewEnded && downloadsEnded;
 }
 
 void FileWidget::setShowType(ToolBarType type)
