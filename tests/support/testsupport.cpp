@@ -158,6 +158,23 @@ QRect windowGeometry(const QString& window)
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
 }
 
+QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fits, int timeoutMs)
+{
+    QString found;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString& id : visibleWindowsOf(pid)) {
+                if (fits(windowGeometry(id))) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
 bool askToClose(quint32 window)
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);

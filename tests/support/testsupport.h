@@ -47,6 +47,10 @@ QStringList visibleWindowsOf(qint64 pid);
 // Where an X window (its id as xdotool prints it) lies on the screen;
 // invalid when xdotool cannot say.
 QRect windowGeometry(const QString& window);
+// Waits (bounded) until a process shows a window that fits (by where it
+// lies on the screen, as windowGeometry gives it) and gives its X id; empty
+// when none came in time.
+QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fits, int timeoutMs = 60000);
 // Asks an X window (of any client) to close the way a window manager does
 // when its close button is clicked: a WM_DELETE_WINDOW message. False when
 // the message could not be sent.
