@@ -92,6 +92,17 @@ QString waitForOnlyWindow(const QProcess* program, const std::function<bool(cons
     return found;
 }
 
+// Closes the program's one window (that fits) as its close button does; the
+// program must then end with status 0 and no signal. The last step of a
+// test: a failure here returns to it.
+void closeOnlyWindow(QProcess* program, const std::function<bool(const QRect&)>& fits = {})
+{
+    const QString window = waitForOnlyWindow(program, fits);
+    QVERIFY2(!window.isEmpty(), "no window to close");
+    QVERIFY(QxTest::askToClose(window));
+    QX_VERIFY_CLEAN_END(*program, kWait);
+}
+
 // The files named `name` below `folder`.
 QStringList filesNamed(const QString& folder, const QString& name)
 {
@@ -248,10 +259,7 @@ void TestStagedDrive::firstWindowAndSecondStart()
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), QList<QRect>{login}, kWait);
 
     // Closed as its close button closes it, the program ends cleanly.
-    const QString window = waitForOnlyWindow(program);
-    QVERIFY(!window.isEmpty());
-    QVERIFY(QxTest::askToClose(window));
-    QX_VERIFY_CLEAN_END(*program, kWait);
+    closeOnlyWindow(program);
 }
 
 void TestStagedDrive::mainWindowShots_data()
@@ -370,10 +378,7 @@ void TestStagedDrive::signInWithOutsideInput()
     QCOMPARE(program->state(), QProcess::Running);
 
     // Closing the main window ends the program, cleanly.
-    const QString window = waitForOnlyWindow(program);
-    QVERIFY(!window.isEmpty());
-    QVERIFY(QxTest::askToClose(window));
-    QX_VERIFY_CLEAN_END(*program, kWait);
+    closeOnlyWindow(program);
 }
 
 void TestStagedDrive::closingAfterSignOutOrTool_data()
@@ -445,11 +450,10 @@ void TestStagedDrive::closingAfterSignOutOrTool()
     const QPoint firstTile = tile->mapTo(layout, tile->rect().center());
     delete layout;
 
-    QString last;
     if (before == QLatin1String("sign out")) {
         // Offline, a press on the account area signs out at once.
         QVERIFY(QxTest::clickAt(mainRect.topLeft() + account));
-        last = waitForOnlyWindow(program, [&](const QRect& rect) { return rect.size() == loginRect.size(); });
+        closeOnlyWindow(program, [&](const QRect& rect) { return rect.size() == loginRect.size(); });
     } else {
         QVERIFY(QxTest::clickAt(mainRect.topLeft() + firstTile));
         QTRY_VERIFY_WITH_TIMEOUT(!ToolTest::readRecord(tool).isEmpty(), kWait);
@@ -471,11 +475,8 @@ void TestStagedDrive::closingAfterSignOutOrTool()
             QProcess* again = startProgram(home.path(), QStringLiteral("en_US.UTF-8"));
             QX_VERIFY_CLEAN_END(*again, kWait);
         }
-        last = waitForOnlyWindow(program, [&](const QRect& rect) { return rect.size() == mainRect.size(); });
+        closeOnlyWindow(program, [&](const QRect& rect) { return rect.size() == mainRect.size(); });
     }
-    QVERIFY(!last.isEmpty());
-    QVERIFY(QxTest::askToClose(last));
-    QX_VERIFY_CLEAN_END(*program, kWait);
 }
 
 QTEST_MAIN(TestStagedDrive)
