@@ -76,20 +76,14 @@ QList<QRect> visibleWindows()
 
 // Waits (bounded) until the program shows one window only, one that fits
 // (by its rectangle on the screen), and gives its X id; empty when it never
-// does. Windows come and go on their own: each look is taken once.
+// does.
 QString waitForOnlyWindow(const QProcess* program, const std::function<bool(const QRect&)>& fits = {})
 {
-    QString found;
-    QTest::qWaitFor(
-        [&] {
-            const QStringList ids = QxTest::visibleWindowsOf(program->processId());
-            if (ids.size() != 1 || (fits && !fits(QxTest::windowGeometry(ids.first()))))
-                return false;
-            found = ids.first();
-            return true;
-        },
+    const qint64 pid = program->processId();
+    return QxTest::waitForWindowOf(
+        pid,
+        [&](const QRect& rect) { return (!fits || fits(rect)) && QxTest::visibleWindowsOf(pid).size() == 1; },
         kWait);
-    return found;
 }
 
 // Closes the program's one window (that fits) as its close button does; the

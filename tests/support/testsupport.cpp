@@ -161,7 +161,7 @@ QRect windowGeometry(const QString& window)
 QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fits, int timeoutMs)
 {
     QString found;
-    QTest::qWaitFor(
+    const bool came = QTest::qWaitFor(
         [&] {
             for (const QString& id : visibleWindowsOf(pid)) {
                 if (fits(windowGeometry(id))) {
@@ -172,7 +172,7 @@ QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fit
             return false;
         },
         timeoutMs);
-    return found;
+    return came ? found : QString();
 }
 
 bool askToClose(quint32 window)
