@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -123,10 +124,15 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         if (load == m_load)
             rowsChanged(true);
     });
-    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, this,
-            [this, load](QStandardItem* item, const QString& folderId) {
-                if (load == m_load)
-                    slotAddModelitem(item, folderId);
+    // The rows on their way belong to whoever receives them. The pane may
+    // go before they arrive, and the events bringing them with it: they come
+    // to a receiver of their own, which goes after the loader's last row.
+    auto* rows = new QObject;
+    connect(m_viewLoader, &QThread::finished, rows, &QObject::deleteLater);
+    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, rows,
+            [pane = QPointer<FileWidget>(this), load](QStandardItem* item, const QString& folderId) {
+                if (pane && load == pane->m_load)
+                    pane->slotAddModelitem(item, folderId);
                 else
                     delete item;
             });

@@ -4,6 +4,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
 #include "filebrowser/jobs/filejobs.h"
@@ -57,6 +58,8 @@ void endProcess(int code)
     // while exit() takes them apart.
     if (threadsLeftRunning || QThreadPool::globalInstance()->activeThreadCount() > 0)
         std::_Exit(code);
+    // What the application object's end would do, had it one.
+    NetHelper::releaseAllManagers();
     std::exit(code);
 }
 
