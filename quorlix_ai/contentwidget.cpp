@@ -582,6 +582,15 @@ void ContentWidget::disconnectUploadSignals()
     m_uploadConnections.clear();
 }
 
+void ContentWidget::dropUpload()
+{
+    // An upload lives only as long as its exchange: its result, coming
+    // later, would be taken for the next exchange's, about another file.
+    disconnectUploadSignals();
+    if (m_aiClient)
+        m_aiClient->abortUploads();
+}
+
 QString ContentWidget::imageToBase64(const QString& filePath)
 {
     QFile file(filePath);
@@ -683,6 +692,7 @@ void ContentWidget::onAIAnswerFinished(QString answer)
 
 void ContentWidget::endAnswer()
 {
+    dropUpload();
     m_answerEnded = false;
     setAnalyzingState(false);
     if (m_answerWasEmpty)
@@ -703,6 +713,7 @@ void ContentWidget::onAIConnectionError(QString error)
         qDebug() << "Connection error after stop request, ignoring";
         return;
     }
+    dropUpload();
     clearPendingPieces();
     m_answerEnded = false;
     setAnalyzingState(false);
