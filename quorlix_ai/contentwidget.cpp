@@ -494,6 +494,10 @@ void ContentWidget::updatePreviewForPage(int pageIndex)
 
 void ContentWidget::onAnalyzeBtnClicked()
 {
+    // The next question is typed where the last one was. A focused button
+    // that disables itself would hand the focus on along the tab chain, to
+    // wherever that leads.
+    m_questionEdit->setFocus(Qt::OtherFocusReason);
     m_sendButton->setEnabled(false);
     if (m_isAnalyzing)
         onStopAnalysis();
