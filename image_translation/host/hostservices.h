@@ -6,6 +6,13 @@
 #include <QSettings>
 #include <QWindow>
 
+class QQmlApplicationEngine;
+
+// Calls App's entry and then puts the toolkit's own texts (the open and save
+// dialogs, a message box's buttons) in the language App chose for its
+// screens, also when they then failed to load. Returns the entry's result.
+int startImageTranslation(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments);
+
 // The desktop's side of App's platform services.
 
 class DialogFilePicker : public FilePickerService

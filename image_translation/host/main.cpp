@@ -57,8 +57,7 @@ int main(int argc, char* argv[])
     services.registerUrlLauncher(&urls);
     services.registerWindowManager(&windows);
 
-    const QStringList arguments = app.arguments().mid(1);
-    if (quorlixImageTranslationMain(&engine, &services, &arguments) != 0) {
+    if (startImageTranslation(&engine, &services, app.arguments().mid(1)) != 0) {
         reportStartFailure(&engine);
         return 1;
     }
