@@ -34,12 +34,6 @@ void offThread(QObject* context, Work work, Apply apply)
     watcher->setFuture(QtConcurrent::run(work));
 }
 
-struct DocumentDecode
-{
-    QImage original;
-    QImage thumb;
-};
-
 } // namespace
 
 const QList<Language>& Language::all()
@@ -218,76 +212,109 @@ void TranslationWorkspace::expandFilesToPreviewItems()
     refreshPreviews();
 }
 
-void TranslationWorkspace::decodeDocument(const FileItem& file)
+void TranslationWorkspace::decodeThumbnail(const FileItem& file)
 {
     // Once per document; again only for bytes that were not there before.
-    if (m_pictures.value(file.id).originalState != NoPicture)
+    if (m_pictures.value(file.id).bytesState != NoPicture)
         return;
     const QByteArray bytes = m_originalImages.value(file.id);
     // The tile shows the file on disk; a document without one gets the
-    // picture icon.
+    // picture icon, and so no thumbnail.
     const bool hasFile = !file.path.isEmpty() && QFileInfo(file.path).isFile();
     Pictures& pictures = m_pictures[file.id];
     if (bytes.isEmpty()) {
         pictures.thumbState = hasFile ? Undecodable : NoPicture;
         return;
     }
-    pictures.originalState = Decoding;
+    pictures.bytesState = Decoding;
     pictures.thumbState = hasFile ? Decoding : NoPicture;
+    if (!hasFile)
+        return;
     const QString id = file.id;
-    offThread<DocumentDecode>(
-        this,
-        [bytes] {
-            DocumentDecode d;
-            d.original = ImageStore::decode(bytes, kPictureSide);
-            if (!d.original.isNull())
-                d.thumb = d.original.width() > kThumbSide || d.original.height() > kThumbSide
-                              ? d.original.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                              : d.original;
-            return d;
-        },
-        [this, id, hasFile](const DocumentDecode& d) {
+    offThread<QImage>(
+        this, [bytes] { return ImageStore::decode(bytes, kThumbSide); },
+        [this, id](const QImage& thumb) {
             Pictures& p = m_pictures[id];
-            const int state = d.original.isNull() ? Undecodable : Picture;
-            p.originalState = state;
-            p.thumbState = hasFile ? state : NoPicture;
-            if (state == Picture) {
-                p.originalUrl = m_store->insert(QStringLiteral("original/") + id, d.original);
-                if (hasFile)
-                    p.thumbUrl = m_store->insert(QStringLiteral("thumb/") + id, d.thumb);
-            }
+            p.bytesState = p.thumbState = thumb.isNull() ? Undecodable : Picture;
+            if (!thumb.isNull())
+                p.thumbUrl = m_store->insert(QStringLiteral("thumb/") + id, thumb);
             refreshPictures();
         });
 }
 
-void TranslationWorkspace::showTranslatedPicture(const QString& id)
+void TranslationWorkspace::letGo(ShownPicture* shown, const QString& kind)
 {
-    TranslatedPicture& shown = m_translatedPictures[id];
-    if (shown.job == 0 || shown.data != m_translatedImageData) {
-        shown.data = m_translatedImageData;
-        shown.state = Decoding;
-        shown.url.clear();
-        const quint64 job = shown.job = ++m_jobs;
-        const QString data = m_translatedImageData;
-        offThread<QImage>(
-            this,
-            [data] {
-                // A leading data-URL prefix is not part of the picture.
-                const QString base64 = TencentTranslateService::cleanBase64(data);
-                return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
-            },
-            [this, id, job](const QImage& picture) {
-                const auto it = m_translatedPictures.find(id);
-                if (it == m_translatedPictures.end() || it->job != job)
-                    return; // another translation came meanwhile
-                it->state = picture.isNull() ? Undecodable : Picture;
-                if (!picture.isNull())
-                    it->url = m_store->insert(QStringLiteral("translated/") + id, picture);
-                refreshPictures();
-            });
+    // A decode still running for it finds its job gone and is dropped.
+    if (!shown->id.isEmpty())
+        m_store->remove(kind + shown->id);
+    *shown = ShownPicture();
+}
+
+void TranslationWorkspace::showOriginal(const FileItem* file)
+{
+    const QString kind = QStringLiteral("original/");
+    ShownPicture& shown = m_shownOriginal;
+    // Shown already, or on its way; without bytes only until they come.
+    if (file && shown.id == file->id && (shown.state != NoPicture || !m_originalImages.contains(file->id)))
+        return;
+    letGo(&shown, kind);
+    if (!file)
+        return;
+    shown.id = file->id;
+    const QByteArray bytes = m_originalImages.value(file->id);
+    if (bytes.isEmpty())
+        return;
+    if (m_pictures.value(file->id).bytesState == Undecodable) {
+        shown.state = Undecodable;
+        return;
     }
-    m_translatedState = shown.state;
-    m_translatedUrl = shown.url;
+    shown.state = Decoding;
+    const quint64 job = shown.job = ++m_jobs;
+    const QString id = file->id;
+    offThread<QImage>(
+        this, [bytes] { return ImageStore::decode(bytes, kPictureSide); },
+        [this, id, job, kind](const QImage& picture) {
+            if (m_shownOriginal.job != job)
+                return; // another document is shown by now
+            m_shownOriginal.state = picture.isNull() ? Undecodable : Picture;
+            if (!picture.isNull())
+                m_shownOriginal.url = m_store->insert(kind + id, picture);
+            refreshPictures();
+        });
+}
+
+void TranslationWorkspace::showTranslatedPicture(const FileItem* file)
+{
+    const QString kind = QStringLiteral("translated/");
+    ShownPicture& shown = m_shownTranslation;
+    if (!file || m_translatedImageData.isEmpty()) {
+        letGo(&shown, kind);
+        return;
+    }
+    if (shown.id == file->id && shown.data == m_translatedImageData)
+        return;
+    letGo(&shown, kind);
+    shown.id = file->id;
+    shown.data = m_translatedImageData;
+    shown.state = Decoding;
+    const quint64 job = shown.job = ++m_jobs;
+    const QString id = file->id;
+    const QString data = m_translatedImageData;
+    offThread<QImage>(
+        this,
+        [data] {
+            // A leading data-URL prefix is not part of the picture.
+            const QString base64 = TencentTranslateService::cleanBase64(data);
+            return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
+        },
+        [this, id, job, kind](const QImage& picture) {
+            if (m_shownTranslation.job != job)
+                return; // another document or translation is shown by now
+            m_shownTranslation.state = picture.isNull() ? Undecodable : Picture;
+            if (!picture.isNull())
+                m_shownTranslation.url = m_store->insert(kind + id, picture);
+            refreshPictures();
+        });
 }
 
 bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QString* error) const
@@ -318,7 +345,7 @@ void TranslationWorkspace::loadOriginalImage(const FileItem& file)
     QString error;
     if (readBytes(file, &bytes, &error) && !bytes.isEmpty())
         m_originalImages.insert(file.id, bytes);
-    decodeDocument(file);
+    decodeThumbnail(file);
 }
 
 void TranslationWorkspace::showTranslatingToast()
@@ -458,17 +485,12 @@ void TranslationWorkspace::loadTranslationForCurrentFile()
 void TranslationWorkspace::refreshPictures()
 {
     const FileItem* file = selectedFile();
-    m_originalState = NoPicture;
-    m_translatedState = NoPicture;
-    m_originalUrl.clear();
-    m_translatedUrl.clear();
-    if (file) {
-        const Pictures pictures = m_pictures.value(file->id);
-        m_originalState = pictures.originalState;
-        m_originalUrl = pictures.originalUrl;
-        if (!m_translatedImageData.isEmpty())
-            showTranslatedPicture(file->id);
-    }
+    showOriginal(file);
+    showTranslatedPicture(file);
+    m_originalState = m_shownOriginal.state;
+    m_originalUrl = m_shownOriginal.url;
+    m_translatedState = m_shownTranslation.state;
+    m_translatedUrl = m_shownTranslation.url;
     refreshPreviews();
     emit changed();
 }
