@@ -145,3 +145,12 @@ void QtWindowManager::focus()
     if (m_window)
         m_window->requestActivate();
 }
+
+DesktopServices::DesktopServices()
+{
+    registry.registerFilePicker(&picker);
+    registry.registerScreenInfo(&screen);
+    registry.registerPreferences(&preferences);
+    registry.registerUrlLauncher(&urls);
+    registry.registerWindowManager(&windows);
+}

@@ -65,3 +65,18 @@ public:
 private:
     QPointer<QWindow> m_window;
 };
+
+// The five services, registered in the order App expects them.
+struct DesktopServices
+{
+    DialogFilePicker picker;
+    PrimaryScreenInfo screen;
+    SettingsPreferences preferences;
+    DesktopUrlLauncher urls;
+    QtWindowManager windows;
+    ServiceRegistry registry;
+
+    DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
+};

@@ -25,6 +25,25 @@ namespace {
 
 constexpr int kWait = 60000;
 
+// The staged program, started as the main program's tool starts it: in its
+// install folder.
+void startStagedHost(QProcess* host, const QStringList& arguments)
+{
+    host->setProgram(QxTest::stageDir() + QStringLiteral("/Verbalune/quorlix_image_translation"));
+    host->setArguments(arguments);
+    host->setWorkingDirectory(QxTest::stageDir() + QStringLiteral("/Verbalune"));
+    host->start(QIODevice::ReadOnly);
+}
+
+// For a check that gave up before the program ended by itself.
+void killIfRunning(QProcess* host)
+{
+    if (host->state() != QProcess::NotRunning) {
+        host->kill();
+        host->waitForFinished(kWait);
+    }
+}
+
 } // namespace
 
 class TestItHost : public QObject
@@ -128,18 +147,8 @@ void TestItHost::dialogsInAppLanguage()
     if (!saved.isEmpty())
         SettingsPreferences().setValue(QStringLiteral("language"), saved);
     QQmlApplicationEngine engine;
-    DialogFilePicker picker;
-    PrimaryScreenInfo screen;
-    SettingsPreferences preferences;
-    DesktopUrlLauncher urls;
-    QtWindowManager windows;
-    ServiceRegistry services;
-    services.registerFilePicker(&picker);
-    services.registerScreenInfo(&screen);
-    services.registerPreferences(&preferences);
-    services.registerUrlLauncher(&urls);
-    services.registerWindowManager(&windows);
-    QCOMPARE(startImageTranslation(&engine, &services, arguments), 0);
+    DesktopServices services;
+    QCOMPARE(startImageTranslation(&engine, &services.registry, arguments), 0);
 
     QString cancel;
     QString lookIn;
@@ -167,12 +176,12 @@ void TestItHost::dialogsInAppLanguage()
     QString error;
     if (save) {
         QString path;
-        QCOMPARE(picker.saveFile(QStringLiteral("Save Translated Image"), QStringLiteral("IMG_01.jpg"),
+        QCOMPARE(services.picker.saveFile(QStringLiteral("Save Translated Image"), QStringLiteral("IMG_01.jpg"),
                                  QStringLiteral("jpg"), &path, &error),
                  FilePickerService::Cancelled);
     } else {
         FilePickerService::Picked picked;
-        QCOMPARE(picker.pickFile({QStringLiteral("png"), QStringLiteral("jpg")}, &picked, &error),
+        QCOMPARE(services.picker.pickFile({QStringLiteral("png"), QStringLiteral("jpg")}, &picked, &error),
                  FilePickerService::Cancelled);
     }
     QTEST(cancel, "cancel");
@@ -204,18 +213,10 @@ void TestItHost::closedAsAUserClosesIt()
         }
     }
     QProcess host;
-    host.setProgram(QxTest::stageDir() + QStringLiteral("/Verbalune/quorlix_image_translation"));
-    host.setArguments({QStringLiteral("language=EN"), QStringLiteral("accountid=10000001"),
-                       QStringLiteral("filespath=") + paths.join(QLatin1Char(';')) + QLatin1Char(';')});
-    host.setWorkingDirectory(QxTest::stageDir() + QStringLiteral("/Verbalune"));
-    host.start(QIODevice::ReadOnly);
+    startStagedHost(&host, {QStringLiteral("language=EN"), QStringLiteral("accountid=10000001"),
+                            QStringLiteral("filespath=") + paths.join(QLatin1Char(';')) + QLatin1Char(';')});
     QVERIFY2(host.waitForStarted(kWait), qPrintable(host.errorString()));
-    const auto stop = qScopeGuard([&] {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(kWait);
-        }
-    });
+    const auto stop = qScopeGuard([&] { killIfRunning(&host); });
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += host.readAllStandardOutput()).contains("Window shown")
                                  || host.state() == QProcess::NotRunning,
@@ -277,17 +278,9 @@ void TestItHost::screensThatDoNotLoad()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QML2_IMPORT_PATH"), imports);
     host.setProcessEnvironment(environment);
-    host.setProgram(QxTest::stageDir() + QStringLiteral("/Verbalune/quorlix_image_translation"));
-    host.setArguments({QStringLiteral("language=") + language, QStringLiteral("accountid=10000001")});
-    host.setWorkingDirectory(QxTest::stageDir() + QStringLiteral("/Verbalune"));
-    host.start(QIODevice::ReadOnly);
+    startStagedHost(&host, {QStringLiteral("language=") + language, QStringLiteral("accountid=10000001")});
     QVERIFY2(host.waitForStarted(kWait), qPrintable(host.errorString()));
-    const auto stop = qScopeGuard([&] {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(kWait);
-        }
-    });
+    const auto stop = qScopeGuard([&] { killIfRunning(&host); });
 
     const QByteArray line = "quorlix_image_translation: the image translation screens could not be loaded;"
                             " the program ends\n";
