@@ -145,8 +145,11 @@ TranslationWorkspace::TranslationWorkspace(const QList<FileItem>& files, ImageTr
 
 TranslationWorkspace::~TranslationWorkspace()
 {
-    // A reply that comes after the screen is gone is dropped.
+    // A reply that comes after the screen is gone is dropped, and so is a
+    // picture still waiting for its decode.
     abortTranslation();
+    m_shownOriginal.wanted->store(0);
+    m_shownTranslation.wanted->store(0);
     for (const FileItem& file : m_files) {
         m_store->remove(QStringLiteral("original/") + file.id);
         m_store->remove(QStringLiteral("thumb/") + file.id);
@@ -244,10 +247,36 @@ void TranslationWorkspace::decodeThumbnail(const FileItem& file)
 
 void TranslationWorkspace::letGo(ShownPicture* shown, const QString& kind)
 {
-    // A decode still running for it finds its job gone and is dropped.
     if (!shown->id.isEmpty())
         m_store->remove(kind + shown->id);
-    *shown = ShownPicture();
+    shown->id.clear();
+    shown->data.clear();
+    shown->state = NoPicture;
+    shown->url.clear();
+    shown->job = 0;
+    shown->wanted->store(0);
+}
+
+void TranslationWorkspace::decodeShown(ShownPicture* shown, const QString& kind, std::function<QImage()> decode)
+{
+    shown->state = Decoding;
+    const quint64 job = shown->job = ++m_jobs;
+    shown->wanted->store(job);
+    const std::shared_ptr<std::atomic<quint64>> wanted = shown->wanted;
+    const QString id = shown->id;
+    // A decode no longer wanted when its turn comes is skipped, and one that
+    // ran meanwhile is dropped: going quickly through many documents decodes
+    // only what the last one shows.
+    offThread<QImage>(
+        this, [wanted, job, decode] { return wanted->load() == job ? decode() : QImage(); },
+        [this, shown, kind, id, job](const QImage& picture) {
+            if (shown->job != job)
+                return;
+            shown->state = picture.isNull() ? Undecodable : Picture;
+            if (!picture.isNull())
+                shown->url = m_store->insert(kind + id, picture);
+            refreshPictures();
+        });
 }
 
 void TranslationWorkspace::showOriginal(const FileItem* file)
@@ -268,53 +297,26 @@ void TranslationWorkspace::showOriginal(const FileItem* file)
         shown.state = Undecodable;
         return;
     }
-    shown.state = Decoding;
-    const quint64 job = shown.job = ++m_jobs;
-    const QString id = file->id;
-    offThread<QImage>(
-        this, [bytes] { return ImageStore::decode(bytes, kPictureSide); },
-        [this, id, job, kind](const QImage& picture) {
-            if (m_shownOriginal.job != job)
-                return; // another document is shown by now
-            m_shownOriginal.state = picture.isNull() ? Undecodable : Picture;
-            if (!picture.isNull())
-                m_shownOriginal.url = m_store->insert(kind + id, picture);
-            refreshPictures();
-        });
+    decodeShown(&shown, kind, [bytes] { return ImageStore::decode(bytes, kPictureSide); });
 }
 
 void TranslationWorkspace::showTranslatedPicture(const FileItem* file)
 {
     const QString kind = QStringLiteral("translated/");
     ShownPicture& shown = m_shownTranslation;
-    if (!file || m_translatedImageData.isEmpty()) {
-        letGo(&shown, kind);
-        return;
-    }
-    if (shown.id == file->id && shown.data == m_translatedImageData)
+    if (file && shown.id == file->id && shown.data == m_translatedImageData && !shown.data.isEmpty())
         return;
     letGo(&shown, kind);
+    if (!file || m_translatedImageData.isEmpty())
+        return;
     shown.id = file->id;
     shown.data = m_translatedImageData;
-    shown.state = Decoding;
-    const quint64 job = shown.job = ++m_jobs;
-    const QString id = file->id;
     const QString data = m_translatedImageData;
-    offThread<QImage>(
-        this,
-        [data] {
-            // A leading data-URL prefix is not part of the picture.
-            const QString base64 = TencentTranslateService::cleanBase64(data);
-            return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
-        },
-        [this, id, job, kind](const QImage& picture) {
-            if (m_shownTranslation.job != job)
-                return; // another document or translation is shown by now
-            m_shownTranslation.state = picture.isNull() ? Undecodable : Picture;
-            if (!picture.isNull())
-                m_shownTranslation.url = m_store->insert(kind + id, picture);
-            refreshPictures();
-        });
+    decodeShown(&shown, kind, [data] {
+        // A leading data-URL prefix is not part of the picture.
+        const QString base64 = TencentTranslateService::cleanBase64(data);
+        return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
+    });
 }
 
 bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QString* error) const

@@ -5,9 +5,14 @@
 #include "image_translation/app/tencenttranslateservice.h"
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class AppLocalizations;
 class ExportPanel;
@@ -163,6 +168,8 @@ private:
         int state = NoPicture;
         QString url;
         quint64 job = 0;
+        // The job the pool should still carry out; read there.
+        std::shared_ptr<std::atomic<quint64>> wanted = std::make_shared<std::atomic<quint64>>(0);
     };
 
     void expandFilesToPreviewItems();
@@ -174,6 +181,7 @@ private:
     void showOriginal(const FileItem* file);
     void showTranslatedPicture(const FileItem* file);
     void letGo(ShownPicture* shown, const QString& kind);
+    void decodeShown(ShownPicture* shown, const QString& kind, std::function<QImage()> decode);
     bool readBytes(const FileItem& file, QByteArray* bytes, QString* error) const;
     void startTranslation();
     void endTranslating();

@@ -426,12 +426,13 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("shown"); // -1: the workspace is gone
     QTest::addColumn<bool>("translatedAgain");
-    QTest::newRow("one shown") << QStringList{"0"} << 0 << false;
-    QTest::newRow("another chosen before the first decodes") << QStringList{"0", "1"} << 1 << false;
-    QTest::newRow("back to the first before either decodes") << QStringList{"0", "1", "0"} << 0 << false;
+    QTest::addColumn<int>("decodes"); // only what shows at the end is decoded
+    QTest::newRow("one shown") << QStringList{"0"} << 0 << false << 2;
+    QTest::newRow("another chosen before the first decodes") << QStringList{"0", "1"} << 1 << false << 2;
+    QTest::newRow("back to the first before either decodes") << QStringList{"0", "1", "0"} << 0 << false << 2;
     QTest::newRow("translated again before the first translation decodes") << QStringList{"0", "again"} << 0
-                                                                            << true;
-    QTest::newRow("workspace left while decoding") << QStringList{"0", "back"} << -1 << false;
+                                                                            << true << 2;
+    QTest::newRow("workspace left while decoding") << QStringList{"0", "back"} << -1 << false << 0;
 }
 
 void TestItScreens::fullPicturesOnlyOfTheShownDocument()
@@ -496,6 +497,7 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument()
         gate.acquire();
     });
     QVERIFY(running.tryAcquire(1, 30000));
+    const int before = ImageStore::decodeCount();
 
     for (const QString& step : steps) {
         const int sent = translator.requests.size();
@@ -516,6 +518,7 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument()
     gate.release();
     QVERIFY(pool->waitForDone(30000));
     QxTest::processPostedEvents();
+    QTEST(ImageStore::decodeCount() - before, "decodes");
 
     if (shown < 0) {
         QCOMPARE(held(QStringLiteral("original/")), QStringList());
