@@ -54,6 +54,7 @@ private slots:
     void recycleBin_data();
     void recycleBin();
     void closingDuringAMoveWaits();
+    void windowCoveredDuringAMove();
     void cloudOnlyFile_data();
     void cloudOnlyFile();
     void mixedTree_data();
@@ -111,9 +112,11 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEn
     QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
     click(ok, ok->rect().center());
     QTRY_VERIFY(!chooser->isVisible());
+    if (!waitForEnd)
+        return;
+    m_w.waitForJobEnd(ended);
+    // Covered until the job is through.
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
-    if (waitForEnd)
-        m_w.waitForJobEnd(ended);
 }
 
 QPair<QString, QString> TestPaneJobs::targetOf(const QString& name) const
@@ -376,6 +379,57 @@ void TestPaneJobs::closingDuringAMoveWaits()
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
     QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
     QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
+    m_w.agreeAndSync();
+}
+
+// While a move copies a.png into Gone, the window stays covered: the user's
+// right click on Gone (for Rename or Delete), the Delete key on the rows
+// still checked and a click on another folder in the panel all meet the
+// cover. Once the move is through, Gone is as it was plus a.png, and every
+// row opens.
+void TestPaneJobs::windowCoveredDuringAMove()
+{
+    QVERIFY(XInput::available());
+    m_w.prepare(QStringLiteral("covered"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Gone"));
+    m_w.check(QStringLiteral("a.png"));
+    const auto reached = std::make_shared<std::atomic<bool>>(false);
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
+                                                                          [release](void*) { *release = true; });
+    JobDisk::setCheckpointHook([reached, release](const QString& point) {
+        if (point != QLatin1String("copied"))
+            return;
+        *reached = true;
+        while (!*release)
+            QThread::msleep(5);
+    });
+    transferTo(m_w.lib().gone, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(QStringLiteral("Gone")).center(), 3));
+    QVERIFY(XInput::key(QStringLiteral("Delete")));
+    QTreeWidget* tree = m_w.window()->folderPanel()->tree();
+    QTreeWidgetItem* books = QxTest::treeItemFor(tree, TOOLBAR_MYFOLDER, kBooks);
+    QVERIFY(books);
+    QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(books).center()));
+    auto* menu = m_w.pane()->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(!menu || !menu->isVisible());
+    QVERIFY(!openPrompt(*m_w.pane()));
+    QCOMPARE(m_w.pane()->currentFolderId(), kDocs);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    *release = true;
+    m_w.waitForJobEnd(ended);
+    JobDisk::setCheckpointHook(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+    QCOMPARE(liveFolder(db(), QStringLiteral("Gone"), kDocs), m_w.lib().gone);
+    QCOMPARE(liveNames(db(), m_w.lib().gone), (QStringList{"a.png", "g.png"}));
+    QVERIFY(toasts().isEmpty());
     m_w.agreeAndSync();
 }
 
