@@ -800,13 +800,17 @@ void TestFileJobs::jobOutlivingItsWindow_data()
 {
     QTest::addColumn<QString>("job");      // move, restore, delete
     QTest::addColumn<QString>("point");    // where the job is held
-    QTest::addColumn<QString>("meanwhile"); // released, next user, stopped
+    QTest::addColumn<QString>("meanwhile"); // released, next user, same user, stopped
     QTest::addColumn<bool>("done");        // the job changed its user's library
     QTest::addColumn<QStringList>("free"); // names in My Documents no job keeps afterwards
     const QStringList none;
     const QStringList both{"r.pdf", "q.pdf"};
     QTest::newRow("move released, next user signed in") << "move" << "copy" << "released" << false << none;
     QTest::newRow("move on its entry as the next user signs in") << "move" << "copy" << "next user" << true << none;
+    // Its step, still open, is its own: the journal settled at that sign-in
+    // leaves it alone.
+    QTest::newRow("move on its entry as the same user signs in again")
+        << "move" << "copied" << "same user" << true << none;
     QTest::newRow("restore released before its writes, next user signed in")
         << "restore" << "restore" << "released" << false << both;
     QTest::newRow("restore before its writes as the next user signs in")
@@ -891,6 +895,8 @@ void TestFileJobs::jobOutlivingItsWindow()
         QTRY_VERIFY_WITH_TIMEOUT(reached.load(), kJobTimeoutMs);
         if (meanwhile == QLatin1String("stopped")) {
             jobs->stop();
+        } else if (meanwhile == QLatin1String("same user")) {
+            QVERIFY(FileJobs::recoverInterruptedJobs(user));
         } else {
             if (meanwhile == QLatin1String("released")) {
                 jobs->releaseWhenDone();
