@@ -37,6 +37,26 @@ void shoot(const QString& name, const QList<QWidget*>& shown)
     QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
 }
 
+// A move held between its copy and its commit until released, and released
+// at the latest when the case ends. Shared with the pool thread, which may
+// outlive a failed check.
+struct HeldMove {
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+
+    HeldMove()
+    {
+        JobDisk::setCheckpointHook([reached = reached, release = release](const QString& point) {
+            if (point != QLatin1String("copied"))
+                return;
+            *reached = true;
+            while (!*release)
+                QThread::msleep(5);
+        });
+    }
+    ~HeldMove() { *release = true; }
+};
+
 } // namespace
 
 class TestPaneJobs : public QObject
@@ -348,24 +368,13 @@ void TestPaneJobs::closingDuringAMoveWaits()
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("a.png"));
-    // Shared with the pool thread, which may outlive a failed check here.
-    const auto reached = std::make_shared<std::atomic<bool>>(false);
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
-                                                                          [release](void*) { *release = true; });
-    JobDisk::setCheckpointHook([reached, release](const QString& point) {
-        if (point != QLatin1String("copied"))
-            return;
-        *reached = true;
-        while (!*release)
-            QThread::msleep(5);
-    });
+    const HeldMove held;
     transferTo(m_w.lib().nested, true, false);
-    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
     FileJobs* jobs = m_w.pane()->findChild<FileJobs*>();
     QCOMPARE(jobs->runningJobs(), 1);
     // Let go from another thread: the GUI thread is inside the close.
-    std::thread releaser([release] {
+    std::thread releaser([release = held.release] {
         QThread::msleep(200);
         *release = true;
     });
@@ -395,19 +404,9 @@ void TestPaneJobs::windowCoveredDuringAMove()
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("Gone"));
     m_w.check(QStringLiteral("a.png"));
-    const auto reached = std::make_shared<std::atomic<bool>>(false);
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
-                                                                          [release](void*) { *release = true; });
-    JobDisk::setCheckpointHook([reached, release](const QString& point) {
-        if (point != QLatin1String("copied"))
-            return;
-        *reached = true;
-        while (!*release)
-            QThread::msleep(5);
-    });
+    const HeldMove held;
     transferTo(m_w.lib().gone, true, false);
-    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
     QVERIFY(m_w.window()->mask()->isVisible());
 
     QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(QStringLiteral("Gone")).center(), 3));
@@ -423,7 +422,7 @@ void TestPaneJobs::windowCoveredDuringAMove()
     QVERIFY(m_w.window()->mask()->isVisible());
 
     QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
-    *release = true;
+    *held.release = true;
     m_w.waitForJobEnd(ended);
     JobDisk::setCheckpointHook(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
