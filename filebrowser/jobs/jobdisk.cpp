@@ -115,8 +115,17 @@ bool makeParents(const QString& to, JobDisk::DurableWrites& writes, QString* err
     return true;
 }
 
+// What a copy to `to` made, which did not exist before.
+void removeCopy(const QString& to)
+{
+    if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
+        QDir(to).removeRecursively();
+    else
+        QFile::remove(to);
+}
+
 // The copy of a tree or a file, not yet synced; what it made is removed on
-// failure (only that: `to` did not exist before).
+// failure.
 bool copyUnsynced(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop,
                   JobDisk::DurableWrites& writes)
 {
@@ -134,10 +143,8 @@ bool copyUnsynced(const QString& from, const QString& to, QString* error, const 
     writes.cover(to);
     const bool ok = source.isDir() ? copyInto(from, to, error, stop)
                                    : JobDisk::copyFile(from, to, error, JobDisk::Durability::Written);
-    if (!ok && QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
-        QDir(to).removeRecursively();
-    else if (!ok)
-        QFile::remove(to);
+    if (!ok)
+        removeCopy(to);
     return ok;
 }
 
@@ -341,10 +348,7 @@ bool copyTreeOut(const QString& from, const QString& to, QString* error, const s
         return false;
     if (writes.sync(error))
         return true;
-    if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
-        QDir(to).removeRecursively();
-    else
-        QFile::remove(to);
+    removeCopy(to);
     return false;
 }
 
