@@ -227,6 +227,9 @@ void MainWindow::initUI()
     m_maskWidget->setObjectName(QStringLiteral("MainMaskAllWidget"));
     m_maskWidget->setStyleSheet(QStringLiteral("QWidget{ border: 0px solid #518DF7;  background:#B00E0F12; }"));
     m_maskWidget->setAttribute(Qt::WA_TranslucentBackground);
+    // While shown it has the keys too: a shortcut of the pane below it
+    // (Delete, select all) must not reach the rows it covers.
+    m_maskWidget->setFocusPolicy(Qt::StrongFocus);
     m_maskWidget->installEventFilter(this);
     m_maskWidget->hide();
 }
@@ -564,8 +567,11 @@ void MainWindow::slotShowMask()
     if (!m_maskWidget)
         return;
     m_maskWidget->setGeometry(0, 0, width(), height());
+    if (!m_maskWidget->isVisible())
+        m_focusBeforeMask = focusWidget();
     m_maskWidget->show();
     m_maskWidget->raise();
+    m_maskWidget->setFocus(Qt::OtherFocusReason);
     m_maskWidget->removeEventFilter(this);
 }
 
@@ -573,6 +579,9 @@ void MainWindow::slotCloseMask()
 {
     m_maskWidget->installEventFilter(this);
     m_maskWidget->hide();
+    if (m_focusBeforeMask && m_focusBeforeMask->isVisible())
+        m_focusBeforeMask->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeMask = nullptr;
 }
 
 void MainWindow::slotSwitchLanguage(const QString& langCode)

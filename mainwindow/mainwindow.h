@@ -162,6 +162,7 @@ private:
     ToolsWidget* m_toolsWidget = nullptr;
     ToolLauncher* m_toolLauncher = nullptr;
     VWidget* m_maskWidget = nullptr;
+    QPointer<QWidget> m_focusBeforeMask;
     OfflineMerge* m_offlineMerge = nullptr;
     SyncRounds* m_rounds = nullptr;
     // Whether the tree and the search list still show the library as it is.

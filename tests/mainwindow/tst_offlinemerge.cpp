@@ -5,6 +5,7 @@
 // device of the account checks what reached the cloud.
 #include "core/helper.h"
 #include "core/nethelper.h"
+#include "filebrowser/jobs/jobdisk.h"
 #include "library/librarycodes.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/offlinemerge.h"
@@ -20,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -27,6 +29,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #ifndef MERGE_CHILD
 #define MERGE_CHILD "offlinemergechild"
@@ -184,6 +188,7 @@ private slots:
     void offerChecks_data();
     void offerChecks();
     void unplacedEntriesStayOffline();
+    void copyOutlivingItsWindow();
     void windowOffersInPlaceOfItsFirstRound();
     void windowMergeCutShort_data();
     void windowMergeCutShort();
@@ -637,6 +642,58 @@ void TestOfflineMerge::unplacedEntriesStayOffline()
                           QStringLiteral("/My Folder/My Documents/fine.png")}));
     QVERIFY(!QFileInfo::exists(offline));
     QCOMPARE(OfflineMergeJob::readOfflineId(), QString());
+}
+
+// The copy job is still placing entries when the user signs out and the
+// next user's library is opened: what it places goes into the account it was
+// started for, nothing into the next user's library.
+void TestOfflineMerge::copyOutlivingItsWindow()
+{
+    auto client = m_env.newClient(QStringLiteral("outliving"));
+    const QString offlineId = Helper::buildOfflineUserId();
+    QVERIFY(client->activate(offlineId, false));
+    const QString letters = SyncTest::addFolder(QStringLiteral("Letters"), kRoot);
+    QVERIFY(!SyncTest::importFile(*client, letters, QStringLiteral("/My Folder/Letters"), QStringLiteral("letter.png"), 5)
+                 .isEmpty());
+    QVERIFY(!SyncTest::importFile(*client, kDocs, QStringLiteral("/My Folder/My Documents"), QStringLiteral("report.png"), 6)
+                 .isEmpty());
+    QVERIFY(client->activate(QStringLiteral("outliving-account"), false));
+    const QString accountDb = client->databasePath();
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), offlineId));
+
+    // Held once it made the account's first folder.
+    const auto reached = std::make_shared<std::atomic<bool>>(false);
+    const auto goOn = std::make_shared<std::atomic<bool>>(false);
+    const auto letGo = qScopeGuard([goOn] {
+        *goOn = true;
+        JobDisk::setCheckpointHook(nullptr);
+    });
+    JobDisk::setCheckpointHook([reached, goOn](const QString& point) {
+        if (point != QLatin1String("merge-folder-made") || reached->exchange(true))
+            return;
+        const QDeadlineTimer bound(kWait);
+        while (!*goOn && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    OfflineMerge merge(QStringLiteral("outliving-account"), &m_window);
+    QSignalSpy rounds(&merge, &OfflineMerge::startRound);
+    QVERIFY(merge.offerInsteadOfRound());
+    press(merge.askDialog(), "SysnProcessConfirmButton");
+    // The pull-first round before the copy, as the window runs it.
+    merge.roundEnded(SyncRounds::RoundComplete);
+    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+
+    QVERIFY(client->activate(QStringLiteral("outliving-next"), false));
+    const QString nextDb = client->databasePath();
+    const QStringList nextBefore = liveFolders(nextDb) + liveFiles(nextDb);
+    *goOn = true;
+    // Its end asks for the round that uploads what it copied.
+    QTRY_VERIFY_WITH_TIMEOUT(rounds.contains({true}), kWait);
+    QCOMPARE(liveFolders(nextDb) + liveFiles(nextDb), nextBefore);
+    QCOMPARE(liveFolders(accountDb), QStringList{QStringLiteral("/My Folder/Letters")});
+    QCOMPARE(liveFiles(accountDb), (QStringList{QStringLiteral("/My Folder/Letters/letter.png"),
+                                                QStringLiteral("/My Folder/My Documents/report.png")}));
+    Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
 }
 
 // The main window hands its first connected round to the offer, covers

@@ -37,6 +37,26 @@ void shoot(const QString& name, const QList<QWidget*>& shown)
     QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
 }
 
+// A move held between its copy and its commit until released, and released
+// at the latest when the case ends. Shared with the pool thread, which may
+// outlive a failed check.
+struct HeldMove {
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+
+    HeldMove()
+    {
+        JobDisk::setCheckpointHook([reached = reached, release = release](const QString& point) {
+            if (point != QLatin1String("copied"))
+                return;
+            *reached = true;
+            while (!*release)
+                QThread::msleep(5);
+        });
+    }
+    ~HeldMove() { *release = true; }
+};
+
 } // namespace
 
 class TestPaneJobs : public QObject
@@ -54,6 +74,7 @@ private slots:
     void recycleBin_data();
     void recycleBin();
     void closingDuringAMoveWaits();
+    void windowCoveredDuringAMove();
     void cloudOnlyFile_data();
     void cloudOnlyFile();
     void mixedTree_data();
@@ -111,9 +132,11 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEn
     QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
     click(ok, ok->rect().center());
     QTRY_VERIFY(!chooser->isVisible());
+    if (!waitForEnd)
+        return;
+    m_w.waitForJobEnd(ended);
+    // Covered until the job is through.
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
-    if (waitForEnd)
-        m_w.waitForJobEnd(ended);
 }
 
 QPair<QString, QString> TestPaneJobs::targetOf(const QString& name) const
@@ -345,24 +368,13 @@ void TestPaneJobs::closingDuringAMoveWaits()
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("a.png"));
-    // Shared with the pool thread, which may outlive a failed check here.
-    const auto reached = std::make_shared<std::atomic<bool>>(false);
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
-                                                                          [release](void*) { *release = true; });
-    JobDisk::setCheckpointHook([reached, release](const QString& point) {
-        if (point != QLatin1String("copied"))
-            return;
-        *reached = true;
-        while (!*release)
-            QThread::msleep(5);
-    });
+    const HeldMove held;
     transferTo(m_w.lib().nested, true, false);
-    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
     FileJobs* jobs = m_w.pane()->findChild<FileJobs*>();
     QCOMPARE(jobs->runningJobs(), 1);
     // Let go from another thread: the GUI thread is inside the close.
-    std::thread releaser([release] {
+    std::thread releaser([release = held.release] {
         QThread::msleep(200);
         *release = true;
     });
@@ -376,6 +388,47 @@ void TestPaneJobs::closingDuringAMoveWaits()
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
     QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
     QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
+    m_w.agreeAndSync();
+}
+
+// While a move copies a.png into Gone, the window stays covered: the user's
+// right click on Gone (for Rename or Delete), the Delete key on the rows
+// still checked and a click on another folder in the panel all meet the
+// cover. Once the move is through, Gone is as it was plus a.png, and every
+// row opens.
+void TestPaneJobs::windowCoveredDuringAMove()
+{
+    QVERIFY(XInput::available());
+    m_w.prepare(QStringLiteral("covered"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Gone"));
+    m_w.check(QStringLiteral("a.png"));
+    const HeldMove held;
+    transferTo(m_w.lib().gone, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(QStringLiteral("Gone")).center(), 3));
+    QVERIFY(XInput::key(QStringLiteral("Delete")));
+    QTreeWidget* tree = m_w.window()->folderPanel()->tree();
+    QTreeWidgetItem* books = QxTest::treeItemFor(tree, TOOLBAR_MYFOLDER, kBooks);
+    QVERIFY(books);
+    QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(books).center()));
+    auto* menu = m_w.pane()->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(!menu || !menu->isVisible());
+    QVERIFY(!openPrompt(*m_w.pane()));
+    QCOMPARE(m_w.pane()->currentFolderId(), kDocs);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    *held.release = true;
+    m_w.waitForJobEnd(ended);
+    JobDisk::setCheckpointHook(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+    QCOMPARE(liveFolder(db(), QStringLiteral("Gone"), kDocs), m_w.lib().gone);
+    QCOMPARE(liveNames(db(), m_w.lib().gone), (QStringList{"a.png", "g.png"}));
+    QVERIFY(toasts().isEmpty());
     m_w.agreeAndSync();
 }
 
