@@ -42,13 +42,20 @@ struct NoThumbnail
 {
     std::mutex mutex;
     QSet<QString> files;
-};
 
-NoThumbnail& noThumbnail()
-{
-    static NoThumbnail known;
-    return known;
-}
+    bool contains(const QString& file)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return files.contains(file);
+    }
+    void insert(const QString& file)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        files.insert(file);
+    }
+};
+// A loader may still be at work while the program ends.
+Q_GLOBAL_STATIC(NoThumbnail, noThumbnail)
 
 QImage fitted(const QImage& image, int side)
 {
@@ -219,7 +226,8 @@ void PicDateBaseThread::run()
 
 QByteArray PicDateBaseThread::makeMissingThumbnail(const QString& fileId)
 {
-    if (m_userFolder.isEmpty() || !m_sqlHelper.exec(QStringLiteral("select file_path from file_info where id = ?"), {fileId}))
+    if (m_userFolder.isEmpty()
+        || !m_sqlHelper.exec(QStringLiteral("select file_path from file_info where id = ?"), {fileId}))
         return {};
     QSqlQuery* query = m_sqlHelper.getSqlQuery();
     const QString stored = query->next() ? query->value(0).toString() : QString();
@@ -230,12 +238,7 @@ QByteArray PicDateBaseThread::makeMissingThumbnail(const QString& fileId)
         return {};
     const QString path = m_userFolder + stored;
     const QString known = fileId + QLatin1Char('\n') + path;
-    {
-        std::lock_guard<std::mutex> lock(noThumbnail().mutex);
-        if (noThumbnail().files.contains(known))
-            return {};
-    }
-    if (!QFileInfo(path).isFile())
+    if (noThumbnail.isDestroyed() || noThumbnail->contains(known) || !QFileInfo(path).isFile())
         return {};
     QByteArray thumbnail;
     {
@@ -247,8 +250,8 @@ QByteArray PicDateBaseThread::makeMissingThumbnail(const QString& fileId)
     if (m_isStop.load())
         return {};
     if (thumbnail.isEmpty()) {
-        std::lock_guard<std::mutex> lock(noThumbnail().mutex);
-        noThumbnail().files.insert(known);
+        if (!noThumbnail.isDestroyed())
+            noThumbnail->insert(known);
         return {};
     }
     // Only into the record as it was read: one renamed, moved or given a
