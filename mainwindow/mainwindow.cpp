@@ -141,6 +141,10 @@ MainWindow::~MainWindow()
     m_firstSync = true;
     if (mmainHelper)
         disconnect(mmainHelper, nullptr, this, nullptr);
+    // First: a print batch would hold the waits below with its conversion,
+    // and ask for its dialog from the events they run.
+    if (m_toolLauncher)
+        m_toolLauncher->stopPrinting();
     CommonFunc::existProcess(QStringLiteral("Papyrant"));
     retireSynchronisers();
     // Signing out waits no longer than closing does. A job still on its

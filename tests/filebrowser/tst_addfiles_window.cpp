@@ -138,6 +138,7 @@ private:
     void importChosen(MainWindow* window, const QStringList& chosen);
     QStringList namesIn(const QString& folderId) const;
     QStringList filesIn(const QString& folderId) const;
+    QStringList namesWithoutThumbnail(const QString& folderId) const;
 
     UserLibrary m_lib;
     QTemporaryDir m_files;
@@ -196,6 +197,18 @@ QStringList TestAddFilesWindow::namesIn(const QString& folderId) const
     return names;
 }
 
+QStringList TestAddFilesWindow::namesWithoutThumbnail(const QString& folderId) const
+{
+    QStringList names;
+    for (const QVariantList& row :
+         m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                   "WHERE a.folder_id = ? AND a.status = 0 AND IFNULL(b.file_thumb_base, '') = '' "
+                                   "ORDER BY b.file_name;"),
+                    {folderId}))
+        names << row.at(0).toString();
+    return names;
+}
+
 QStringList TestAddFilesWindow::filesIn(const QString& folderId) const
 {
     const QString folder = folderId == kInput ? QStringLiteral("My Input Files") : QStringLiteral("My Books");
@@ -233,7 +246,9 @@ void TestAddFilesWindow::signOutDuringJob_data()
 }
 
 // Signing out while a long import or copy runs ends it after the file it is
-// on, as closing does; the library and its folders agree afterwards.
+// on, as closing does; the library and its folders agree afterwards. The
+// files an import recorded in a hurry get their thumbnails once the folder
+// is shown again after the next sign-in.
 void TestAddFilesWindow::signOutDuringJob()
 {
     QFETCH(bool, import);
@@ -284,6 +299,13 @@ void TestAddFilesWindow::signOutDuringJob()
     QCOMPARE(filesIn(folder).size(), 2);
     QCOMPARE(namesIn(folder), filesIn(folder));
     QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+    if (!import)
+        return;
+
+    QCOMPARE(namesWithoutThumbnail(kInput), filesIn(kInput));
+    std::unique_ptr<MainWindow> again(openWindow());
+    again->folderPanel()->setFolderIdChecked(TOOLBAR_MYFOLDER, kInput);
+    QTRY_COMPARE_WITH_TIMEOUT(namesWithoutThumbnail(kInput), QStringList(), kWait);
 }
 
 void TestAddFilesWindow::fullDisk_data()
