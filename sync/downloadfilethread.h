@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/records.h"
+#include "sync/incomingfile.h"
 
 #include <QList>
 #include <QString>
@@ -48,16 +49,26 @@ public:
     // and hands the object over; it deletes itself once its loop is over.
     void releaseWhenDone();
 
-    // One download into localPath. The body goes to a temporary file that
-    // replaces the target only once it is complete and not empty, so a
-    // failed transfer never costs the file that was there. A failure that
-    // was not asked for (by abortDownload) is reported.
+    // The finished bytes of every task go to signalFetched, for the owner to
+    // place where the file belongs by then, instead of to the task's target.
+    // Set before the first task is added.
+    void handBytesToOwner() { m_handOver.store(true); }
+
+    // One download for localPath. The body goes into a file no listing
+    // shows; once complete and not empty it takes the name localPath, or
+    // is handed over (handBytesToOwner). Nothing already there is ever
+    // replaced: a taken name fails the download. A failure that was not
+    // asked for (by abortDownload) is reported.
     bool downloadFileByURL(const FileData& fileData, const QString& url, const QString& localPath,
                            const QString& triggerType);
 
 signals:
     void signalDownloaded(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
                           QString triggerType);
+    // The bytes of a task are all in (handBytesToOwner): nothing is placed
+    // yet. Bytes that nobody places are gone with the last copy of `bytes`.
+    void signalFetched(QString fileId, QString cloudFileId, QString folderId, QString triggerType, QString url,
+                       IncomingFile::Ptr bytes);
     // The download of a task ended without a file (refused address, network
     // or HTTP error, empty body, write error); not sent for one given up.
     void signalDownloadFailed(QString fileId, QString cloudFileId, QString folderId, QString triggerType);
@@ -69,7 +80,7 @@ protected:
     void run() override;
 
 private:
-    bool fetchTo(const FileData& fileData, const QString& url, const QString& localPath);
+    IncomingFile::Ptr fetch(const FileData& fileData, const QString& url, const QString& localPath);
 
     // Standard primitives rather than Qt's: their hand-over between threads
     // is visible to the thread sanitizer, which Qt's built-in one is not.
@@ -80,6 +91,7 @@ private:
     // loop has begun is never lost.
     std::atomic<bool> m_isRunning{true};
     std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_handOver{false};
     // Under m_mutex: the object was handed over, and the loop has ended.
     bool m_deleteWhenDone = false;
     bool m_loopEnded = false;
