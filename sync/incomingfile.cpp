@@ -28,11 +28,12 @@ bool writeAll(int fd, const char* data, ssize_t size)
 
 } // namespace
 
-IncomingFile::Ptr IncomingFile::create(const QString& directory)
+IncomingFile::Ptr IncomingFile::create(const QString& directory, bool unnamed)
 {
     Ptr made(new IncomingFile);
     const QByteArray dir = QFile::encodeName(directory);
-    made->m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kMode);
+    if (unnamed)
+        made->m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kMode);
     // A file system without unnamed files: a hidden name, which the
     // library's listings leave out, until the bytes are placed.
     for (int attempt = 0; made->m_fd < 0 && attempt < 8; ++attempt) {

@@ -19,8 +19,9 @@ public:
     using Ptr = QSharedPointer<IncomingFile>;
 
     // A new, empty file on the file system of `directory`; null when none
-    // can be made there.
-    static Ptr create(const QString& directory);
+    // can be made there. `unnamed` false gives it a hidden name from the
+    // start, as on a file system without unnamed files.
+    static Ptr create(const QString& directory, bool unnamed = true);
     ~IncomingFile();
     IncomingFile(const IncomingFile&) = delete;
     IncomingFile& operator=(const IncomingFile&) = delete;

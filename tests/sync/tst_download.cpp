@@ -18,7 +18,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QtTest>
+
+#include <memory>
 
 using LoaderRows::File;
 using LoaderRows::Folder;
@@ -481,47 +484,63 @@ void TestDownload::changedWhileDownloading()
 
 void TestDownload::placementNeverReplaces_data()
 {
-    QTest::addColumn<QString>("there"); // what is at the name already
-    QTest::newRow("nothing") << "";
-    QTest::newRow("a file") << "file";
-    QTest::newRow("a link that leads nowhere") << "link";
-    QTest::newRow("a folder") << "folder";
+    QTest::addColumn<QString>("written"); // "unnamed", "hidden" (a file system without unnamed
+                                          // files) or "elsewhere" (another file system than the name's)
+    QTest::addColumn<QString>("there");   // what is at the name already
+    for (const char* written : {"unnamed", "hidden", "elsewhere"}) {
+        for (const char* there : {"nothing", "a file", "a link that leads nowhere", "a folder"})
+            QTest::addRow("%s, %s there", written, there) << str(written) << str(there);
+    }
 }
 
 // The bytes of a download take their name in one step: whatever is at the
-// name, even what a look just before would have missed, stays.
+// name, even what a look just before would have missed, stays. Until then
+// no listing of the folder shows them, and nothing of them is left behind.
 void TestDownload::placementNeverReplaces()
 {
+    QFETCH(QString, written);
     QFETCH(QString, there);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString target = dir.filePath(str("report.pdf"));
-    const IncomingFile::Ptr bytes = IncomingFile::create(dir.path());
+    QString targetDir = dir.path();
+    std::unique_ptr<QTemporaryDir> otherSystem;
+    if (written == "elsewhere") {
+        if (QStorageInfo(QStringLiteral("/dev/shm")).device() == QStorageInfo(dir.path()).device())
+            QSKIP("no second file system at /dev/shm");
+        otherSystem.reset(new QTemporaryDir(str("/dev/shm/qx-placement-XXXXXX")));
+        QVERIFY(otherSystem->isValid());
+        targetDir = otherSystem->path();
+    }
+    const QString target = targetDir + str("/report.pdf");
+    IncomingFile::Ptr bytes = IncomingFile::create(dir.path(), written != "hidden");
     QVERIFY(bytes);
     QCOMPARE(bytes->file().write("downloaded"), qint64(10));
     QVERIFY(bytes->finish());
-    // Written, not placed: the folder shows nothing of it yet.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 
-    if (there == "file")
+    if (there == "a file")
         QVERIFY(QxTest::writeFile(target, "the user's"));
-    if (there == "link")
-        QVERIFY(QFile::link(dir.filePath(str("nowhere")), target));
-    if (there == "folder")
+    if (there == "a link that leads nowhere")
+        QVERIFY(QFile::link(targetDir + str("/nowhere"), target));
+    if (there == "a folder")
         QVERIFY(QDir().mkpath(target));
     const IncomingFile::Placed placed = bytes->placeAt(target);
-    if (there.isEmpty()) {
+    bytes.reset();
+    if (there == "nothing") {
         QVERIFY(placed == IncomingFile::Placed::Yes);
         QCOMPARE(QxTest::readFile(target), QByteArray("downloaded"));
-        return;
+    } else {
+        QVERIFY(placed == IncomingFile::Placed::NameTaken);
     }
-    QVERIFY(placed == IncomingFile::Placed::NameTaken);
-    if (there == "file")
+    if (there == "a file")
         QCOMPARE(QxTest::readFile(target), QByteArray("the user's"));
-    if (there == "link")
-        QCOMPARE(QFileInfo(target).symLinkTarget(), dir.filePath(str("nowhere")));
-    if (there == "folder")
+    if (there == "a link that leads nowhere")
+        QCOMPARE(QFileInfo(target).symLinkTarget(), targetDir + str("/nowhere"));
+    if (there == "a folder")
         QVERIFY(QFileInfo(target).isDir());
+    const QStringList expected = written == "elsewhere" ? QStringList() : QStringList{str("report.pdf")};
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
 }
 
 void TestDownload::onlyCloudAddressesFetched_data()
