@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,8 +23,13 @@
 #include <QStandardItem>
 #include <QUuid>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,9 +279,54 @@ bool takenOnDisk(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// Gives a file a new name without replacing anything that has it.
+bool renameNoReplace(const QString& from, const QString& to, bool& taken)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    taken = false;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    taken = errno == EEXIST;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second name, which is
+    // never given over anything, then the first one goes.
+    if (::link(source.constData(), target.constData()) != 0) {
+        taken = errno == EEXIST;
+        return false;
+    }
+    ::unlink(source.constData());
+    return true;
+}
+
 bool isAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
+}
+
+// Moves a file no record owns out of a download's way, to the first free
+// name beside it. False (and the file where it was) when none can be had.
+bool moveAside(SQLHelper& sql, const QString& dir, const QString& relativeFolder, const QString& name,
+               bool& failed)
+{
+    for (int n = 1; n < kMaxNumberedNames; ++n) {
+        const QString candidate = numberedName(name, n);
+        const bool owned = ownedByAnother(sql, relativeFolder + candidate, QString(), failed);
+        if (failed)
+            return false;
+        if (owned || takenOnDisk(dir + candidate))
+            continue;
+        bool taken = false;
+        if (renameNoReplace(dir + name, dir + candidate, taken)) {
+            QXLOG_INFO("download: %s, which no record knows, kept as %s", (relativeFolder + name).toUtf8().constData(),
+                       candidate.toUtf8().constData());
+            return true;
+        }
+        if (!taken)
+            return false;
+    }
+    return false;
 }
 
 // The write lock is taken when the transaction starts: what is read in it
@@ -940,7 +991,21 @@ QString FileDatebaseThread::placeDownload(const QString& fileId, const QString& 
             logSqlError(db);
             return QString();
         }
-        if (owned || takenOnDisk(dir + candidate))
+        if (owned)
+            continue;
+        // A file no record knows at its own name (the older copy a pull
+        // leaves when the content changed on another device, or one put
+        // there by hand) is kept beside it under a free name; the download
+        // keeps the name its record has.
+        const QFileInfo there(dir + candidate);
+        if (n == 0 && there.isFile() && !there.isSymLink()) {
+            moveAside(db, dir, relativeFolder, candidate, failed);
+            if (failed) {
+                logSqlError(db);
+                return QString();
+            }
+        }
+        if (takenOnDisk(dir + candidate))
             continue;
         // The name is taken in the same step as the bytes get it: a file
         // that appeared there since the look above stays as it is.

@@ -94,10 +94,12 @@ private:
     // for; empty when it must not be fetched at all.
     QString downloadTarget(const QString& folderId, const QString& fileName);
     // Gives finished bytes their place as the file's record says when they
-    // land: its folder and its name then, a free name beside it where that
-    // is taken, nothing when the file is in the bin or gone. The record
-    // follows in the same transaction. Returns where the file is now and
-    // the folder it is in; empty when nothing was placed.
+    // land: its folder and its name then; nothing when the file is in the
+    // bin or gone. Nothing at a name is replaced: a file no record knows is
+    // kept beside under a free name, and where another record's file has
+    // the name the download takes a free one. The record follows in the
+    // same transaction. Returns where the file is now and the folder it is
+    // in; empty when nothing was placed.
     QString placeDownload(const QString& fileId, const QString& askedFolderId, const QString& url,
                           IncomingFile& bytes, QString& folderId);
     void refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,

@@ -329,9 +329,13 @@ void TestDownload::otherFileAtTarget_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("ownedByRow");
     QTest::addColumn<QString>("storedName");
-    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf";
-    QTest::newRow("the number goes before the last dot") << "my.holiday.png" << true << "my.holiday-1.png";
-    QTest::newRow("a file no row owns is kept") << "stray.txt" << false << "stray-1.txt";
+    QTest::addColumn<QString>("keptName"); // where the content that was there is afterwards
+    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf" << "report.pdf";
+    QTest::newRow("the number goes before the last dot")
+        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png";
+    // An older copy a pull left behind, or a file put there by hand: kept,
+    // beside the download, which keeps the name of its record.
+    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt";
 }
 
 void TestDownload::otherFileAtTarget()
@@ -339,6 +343,7 @@ void TestDownload::otherFileAtTarget()
     QFETCH(QString, name);
     QFETCH(bool, ownedByRow);
     QFETCH(QString, storedName);
+    QFETCH(QString, keptName);
 
     const QString existing = userFolder() + str("/My Folder/Keep/") + name;
     QVERIFY(QxTest::writeFile(existing, "local content\n"));
@@ -368,7 +373,7 @@ void TestDownload::otherFileAtTarget()
                                    .value(0);
     QCOMPARE(named.value(0).toString(), storedName);
     QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
-    QCOMPARE(QxTest::readFile(existing), QByteArray("local content\n"));
+    QCOMPARE(QxTest::readFile(userFolder() + str("/My Folder/Keep/") + keptName), QByteArray("local content\n"));
 }
 
 void TestDownload::changedWhileDownloading_data()
@@ -385,7 +390,7 @@ void TestDownload::changedWhileDownloading_data()
     QTest::newRow("renamed, another file took its old name")
         << "taken.txt" << "dA" << "rename, take the old name" << "dA" << "renamed taken.txt" << 2;
     QTest::newRow("renamed to a name a file no record knows holds")
-        << "clash.txt" << "dA" << "rename onto a stray file" << "dA" << "renamed clash-1.txt" << 2;
+        << "clash.txt" << "dA" << "rename onto a stray file" << "dA" << "renamed clash.txt" << 2;
     QTest::newRow("moved to another folder") << "moving.txt" << "dA" << "move" << "dM" << "moving.txt" << 0;
     QTest::newRow("moved to the bin") << "binned.txt" << "dA" << "bin" << "" << "binned.txt" << 0;
     QTest::newRow("its folder moved to the bin") << "inside.txt" << "dT" << "bin the folder" << "" << "inside.txt" << 0;
@@ -456,6 +461,9 @@ void TestDownload::changedWhileDownloading()
     QTRY_VERIFY_WITH_TIMEOUT(done.size() + failed.size() > 0, kWait);
     QCoreApplication::processEvents();
 
+    // The stray file no record knows is kept beside, under a free name.
+    if (change == "rename onto a stray file")
+        otherPath = folderPaths.value(folderId) + str("renamed clash-1.txt");
     if (!otherPath.isEmpty())
         QCOMPARE(QxTest::readFile(userFolder() + otherPath), QByteArray("someone else's\n"));
     const QVariantList record =
