@@ -101,7 +101,6 @@ bool fetchInto(QFile& file, const QString& url, const std::atomic<bool>& abort,
 
 DownloadFileThread::DownloadFileThread()
 {
-    qRegisterMetaType<IncomingFile::Ptr>("IncomingFile::Ptr");
     start();
 }
 
@@ -114,6 +113,7 @@ DownloadFileThread::~DownloadFileThread()
     // did before the queue goes.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_taskList.clear();
+    m_fetched.clear();
 }
 
 void DownloadFileThread::addFile(const FileData& fileData, const QString& fileURLPath,
@@ -122,6 +122,14 @@ void DownloadFileThread::addFile(const FileData& fileData, const QString& fileUR
     std::lock_guard<std::mutex> lock(m_mutex);
     m_taskList.append(DownloadTask{fileData, fileURLPath, fileLocalPath, triggerType});
     m_queueChanged.notify_all();
+}
+
+QList<FetchedDownload> DownloadFileThread::takeFetched()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<FetchedDownload> taken;
+    taken.swap(m_fetched);
+    return taken;
 }
 
 void DownloadFileThread::stop()
@@ -189,7 +197,11 @@ bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QStri
     emit signalDownloadActive(fileData.fileId);
     const IncomingFile::Ptr bytes = fetch(fileData, url, localPath);
     if (bytes && m_handOver.load()) {
-        emit signalFetched(fileData.fileId, fileData.cloudFileId, fileData.folderId, triggerType, url, bytes);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fetched.append(FetchedDownload{DownloadTask{fileData, url, localPath, triggerType}, bytes});
+        }
+        emit signalFetched();
         return true;
     }
     if (bytes && CommonFunc::createDir(QFileInfo(localPath).absolutePath())

@@ -27,6 +27,12 @@ struct DownloadTask {
     QString triggerType;
 };
 
+// A task whose bytes are all in, not placed yet (handBytesToOwner).
+struct FetchedDownload {
+    DownloadTask task;
+    IncomingFile::Ptr bytes;
+};
+
 // Fetches cloud-only files one at a time, oldest request first, on a thread
 // of its own that starts with the object.
 class DownloadFileThread : public QThread
@@ -49,10 +55,13 @@ public:
     // and hands the object over; it deletes itself once its loop is over.
     void releaseWhenDone();
 
-    // The finished bytes of every task go to signalFetched, for the owner to
-    // place where the file belongs by then, instead of to the task's target.
-    // Set before the first task is added.
+    // The finished bytes of every task wait for the owner to place them
+    // where the file belongs by then (takeFetched), instead of going to the
+    // task's target. Set before the first task is added.
     void handBytesToOwner() { m_handOver.store(true); }
+    // The finished downloads not taken yet, oldest first. Bytes nobody takes
+    // are gone with the worker.
+    QList<FetchedDownload> takeFetched();
 
     // One download for localPath. The body goes into a file no listing
     // shows; once complete and not empty it takes the name localPath, or
@@ -65,10 +74,10 @@ public:
 signals:
     void signalDownloaded(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
                           QString triggerType);
-    // The bytes of a task are all in (handBytesToOwner): nothing is placed
-    // yet. Bytes that nobody places are gone with the last copy of `bytes`.
-    void signalFetched(QString fileId, QString cloudFileId, QString folderId, QString triggerType, QString url,
-                       IncomingFile::Ptr bytes);
+    // The bytes of a task are all in (handBytesToOwner) and wait in
+    // takeFetched. They go through the worker's own lock rather than with
+    // the signal: the thread sanitizer sees the hand-over.
+    void signalFetched();
     // The download of a task ended without a file (refused address, network
     // or HTTP error, empty body, write error); not sent for one given up.
     void signalDownloadFailed(QString fileId, QString cloudFileId, QString folderId, QString triggerType);
@@ -85,6 +94,7 @@ private:
     // Standard primitives rather than Qt's: their hand-over between threads
     // is visible to the thread sanitizer, which Qt's built-in one is not.
     QList<DownloadTask> m_taskList;
+    QList<FetchedDownload> m_fetched; // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_queueChanged;
     // Set before the thread starts, so that a stop() that comes before the

@@ -451,8 +451,8 @@ void FileDatebaseThread::ensureDownloadWorker()
     // the user may rename it, move it or put it in the bin, and other files
     // may come to its folder.
     m_downloadThread->handBytesToOwner();
-    connect(m_downloadThread, &DownloadFileThread::signalFetched, this, &FileDatebaseThread::onFetched,
-            Qt::UniqueConnection);
+    DownloadFileThread* worker = m_downloadThread;
+    connect(worker, &DownloadFileThread::signalFetched, this, [this, worker] { placeFetched(worker->takeFetched()); });
     connect(m_downloadThread, &DownloadFileThread::signalDownloadFailed, this,
             [this](const QString& fileId, const QString& cloudFileId, const QString& folderId,
                    const QString& triggerType) { refuseDownload(fileId, folderId, cloudFileId, triggerType); });
@@ -460,13 +460,17 @@ void FileDatebaseThread::ensureDownloadWorker()
             &FileDatebaseThread::signalDownloadActive);
 }
 
-void FileDatebaseThread::onFetched(const QString& fileId, const QString& cloudFileId, const QString& folderId,
-                                   const QString& triggerType, const QString& url, const IncomingFile::Ptr& bytes)
+void FileDatebaseThread::placeFetched(const QList<FetchedDownload>& fetched)
 {
-    QString landedFolderId;
-    const QString landed = bytes ? placeDownload(fileId, folderId, url, *bytes, landedFolderId) : QString();
-    if (landed.isEmpty() || !slotUpdateThumbnail(fileId, cloudFileId, landed, landedFolderId, triggerType))
-        refuseDownload(fileId, folderId, cloudFileId, triggerType);
+    for (const FetchedDownload& done : fetched) {
+        const FileData& file = done.task.fileData;
+        const QString& trigger = done.task.triggerType;
+        QString landedFolderId;
+        const QString landed = placeDownload(file.fileId, file.folderId, done.task.fileURLPath, *done.bytes,
+                                             landedFolderId);
+        if (landed.isEmpty() || !slotUpdateThumbnail(file.fileId, file.cloudFileId, landed, landedFolderId, trigger))
+            refuseDownload(file.fileId, file.folderId, file.cloudFileId, trigger);
+    }
 }
 
 void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,
@@ -499,7 +503,12 @@ void FileDatebaseThread::releaseDownloadWorker()
             return;
         }
     }
+    // What the worker finished before it ended is still placed, as any
+    // download is, once the caller is done with stopping.
+    const QList<FetchedDownload> left = worker->takeFetched();
     delete worker;
+    if (!left.isEmpty())
+        QMetaObject::invokeMethod(this, [this, left] { placeFetched(left); }, Qt::QueuedConnection);
 }
 
 void FileDatebaseThread::slotLoading()

@@ -3,6 +3,7 @@
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "sync/catchup.h"
+#include "sync/downloadfilethread.h"
 #include "sync/fileitemrole.h"
 #include "sync/incomingfile.h"
 #include "sync/toolbartype.h"
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <functional>
 
-class DownloadFileThread;
 class QStandardItem;
 
 // Loads the rows of one view of the file pane (recent files, a level of
@@ -88,8 +88,8 @@ private:
     friend class Connection;
 
     void ensureDownloadWorker();
-    void onFetched(const QString& fileId, const QString& cloudFileId, const QString& folderId,
-                   const QString& triggerType, const QString& url, const IncomingFile::Ptr& bytes);
+    // Places finished downloads and tells how each ended.
+    void placeFetched(const QList<FetchedDownload>& fetched);
     // Where a cloud-only file is to land as things stand when it is asked
     // for; empty when it must not be fetched at all.
     QString downloadTarget(const QString& folderId, const QString& fileName);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFile>
-#include <QMetaType>
 #include <QSharedPointer>
 #include <QString>
 
@@ -54,5 +53,3 @@ private:
     dev_t m_placedDevice = 0;
     ino_t m_placedInode = 0;
 };
-
-Q_DECLARE_METATYPE(IncomingFile::Ptr)
