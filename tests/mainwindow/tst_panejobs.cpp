@@ -546,21 +546,27 @@ void TestPaneJobs::cloudDownload_data()
 {
     QTest::addColumn<bool>("fromSearch");
     QTest::addColumn<bool>("cloudFails");
-    QTest::newRow("double click, another file renamed meanwhile") << false << false;
-    QTest::newRow("search, another file renamed meanwhile") << true << false;
-    QTest::newRow("double click, the cloud fails") << false << true;
-    QTest::newRow("search, the cloud fails") << true << true;
+    // The downloading file itself is renamed, and another file takes its
+    // old name, while its bytes are on the way.
+    QTest::addColumn<bool>("ownNameTaken");
+    QTest::newRow("double click, another file renamed meanwhile") << false << false << false;
+    QTest::newRow("search, another file renamed meanwhile") << true << false << false;
+    QTest::newRow("double click, the cloud fails") << false << true << false;
+    QTest::newRow("search, the cloud fails") << true << true << false;
+    QTest::newRow("double click, renamed and its old name taken meanwhile") << false << false << true;
 }
 
 // A cloud-only picture is opened while the stand-in holds its bytes: the
 // reloads and the round that a rename of another file brings meanwhile do
 // not cut the download off, and the picture opens once it is in. A download
 // the cloud refuses ends at once with a message, from the search as from a
-// double click.
+// double click. A file renamed while it downloads keeps its new name and
+// lands under it; the file that took its old name meanwhile is not touched.
 void TestPaneJobs::cloudDownload()
 {
     QFETCH(bool, fromSearch);
     QFETCH(bool, cloudFails);
+    QFETCH(bool, ownNameTaken);
     m_w.prepare(QTest::currentDataTag(), true);
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
@@ -601,15 +607,30 @@ void TestPaneJobs::cloudDownload()
         QVERIFY(!busyShown());
         QCOMPARE(imageTool.count(), 0);
     } else {
+        const QString id = m_w.row("remote.png")->data(ROLE_ID).toString();
+        const QString aBytes = JobFixture::digestOf(m_w.path(kDocsPath + "/a.png"));
         QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
-        renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        if (ownNameTaken) {
+            renameRow(QStringLiteral("remote.png"), QStringLiteral("mine"));
+            QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("mine.png"), kWait);
+            roundEnded.clear();
+            renameRow(QStringLiteral("a.png"), QStringLiteral("remote"));
+        } else {
+            renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("renamed.png"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row(ownNameTaken ? "remote.png" : "renamed.png"), kWait);
         QCOMPARE(imageTool.count(), 0);
         QVERIFY(m_w.cloud().clearFailures());
         QTRY_COMPARE_WITH_TIMEOUT(imageTool.count(), 1, kWait);
-        const QString path = m_w.path(kDocsPath + "/remote.png");
+        const QString path = m_w.path(kDocsPath + (ownNameTaken ? "/mine.png" : "/remote.png"));
         QCOMPARE(imageTool.at(0).at(1).toString(), path);
+        if (ownNameTaken) {
+            QCOMPARE(JobFixture::digestOf(m_w.path(kDocsPath + "/remote.png")), aBytes);
+            QCOMPARE(scalar(db(), "SELECT file_name FROM file_info WHERE id = ?", {id}).toString(),
+                     QStringLiteral("mine.png"));
+        }
         QCOMPARE(JobFixture::digestOf(path), m_w.remoteBytesDigest());
         QVERIFY(!busyShown());
         QVERIFY(toasts().isEmpty());
