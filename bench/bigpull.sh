@@ -6,8 +6,10 @@
 # Printed: the answer's size and whether it came through a file, the pull
 # pass and its file stage in ms, the process's memory before and at its peak
 # during the pass, and the longest time the window's thread was kept from its
-# events (goal: the pull completes, its peak memory a small part of the
-# answer, the window thread never held for seconds).
+# events, before the file answer is in, while it is read and written, and
+# after (goal: the pull completes, its peak memory a small part of the
+# answer; reading the answer holds the window thread for no time of its own:
+# the file stage's stall is the writer's transaction).
 #
 # Usage: bench/bigpull.sh [build-folder] [pictures] [folders] [kB]
 set -euo pipefail
@@ -41,5 +43,8 @@ printf '%-40s %10s ms\n' "whole pull pass" "$(val pass_ms)"
 printf '%-40s %10s ms\n' "  file stage (read, then written)" "$(val file_stage_ms)"
 printf '%-40s %10s MB\n' "process before the pass" "$(val start_rss_mb)"
 printf '%-40s %10s MB\n' "process at its peak during the pass" "$(val peak_rss_mb)"
-printf '%-40s %10s ms\n' "window thread's longest stall" "$(val longest_stall_ms)"
+echo "the window thread's longest stall"
+printf '%-40s %10s ms\n' "  while the answers arrive" "$(val stall_arriving_ms)"
+printf '%-40s %10s ms\n' "  file stage (the writer's transaction)" "$(val stall_file_ms)"
+printf '%-40s %10s ms\n' "  the rest of the pass" "$(val stall_rest_ms)"
 printf '%-40s %10s\n' "file rows written with thumbnails" "$(val rows)"

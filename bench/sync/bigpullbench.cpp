@@ -14,8 +14,12 @@
 //                      it off the window's thread, then the writer)
 //   start_rss_mb       the process before the pass
 //   peak_rss_mb        its peak during the pass (VmHWM, reset before it)
-//   longest_stall_ms   the longest time the window's thread handled no
-//                      event during the pass (a 10 ms timer's late ticks)
+//   stall_arriving_ms  the longest time the window's thread handled no event
+//                      (a 10 ms timer's late ticks) before the file answer
+//                      was in: while the answers arrive and are stored
+//   stall_file_ms      the same from its arrival to the stage's end: reading
+//                      it elsewhere, then the writer, with its transaction
+//   stall_rest_ms      the same for the rest of the pass
 //   rows               file rows written
 #include "bench/benchsupport.h"
 #include "bench/sync/seedlibrary.h"
@@ -140,7 +144,9 @@ int main(int argc, char** argv)
     bool keptInFile = false;
     QElapsedTimer fileStage;
     double fileStageMs = -1;
-    double longestStall = 0;
+    // Before the file answer, while it is read and written, after it.
+    double stalls[3] = {0, 0, 0};
+    int phase = 0;
     double passMs = -1;
     qint64 startRss = 0;
     qint64 peakRss = 0;
@@ -148,6 +154,9 @@ int main(int argc, char** argv)
         SysnThread sync;
         sync.start();
         QObject scope;
+        // The window's thread: a tick every 10 ms, late by as long as it
+        // was kept from its events.
+        QElapsedTimer sinceTick;
         QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpFile, &scope,
                          [&](const QString& url, int, const ReplyFile& file) {
                              if (!url.contains(QLatin1String("dataSync/pullFileInfo")))
@@ -155,6 +164,7 @@ int main(int argc, char** argv)
                              answerBytes = file->size();
                              keptInFile = true;
                              fileStage.start();
+                             phase = 1;
                          });
         QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpData, &scope,
                          [&](const QString& url, int, const QByteArray& body) {
@@ -162,16 +172,18 @@ int main(int argc, char** argv)
                                  return;
                              answerBytes = body.size();
                              fileStage.start();
+                             phase = 1;
                          });
-        QObject::connect(&sync, &SysnThread::signalSysnFileEnd, &scope,
-                         [&] { fileStageMs = fileStage.nsecsElapsed() / 1e6; });
-        // The window's thread: a tick every 10 ms, late by as long as it
-        // was kept from its events.
-        QElapsedTimer sinceTick;
+        QObject::connect(&sync, &SysnThread::signalSysnFileEnd, &scope, [&] {
+            fileStageMs = fileStage.nsecsElapsed() / 1e6;
+            stalls[1] = qMax(stalls[1], sinceTick.nsecsElapsed() / 1e6 - 10);
+            sinceTick.restart();
+            phase = 2;
+        });
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, &scope, [&] {
-            longestStall = qMax(longestStall, sinceTick.nsecsElapsed() / 1e6 - 10);
+            stalls[phase] = qMax(stalls[phase], sinceTick.nsecsElapsed() / 1e6 - 10);
             sinceTick.restart();
         });
         startRss = statusKb("VmRSS:");
@@ -207,7 +219,9 @@ int main(int argc, char** argv)
     std::printf("file_stage_ms %.1f\n", fileStageMs);
     std::printf("start_rss_mb %.1f\n", startRss / 1024.0);
     std::printf("peak_rss_mb %.1f\n", peakRss / 1024.0);
-    std::printf("longest_stall_ms %.1f\n", longestStall);
+    std::printf("stall_arriving_ms %.1f\n", stalls[0]);
+    std::printf("stall_file_ms %.1f\n", stalls[1]);
+    std::printf("stall_rest_ms %.1f\n", stalls[2]);
     std::printf("rows %d\n", rows);
     std::fflush(stdout);
     return passMs < 0 || rows != pictures ? 1 : 0;
