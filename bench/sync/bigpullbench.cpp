@@ -122,13 +122,9 @@ int main(int argc, char** argv)
     const int thumbKb = argc > 5 ? qMax(1, QString::fromLocal8Bit(argv[5]).toInt()) : 80;
 
     QxTest::LocalCloud cloud;
-    if (!startCloud(stage, work, cloud))
+    const QString user = startWithAccount(stage, work, cloud);
+    if (user.isEmpty())
         return 1;
-    const QString user = signUp(cloud);
-    if (user.isEmpty()) {
-        std::fprintf(stderr, "no account on the stand-in\n");
-        return 1;
-    }
     const QString thumb = noiseThumbnail(thumbKb);
     QElapsedTimer timer;
     timer.start();

@@ -101,13 +101,9 @@ int main(int argc, char** argv)
     const int repeats = argc > 5 ? qMax(1, QString::fromLocal8Bit(argv[5]).toInt()) : 5;
 
     QxTest::LocalCloud cloud;
-    if (!startCloud(stage, work, cloud))
+    const QString user = startWithAccount(stage, work, cloud);
+    if (user.isEmpty())
         return 1;
-    const QString user = signUp(cloud);
-    if (user.isEmpty()) {
-        std::fprintf(stderr, "no account on the stand-in\n");
-        return 1;
-    }
 
     QElapsedTimer timer;
     timer.start();

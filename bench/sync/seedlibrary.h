@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include <cstdio>
 #include <ctime>
 
 namespace SeedLibrary {
@@ -155,6 +156,18 @@ inline bool startCloud(const QString& stage, const QString& work, QxTest::LocalC
         return false;
     }
     return cloud.configureInstall(install) && Helper::ReadNetConfIni();
+}
+
+// startCloud, then an account on it: its user id, or empty (with a line on
+// stderr where there is one to say).
+inline QString startWithAccount(const QString& stage, const QString& work, QxTest::LocalCloud& cloud)
+{
+    if (!startCloud(stage, work, cloud))
+        return QString();
+    const QString user = signUp(cloud);
+    if (user.isEmpty())
+        std::fprintf(stderr, "no account on the stand-in\n");
+    return user;
 }
 
 // Waits the way the program's event loop does, asleep until an event comes:
