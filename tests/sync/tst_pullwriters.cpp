@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
+#include <QThreadPool>
 
 using namespace PullTest;
 
@@ -80,6 +81,8 @@ private slots:
     void envelopeTest_data();
     void envelopeTest();
     void passLifecycle();
+    void answerReadElsewhere_data();
+    void answerReadElsewhere();
     void writersStayOnTheirThread();
     void folderMerge_data();
     void folderMerge();
@@ -255,6 +258,66 @@ void TestPullWriters::passLifecycle()
 }
 
 // The connection belongs to the thread that owns the synchroniser.
+void TestPullWriters::answerReadElsewhere_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens before its records are back
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("stageEnds");
+
+    QTest::newRow("nothing") << "" << true << true;
+    QTest::newRow("a new pass begun") << "new pass" << true << false;
+    QTest::newRow("the network lost") << "lost" << true << false;
+    QTest::newRow("the synchroniser gone") << "gone" << false << false;
+    QTest::newRow("a second answer in") << "second" << true << true;
+}
+
+// An answer kept in a file is read on a pool thread while the window goes
+// on: it belongs to the pass during which it came, is written after the
+// changes made meanwhile, and answers behind it wait their turn.
+void TestPullWriters::answerReadElsewhere()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, written);
+    QFETCH(bool, stageEnds);
+    const QString base = QStringLiteral("https://127.0.0.1:1/dataSync/");
+    const QByteArray body = envelope(QStringLiteral("[%1]").arg(folderJson("qxA", "A"))).toUtf8();
+    ReplyFile file(new QTemporaryFile);
+    QVERIFY(file->open() && file->write(body) == body.size() && file->flush());
+
+    auto sync = std::make_unique<SysnThread>();
+    QSignalSpy folderEnds(sync.get(), &SysnThread::signalSysnFolderEnd);
+    QSignalSpy fileEnds(sync.get(), &SysnThread::signalSysnFileEnd);
+    sync->setStart();
+    sync->slotExternalHttpFile(base + "pullFolderInfo", 200, file);
+    // Nothing has come back yet: that takes the event loop.
+    if (meanwhile == QLatin1String("new pass")) {
+        sync->setStart();
+    } else if (meanwhile == QLatin1String("lost")) {
+        emit Helper::getInstance()->signalExternalHttpConnect(false);
+    } else if (meanwhile == QLatin1String("gone")) {
+        sync.reset();
+    } else if (meanwhile == QLatin1String("second")) {
+        // Written after the first, which it finds in place.
+        sync->slotExternalHttpData(base + "pullFileInfo", 200, envelope("[]").toUtf8());
+        QCOMPARE(fileEnds.count(), 0);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    if (stageEnds) {
+        QTRY_COMPARE_WITH_TIMEOUT(folderEnds.count(), 1, 20000);
+    } else {
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(folderEnds.count(), 0);
+    }
+    if (meanwhile == QLatin1String("second"))
+        QTRY_COMPARE_WITH_TIMEOUT(fileEnds.count(), 1, 20000);
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxA'").toInt(), written ? 1 : 0);
+    // The file goes with the last holder.
+    const QString path = file->fileName();
+    sync.reset();
+    file.reset();
+    QVERIFY(!QFileInfo::exists(path));
+}
+
 void TestPullWriters::writersStayOnTheirThread()
 {
     SysnThread sync;
