@@ -17,7 +17,8 @@ class QIODevice;
 //
 // What it accepts is what QJsonDocument accepts for the whole answer: a
 // document that does not parse is unreadable, whichever part is wrong; a
-// member given twice counts with its last value.
+// member given twice counts with its last value (an earlier "data" array is
+// only checked for its shape).
 class EnvelopeReader
 {
 public:
