@@ -15,6 +15,7 @@
 #include "mainwindow/tools/toolswidget.h"
 #include "accounts/errorcodes.h"
 #include "mainwindow/cloudreplies.h"
+#include "mainwindow/librarynotice.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -250,7 +251,7 @@ void MainWindow::initConnect()
     });
     // A signed-in window hears of a lost network through its rounds, which
     // end the running round before anything else reacts, and pass it on to
-    // the offline merge (onRoundEnded, onConnectionLost).
+    // the offline merge (roundSettled, onConnectionLost).
     if (m_loginType == LOGIN_OFFLINE)
         connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
@@ -325,6 +326,7 @@ void MainWindow::connectRounds()
 {
     connect(m_rounds, &SyncRounds::roundEnded, this,
             [this](int, bool, int result) { onRoundEnded(result); });
+    connect(m_rounds, &SyncRounds::libraryUnreadable, this, &MainWindow::onLibraryUnreadable);
     connect(m_rounds, &SyncRounds::storageWarning, this,
             [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
     connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
@@ -342,6 +344,10 @@ void MainWindow::connectRounds()
     connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
 
     connect(m_rounds, &SyncRounds::middleStep, m_offlineMerge, [this] { m_offlineMerge->roundHalfway(); });
+    // What reached the cloud is only known once the round's uploads have
+    // their answers.
+    connect(m_rounds, &SyncRounds::roundSettled, m_offlineMerge,
+            [this](int, bool, int result) { m_offlineMerge->roundEnded(result); });
 }
 
 void MainWindow::initText()
@@ -521,8 +527,21 @@ void MainWindow::onRoundEnded(int result)
     reloadViews();
     m_folderWidget->update();
     setSyncIndicator(false);
-    if (m_offlineMerge)
-        m_offlineMerge->roundEnded(result);
+    // Brought up to date after all: what the box said no longer holds.
+    if (result == SyncRounds::RoundComplete && m_unsyncedBox)
+        m_unsyncedBox->close();
+}
+
+void MainWindow::onLibraryUnreadable(const QString& reason)
+{
+    // One box at a time, saying the latest; a round's answers mostly fail
+    // for the same reason, which the box already says.
+    if (m_unsyncedBox && m_unsyncedBox->isVisible() && m_unsyncedReason == reason)
+        return;
+    if (m_unsyncedBox)
+        m_unsyncedBox->close();
+    m_unsyncedReason = reason;
+    m_unsyncedBox = LibraryNotice::showUnsynced(this, reason);
 }
 
 void MainWindow::onConnectionLost()
@@ -685,7 +704,7 @@ void MainWindow::slotExternalHttpConnect(bool state)
     if (state)
         return;
     // The rounds end the running one, then tell the window (onRoundEnded,
-    // onConnectionLost), which tells the merge.
+    // onConnectionLost) and the merge.
     if (m_rounds)
         m_rounds->slotExternalHttpConnect(false);
     else
