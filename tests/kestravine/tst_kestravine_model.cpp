@@ -50,6 +50,9 @@ private slots:
 
 private:
     LhSaneImageModel* makeModel(const LhSaneImageModel::Timeouts& timeouts = fastTimeouts());
+    // The scanner layer of a model over the one device, which lists it;
+    // null when it does not start.
+    SaneScanner* scannerFor(const FakeSane::Device& device, const LhSaneImageModel::Timeouts& timeouts);
     static LhSaneImageModel::Timeouts fastTimeouts();
 
     std::shared_ptr<FakeSane> m_fake;
@@ -87,6 +90,14 @@ LhSaneImageModel* TestKestravineModel::makeModel(const LhSaneImageModel::Timeout
 {
     m_model = new LhSaneImageModel(m_fake, timeouts);
     return m_model;
+}
+
+SaneScanner* TestKestravineModel::scannerFor(const FakeSane::Device& device,
+                                             const LhSaneImageModel::Timeouts& timeouts)
+{
+    m_fake->setDevices({device});
+    LhSaneImageModel* model = makeModel(timeouts);
+    return model->Init() == 0 && model->GetDSCount() == 1 ? model->scanner() : nullptr;
 }
 
 void TestKestravineModel::removeKeepsCurrent_data()
@@ -429,13 +440,11 @@ void TestKestravineModel::jobBehindASlowListing()
     QFETCH(int, listingMs);
     FakeSane::Device flatbed;
     flatbed.name = "fake:flat";
-    m_fake->setDevices({flatbed});
     LhSaneImageModel::Timeouts t = fastTimeouts();
     t.openMs = 200;
     t.scanMs = 5000;
-    LhSaneImageModel* model = makeModel(t);
-    QCOMPARE(model->Init(), 0);
-    SaneScanner* scanner = model->scanner();
+    SaneScanner* scanner = scannerFor(flatbed, t);
+    QVERIFY(scanner);
     QSignalSpy ended(scanner, &SaneScanner::scanEnded);
     QSignalSpy ready(scanner, &SaneScanner::capabilitiesReady);
     m_fake->setListingMs(listingMs);
@@ -490,13 +499,11 @@ void TestKestravineModel::endThatHangsIsBounded()
         feeder.readLimit = 100;
         feeder.readDelayMs = 20;
     }
-    m_fake->setDevices({feeder});
     LhSaneImageModel::Timeouts t = fastTimeouts();
     t.openMs = 300;
     t.endMs = 500;
-    LhSaneImageModel* model = makeModel(t);
-    QCOMPARE(model->Init(), 0);
-    SaneScanner* scanner = model->scanner();
+    SaneScanner* scanner = scannerFor(feeder, t);
+    QVERIFY(scanner);
     SaneScanJob job;
     job.saneName = QStringLiteral("fake:feeder");
     job.folder = m_folder->path();
