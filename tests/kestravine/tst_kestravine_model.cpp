@@ -425,19 +425,27 @@ void TestKestravineModel::jobBehindASlowListing_data()
 {
     QTest::addColumn<bool>("settingsRead"); // else a scan
     QTest::addColumn<int>("listingMs");     // -1: never ends
-    QTest::newRow("scan, listing ten times the open limit") << false << 2000;
-    QTest::newRow("settings read, listing ten times the open limit") << true << 2000;
-    QTest::newRow("scan, listing that never ends") << false << -1;
-    QTest::newRow("settings read, listing that never ends") << true << -1;
+    QTest::addColumn<bool>("cancelled");    // by the user while it waits
+    QTest::addColumn<int>("kind");          // of a settings read: Completed when read
+    const int done = SaneScanEnd::Completed;
+    const int timedOut = SaneScanEnd::TimedOut;
+    QTest::newRow("scan, listing ten times the open limit") << false << 2000 << false << done;
+    QTest::newRow("settings read, listing ten times the open limit") << true << 2000 << false << done;
+    QTest::newRow("scan, listing that never ends") << false << -1 << false << timedOut;
+    QTest::newRow("settings read, listing that never ends") << true << -1 << false << timedOut;
+    QTest::newRow("scan cancelled while it waits") << false << 2000 << true << int(SaneScanEnd::Cancelled);
 }
 
 // A job handed over while the worker lists the devices waits for the
 // listing: its open counts from when the worker begins it. A listing that
-// does not end gives the job up once a silent scanner would be.
+// does not end gives the job up once a silent scanner would be; a scan
+// cancelled while it waits ends without opening the scanner.
 void TestKestravineModel::jobBehindASlowListing()
 {
     QFETCH(bool, settingsRead);
     QFETCH(int, listingMs);
+    QFETCH(bool, cancelled);
+    QFETCH(int, kind);
     FakeSane::Device flatbed;
     flatbed.name = "fake:flat";
     LhSaneImageModel::Timeouts t = fastTimeouts();
@@ -449,21 +457,23 @@ void TestKestravineModel::jobBehindASlowListing()
     QSignalSpy ready(scanner, &SaneScanner::capabilitiesReady);
     m_fake->setListingMs(listingMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_fake->isListing(), 30000);
+    const bool served = kind == SaneScanEnd::Completed;
     if (settingsRead) {
         scanner->requestCapabilities(QStringLiteral("fake:flat"));
         QVERIFY(ready.wait(30000));
-        QCOMPARE(ready.first().at(2).toBool(), listingMs > 0);
+        QCOMPARE(ready.first().at(2).toBool(), served);
     } else {
         SaneScanJob job;
         job.saneName = QStringLiteral("fake:flat");
         job.folder = m_folder->path();
         scanner->scan(job);
+        if (cancelled)
+            scanner->cancel();
         QVERIFY(ended.wait(30000));
-        const SaneScanEnd end = ended.first().first().value<SaneScanEnd>();
-        QCOMPARE(int(end.kind), int(listingMs > 0 ? SaneScanEnd::Completed : SaneScanEnd::TimedOut));
-        QCOMPARE(pageFiles(m_folder->path()).size(), listingMs > 0 ? 1 : 0);
+        QCOMPARE(int(ended.first().first().value<SaneScanEnd>().kind), kind);
+        QCOMPARE(pageFiles(m_folder->path()).size(), served ? 1 : 0);
     }
-    QCOMPARE(m_fake->openCount(), listingMs > 0 ? 1 : 0);
+    QCOMPARE(m_fake->openCount(), served ? 1 : 0);
     QVERIFY(!scanner->isBusy());
     m_fake->release();
 }
