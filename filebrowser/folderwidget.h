@@ -127,7 +127,8 @@ private:
     void rebuildBuiltinFolders();
     QString builtinFolderId(MyFolderType type) const;
     QString userFolder() const;
-    void importScans(const QString& scanFolder);
+    // sayWhenNone: a run that brought nothing new is told to the user.
+    void importScans(const QString& scanFolder, bool sayWhenNone);
     QSet<QString> recordedNamesIn(const QString& folder, const QString& folderId) const;
     // steps: the journal steps of copies the import made (empty for files
     // that were in the library's folders already).
@@ -159,6 +160,7 @@ private:
     QStringList m_builtinFolderIds; // by MyFolderType; rebuilt at each camera or scanner start
     QSet<QString> m_scanSnapshot;   // names in "My Scans" when the scanner last started
     int m_scanRun = 0;              // counts scanner starts: only the latest run's end imports
+    bool m_scanPending = false;     // the latest run's pages are not brought in yet
     std::shared_ptr<AddFileJobs> m_addFileJobs = newAddFileJobs(this);
 };
 

@@ -67,6 +67,8 @@ private slots:
     void scanWithKestravine();
     void scanIntoAnyDataRoot();
     void scannerStartedAgain();
+    void scannerHangingAtExit_data();
+    void scannerHangingAtExit();
     void scannerRuns_data();
     void scannerRuns();
     void scannerMissing();
@@ -87,6 +89,9 @@ private:
     QList<QVariantList> rowsIn(const QString& folderId) const;
     QStringList namesIn(const QString& folderId) const;
     void useScanner(const QString& program);
+    // The last line the panel logged on how the scanner program ended.
+    QString lastScannerEnd() const;
+    static int scannerCopies();
     void pressRow(FolderWidget& panel, const char* labelName);
     QString currentFolderId(FolderWidget& panel) const;
 
@@ -155,6 +160,23 @@ void TestAddFiles::useScanner(const QString& program)
     QDir().mkpath(QFileInfo(installed).absolutePath());
     QFile::remove(installed);
     QVERIFY(QFile::link(program, installed));
+}
+
+QString TestAddFiles::lastScannerEnd() const
+{
+    const QString log = m_lib.logText();
+    const int at = log.lastIndexOf(QStringLiteral("Scanner program ended"));
+    return at < 0 ? QString() : log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).trimmed();
+}
+
+// Running copies of the staged scanner program.
+int TestAddFiles::scannerCopies()
+{
+    const QString running = QFileInfo(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine")).canonicalFilePath();
+    int n = 0;
+    for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
+        n += entry.executable == running ? 1 : 0;
+    return n;
 }
 
 // The way a user gets there: the add-file button pops the menu up, a press
@@ -314,6 +336,7 @@ void TestAddFiles::scanWithKestravine()
                                                   {kScans}))
             pages << number.match(row.at(0).toString()).captured(1).toInt();
         QCOMPARE(pages, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
     }
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
 }
@@ -344,6 +367,7 @@ void TestAddFiles::scanIntoAnyDataRoot()
     const QStringList names = namesIn(kScans);
     QCOMPARE(names.size(), 1);
     QVERIFY(QFileInfo(m_lib.userFolder() + QStringLiteral("/My Folder/My Scans/") + names.first()).isFile());
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
 }
 
 // A second start while the scanner program waits for the user: the waiting
@@ -351,21 +375,13 @@ void TestAddFiles::scanIntoAnyDataRoot()
 // its end records, once, without a word about the stopped run.
 void TestAddFiles::scannerStartedAgain()
 {
-    const QString program = QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine");
-    useScanner(program);
-    const QString running = QFileInfo(program).canonicalFilePath();
-    auto copies = [&running] {
-        int n = 0;
-        for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
-            n += entry.executable == running ? 1 : 0;
-        return n;
-    };
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
     FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
     QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
     QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
     panel.slotCreateFromScanner();
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 1, kWait);
     qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
     panel.slotCreateFromScanner();
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
@@ -373,7 +389,51 @@ void TestAddFiles::scannerStartedAgain()
     QCOMPARE(rowsIn(kScans).size(), 1);
     QCOMPARE(sync.count(), 1);
     QCOMPARE(notices.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 0, kWait);
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
+}
+
+void TestAddFiles::scannerHangingAtExit_data()
+{
+    QTest::addColumn<bool>("replaced"); // by the next start, while it hangs
+    QTest::newRow("left to end") << false;
+    QTest::newRow("replaced by the next start") << true;
+}
+
+// The staged scanner program writes its page, then its teardown hangs for
+// good: it still ends, with status 0, and the page comes in. Replaced by
+// the next "Create from scanner" while it hangs, its page comes in as well
+// as the next run's.
+void TestAddFiles::scannerHangingAtExit()
+{
+    QFETCH(bool, replaced);
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", "1");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    // Its own end is not waited for when it is replaced.
+    FolderWidget::setScanSettleMs(replaced ? 600000 : 50);
+    pressRow(panel, "menu_lbl_scanner");
+    if (replaced) {
+        QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 1, 180000);
+        FolderWidget::setScanSettleMs(50);
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+        pressRow(panel, "menu_lbl_scanner");
+    }
+    const int pages = replaced ? 2 : 1;
+    QVERIFY(QTest::qWaitFor([&] { return namesIn(kScans).size() == pages; }, 180000));
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
+    QTRY_COMPARE_WITH_TIMEOUT(sync.count(), pages, kWait);
+    QCOMPARE(notices.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 0, kWait);
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
 }
 
 void TestAddFiles::scannerRuns_data()

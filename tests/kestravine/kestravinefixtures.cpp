@@ -133,6 +133,18 @@ void FakeSane::setDevices(const std::vector<Device>& devices)
     m_devices = devices;
 }
 
+void FakeSane::setListingMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listingMs = ms;
+}
+
+bool FakeSane::isListing() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listing;
+}
+
 void FakeSane::release()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,7 +199,14 @@ void FakeSane::exit() {}
 
 SANE_Status FakeSane::getDevices(const SANE_Device*** list, SANE_Bool)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_listing = true;
+    const auto released = [this]() { return m_released; };
+    if (m_listingMs < 0)
+        m_wake.wait(lock, released);
+    else if (m_listingMs > 0)
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_listingMs), released);
+    m_listing = false;
     m_saneDevices.clear();
     for (const Device& d : m_devices)
         m_saneDevices.push_back(SANE_Device{d.name.c_str(), d.vendor.c_str(), d.model.c_str(), "flatbed scanner"});
@@ -360,7 +379,7 @@ SANE_Status FakeSane::readLocked(Handle* h, SANE_Byte* data, SANE_Int maxLength,
 
 void FakeSane::cancel(SANE_Handle handle)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_cancels;
     m_lastCancelMs = steadyNowMs();
     if (m_readError != std::chrono::steady_clock::time_point() && m_errorToCancelMs < 0)
@@ -370,4 +389,6 @@ void FakeSane::cancel(SANE_Handle handle)
         h->cancelled = true;
     h->bytesLeft = 0;
     m_wake.notify_all();
+    if (h->device.hangInCancel)
+        m_wake.wait(lock, [this]() { return m_released; });
 }
