@@ -10,7 +10,6 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
 #include "library/libraryimport.h"
-#include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
@@ -174,11 +173,7 @@ QString TestAddFiles::lastScannerEnd() const
 // Running copies of the staged scanner program.
 int TestAddFiles::scannerCopies()
 {
-    const QString running = QFileInfo(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine")).canonicalFilePath();
-    int n = 0;
-    for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
-        n += entry.executable == running ? 1 : 0;
-    return n;
+    return runningCopies(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
 }
 
 // The way a user gets there: the add-file button pops the menu up, a press
