@@ -351,6 +351,7 @@ void FolderWidget::slotCreateFromScanner()
     m_scanPending = true;
     const int run = ++m_scanRun;
     auto* process = new QProcess(this);
+    m_scanProcess = process;
     // Nothing is read back; a pipe nobody drains would stall the program.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
@@ -430,6 +431,28 @@ void FolderWidget::importScans(const QString& scanFolder, bool sayWhenNone)
     // replaced it must not both record the same pages.
     m_scanSnapshot.unite(names);
     recordInBackground(fresh, {}, builtinFolderId(MYFOLDER_SCANS), MYFOLDER_SCANS, true);
+}
+
+void FolderWidget::endScanRun(const QDeadlineTimer& deadline)
+{
+    // Neither the run's end nor its waiting import brings anything in now.
+    m_scanPending = false;
+    ++m_scanRun;
+    auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    QProcess* process = m_scanProcess;
+    // One that has just ended on its own is only heard (not signalled);
+    // one still running gets the end a new start gives it. It writes a page
+    // under a hidden name and names it only once complete, so what it was
+    // writing stays out.
+    if (process && process->state() != QProcess::NotRunning && !process->waitForFinished(0)) {
+        process->terminate();
+        if (!process->waitForFinished(qMin(kScannerStopGraceMs, left()))) {
+            process->kill();
+            process->waitForFinished(left());
+        }
+    }
+    // Recorded while the library is still this user's.
+    importScans(userFolder() + QStringLiteral("/My Folder/My Scans"), false);
 }
 
 // ------------------------------------------------------------------ import
@@ -655,6 +678,8 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     AddFileJobs& jobs = *m_addFileJobs;
     if (!jobs.group.stopping())
         jobs.stopDeadline = QDeadlineTimer(msecs);
+    if (m_scanPending)
+        endScanRun(jobs.stopDeadline);
     jobs.group.stop();
     const bool ended = jobs.group.wait(int(qMax<qint64>(0, jobs.stopDeadline.remainingTime())));
     // Announced, never taken over: they lie in the library's folder already.

@@ -99,9 +99,13 @@ int kestravineMain(int& argc, char** argv)
         result = app.exec();
     }
     guard.release();
-    // Ends the process, not only this function: the rest is teardown.
-    endWithin(kEndBoundMs, result);
-    if (!qEnvironmentVariableIsEmpty("KESTRAVINE_TEST_HANG_AT_EXIT"))
+    // Ends the process, not only this function: the rest is teardown. Tests
+    // that need the program to stay once its pages are written ("forever")
+    // leave the bound out.
+    const QString hang = qEnvironmentVariable("KESTRAVINE_TEST_HANG_AT_EXIT");
+    if (hang != QLatin1String("forever"))
+        endWithin(kEndBoundMs, result);
+    if (!hang.isEmpty())
         hangInTeardown();
     return result;
 }

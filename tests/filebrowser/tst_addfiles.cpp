@@ -10,7 +10,6 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
 #include "library/libraryimport.h"
-#include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
@@ -69,6 +68,8 @@ private slots:
     void scannerStartedAgain();
     void scannerHangingAtExit_data();
     void scannerHangingAtExit();
+    void panelGoesDuringScan_data();
+    void panelGoesDuringScan();
     void scannerRuns_data();
     void scannerRuns();
     void scannerMissing();
@@ -172,11 +173,7 @@ QString TestAddFiles::lastScannerEnd() const
 // Running copies of the staged scanner program.
 int TestAddFiles::scannerCopies()
 {
-    const QString running = QFileInfo(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine")).canonicalFilePath();
-    int n = 0;
-    for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
-        n += entry.executable == running ? 1 : 0;
-    return n;
+    return runningCopies(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
 }
 
 // The way a user gets there: the add-file button pops the menu up, a press
@@ -434,6 +431,68 @@ void TestAddFiles::scannerHangingAtExit()
     QCOMPARE(notices.count(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 0, kWait);
     QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
+}
+
+void TestAddFiles::panelGoesDuringScan_data()
+{
+    QTest::addColumn<QByteArray>("hang"); // the scanner program's teardown, once its page is written
+    QTest::addColumn<QString>("state");   // of the run when the panel goes
+    QTest::addColumn<QString>("end");     // how the panel saw the program end
+    QTest::newRow("scanner still running")
+        << QByteArray("forever") << "running" << "Scanner program ended by signal 15";
+    QTest::newRow("scanner ended on its own, not heard yet")
+        << QByteArray() << "ended" << "Scanner program ended with status 0";
+    QTest::newRow("import waiting") << QByteArray() << "waiting" << "Scanner program ended with status 0";
+}
+
+// The panel goes (sign-out) after the staged scanner program wrote its page:
+// while the program still runs, when it has just ended on its own and the
+// panel has not heard of it yet, or while its import waits. The program is
+// ended and its page is recorded before the panel is gone; the page that was
+// there before the run is not, nor one it was still writing (under a hidden
+// name).
+void TestAddFiles::panelGoesDuringScan()
+{
+    QFETCH(QByteArray, hang);
+    QFETCH(QString, state);
+    QFETCH(QString, end);
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", hang);
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    QVERIFY(SampleFiles::writeImage(scans + QStringLiteral("/earlier.png"), 4));
+    FolderWidget::setScanSettleMs(600000);
+    auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
+    panel->slotCreateFromScanner();
+    auto* process = panel->findChild<QProcess*>();
+    QVERIFY(process);
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    QSignalSpy ended(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    if (state == QLatin1String("ended")) {
+        // Not one event is handled until the panel goes.
+        const QDeadlineTimer bound(180000);
+        while ((pageFiles(scans).size() < 2 || scannerCopies() > 0) && !bound.hasExpired())
+            QThread::msleep(20);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 2, 180000);
+        if (state == QLatin1String("waiting"))
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+    }
+    QCOMPARE(scannerCopies(), state == QLatin1String("running") ? 1 : 0);
+    QCOMPARE(ended.count(), state == QLatin1String("waiting") ? 1 : 0);
+    QVERIFY(QxTest::writeFile(scans + QStringLiteral("/.kestravine-half.part"), QByteArray(100, 'j')));
+
+    delete panel;
+    QCOMPARE(scannerCopies(), 0);
+    QStringList pages = pageFiles(scans);
+    pages.removeOne(QStringLiteral("earlier.png"));
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(namesIn(kScans), pages);
+    QCOMPARE(lastScannerEnd(), end);
 }
 
 void TestAddFiles::scannerRuns_data()

@@ -1,7 +1,8 @@
 // Importing files in an offline user's main window on an X server, as the
 // user lives it: the window's close button during an import, signing out
-// during an import or a copy in the file pane, and a disk that fills up
-// part-way (a small tmpfs, which needs root to mount).
+// during an import or a copy in the file pane, a disk that fills up
+// part-way (a small tmpfs, which needs root to mount), and the scanner
+// program still running when the window goes.
 #include "core/helper.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/mainwindow.h"
 #include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
+#include "tests/kestravine/kestravinefixtures.h"
 #include "tests/library/userlibrary.h"
 #include "widgets/remindmessagebox.h"
 
@@ -32,6 +34,7 @@ namespace {
 constexpr int kWait = 60000;
 const QString kDocs = QStringLiteral("qx0000001");
 const QString kBooks = QStringLiteral("qx0000002");
+const QString kScans = QStringLiteral("qx0000003");
 const QString kInput = QStringLiteral("qx0000004");
 
 // Asks a window to close the way the window manager does when its close
@@ -132,6 +135,8 @@ private slots:
     void signOutDuringJob();
     void fullDisk_data();
     void fullDisk();
+    void scannerRunningWhenWindowGoes_data();
+    void scannerRunningWhenWindowGoes();
 
 private:
     MainWindow* openWindow();
@@ -143,6 +148,7 @@ private:
     UserLibrary m_lib;
     QTemporaryDir m_files;
     QList<int> m_exits;
+    SaneTestConfig m_sane;
 };
 
 void TestAddFilesWindow::initTestCase()
@@ -406,6 +412,72 @@ void TestAddFilesWindow::fullDisk()
     QCOMPARE(filesIn(kInput), all);
     QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
     window.reset();
+}
+
+void TestAddFilesWindow::scannerRunningWhenWindowGoes_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("signing out") << false;
+    QTest::newRow("the close button") << true;
+}
+
+// The staged scanner program has written its page and stays (its teardown
+// hangs) when the user signs out or closes the window: it is ended, and the
+// page is in the library of the user who scanned, before the process ends
+// (with status 0) when the window was closed. The user who signs in next
+// finds nothing of it in theirs.
+void TestAddFilesWindow::scannerRunningWhenWindowGoes()
+{
+    QFETCH(bool, close);
+    QVERIFY(m_sane.isValid());
+    const QString staged = QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine");
+    const QString installed = m_lib.installFolder() + QStringLiteral("/Kestravine/Kestravine");
+    QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
+    QFile::remove(installed);
+    QVERIFY(QFile::link(staged, installed));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", "forever");
+    // An import left waiting would come at once.
+    FolderWidget::setScanSettleMs(50);
+    QStringList recordedAtExit;
+    MainWindow::setProcessExit([&](int code) {
+        m_exits << code;
+        recordedAtExit = namesIn(kScans);
+    });
+    const QString user = m_lib.userId();
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+        FolderWidget::setScanSettleMs(-1);
+        MainWindow::setProcessExit([this](int code) { m_exits << code; });
+        QFile::remove(installed);
+        m_lib.switchUser(user);
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    QDir(scans).removeRecursively();
+
+    MainWindow* window = openWindow();
+    window->folderPanel()->slotCreateFromScanner();
+    QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 1, 180000);
+    QCOMPARE(runningCopies(staged), 1);
+    if (close) {
+        QVERIFY(askToClose(window->winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kWait);
+        QCOMPARE(recordedAtExit, pageFiles(scans));
+    }
+    // What the first window does at sign-out (after a close the process
+    // would have ended).
+    delete window;
+    QCOMPARE(runningCopies(staged), 0);
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
+
+    QVERIFY(m_lib.switchUser(QStringLiteral("qxscannext")));
+    std::unique_ptr<MainWindow> next(openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(next->filePane()->isLoaded(), kWait);
+    QCOMPARE(namesIn(kScans), QStringList());
+    next.reset();
+    QVERIFY(m_lib.switchUser(user));
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
 }
 
 QTEST_MAIN(TestAddFilesWindow)

@@ -1,7 +1,10 @@
 #include "tests/kestravine/kestravinefixtures.h"
 
+#include "platform/processlist.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +49,15 @@ void SaneTestConfig::write(const QStringList& extra)
 QStringList pageFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+int runningCopies(const QString& executable)
+{
+    const QString running = QFileInfo(executable).canonicalFilePath();
+    int n = 0;
+    for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
+        n += entry.executable == running ? 1 : 0;
+    return n;
 }
 
 QStringList partialFiles(const QString& folder)

@@ -141,3 +141,6 @@ inline SaneScanEnd scanCancelledMidPage(SaneScanner& scanner, const SaneScanJob&
 // of unfinished pages.
 QStringList pageFiles(const QString& folder);
 QStringList partialFiles(const QString& folder);
+
+// This user's running copies of the program file at executable.
+int runningCopies(const QString& executable);
