@@ -453,10 +453,16 @@ void LoginWidget::slotBtnCloseClicked()
     emit signalClose();
 }
 
+void LoginWidget::setSignInBusy(bool busy)
+{
+    signInBusy = busy;
+    loginButton->setEnabled(!busy && !requestInFlight);
+}
+
 void LoginWidget::slotBtnLoginClicked()
 {
     // One request at a time: a second answer would open a second main window.
-    if (requestInFlight)
+    if (requestInFlight || signInBusy)
         return;
     loginButton->blockSignals(true);
     if (accountEdit->text().isEmpty()) {
@@ -488,7 +494,7 @@ void LoginWidget::slotBtnLoginClicked()
 void LoginWidget::finishRequest()
 {
     requestInFlight = false;
-    loginButton->setEnabled(true);
+    loginButton->setEnabled(!signInBusy);
 }
 
 void LoginWidget::slotBtnRegisterClicked()
@@ -512,6 +518,8 @@ void LoginWidget::slotLabForgetClicked()
 
 void LoginWidget::slotLabOfflineClicked()
 {
+    if (signInBusy)
+        return;
     QString id = Helper::ReadUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"));
     if (id.isEmpty()) {
         id = Helper::buildOfflineUserId();

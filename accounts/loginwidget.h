@@ -42,6 +42,10 @@ public:
     // The sign-in went nowhere (the user's files could not be opened) and
     // the page stays on screen: it takes a sign-in again, as when shown anew.
     void takeSignInAgain();
+    // The first window is preparing the library of a sign-in: the page shows
+    // it is busy as while its own request is under way, and starts no other
+    // sign-in (account or offline) until that is done.
+    void setSignInBusy(bool busy);
 
 signals:
     void signalClose();
@@ -125,6 +129,8 @@ private:
     bool passwordFromStore = false;
     // A "user/login" request of this page has no answer yet.
     bool requestInFlight = false;
+    // A sign-in is being prepared (setSignInBusy).
+    bool signInBusy = false;
     // signalLoginMain went out: later replies are stale until the page is
     // shown again (or told that the sign-in went nowhere).
     bool signedIn = false;

@@ -24,7 +24,12 @@ void print(const QStringList& files)
     Print::addPrintFiles(files);
 }
 
-const CaptureModule::Entries kEntries{openCamera, printer, print};
+void cancelPrinting()
+{
+    Print::cancelBatches();
+}
+
+const CaptureModule::Entries kEntries{openCamera, printer, print, cancelPrinting};
 
 } // namespace
 

@@ -31,6 +31,9 @@ public:
         // Prints the files: images as pages, text as a document, the rest
         // through their default applications.
         void (*print)(const QStringList& files);
+        // Ends the print batches under way without printing, asking or
+        // telling anything (the window they are for is going).
+        void (*cancelPrinting)();
     };
 
     // The entries, loading the module on the first call; nullptr when the

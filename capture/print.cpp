@@ -36,6 +36,20 @@ constexpr int kDefaultBaseMs = 60 * 1000;
 constexpr int kDefaultPerPageMs = 20 * 1000;
 QAtomicInt baseLimitMs(kDefaultBaseMs);
 QAtomicInt perPageLimitMs(kDefaultPerPageMs);
+// Counts the cancellations: a batch that began under an earlier count is
+// cancelled.
+QAtomicInt cancellations(0);
+
+Print::Cancelled cancelledSinceNow()
+{
+    const int at = cancellations.loadAcquire();
+    return [at] { return cancellations.loadAcquire() != at; };
+}
+
+bool never()
+{
+    return false;
+}
 
 enum class Kind { Image, Text, Pdf, Other };
 
@@ -58,9 +72,12 @@ Kind kindOf(const QString& path)
 // folders go when the batch has been printed.
 using PageFolders = std::vector<std::unique_ptr<QTemporaryDir>>;
 
-QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport& report)
+QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport& report,
+                       const Print::Cancelled& cancelled)
 {
-    const int pages = CommonFunc::getPdfPage(pdfPath);
+    const int pages = CompanionProgram::conversionPageCount(pdfPath, cancelled);
+    if (cancelled())
+        return {};
     if (pages <= 0) {
         qWarning().noquote() << "No pages to print in:" << pdfPath;
         report.pdfPagesMissing(pdfPath, 0, 0);
@@ -76,13 +93,16 @@ QStringList pageImages(const QString& pdfPath, PageFolders& folders, PrintReport
     }
     const qint64 limit = qint64(baseLimitMs.loadRelaxed()) + qint64(perPageLimitMs.loadRelaxed()) * pages;
     const QStringList images = CompanionProgram::conversionPageImages(
-        pdfPath, folder->path() + QLatin1Char('/'), int(qMin<qint64>(limit, INT_MAX)));
+        pdfPath, folder->path() + QLatin1Char('/'), int(qMin<qint64>(limit, INT_MAX)), cancelled);
+    // The folder goes with the batch, and the pages in it.
+    folders.push_back(std::move(folder));
+    if (cancelled())
+        return {};
     if (images.size() < pages) {
         qWarning().noquote() << "Only" << images.size() << "of" << pages << "pages ready within" << limit
                              << "ms for:" << pdfPath;
         report.pdfPagesMissing(pdfPath, images.size(), pages);
     }
-    folders.push_back(std::move(folder));
     return images;
 }
 
@@ -92,13 +112,17 @@ struct SortedBatch
     QStringList images, texts, others;
     std::shared_ptr<PageFolders> folders = std::make_shared<PageFolders>();
     PrintReport report;
+    Print::Cancelled cancelled;
 };
 
-SortedBatch sortBatch(Print* print, const QStringList& files)
+SortedBatch sortBatch(Print* print, const QStringList& files, const Print::Cancelled& cancelled)
 {
     SortedBatch batch;
+    batch.cancelled = cancelled;
     QStringList pdfs;
     for (const QString& path : files) {
+        if (cancelled())
+            return batch;
         emit print->signalProcessingIn(path);
         const QFileInfo info(path);
         if (!info.exists()) {
@@ -119,8 +143,10 @@ SortedBatch sortBatch(Print* print, const QStringList& files)
         }
     }
     for (const QString& pdf : qAsConst(pdfs)) {
+        if (cancelled())
+            return batch;
         emit print->signalProcessingIn(pdf);
-        batch.images << pageImages(pdf, *batch.folders, batch.report);
+        batch.images << pageImages(pdf, *batch.folders, batch.report, cancelled);
     }
     return batch;
 }
@@ -250,31 +276,42 @@ void Print::addPrintFiles(QStringList files)
     }
     emit print->signalStartMaskIn();
     emit print->signalProcessStartIn();
-    QThreadPool::globalInstance()->start([print, files] {
-        auto batch = std::make_shared<SortedBatch>(sortBatch(print, files));
+    QThreadPool::globalInstance()->start([print, files, cancelled = cancelledSinceNow()] {
+        auto batch = std::make_shared<SortedBatch>(sortBatch(print, files, cancelled));
+        // A cancelled batch is done with its pages at once, whenever (and
+        // whether) the window's thread comes to the call below.
+        if (cancelled())
+            batch->folders.reset();
         QMetaObject::invokeMethod(print, [print, batch] {
-            print->finishBatch(batch->images, batch->texts, batch->others, batch->report);
+            print->finishBatch(batch->images, batch->texts, batch->others, batch->report, batch->cancelled);
             // Printing is done: the page images can go.
             batch->folders.reset();
         }, Qt::QueuedConnection);
     });
 }
 
+void Print::cancelBatches()
+{
+    cancellations.fetchAndAddOrdered(1);
+}
+
 void Print::onFilesClassified(const QStringList& imagePaths, const QStringList& textPaths,
                               const QStringList& otherPaths)
 {
     PrintReport report;
-    finishBatch(imagePaths, textPaths, otherPaths, report);
+    finishBatch(imagePaths, textPaths, otherPaths, report, cancelledSinceNow());
 }
 
 void Print::finishBatch(const QStringList& imagePaths, const QStringList& textPaths,
-                        const QStringList& otherPaths, PrintReport& report)
+                        const QStringList& otherPaths, PrintReport& report, const Cancelled& cancelled)
 {
     emit signalProcessOverIn();
-    if (!imagePaths.isEmpty()) {
-        printImages(dialogParent(), imagePaths, report);
+    if (cancelled()) {
+        // The window it was for is going (sign-out): nothing is asked or told.
+    } else if (!imagePaths.isEmpty()) {
+        printImages(dialogParent(), imagePaths, report, cancelled);
     } else if (!textPaths.isEmpty()) {
-        printTexts(dialogParent(), textPaths, report);
+        printTexts(dialogParent(), textPaths, report, cancelled);
     } else {
         for (const QString& path : otherPaths) {
             if (printWithSystemDefault(path))
@@ -283,7 +320,8 @@ void Print::finishBatch(const QStringList& imagePaths, const QStringList& textPa
                 report.notOpened(path);
         }
     }
-    report.tell(dialogParent());
+    if (!cancelled())
+        report.tell(dialogParent());
     emit signalCloseMaskIn();
 }
 
@@ -301,15 +339,17 @@ Print::Placement Print::placeOnPage(const QSize& page, const QSize& image)
 void Print::showPrintDialog(QWidget* parent, const QStringList& imagePaths)
 {
     PrintReport report;
-    printImages(parent, imagePaths, report);
+    printImages(parent, imagePaths, report, never);
     report.tell(parent);
     emit signalCloseMaskIn();
 }
 
-void Print::printImages(QWidget* parent, const QStringList& imagePaths, PrintReport& report)
+void Print::printImages(QWidget* parent, const QStringList& imagePaths, PrintReport& report,
+                        const Cancelled& cancelled)
 {
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrintDialogRunner::instance()->run(&printer, parent)) {
+    // Cancelled while the dialog was up: the user signed out meanwhile.
+    if (!PrintDialogRunner::instance()->run(&printer, parent) || cancelled()) {
         report.cancelled();
         return;
     }
@@ -346,12 +386,13 @@ void Print::printImages(QWidget* parent, const QStringList& imagePaths, PrintRep
 void Print::printMultipleFiles(QWidget* parent, const QStringList& textPaths)
 {
     PrintReport report;
-    printTexts(parent, textPaths, report);
+    printTexts(parent, textPaths, report, never);
     report.tell(parent);
     emit signalCloseMaskIn();
 }
 
-void Print::printTexts(QWidget* parent, const QStringList& textPaths, PrintReport& report)
+void Print::printTexts(QWidget* parent, const QStringList& textPaths, PrintReport& report,
+                       const Cancelled& cancelled)
 {
     QStringList texts;
     for (const QString& path : textPaths) {
@@ -368,7 +409,7 @@ void Print::printTexts(QWidget* parent, const QStringList& textPaths, PrintRepor
     if (texts.isEmpty())
         return;
     QPrinter printer(QPrinter::ScreenResolution);
-    if (!PrintDialogRunner::instance()->run(&printer, parent)) {
+    if (!PrintDialogRunner::instance()->run(&printer, parent) || cancelled()) {
         report.cancelled();
         return;
     }

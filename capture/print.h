@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QStringList>
 
+#include <functional>
+
 class PrintReport;
 class QWidget;
 
@@ -25,6 +27,13 @@ public:
     // still converts; its dialogs then go with the active window.
     static void setMainWindow(QWidget* window);
     static void addPrintFiles(QStringList files);
+    // Ends every batch under way without printing: a conversion that runs is
+    // stopped, the page images go, and no dialog or box comes up for it. A
+    // batch ends so with its close-mask signal. Sign-out calls it before the
+    // window it printed for goes.
+    static void cancelBatches();
+    // Whether a batch was cancelled (cancelBatches) since it began.
+    using Cancelled = std::function<bool()>;
 
     void showPrintDialog(QWidget* parent, const QStringList& imagePaths);
     void printMultipleFiles(QWidget* parent, const QStringList& textPaths);
@@ -70,11 +79,12 @@ private:
     explicit Print(QObject* parent = nullptr);
 
     // The end of a batch: prints one kind of file, tells the user what was
-    // left out, emits signalCloseMaskIn.
+    // left out, emits signalCloseMaskIn. A cancelled batch only ends.
     void finishBatch(const QStringList& imagePaths, const QStringList& textPaths,
-                     const QStringList& otherPaths, PrintReport& report);
-    void printImages(QWidget* parent, const QStringList& imagePaths, PrintReport& report);
-    void printTexts(QWidget* parent, const QStringList& textPaths, PrintReport& report);
+                     const QStringList& otherPaths, PrintReport& report, const Cancelled& cancelled);
+    void printImages(QWidget* parent, const QStringList& imagePaths, PrintReport& report,
+                     const Cancelled& cancelled);
+    void printTexts(QWidget* parent, const QStringList& textPaths, PrintReport& report, const Cancelled& cancelled);
     static QWidget* dialogParent();
 
     static Print* curPrint;

@@ -23,6 +23,9 @@ constexpr int kPageImagesWaitMs = 10 * 60 * 1000;
 constexpr qint64 kMaxOutputBytes = 64 * 1024 * 1024;
 constexpr int kStopGraceMs = 2000;
 
+// The CancelScope of the calling thread, if any.
+thread_local CompanionProgram::Cancelled scopeCancelled;
+
 QAtomicInt boundedWaitOverride(0);
 QAtomicInt pageImagesWaitOverride(0);
 
@@ -40,9 +43,10 @@ int pageImagesWait()
 
 // Standard error is thrown away, the exit status is not looked at, and a
 // program that cannot be started yields nothing (see spawnedOutput).
-QByteArray runForOutput(const QString& program, const QStringList& arguments, int finishMs)
+QByteArray runForOutput(const QString& program, const QStringList& arguments, int finishMs,
+                        const CompanionProgram::Cancelled& cancelled = {})
 {
-    return spawnedOutput(program, arguments, finishMs, kMaxOutputBytes);
+    return spawnedOutput(program, arguments, finishMs, kMaxOutputBytes, cancelled);
 }
 
 // The text of an output, up to the first NUL byte.
@@ -52,9 +56,10 @@ QString utf8Text(const QByteArray& bytes)
     return QString::fromUtf8(nul < 0 ? bytes : bytes.left(nul));
 }
 
-QByteArray runConversion(const QStringList& arguments, int finishMs)
+QByteArray runConversion(const QStringList& arguments, int finishMs, const CompanionProgram::Cancelled& cancelled = {})
 {
-    return runForOutput(CompanionProgram::conversionProgramPath(), arguments, finishMs);
+    return runForOutput(CompanionProgram::conversionProgramPath(), arguments, finishMs,
+                        cancelled ? cancelled : scopeCancelled);
 }
 
 } // namespace
@@ -75,6 +80,16 @@ QString conversionProgramPath()
     return CommonFunc::getTheSoftPath() + QStringLiteral("/../") + name + QLatin1Char('/') + name;
 }
 
+CancelScope::CancelScope(Cancelled cancelled) : m_outer(std::move(scopeCancelled))
+{
+    scopeCancelled = std::move(cancelled);
+}
+
+CancelScope::~CancelScope()
+{
+    scopeCancelled = std::move(m_outer);
+}
+
 void setConversionWaitsForTests(int boundedMs, int pageImagesMs)
 {
     boundedWaitOverride.storeRelaxed(qMax(0, boundedMs));
@@ -87,12 +102,13 @@ QByteArray conversionThumbnail(const QString& pdfPath)
                          boundedWait());
 }
 
-QStringList conversionPageImages(const QString& pdfPath, const QString& outputDir, int waitMs)
+QStringList conversionPageImages(const QString& pdfPath, const QString& outputDir, int waitMs,
+                                 const Cancelled& cancelled)
 {
     const QByteArray output = runConversion({QStringLiteral("path=") + pdfPath,
                                              QStringLiteral("type=1"),
                                              QStringLiteral("directory=") + outputDir},
-                                            waitMs);
+                                            waitMs, cancelled);
     // Nothing is trimmed: a piece holding only a line break names no file.
     QStringList paths = utf8Text(output).split(QLatin1Char(';'), Qt::KeepEmptyParts);
     for (int i = paths.size() - 1; i >= 0; --i) {
@@ -100,6 +116,17 @@ QStringList conversionPageImages(const QString& pdfPath, const QString& outputDi
             paths.removeAt(i);
     }
     return paths;
+}
+
+int conversionPageCount(const QString& pdfPath, const Cancelled& cancelled)
+{
+    const QByteArray output = runConversion({QStringLiteral("path=") + pdfPath,
+                                             QStringLiteral("type=3")},
+                                            boundedWait(), cancelled);
+    // A count that could not be read is as good as no pages.
+    bool ok = false;
+    const int pages = utf8Text(output).toInt(&ok, 10);
+    return ok ? pages : 0;
 }
 
 } // namespace CompanionProgram
@@ -111,13 +138,7 @@ QStringList CommonFunc::getPdfImagePathList(const QString& pdfPath, const QStrin
 
 int CommonFunc::getPdfPage(const QString& pdfPath)
 {
-    const QByteArray output = runConversion({QStringLiteral("path=") + pdfPath,
-                                             QStringLiteral("type=3")},
-                                            boundedWait());
-    // A count that could not be read is as good as no pages.
-    bool ok = false;
-    const int pages = utf8Text(output).toInt(&ok, 10);
-    return ok ? pages : 0;
+    return CompanionProgram::conversionPageCount(pdfPath);
 }
 
 int CommonFunc::imagesToPdf(const QString& imagesFolder, const QString& outputPdf)

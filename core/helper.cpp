@@ -25,6 +25,8 @@ QTranslator* Helper::curTranslator = nullptr;
 Helper::Helper()
 {
     curHelper = this;
+    // Handed on queued to the synchronisers.
+    qRegisterMetaType<ReplyFile>("ReplyFile");
     connect(this, &Helper::signalInsideHttp, this, [this](QString url, int code, QString reply) {
         emit signalExternalHttp(url, code, reply);
     });

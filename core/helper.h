@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logintype.h"
+#include "core/replyfile.h"
 
 #include <QObject>
 #include <QString>
@@ -180,7 +181,9 @@ public:
     // and before that once as signalExternalHttpData with the body as it
     // arrived (the pull's answers run to tens of megabytes; turning them into
     // text and back costs more than handling them). The text is only made
-    // while something listens for it.
+    // while something listens for it. A library answer too large to hold in
+    // memory (NetHelper::spoolThreshold) comes as signalExternalHttpFile
+    // instead of signalExternalHttpData, its body in a file.
     // Whether an address the cloud handed us may be fetched: "https://" on
     // the configured cloud host and port, with no credentials in it. Any
     // other address is refused, and the refusal logged.
@@ -239,6 +242,14 @@ signals:
     // The same reply, its body as bytes: the UTF-8 body of a success, the
     // UTF-8 error text of a failure.
     void signalExternalHttpData(QString url, int code, QByteArray reply);
+    // The same for a body that went to a file as it arrived (read it from
+    // its start; it ends at its first NUL byte). The file is removed once
+    // every receiver has let go of it.
+    void signalExternalHttpFile(QString url, int code, ReplyFile reply);
+    // A reply cut off because it could not be taken in (too large, or no
+    // room or no way to store it), before it comes as a failure: reason
+    // says why, in words for the user.
+    void signalExternalHttpRefused(QString url, QString reason);
     void signalInsideHttpConnect(bool state);
     void signalExternalHttpConnect(bool state);
     void signalInsideUpdateFileError(QString couldId);

@@ -74,30 +74,43 @@ QByteArray replyBody(QNetworkReply* reply)
     return body;
 }
 
+// The body of an error response is never handed on: receivers get the
+// error text, and act on status 200 only anyway.
+void announceFailure(Helper* helper, const QString& url, int code, const QString& error, const QString& refused)
+{
+    QXLOG_INFO("reply url:%s , error:%s ,status_code:%d ", NetHelper::redactedUrls(url).toUtf8().constData(),
+               NetHelper::redactedUrls(error).toUtf8().constData(), code);
+    if (failureNotifier())
+        failureNotifier()(Helper::tr("Networkreply Error ..."));
+    if (!refused.isEmpty())
+        emit helper->signalExternalHttpRefused(url, refused);
+    emit helper->signalExternalHttpData(url, code, error.toUtf8());
+    emit helper->signalInsideHttp(url, code, error);
+    if (!SysHelper::SysHostNet(QString()))
+        emit helper->signalInsideHttpConnect(false);
+}
+
 void handleReply(QNetworkReply* reply)
 {
     handlingReply = true;
     Helper* helper = Helper::getInstance();
     const QString url = reply->url().toString();
-    const QByteArray urlText = NetHelper::redactedUrls(url).toUtf8();
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (code == 0 && reply->errorString() == kCanceledText)
-        QXLOG_INFO("reply url:%s , timeout.........", urlText.constData());
+        QXLOG_INFO("reply url:%s , timeout.........", NetHelper::redactedUrls(url).toUtf8().constData());
 
-    if (reply->error() != QNetworkReply::NoError) {
-        // The body of an error response is never handed on: receivers get
-        // the error text, and act on status 200 only anyway. An answer cut
-        // off for its size says so rather than "Operation canceled".
-        const QString refused = NetHelper::refusedReason(reply);
-        const QString error = refused.isEmpty() ? reply->errorString() : refused;
-        QXLOG_INFO("reply url:%s , error:%s ,status_code:%d ", urlText.constData(),
-                   NetHelper::redactedUrls(error).toUtf8().constData(), code);
-        if (failureNotifier())
-            failureNotifier()(Helper::tr("Networkreply Error ..."));
-        emit helper->signalExternalHttpData(url, code, error.toUtf8());
-        emit helper->signalInsideHttp(url, code, error);
-        if (!SysHelper::SysHostNet(QString()))
-            emit helper->signalInsideHttpConnect(false);
+    QString refused = NetHelper::refusedReason(reply);
+    const ReplyFile file = reply->error() == QNetworkReply::NoError ? NetHelper::takeBodyFile(reply, &refused)
+                                                                    : ReplyFile();
+    if (reply->error() != QNetworkReply::NoError || !refused.isEmpty()) {
+        // An answer cut off for its size, or one that could not be stored,
+        // says so rather than "Operation canceled".
+        announceFailure(helper, url, code, refused.isEmpty() ? reply->errorString() : refused, refused);
+    } else if (file) {
+        handlingReply = false;
+        emit helper->signalExternalHttpFile(url, code, file);
+        if (helper->replyTextWanted())
+            emit helper->signalInsideHttp(url, code, QString::fromUtf8(NetHelper::wholeBody(file)));
     } else {
         const QByteArray body = replyBody(reply);
         // Cleared before the announcement: a receiver may wait in an event

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -14,26 +15,126 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSslCertificate>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace {
 
 constexpr int kDefaultTransferTimeout = 120000;
-// Answers to posted requests up to this size are received into one buffer of
-// the announced length: a library's pull answer runs to tens of megabytes,
-// and taken in piece by piece it is handed between threads and copied
-// together again.
-constexpr int kAnswerBuffer = 512 * 1024 * 1024;
 std::atomic<int> transferTimeoutMs{kDefaultTransferTimeout};
-// Answers with the library's rows, and the small envelopes of everything else.
-constexpr qint64 kDefaultLibraryLimit = kAnswerBuffer;
+// Answers with the library's rows have no size of their own: a library of
+// pictures carries a thumbnail in every row and runs to hundreds of
+// megabytes. Only the room to store them bounds them. Every other answer is
+// a small envelope.
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max();
+constexpr qint64 kDefaultLibraryLimit = kNoLimit;
 constexpr qint64 kDefaultEnvelopeLimit = 1024 * 1024;
 std::atomic<qint64> libraryLimit{kDefaultLibraryLimit};
 std::atomic<qint64> envelopeLimit{kDefaultEnvelopeLimit};
-const char* const kRefusedProperty = "qxRefusedLimit";
+// A library answer up to this size is held in memory, received into one
+// buffer of the announced length (taken in piece by piece, it would be
+// copied together again); a larger one goes to a file as it arrives.
+constexpr qint64 kDefaultSpoolThreshold = 64 * 1024 * 1024;
+std::atomic<qint64> spoolThresholdBytes{kDefaultSpoolThreshold};
+// Left free beside a stored answer: the database takes the same rows next.
+constexpr qint64 kRoomKept = 64 * 1024 * 1024;
+QString spoolFolderPath; // GUI thread only
+const char* const kRefusedProperty = "qxRefusedReason";
+
+QString spoolFolder()
+{
+    return spoolFolderPath.isEmpty() ? QDir::tempPath() : spoolFolderPath;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+QString tooLargeReason(qint64 limit)
+{
+    return NetHelper::tr("The reply is larger than %1 bytes and was refused").arg(limit);
+}
+
+QString noRoomReason(qint64 size, qint64 room)
+{
+    return NetHelper::tr("The reply needs %1 MB on disk, but %2 has only %3 MB to spare")
+        .arg(megabytes(size), QDir::toNativeSeparators(spoolFolder()), megabytes(room));
+}
+
+QString notStoredReason(const QString& error)
+{
+    return NetHelper::tr("The reply could not be stored in %1: %2")
+        .arg(QDir::toNativeSeparators(spoolFolder()), error);
+}
+
+// The file a large library answer is written to as it arrives; a child of
+// its reply, so that a reply that ends in an error takes it along.
+const QString kSpoolName = QStringLiteral("qxReplySpool");
+class ReplySpool : public QObject
+{
+public:
+    explicit ReplySpool(QNetworkReply* reply)
+        : QObject(reply)
+    {
+        setObjectName(kSpoolName);
+    }
+    QTemporaryFile* file = nullptr; // a child of this
+    qint64 size = 0;
+    qint64 room = kNoLimit; // the most the file may grow to
+};
+
+ReplySpool* spoolOf(const QNetworkReply* reply)
+{
+    // By name: the class has no meta-object of its own to be found by.
+    return static_cast<ReplySpool*>(reply->findChild<QObject*>(kSpoolName, Qt::FindDirectChildrenOnly));
+}
+
+void refuse(QNetworkReply* reply, const QString& reason)
+{
+    if (reply->property(kRefusedProperty).isValid())
+        return;
+    reply->setProperty(kRefusedProperty, reason);
+    QXLOG_ERROR("reply url:%s refused: %s", NetHelper::redactedUrls(reply->url().toString()).toUtf8().constData(),
+                reason.toUtf8().constData());
+    reply->abort();
+}
+
+// Moves what the reply holds into its file; the reason when it cannot.
+QString drainSpool(QNetworkReply* reply, ReplySpool* spool)
+{
+    char piece[64 * 1024];
+    for (;;) {
+        const qint64 n = reply->read(piece, sizeof piece);
+        if (n <= 0)
+            break;
+        if (spool->file->write(piece, n) != n)
+            return notStoredReason(spool->file->errorString());
+        spool->size += n;
+    }
+    return spool->size > spool->room ? noRoomReason(spool->size, spool->room) : QString();
+}
+
+// From now on the reply's body goes to a file: what it holds, then each
+// piece as it comes. announced is the size the reply announced (or -1).
+QString startSpool(QNetworkReply* reply, qint64 announced)
+{
+    auto* spool = new ReplySpool(reply);
+    spool->file = new QTemporaryFile(spoolFolder() + QStringLiteral("/quorlix-reply-XXXXXX"), spool);
+    if (!spool->file->open())
+        return notStoredReason(spool->file->errorString());
+    const QStorageInfo storage(spoolFolder());
+    if (storage.isValid() && storage.bytesAvailable() >= 0)
+        spool->room = qMax<qint64>(0, storage.bytesAvailable() - kRoomKept);
+    if (announced > spool->room)
+        return noRoomReason(announced, spool->room);
+    return drainSpool(reply, spool);
+}
 
 // Every reply of the manager, whoever sent it, is watched for its size.
 class SizeWatchingManager : public QNetworkAccessManager
@@ -249,9 +350,11 @@ QNetworkReply* NetHelper::HttpPost(const QString& url, const QString& body)
     if (nul >= 0)
         bytes.truncate(nul);
     QNetworkRequest request = m_request;
-    // Never a buffer larger than the answer may be.
+    // Held in memory, an answer comes into one buffer of its announced
+    // length; never one larger than the answer may be held.
     request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute,
-                         int(qMin<qint64>(kAnswerBuffer, replyLimit(request.url()))));
+                         int(qMin<qint64>(qMin(spoolThreshold(), replyLimit(request.url())),
+                                          std::numeric_limits<int>::max())));
     return m_manager->post(request, bytes);
 }
 
@@ -342,12 +445,15 @@ void NetHelper::setTransferTimeout(int ms)
     transferTimeoutMs.store(ms > 0 ? ms : kDefaultTransferTimeout);
 }
 
-qint64 NetHelper::replyLimit(const QUrl& url)
+bool NetHelper::isLibraryAddress(const QUrl& url)
 {
     const QString path = url.path();
-    const bool library =
-        path.contains(QLatin1String("dataSync/")) || path.contains(QLatin1String("file/getFileUrlList"));
-    return library ? libraryLimit.load() : envelopeLimit.load();
+    return path.contains(QLatin1String("dataSync/")) || path.contains(QLatin1String("file/getFileUrlList"));
+}
+
+qint64 NetHelper::replyLimit(const QUrl& url)
+{
+    return isLibraryAddress(url) ? libraryLimit.load() : envelopeLimit.load();
 }
 
 void NetHelper::setReplyLimits(qint64 envelope, qint64 library)
@@ -356,12 +462,57 @@ void NetHelper::setReplyLimits(qint64 envelope, qint64 library)
     libraryLimit.store(library > 0 ? library : kDefaultLibraryLimit);
 }
 
+qint64 NetHelper::spoolThreshold()
+{
+    return spoolThresholdBytes.load();
+}
+
+void NetHelper::setSpoolThreshold(qint64 bytes)
+{
+    spoolThresholdBytes.store(bytes > 0 ? bytes : kDefaultSpoolThreshold);
+}
+
+void NetHelper::setSpoolFolder(const QString& folder)
+{
+    spoolFolderPath = folder;
+}
+
 QString NetHelper::refusedReason(const QNetworkReply* reply)
 {
-    const QVariant limit = reply ? reply->property(kRefusedProperty) : QVariant();
-    if (!limit.isValid())
-        return QString();
-    return QStringLiteral("The reply is larger than %1 bytes and was refused").arg(limit.toLongLong());
+    return reply ? reply->property(kRefusedProperty).toString() : QString();
+}
+
+ReplyFile NetHelper::takeBodyFile(QNetworkReply* reply, QString* error)
+{
+    ReplySpool* spool = reply ? spoolOf(reply) : nullptr;
+    if (!spool)
+        return ReplyFile();
+    QString failure = drainSpool(reply, spool);
+    if (failure.isEmpty() && !spool->file->flush())
+        failure = notStoredReason(spool->file->errorString());
+    if (!failure.isEmpty()) {
+        QXLOG_ERROR("reply url:%s not stored: %s", redactedUrls(reply->url().toString()).toUtf8().constData(),
+                    failure.toUtf8().constData());
+        if (error)
+            *error = failure;
+        delete spool;
+        return ReplyFile();
+    }
+    QTemporaryFile* file = spool->file;
+    file->setParent(nullptr);
+    delete spool;
+    file->seek(0);
+    return ReplyFile(file);
+}
+
+QByteArray NetHelper::wholeBody(const ReplyFile& file)
+{
+    QFile reader(file ? file->fileName() : QString());
+    QByteArray body = reader.open(QIODevice::ReadOnly) ? reader.readAll() : QByteArray();
+    const int nul = body.indexOf('\0');
+    if (nul >= 0)
+        body.truncate(nul);
+    return body;
 }
 
 void NetHelper::watchSize(QNetworkReply* reply)
@@ -369,23 +520,44 @@ void NetHelper::watchSize(QNetworkReply* reply)
     if (!reply)
         return;
     const qint64 limit = replyLimit(reply->url());
-    const auto refuse = [reply, limit](qint64 size) {
-        if (size <= limit || reply->property(kRefusedProperty).isValid())
-            return;
-        reply->setProperty(kRefusedProperty, limit);
-        QXLOG_ERROR("reply url:%s refused: %lld bytes or more, the limit is %lld",
-                    redactedUrls(reply->url().toString()).toUtf8().constData(), size, limit);
-        reply->abort();
+    // False (and the reply cut off) when size is more than it may grow to.
+    const auto fits = [reply, limit](qint64 size) {
+        if (size > limit) {
+            refuse(reply, tooLargeReason(limit));
+            return false;
+        }
+        const ReplySpool* spool = spoolOf(reply);
+        if (spool && size > spool->room) {
+            refuse(reply, noRoomReason(size, spool->room));
+            return false;
+        }
+        return true;
     };
+    const bool library = isLibraryAddress(reply->url());
     // The announced size is known before any of the body is taken in.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, fits, library] {
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known)
-            refuse(announced);
+        if (!known || !fits(announced) || !library || announced <= spoolThreshold() || spoolOf(reply))
+            return;
+        const QString failure = startSpool(reply, announced);
+        if (!failure.isEmpty())
+            refuse(reply, failure);
     });
+    if (library) {
+        connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+            if (reply->property(kRefusedProperty).isValid())
+                return;
+            ReplySpool* spool = spoolOf(reply);
+            if (!spool && reply->bytesAvailable() <= spoolThreshold())
+                return;
+            const QString failure = spool ? drainSpool(reply, spool) : startSpool(reply, -1);
+            if (!failure.isEmpty())
+                refuse(reply, failure);
+        });
+    }
     connect(reply, &QNetworkReply::downloadProgress, reply,
-            [refuse](qint64 received, qint64 total) { refuse(qMax(received, total)); });
+            [fits](qint64 received, qint64 total) { fits(qMax(received, total)); });
 }
 
 QString NetHelper::redactedUrls(const QString& text)

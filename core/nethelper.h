@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/replyfile.h"
+
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSslConfiguration>
@@ -51,17 +53,36 @@ public:
     static int transferTimeout();
     static void setTransferTimeout(int ms);
 
-    // The largest answer taken from the cloud, in bytes: an answer with the
-    // library's rows (its address has "dataSync/" or "file/getFileUrlList"
-    // in it) may run to hundreds of megabytes, every other one (accounts,
-    // user info, share links) is a small envelope. A larger answer, or one
-    // that announces a larger size, is cut off as it arrives and ends in
-    // an error, before the window thread would read it whole.
+    // Answers with the library's rows: their address has "dataSync/" or
+    // "file/getFileUrlList" in it. Every other one (accounts, user info,
+    // share links) is a small envelope.
+    static bool isLibraryAddress(const QUrl& url);
+    // The largest answer taken from the cloud, in bytes: 1 MB for an
+    // envelope; for a library answer no fixed size (the library is what it
+    // is), only the free room where it is stored. A larger answer, or one
+    // that announces a larger size, is cut off as it arrives and ends in an
+    // error that says why.
     static qint64 replyLimit(const QUrl& url);
     // Zero or less puts a limit back to its default.
     static void setReplyLimits(qint64 envelope, qint64 library);
-    // Why the reply was cut off, when it was for its size; empty otherwise.
+    // A library answer larger than this is not held in memory: it is written
+    // to a temporary file as it arrives (see takeBodyFile). Zero or less:
+    // the default, 64 MB.
+    static qint64 spoolThreshold();
+    static void setSpoolThreshold(qint64 bytes);
+    // Where such files go; empty: the system's temporary folder.
+    static void setSpoolFolder(const QString& folder);
+    // Why the reply was cut off (its size, or no room or no way to store
+    // it), as the user may read it; empty otherwise.
     static QString refusedReason(const QNetworkReply* reply);
+    // The finished reply's body when it went to a file, with everything
+    // that arrived, positioned at its start; null when the body is held by
+    // the reply. The reply gives the file up. When the last of the body
+    // cannot be stored, null and the reason in *error.
+    static ReplyFile takeBodyFile(QNetworkReply* reply, QString* error);
+    // The whole body of such a file up to its first NUL byte, for a reader
+    // that takes its answers whole.
+    static QByteArray wholeBody(const ReplyFile& file);
 
     // Deletes the managers of every initialised helper, for good. Runs while
     // the application object is being destroyed; a program that ends with
@@ -82,7 +103,7 @@ public slots:
 private:
     static void applyRequestSettings(QNetworkRequest& request);
     // Cuts the reply off once it grows, or announces to grow, beyond the
-    // limit of its address.
+    // limit of its address, and moves a large library answer to a file.
     static void watchSize(QNetworkReply* reply);
     // The manager, made on first use once init ran; nullptr before init.
     QNetworkAccessManager* manager();

@@ -313,7 +313,10 @@ void FolderWidget::slotCreateFromScanner()
     rebuildBuiltinFolders();
     const QString target = userFolder() + QStringLiteral("/My Folder/My Scans");
     CommonFunc::createDir(target);
-    m_scanSnapshot = fileNamesIn(target);
+    // A run whose pages are not in yet (its program still runs, or ended a
+    // moment ago) keeps its snapshot until they are.
+    if (!m_scanPending)
+        m_scanSnapshot = fileNamesIn(target);
 
     const QString program = CompanionProgram::installedPath(QStringLiteral("Kestravine"));
     if (!QFileInfo::exists(program)) {
@@ -338,29 +341,46 @@ void FolderWidget::slotCreateFromScanner()
         while (!gone.hasExpired() && stillRuns())
             QThread::msleep(20);
     }
+    if (m_scanPending) {
+        // The run before has ended, or was stopped just now: what it wrote
+        // comes in against its own snapshot, before the new run's is taken.
+        importScans(target, false);
+        m_scanSnapshot = fileNamesIn(target);
+    }
 
+    m_scanPending = true;
     const int run = ++m_scanRun;
     auto* process = new QProcess(this);
+    m_scanProcess = process;
     // Nothing is read back; a pipe nobody drains would stall the program.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            [this, target, process, run] {
+            [this, target, process, run](int code, QProcess::ExitStatus status) {
+                if (status == QProcess::NormalExit)
+                    QXLOG_INFO("Scanner program ended with status %d", code);
+                else
+                    QXLOG_WARN("Scanner program ended by signal %d", code);
                 process->deleteLater();
-                // A run that was stopped for a new one leaves its pages to
-                // the new run's end, which compares with the newer snapshot.
+                // However it ended (killed or crashed too), what it wrote
+                // comes in. A run stopped for a new one was brought in by
+                // the new one's start.
                 if (run != m_scanRun)
                     return;
                 QTimer::singleShot(scanSettleMs.load(), this, [this, target, run] {
-                    if (run == m_scanRun)
-                        importScans(target);
+                    if (run != m_scanRun)
+                        return;
+                    m_scanPending = false;
+                    importScans(target, true);
                 });
             });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [this, process, run](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         QXLOG_ERROR("Scanner program did not start: %s", process->errorString().toUtf8().constData());
         notice(tr("The scanner program could not be started."));
+        if (run == m_scanRun)
+            m_scanPending = false;
         process->deleteLater();
     });
     process->start(program, {scannerArgument(target)}, QIODevice::ReadWrite);
@@ -382,7 +402,7 @@ QSet<QString> FolderWidget::recordedNamesIn(const QString& folder, const QString
     return names;
 }
 
-void FolderWidget::importScans(const QString& scanFolder)
+void FolderWidget::importScans(const QString& scanFolder, bool sayWhenNone)
 {
     // Recorded in page order, which the pages' names carry ("...-009" before
     // "...-010"): the folder's rows show in the order they were recorded.
@@ -403,13 +423,36 @@ void FolderWidget::importScans(const QString& scanFolder)
     }
     if (fresh.isEmpty()) {
         QXLOG_INFO("slotCreateFromScanner: no new files, skip");
-        notice(tr("The scanner brought no new pages."));
+        if (sayWhenNone)
+            notice(tr("The scanner brought no new pages."));
         return;
     }
     // Counted as known from now on: a run that was stopped and the run that
     // replaced it must not both record the same pages.
     m_scanSnapshot.unite(names);
     recordInBackground(fresh, {}, builtinFolderId(MYFOLDER_SCANS), MYFOLDER_SCANS, true);
+}
+
+void FolderWidget::endScanRun(const QDeadlineTimer& deadline)
+{
+    // Neither the run's end nor its waiting import brings anything in now.
+    m_scanPending = false;
+    ++m_scanRun;
+    auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    QProcess* process = m_scanProcess;
+    // One that has just ended on its own is only heard (not signalled);
+    // one still running gets the end a new start gives it. It writes a page
+    // under a hidden name and names it only once complete, so what it was
+    // writing stays out.
+    if (process && process->state() != QProcess::NotRunning && !process->waitForFinished(0)) {
+        process->terminate();
+        if (!process->waitForFinished(qMin(kScannerStopGraceMs, left()))) {
+            process->kill();
+            process->waitForFinished(left());
+        }
+    }
+    // Recorded while the library is still this user's.
+    importScans(userFolder() + QStringLiteral("/My Folder/My Scans"), false);
 }
 
 // ------------------------------------------------------------------ import
@@ -635,6 +678,8 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     AddFileJobs& jobs = *m_addFileJobs;
     if (!jobs.group.stopping())
         jobs.stopDeadline = QDeadlineTimer(msecs);
+    if (m_scanPending)
+        endScanRun(jobs.stopDeadline);
     jobs.group.stop();
     const bool ended = jobs.group.wait(int(qMax<qint64>(0, jobs.stopDeadline.remainingTime())));
     // Announced, never taken over: they lie in the library's folder already.

@@ -17,6 +17,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -344,6 +345,9 @@ private:
     FileDatebaseThread* m_downloads = nullptr;
     QTimer* m_downloadWatch = nullptr;
     int m_downloadWaitMs = 60 * 1000;
+    // Raised as the pane goes: the Download copies still running stop at
+    // the next file.
+    std::shared_ptr<std::atomic<bool>> m_copyOutStop = std::make_shared<std::atomic<bool>>(false);
     QPointer<DownLoadWidget> m_downloadDialog;
     QPointer<ShareByLinkWidget> m_shareDialog;
     QPointer<SelectWidget> m_chooser;

@@ -8,6 +8,7 @@
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/syshelper.h"
+#include "filebrowser/copyoutjob.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/fileviews.h"
 #include "filebrowser/jobs/jobdisk.h"
@@ -60,18 +61,6 @@ bool isImage(const QString& path)
     static const QSet<QString> suffixes{QStringLiteral("JPG"), QStringLiteral("JPEG"), QStringLiteral("BMP"),
                                         QStringLiteral("PNG"), QStringLiteral("TIF"), QStringLiteral("TIFF")};
     return suffixes.contains(QFileInfo(path).suffix().toUpper());
-}
-
-// The first free name for `name` in `dir`: "name", then "base-1.suffix"...
-QString freeTarget(const QString& dir, const QString& name)
-{
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString candidate = name;
-    for (int n = 1; QFileInfo::exists(dir + QLatin1Char('/') + candidate); ++n)
-        candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
-    return dir + QLatin1Char('/') + candidate;
 }
 
 // A file handed on to the main window: its ids and where it lies on disk.
@@ -257,61 +246,55 @@ void FileWidget::slotSeletedDownload(QString path)
         return;
     }
     showBusy();
-    int waiting = 0;
-    int failed = 0;
-    // Nothing the user already has in the chosen folder is replaced: every
-    // copy goes to a free name there. Links inside the library are not
-    // followed: they would bring along what lies outside it.
+    // Files only the cloud has are fetched first; everything else is copied
+    // off the window thread, and the cloud-only files of a checked folder
+    // follow once the folder has been made there.
+    QList<CopyOutJob::Item> copies;
     for (const QStandardItem* item : checkedItems()) {
         const QString id = item->data(ROLE_ID).toString();
         const QString name = item->data(ROLE_NAME).toString();
         const QString folderId = item->data(ROLE_PARENT_ID).toString();
-        const QString cloudId = item->data(ROLE_CLOUD_ID).toString();
         const QString stored = item->data(ROLE_PATH).toString();
         if (!LibraryNames::isSafeComponent(name))
             continue;
-        QString error;
-        if (item->data(ROLE_KIND).toString() != kFolderKind) {
-            if (isCloudOnly(stored)) {
-                m_downloadTargets.insert(id, freeTarget(path, name));
-                ++waiting;
-                requestDownload(folderId, cloudId, id, name, stored, QStringLiteral("right_click"));
-                continue;
-            }
-            const QString source = folderDirectory(folderId) + QLatin1Char('/') + name;
-            if (folderDirectory(folderId).isEmpty() || !JobDisk::copyTreeOut(source, freeTarget(path, name), &error)) {
-                QXLOG_ERROR("文件下载复制失败, %s", source.toUtf8().constData());
-                ++failed;
-            }
+        if (item->data(ROLE_KIND).toString() == kFolderKind) {
+            copies << CopyOutJob::Item{folderDirectory(id), name, id};
             continue;
         }
-        const QString sourceDir = folderDirectory(id);
-        const QString target = freeTarget(path, name);
-        // Everything local below the folder, sub-folders included, into a
-        // new folder; a folder only the cloud has gets an empty one.
-        const bool made = QFileInfo(sourceDir).isDir() || QFileInfo(sourceDir).isSymLink()
-            ? JobDisk::copyTreeOut(sourceDir, target, &error)
-            : !sourceDir.isEmpty() && CommonFunc::createDir(target);
-        if (!made) {
-            QXLOG_ERROR("%s 文件夹复制失败: %s", sourceDir.toUtf8().constData(), error.toUtf8().constData());
-            ++failed;
-            continue;
-        }
-        QList<FileData> files;
-        Helper::Select_Folder_files(id, files);
-        for (const FileData& file : qAsConst(files)) {
-            if (!LibraryNames::isSafeComponent(file.fileName) || !isCloudOnly(file.filePath))
-                continue;
-            m_downloadTargets.insert(file.fileId, target + QLatin1Char('/') + file.fileName);
-            ++waiting;
-            requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
+        if (isCloudOnly(stored)) {
+            m_downloadTargets.insert(id, CopyOutJob::freeTarget(path, name));
+            requestDownload(folderId, item->data(ROLE_CLOUD_ID).toString(), id, name, stored,
                             QStringLiteral("right_click"));
+            continue;
         }
+        const QString dir = folderDirectory(folderId);
+        copies << CopyOutJob::Item{dir.isEmpty() ? QString() : dir + QLatin1Char('/') + name, name, QString()};
     }
-    if (waiting == 0)
-        hideBusy();
-    if (failed > 0)
-        toast(TooltipWidget::ICON_ERROR, m_downloadFailedText, 2000);
+    if (copies.isEmpty()) {
+        if (m_downloadTargets.isEmpty())
+            hideBusy();
+        return;
+    }
+    auto* job = new CopyOutJob(path, copies, m_copyOutStop);
+    connect(job, &CopyOutJob::finished, this,
+            [this](const QStringList& folderIds, const QStringList& folderTargets, int failed) {
+                for (int i = 0; i < folderIds.size(); ++i) {
+                    QList<FileData> files;
+                    Helper::Select_Folder_files(folderIds.at(i), files);
+                    for (const FileData& file : qAsConst(files)) {
+                        if (!LibraryNames::isSafeComponent(file.fileName) || !isCloudOnly(file.filePath))
+                            continue;
+                        m_downloadTargets.insert(file.fileId, folderTargets.at(i) + QLatin1Char('/') + file.fileName);
+                        requestDownload(file.folderId, file.cloudFileId, file.fileId, file.fileName, file.filePath,
+                                        QStringLiteral("right_click"));
+                    }
+                }
+                if (m_downloadTargets.isEmpty())
+                    hideBusy();
+                if (failed > 0)
+                    toast(TooltipWidget::ICON_ERROR, m_downloadFailedText, 2000);
+            });
+    QThreadPool::globalInstance()->start(job);
 }
 
 // ----------------------------------------------------------- Clear Recent
@@ -511,7 +494,7 @@ void FileWidget::finishRightClickDownload(const QString& fileId, const QString& 
     // free one.
     const QFileInfo info(target);
     QDir().mkpath(info.absolutePath());
-    const QString free = freeTarget(info.absolutePath(), info.fileName());
+    const QString free = CopyOutJob::freeTarget(info.absolutePath(), info.fileName());
     downloadToast(free, QFile::copy(localFilePath, free), 2, true);
 }
 

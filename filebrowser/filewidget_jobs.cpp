@@ -63,7 +63,13 @@ void FileWidget::openChooser(int selectType)
     emit signalStartMask();
     if (!m_chooser) {
         m_chooser = new SelectWidget(m_userId, m_loginType, SelectType(selectType), this);
-        connect(m_chooser, &SelectWidget::signalClose, this, &FileWidget::signalCloseMask);
+        // A move or copy it started keeps the window covered until the job
+        // ends: the folders it writes into cannot be renamed, moved or
+        // put in the bin under it meanwhile.
+        connect(m_chooser, &SelectWidget::signalClose, this, [this] {
+            if (m_jobs->runningJobs() == 0)
+                emit signalCloseMask();
+        });
         connect(m_chooser, &SelectWidget::signalMove, this, &FileWidget::slotSeletedMove);
         connect(m_chooser, &SelectWidget::signalCopy, this, &FileWidget::slotSeletedCopy);
     }

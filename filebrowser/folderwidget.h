@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,9 @@
 
 class FolderTreeWidget;
 class QAction;
+class QDeadlineTimer;
 class QMenu;
+class QProcess;
 class QToolButton;
 class QTreeWidgetItem;
 
@@ -65,8 +68,10 @@ public:
     static void setScanSettleMs(int ms);
     // For closing the window or signing out: the import ends after the file
     // it is on, what was copied is recorded (without the pictures still to
-    // make), and no new job starts. Waits at most msecs (once: later calls
-    // keep the first call's deadline); false when a job still runs.
+    // make), and no new job starts. A scanner run whose pages are not in yet
+    // is ended and what it wrote recorded too. Waits at most msecs (once:
+    // later calls keep the first call's deadline); false when a job still
+    // runs.
     bool stopAddFileJobs(int msecs);
 
 signals:
@@ -127,7 +132,11 @@ private:
     void rebuildBuiltinFolders();
     QString builtinFolderId(MyFolderType type) const;
     QString userFolder() const;
-    void importScans(const QString& scanFolder);
+    // sayWhenNone: a run that brought nothing new is told to the user.
+    void importScans(const QString& scanFolder, bool sayWhenNone);
+    // The panel is going: the scanner run is ended within the deadline and
+    // its pages are recorded against its own snapshot.
+    void endScanRun(const QDeadlineTimer& deadline);
     QSet<QString> recordedNamesIn(const QString& folder, const QString& folderId) const;
     // steps: the journal steps of copies the import made (empty for files
     // that were in the library's folders already).
@@ -159,6 +168,8 @@ private:
     QStringList m_builtinFolderIds; // by MyFolderType; rebuilt at each camera or scanner start
     QSet<QString> m_scanSnapshot;   // names in "My Scans" when the scanner last started
     int m_scanRun = 0;              // counts scanner starts: only the latest run's end imports
+    bool m_scanPending = false;     // the latest run's pages are not brought in yet
+    QPointer<QProcess> m_scanProcess; // the latest run's program, until it has ended
     std::shared_ptr<AddFileJobs> m_addFileJobs = newAddFileJobs(this);
 };
 

@@ -33,16 +33,12 @@ const QSet<QString>& decodedSuffixes()
     return decoded;
 }
 
-// The window thread decodes the preview while the mouse waits. Only JPEG is
-// decoded at a reduced size by its reader; PNG, BMP and TIFF readers decode
-// the whole picture before scaling, so above this many pixels (a 600 dpi
-// scan, say, would cost hundreds of megabytes) those get no preview.
-constexpr qint64 kMaxFullDecodePixels = 16 * 1000 * 1000;
-
-bool decodesAtReducedSize(const QByteArray& format)
-{
-    return format == "jpeg" || format == "jpg";
-}
+// The window thread decodes the preview while the mouse waits, so above this
+// many pixels (a 600 dpi scan, say) a picture gets no preview. PNG, BMP and
+// TIFF readers decode the whole picture before scaling; JPEG's reader scales
+// while it decodes, but a progressive JPEG still keeps every coefficient of
+// the whole picture (a 200-megapixel one took seconds and half a gigabyte).
+constexpr qint64 kMaxDecodePixels = 16 * 1000 * 1000;
 
 } // namespace
 
@@ -83,8 +79,7 @@ QString html(const QString& path, int limit, bool* fallback)
         return QString();
     const QSize size = previewSize(full, limit);
     QImage image;
-    const bool bounded = decodesAtReducedSize(reader.format())
-        || qint64(full.width()) * qint64(full.height()) <= kMaxFullDecodePixels;
+    const bool bounded = qint64(full.width()) * qint64(full.height()) <= kMaxDecodePixels;
     if (decodedSuffixes().contains(suffix) && bounded) {
         // Decoding at the reduced size spares the full image in memory.
         reader.setScaledSize(size);

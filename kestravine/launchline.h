@@ -26,5 +26,6 @@ struct LaunchLine
 };
 
 // The program: guard, configuration, dialog, event loop. main() only
-// decodes the arguments; tests run the same code in-process.
+// decodes the arguments. Once the dialog is gone the process ends within a
+// few seconds, whatever the teardown after it does.
 int kestravineMain(int& argc, char** argv);

@@ -169,6 +169,7 @@ int LhSaneImageModel::Init()
     t.pollMs = m_timeouts.pollMs;
     t.openMs = m_timeouts.openMs;
     t.stallMs = m_timeouts.scanMs;
+    t.endMs = m_timeouts.endMs;
     m_scanner = new SaneScanner(m_api, t, this);
     connect(m_scanner, &SaneScanner::devicesChanged, this, &LhSaneImageModel::onDevicesChanged);
     connect(m_scanner, &SaneScanner::pageWritten, this, &LhSaneImageModel::addScannedFile);
@@ -539,7 +540,8 @@ int LhSaneImageModel::scanOnce(const SaneScanJob& job)
     m_deviceOpened = true;
     scanner->scan(job);
     // The scanner layer's watchdog ends every job; this bound only guards it.
-    wait(m_timeouts.openMs + m_timeouts.scanMs * 2 + 5000, [&]() { return done; }, scanner, &SaneScanner::scanEnded);
+    wait(m_timeouts.openMs + m_timeouts.scanMs * 3 + m_timeouts.endMs + 5000, [&]() { return done; }, scanner,
+         &SaneScanner::scanEnded);
     disconnect(c);
     m_deviceOpened = false;
     if (!scanner || scanner != m_scanner) {

@@ -24,6 +24,7 @@ public:
         int firstDeviceMs = 2500;   // Init's wait for the first scanner
         int openMs = 8000;          // a session open
         int scanMs = 60000;         // a page without any data
+        int endMs = 10000;          // letting go of the scanner after a scan
         int capabilitiesMs = 6500;  // discoverAllCapabilities, all in
         int retryDelayMs = 2000;    // between the two attempts of StartScan
         int pollMs = 2000;          // device list refresh

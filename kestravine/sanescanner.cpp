@@ -21,7 +21,9 @@ qint64 nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-enum Stage { Idle = 0, Opening = 1, Reading = 2 };
+// Ending: a scan's pages are in, the scanner is being let go of (the
+// settle, the cancel, the close).
+enum Stage { Idle = 0, Opening = 1, Reading = 2, Ending = 3 };
 
 // Pages read ahead of the oldest one not yet written: a page read whole
 // holds its frame until it is encoded.
@@ -42,14 +44,34 @@ struct SaneScanner::Shared
     std::atomic<int> abandonedJob{0};
     std::atomic_bool cancelFlag{false};
     std::atomic_bool timedOut{false};
+    std::atomic_bool listing{false}; // the worker asks for the device list
     // Held while a handle is cancelled from outside and while the worker
     // lets go of it, so a cancel never reaches a closed handle.
     std::mutex handleMutex;
     bool handleCancelled = false; // guarded by handleMutex
     bool initialised = false; // worker thread only
     QList<SaneDeviceInfo> lastDevices; // worker thread only
+    std::mutex endMutex;
+    SaneScanEnd ending; // how the scan being wound up ended; guarded by endMutex
 
     void beat() { lastBeat.store(nowMs()); }
+
+    // The scan's pages are in and its end is known: what is left is letting
+    // go of the scanner, which the front may report without.
+    void windUp(const SaneScanEnd& end)
+    {
+        {
+            std::lock_guard<std::mutex> lock(endMutex);
+            ending = end;
+        }
+        beat();
+        stage.store(Ending);
+    }
+    SaneScanEnd endOfScan()
+    {
+        std::lock_guard<std::mutex> lock(endMutex);
+        return ending;
+    }
 
     void cancelHandle()
     {
@@ -244,6 +266,11 @@ void SaneScanner::start()
             // the list is kept until the session ends.
             if (!shared->initialised || shared->stage.load() != Idle)
                 return;
+            // A listing may take many seconds (scanners looked for on the
+            // network); a job handed over meanwhile waits, and its open
+            // counts from when it begins.
+            shared->listing.store(true);
+            shared->beat();
             const SANE_Device** list = nullptr;
             QList<QPair<QString, QString>> found;
             if (shared->api->getDevices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list) {
@@ -254,6 +281,8 @@ void SaneScanner::start()
                                        (vendor + QLatin1Char(' ') + model).trimmed());
                 }
             }
+            shared->beat();
+            shared->listing.store(false);
             const QList<SaneDeviceInfo> devices = uniqueNames(found);
             bool same = devices.size() == shared->lastDevices.size();
             for (int i = 0; same && i < devices.size(); ++i)
@@ -332,10 +361,16 @@ void SaneScanner::watch()
         return;
     const int stage = m_shared->stage.load();
     const qint64 quiet = nowMs() - m_shared->lastBeat.load();
-    // Not begun: the worker is still on an earlier job (a cancelled scan
-    // winding down, or one whose open or read hangs).
+    // Not begun: the worker lists the devices, or is still on an earlier
+    // job (a cancelled scan winding down, or one whose open, read or end
+    // hangs).
     const bool begun = m_shared->runningJob.load() == m_currentJob;
-    if (stage == Reading && quiet > m_timeouts.stallMs) {
+    if (stage == Ending && begun) {
+        if (quiet > m_timeouts.endMs) {
+            qWarning() << "SANE: the scanner did not let go of the scan within" << m_timeouts.endMs << "ms";
+            endWithoutWindUp();
+        }
+    } else if (stage == Reading && quiet > m_timeouts.stallMs) {
         if (begun) {
             // A cancel may still free the worker; the job is given up now
             // either way, so a read that ignores the cancel costs no more.
@@ -352,10 +387,17 @@ void SaneScanner::watch()
             qWarning() << "SANE: an earlier scan ignores its cancel";
             giveUp(QStringLiteral("open"));
         }
-    } else if (stage != Reading && (stage == Opening || !begun) && quiet > m_timeouts.openMs) {
-        // Nothing interrupts an open.
-        qWarning() << "SANE: the scanner did not open within" << m_timeouts.openMs << "ms";
-        giveUp(QStringLiteral("open"));
+    } else if (stage != Reading && (stage == Opening || !begun)) {
+        // Nothing interrupts an open. A listing is not the job's open: the
+        // job waits for it, up to the time a silent scanner is given.
+        const bool behindListing = !begun && m_shared->listing.load();
+        const int limit = behindListing ? m_timeouts.stallMs : m_timeouts.openMs;
+        if (quiet > limit) {
+            qWarning() << (behindListing ? "SANE: the device listing did not end within"
+                                         : "SANE: the scanner did not open within")
+                       << limit << "ms";
+            giveUp(QStringLiteral("open"));
+        }
     }
 }
 
@@ -374,6 +416,17 @@ void SaneScanner::giveUp(const QString& what)
     end.kind = SaneScanEnd::TimedOut;
     end.message = what;
     emit scanEnded(end);
+}
+
+void SaneScanner::endWithoutWindUp()
+{
+    const int job = m_currentJob;
+    m_shared->abandonedJob.store(job);
+    m_shared->cancelledJob.store(job);
+    finishJob();
+    // The pages are written; only the scanner's own end hangs. The worker
+    // stays stuck in it: a job handed over next is given up as behind it.
+    emit scanEnded(m_shared->endOfScan());
 }
 
 void SaneScanner::requestCapabilities(const QString& saneName)
@@ -438,10 +491,13 @@ void SaneScanner::scan(const SaneScanJob& request)
         shared->cancelFlag.store(job <= shared->cancelledJob.load());
         shared->timedOut.store(false);
         SaneScanEnd end;
-        const auto finish = [&](SaneScanEnd::Kind kind, SANE_Status st, const QString& message) {
+        const auto setEnd = [&](SaneScanEnd::Kind kind, SANE_Status st, const QString& message) {
             end.kind = kind;
             end.status = st;
             end.message = message;
+        };
+        const auto finish = [&](SaneScanEnd::Kind kind, SANE_Status st, const QString& message) {
+            setEnd(kind, st, message);
             emit context->scanEnded(job, end);
         };
         if (shared->cancelFlag.load())
@@ -558,11 +614,13 @@ void SaneScanner::scan(const SaneScanJob& request)
         }
         if (shared->timedOut.load() && kind == SaneScanEnd::Cancelled)
             kind = SaneScanEnd::TimedOut;
-        shared->stage.store(Idle);
+        setEnd(kind, st, message);
+        shared->windUp(end);
         if (brokenOff)
             settleBeforeCancel(settleMs, [&shared]() { return shared->timedOut.load(); });
         shared->endScan(h);
-        finish(kind, st, message);
+        shared->stage.store(Idle);
+        emit context->scanEnded(job, end);
     });
 }
 

@@ -59,9 +59,9 @@ struct SaneScanEnd
 // not reentrant, and opening or reading can block for seconds); this object
 // lives on the caller's thread, hands jobs over and brings their results
 // back as queued signals. A watchdog bounds the waits the worker cannot
-// bound itself: a backend that hangs in open or read. Only the job handed
-// over last is watched and reported; an earlier one that ends late (the
-// scan of a window that was replaced) is not heard of.
+// bound itself: a backend that hangs in open, read, cancel or close. Only
+// the job handed over last is watched and reported; an earlier one that
+// ends late (the scan of a window that was replaced) is not heard of.
 class SaneScanner : public QObject
 {
     Q_OBJECT
@@ -70,7 +70,8 @@ public:
     {
         int pollMs = 2000;      // device list refresh
         int openMs = 8000;      // session open, or waiting for the worker
-        int stallMs = 60000;    // a page without any data
+        int stallMs = 60000;    // a page without any data, or waiting behind a device listing
+        int endMs = 10000;      // winding a scan up: the settle, the cancel, the close
         int stopMs = 3000;      // worker shut-down
         int settleMs = kSettleBeforeCancelMs; // after a page broken off, before the cancel
     };
@@ -118,6 +119,9 @@ private:
     void finishJob();
     // Reports the current job as timed out in `what` and forgets it.
     void giveUp(const QString& what);
+    // Reports the current scan as it ended while the worker is still stuck
+    // letting go of the scanner, and forgets it.
+    void endWithoutWindUp();
     // Whether job is the one handed over last and not given up.
     bool isCurrent(int job) const;
 

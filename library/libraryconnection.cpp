@@ -5,14 +5,25 @@
 
 #include <QDateTime>
 
-LibraryConnection::LibraryConnection(const QString& purpose)
-    : m_sqlite(m_DataBaseInfo.driverType == QLatin1String("QSQLITE"))
+namespace {
+
+thread_local const DataBaseInfo* pinnedLibrary = nullptr;
+
+const DataBaseInfo& library()
 {
+    return pinnedLibrary ? *pinnedLibrary : m_DataBaseInfo;
+}
+
+} // namespace
+
+LibraryConnection::LibraryConnection(const QString& purpose)
+    : m_sqlite(library().driverType == QLatin1String("QSQLITE"))
+{
+    const DataBaseInfo& info = library();
     const QString suffix = purpose.isEmpty() ? SQLHelper::uniqueSuffix()
                                              : purpose + QLatin1Char('_') + SQLHelper::uniqueSuffix();
-    m_sql.init(m_DataBaseInfo.connectName + suffix, m_DataBaseInfo.databaseName, m_DataBaseInfo.hostName,
-               m_DataBaseInfo.port, m_DataBaseInfo.userName, m_DataBaseInfo.password,
-               m_DataBaseInfo.driverType);
+    m_sql.init(info.connectName + suffix, info.databaseName, info.hostName, info.port, info.userName, info.password,
+               info.driverType);
 }
 
 LibraryConnection::~LibraryConnection()
@@ -87,4 +98,21 @@ QString LibraryConnection::now()
 void LibraryConnection::logFailure()
 {
     QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());
+}
+
+DataBaseInfo LibraryPin::current()
+{
+    return library();
+}
+
+LibraryPin::LibraryPin(const DataBaseInfo& library)
+    : m_library(library)
+    , m_previous(pinnedLibrary)
+{
+    pinnedLibrary = &m_library;
+}
+
+LibraryPin::~LibraryPin()
+{
+    pinnedLibrary = m_previous;
 }

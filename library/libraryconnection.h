@@ -42,3 +42,24 @@ private:
     bool m_sqlite = false;
     SQLHelper m_sql;
 };
+
+// Work that may outlive the window it was started from (a file job, the
+// offline merge) holds one of these on its thread: every library connection
+// opened there meanwhile goes to the library it started on, not to whichever
+// user is signed in by then.
+class LibraryPin
+{
+public:
+    // The library connections opened on this thread use now. Taken on the
+    // window's thread when the work is started.
+    static DataBaseInfo current();
+
+    explicit LibraryPin(const DataBaseInfo& library);
+    ~LibraryPin();
+    LibraryPin(const LibraryPin&) = delete;
+    LibraryPin& operator=(const LibraryPin&) = delete;
+
+private:
+    DataBaseInfo m_library;
+    const DataBaseInfo* m_previous;
+};

@@ -18,6 +18,9 @@ struct FormPart
     bool hasFilename = false;
     QByteArray contentType;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // The header block as it came, line ends included: what a strict reader
+    // of the part would see.
+    QByteArray head;
     QByteArray data;
 };
 

@@ -301,5 +301,7 @@ ApiResponse CloudStore::handleTest(const ApiRequest& request)
         result.insert(QStringLiteral("ok"), true);
         return ApiResponse::json(result);
     }
+    if (request.path == QLatin1String("__test/seed-library"))
+        return seedLibrary(body);
     return ApiResponse::json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such test route")}}, 404);
 }

@@ -124,6 +124,9 @@ private:
     ApiResponse shareLink(const ApiRequest& r);
     ApiResponse fileUrlList(const ApiRequest& r);
     ApiResponse content(const ApiRequest& r);
+    // /__test/seed-library: a library as another device would have pushed
+    // it, written in one transaction.
+    ApiResponse seedLibrary(const QJsonObject& body);
 
     // --- pages and the update service (cloudstore_pages.cpp)
     ApiResponse page(const ApiRequest& r, bool* handled);

@@ -836,3 +836,56 @@ ApiResponse CloudStore::content(const ApiRequest& r)
     }
     return missing;
 }
+
+// A large library for benchmarks and tests, without sending every row's
+// thumbnail over the wire: the folders and file records given, every file
+// with the one thumbnail given, all in one transaction.
+ApiResponse CloudStore::seedLibrary(const QJsonObject& body)
+{
+    const auto refused = [](const QString& error) {
+        return ApiResponse::json(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, 400);
+    };
+    const QString qxId = body.value(QStringLiteral("qxId")).toString();
+    if (!userExists(qxId))
+        return refused(QStringLiteral("no such user"));
+    const QString thumb = body.value(QStringLiteral("thumbnail")).toString();
+    const QString created = QStringLiteral("2024-03-01 10:00:00");
+    const QString device = QStringLiteral("seed");
+    if (!begin())
+        return internalError();
+    QSqlQuery q(m_db);
+    bool ok = true;
+    for (const QJsonValue& v : body.value(QStringLiteral("folders")).toArray()) {
+        const QJsonObject f = v.toObject();
+        const qint64 id = nextId(QStringLiteral("folder"), &ok);
+        ok = ok
+             && exec(q, QStringLiteral("INSERT INTO folders (cloud_folder_id, qx_id, device_id, local_folder_id,"
+                                       " folder_name, local_parent_id, status, create_date)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, 0, ?)"),
+                     {id, qxId, device, f.value(QStringLiteral("localFolderId")).toString(),
+                      f.value(QStringLiteral("folderName")).toString(),
+                      f.value(QStringLiteral("localParentId")).toString(), created});
+        if (!ok)
+            return rolledBack(Code::Internal);
+    }
+    qint64 localId = 0;
+    for (const QJsonValue& v : body.value(QStringLiteral("files")).toArray()) {
+        const QJsonObject f = v.toObject();
+        const QString name = f.value(QStringLiteral("fileName")).toString();
+        const qint64 id = nextId(QStringLiteral("file"), &ok);
+        ok = ok
+             && exec(q, QStringLiteral("INSERT INTO files (cloud_file_id, qx_id, device_id, local_file_id, file_name,"
+                                       " file_size, file_suffix, create_date, file_path, thumb, content_token)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {id, qxId, device, ++localId, name, f.value(QStringLiteral("fileSize")).toString(),
+                      QFileInfo(name).suffix().toUpper(), created, f.value(QStringLiteral("filePath")).toString(),
+                      thumb, Random::hex(12)})
+             && exec(q, QStringLiteral("INSERT INTO file_links (cloud_file_id, local_folder_id, status) VALUES (?, ?, 0)"),
+                     {id, f.value(QStringLiteral("localFolderId")).toString()});
+        if (!ok)
+            return rolledBack(Code::Internal);
+    }
+    if (!commit())
+        return internalError();
+    return ApiResponse::json(QJsonObject{{QStringLiteral("ok"), true}});
+}

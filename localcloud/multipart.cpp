@@ -87,7 +87,8 @@ bool parsePart(const QByteArray& block, FormPart* part, QString* error)
         *error = QStringLiteral("a part has no header block");
         return false;
     }
-    const QList<QByteArray> lines = block.left(split).split('\n');
+    part->head = block.left(split);
+    const QList<QByteArray> lines = part->head.split('\n');
     for (QByteArray line : lines) {
         line = line.trimmed();
         if (line.isEmpty())

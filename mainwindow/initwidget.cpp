@@ -22,10 +22,12 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -79,6 +81,7 @@ InitWidget::InitWidget(QWidget* parent)
 InitWidget::~InitWidget()
 {
     qInfo() << "~InitWidget";
+    stopLibraryCheck();
     // Closing the main window ends the process; it is never ours to delete.
     m_mainWindow = nullptr;
 }
@@ -368,7 +371,7 @@ void InitWidget::slotSwitchToGoogleLoginUI()
     m_stackedWidget->setCurrentIndex(PAGE_GOOGLE);
 }
 
-QString InitWidget::prepareUser(const QString& userId, QString* damagedDatabase)
+QString InitWidget::prepareSettings(const QString& userId)
 {
     const QString group = QStringLiteral("UserId");
     if (!Helper::CreateLastSettingConfIni(userId))
@@ -383,17 +386,31 @@ QString InitWidget::prepareUser(const QString& userId, QString* damagedDatabase)
     if (Helper::ReadLastSettingConfIni(showModel, showModel).isEmpty())
         Helper::WriteLastSettingConfIni(showModel, showModel, QStringLiteral("2"));
     Helper::ReadDatabaseConfIni(Helper::baseSoftwareDataPath() + userId);
-    // Looked at before the schema step writes to it: a damaged library would
-    // show as an empty one, and every round would write into it.
-    const QString database = Helper::getCurrectDataBaseInfo()->databaseName;
-    if (LibraryCheck::quickCheck(database) == LibraryCheck::State::Damaged) {
-        *damagedDatabase = database;
-        return LibraryNotice::damagedHeadline() + QLatin1Char(' ') + LibraryNotice::damagedText(database);
-    }
+    return QString();
+}
+
+QString InitWidget::prepareLibrary(const QString& userId)
+{
     if (!Helper::CreateInitTable())
         return tr("Your library database cannot be opened. Nothing was changed; please check the folder %1.")
             .arg(Helper::baseSoftwareDataPath() + userId);
     return QString();
+}
+
+void InitWidget::refuseSignIn(const QString& problem, const QString& damagedDatabase)
+{
+    QXLOG_ERROR("Sign-in stopped: %s", problem.toUtf8().constData());
+    slotSwitchToAPLoginUI();
+    show();
+    // Still on screen, so never shown anew: told instead.
+    m_loginWidget->takeSignInAgain();
+    if (damagedDatabase.isEmpty()) {
+        showNotice(problem);
+    } else {
+        // Too much to read in a toast: a box that stays.
+        m_notice = problem;
+        LibraryNotice::showDamaged(this, damagedDatabase);
+    }
 }
 
 void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject userInfo)
@@ -401,30 +418,81 @@ void InitWidget::slotLoginMainWindow(QString userId, LoginType type, QJsonObject
     // One signed-in user at a time: a second main window would run its own
     // synchronisers on the first one's database, and preparing the new user
     // would already point the settings and the database at another library.
-    if (m_mainWindow) {
-        QXLOG_WARN("Sign-in of %s ignored: a main window is open", userId.toUtf8().constData());
+    if (m_mainWindow || m_libraryCheck) {
+        QXLOG_WARN("Sign-in of %s ignored: %s", userId.toUtf8().constData(),
+                   m_mainWindow ? "a main window is open" : "another sign-in is being prepared");
         return;
     }
     QXLOG_INFO("**********Login userId = %s **********", userId.toUtf8().constData());
-    QString damagedDatabase;
-    const QString problem = prepareUser(userId, &damagedDatabase);
+    const QString problem = prepareSettings(userId);
     if (!problem.isEmpty()) {
-        QXLOG_ERROR("Sign-in stopped: %s", problem.toUtf8().constData());
-        slotSwitchToAPLoginUI();
-        show();
-        // Still on screen, so never shown anew: told instead.
-        m_loginWidget->takeSignInAgain();
-        if (damagedDatabase.isEmpty()) {
-            showNotice(problem);
-        } else {
-            // Too much to read in a toast: a box that stays.
-            m_notice = problem;
-            LibraryNotice::showDamaged(this, damagedDatabase);
-        }
+        refuseSignIn(problem, QString());
         return;
     }
     const bool signedIn = int(type) >= 1 && int(type) <= 3;
-    switchToMainWindow(userId, type, signedIn ? userInfo : QJsonObject());
+    checkLibraryThenSignIn(userId, type, signedIn ? userInfo : QJsonObject());
+}
+
+void InitWidget::checkLibraryThenSignIn(const QString& userId, LoginType type, const QJsonObject& userInfo)
+{
+    // Looked at before the schema step writes to it: a damaged library would
+    // show as an empty one, and every round would write into it. A new user
+    // has none yet, and nothing to wait for.
+    const QString database = Helper::getCurrectDataBaseInfo()->databaseName;
+    const QFileInfo file(database);
+    if (!file.exists() && !file.isSymLink()) {
+        onLibraryChecked(nullptr, LibraryCheck::State::Missing, database, userId, type, userInfo);
+        return;
+    }
+    // The check reads the whole file: seconds for a large library on a cold
+    // disk, which the window does not spend frozen.
+    auto check = std::make_shared<LibraryCheck::Stop>();
+    m_libraryCheck = check;
+    m_loginWidget->setSignInBusy(true);
+    QPointer<InitWidget> self(this);
+    QThreadPool::globalInstance()->start([=] {
+        const LibraryCheck::State state = LibraryCheck::quickCheck(database, nullptr, check.get());
+        // Through the application, on the window's thread, where the window
+        // is deleted: the guard cannot change under the call.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [=] {
+                if (self)
+                    self->onLibraryChecked(check, state, database, userId, type, userInfo);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void InitWidget::onLibraryChecked(const std::shared_ptr<LibraryCheck::Stop>& check, LibraryCheck::State state,
+                                  const QString& database, const QString& userId, LoginType type,
+                                  const QJsonObject& userInfo)
+{
+    // A check stopped (the window closed) leads nowhere.
+    if (check != m_libraryCheck)
+        return;
+    m_libraryCheck.reset();
+    m_loginWidget->setSignInBusy(false);
+    if (state == LibraryCheck::State::Damaged) {
+        refuseSignIn(LibraryNotice::damagedHeadline() + QLatin1Char(' ') + LibraryNotice::damagedText(database),
+                     database);
+        return;
+    }
+    const QString problem = prepareLibrary(userId);
+    if (!problem.isEmpty()) {
+        refuseSignIn(problem, QString());
+        return;
+    }
+    switchToMainWindow(userId, type, userInfo);
+}
+
+void InitWidget::stopLibraryCheck()
+{
+    if (!m_libraryCheck)
+        return;
+    m_libraryCheck->request();
+    m_libraryCheck.reset();
+    m_loginWidget->setSignInBusy(false);
 }
 
 void InitWidget::switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo)
@@ -499,6 +567,9 @@ void InitWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void InitWidget::closeEvent(QCloseEvent* event)
 {
+    // Closing the first window ends the program: a library check under way
+    // would hold its end.
+    stopLibraryCheck();
     event->accept();
 }
 

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class LoginGoogleWidget;
 class LoginWeChatWidget;
 class LoginWidget;
@@ -17,6 +19,10 @@ class QLabel;
 class QStackedWidget;
 class RegisterWidget;
 class UpgradeWindow;
+namespace LibraryCheck {
+class Stop;
+enum class State;
+}
 
 // The first window: the four sign-in pages in one stack beside the brand
 // panel. It keeps the installed and the user's version in step, starts the
@@ -84,9 +90,22 @@ private:
     // Puts a page made late in place of the empty page holding its index.
     void placePage(int index, QWidget* page);
     void switchToMainWindow(const QString& userId, LoginType type, const QJsonObject& userInfo);
-    // Empty when the user's settings and database are ready, else what to
-    // tell the user; a damaged library database is named in damagedDatabase.
-    QString prepareUser(const QString& userId, QString* damagedDatabase);
+    // Empty when the user's settings are ready, else what to tell the user.
+    QString prepareSettings(const QString& userId);
+    // The library database, once it was looked at: made or brought up to
+    // date. Empty when ready, else what to tell the user.
+    QString prepareLibrary(const QString& userId);
+    // Looks at the library off the window's thread, the login page busy
+    // meanwhile, and goes on with the sign-in when that is done.
+    void checkLibraryThenSignIn(const QString& userId, LoginType type, const QJsonObject& userInfo);
+    void onLibraryChecked(const std::shared_ptr<LibraryCheck::Stop>& check, LibraryCheck::State state,
+                          const QString& database, const QString& userId, LoginType type,
+                          const QJsonObject& userInfo);
+    // A check under way is ended; its sign-in goes no further.
+    void stopLibraryCheck();
+    // Back on the login page, telling why; a damaged library database (its
+    // path in damagedDatabase) in a box that stays.
+    void refuseSignIn(const QString& problem, const QString& damagedDatabase);
     void relayActivation();
     void showNotice(const QString& text);
 
@@ -105,6 +124,9 @@ private:
     LoginWeChatWidget* m_weChatWidget = nullptr;
     LoginGoogleWidget* m_googleWidget = nullptr;
     QPointer<MainWindow> m_mainWindow;
+    // The library check of a sign-in under way; no other sign-in starts
+    // while it runs.
+    std::shared_ptr<LibraryCheck::Stop> m_libraryCheck;
     UpgradeWindow* m_upgradeWindow = nullptr;
     bool m_checkOnceDrawn = false;
     QPoint m_dragOffset;

@@ -40,31 +40,65 @@ QString damagedText(const QString& databasePath)
         .arg(QDir::toNativeSeparators(QDir::cleanPath(databasePath)));
 }
 
-ReMindMessageBox* showDamaged(QWidget* parent, const QString& databasePath)
+namespace {
+
+ReMindMessageBox* showBox(QWidget* parent, const QString& objectName, const QString& title, const QString& headline,
+                          const QString& text)
 {
     auto* box = new ReMindMessageBox(parent);
-    box->setObjectName(QStringLiteral("DamagedLibraryBox"));
+    box->setObjectName(objectName);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setTitle(damagedTitle());
+    box->setTitle(title);
     box->setReMindType(ReMindMessageBox::REMIND_INFO);
     box->setReMindIcon(ReMindMessageBox::REMIND_ICON_ERROR);
-    box->setTextColor(damagedHeadline(), true, false, ReMindMessageBox::REMIND_BLACK);
-    box->setTextColor(damagedText(databasePath), false, false, ReMindMessageBox::REMIND_BLACK);
+    box->setTextColor(headline, true, false, ReMindMessageBox::REMIND_BLACK);
+    box->setTextColor(text, false, false, ReMindMessageBox::REMIND_BLACK);
     // Taller than a question: the path and the way out must be read whole,
     // and a long path takes more lines still. The text takes the height its
     // lines need at the width the layout gives it, and the box grows to hold
     // it; all before it shows, so that it appears once, where it belongs.
-    if (auto* text = box->findChild<QTextEdit*>()) {
+    if (auto* edit = box->findChild<QTextEdit*>()) {
         box->layout()->activate();
-        const QRect inner = text->contentsRect();
-        text->document()->setTextWidth(inner.width());
-        text->setFixedHeight(int(std::ceil(text->document()->size().height())) + text->height() - inner.height());
+        const QRect inner = edit->contentsRect();
+        edit->document()->setTextWidth(inner.width());
+        edit->setFixedHeight(int(std::ceil(edit->document()->size().height())) + edit->height() - inner.height());
         box->setFixedHeight(qMax(box->height(), box->layout()->minimumSize().height()));
     }
     CommonFunc::moveToScreenCenter(box);
     box->show();
     box->raise();
     return box;
+}
+
+} // namespace
+
+ReMindMessageBox* showDamaged(QWidget* parent, const QString& databasePath)
+{
+    return showBox(parent, QStringLiteral("DamagedLibraryBox"), damagedTitle(), damagedHeadline(),
+                   damagedText(databasePath));
+}
+
+QString unsyncedTitle()
+{
+    return tr("Library not synchronised");
+}
+
+QString unsyncedHeadline()
+{
+    return tr("Your library could not be brought up to date with the cloud.");
+}
+
+QString unsyncedText(const QString& reason)
+{
+    return tr("%1. Nothing in your library was changed or lost. Once that is put right (on a full disk: make "
+              "room), press the sync button; the next sync brings the library up to date.")
+        .arg(reason);
+}
+
+ReMindMessageBox* showUnsynced(QWidget* parent, const QString& reason)
+{
+    return showBox(parent, QStringLiteral("UnsyncedLibraryBox"), unsyncedTitle(), unsyncedHeadline(),
+                   unsyncedText(reason));
 }
 
 } // namespace LibraryNotice

@@ -16,6 +16,7 @@
 #include "mainwindow/tools/toolswidget.h"
 #include "accounts/errorcodes.h"
 #include "mainwindow/cloudreplies.h"
+#include "mainwindow/librarynotice.h"
 #include "mainwindow/translation.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
@@ -148,6 +149,10 @@ MainWindow::~MainWindow()
     m_firstSync = true;
     if (mmainHelper)
         disconnect(mmainHelper, nullptr, this, nullptr);
+    // First: a print batch would hold the waits below with its conversion,
+    // and ask for its dialog from the events they run.
+    if (m_toolLauncher)
+        m_toolLauncher->stopPrinting();
     CommonFunc::existProcess(QStringLiteral("Papyrant"));
     retireSynchronisers();
     // Signing out waits no longer than closing does. A job still on its
@@ -234,6 +239,9 @@ void MainWindow::initUI()
     m_maskWidget->setObjectName(QStringLiteral("MainMaskAllWidget"));
     m_maskWidget->setStyleSheet(QStringLiteral("QWidget{ border: 0px solid #518DF7;  background:#B00E0F12; }"));
     m_maskWidget->setAttribute(Qt::WA_TranslucentBackground);
+    // While shown it has the keys too: a shortcut of the pane below it
+    // (Delete, select all) must not reach the rows it covers.
+    m_maskWidget->setFocusPolicy(Qt::StrongFocus);
     m_maskWidget->installEventFilter(this);
     m_maskWidget->hide();
 }
@@ -250,7 +258,7 @@ void MainWindow::initConnect()
     });
     // A signed-in window hears of a lost network through its rounds, which
     // end the running round before anything else reacts, and pass it on to
-    // the offline merge (onRoundEnded, onConnectionLost).
+    // the offline merge (roundSettled, onConnectionLost).
     if (m_loginType == LOGIN_OFFLINE)
         connect(mmainHelper, &Helper::signalExternalHttpConnect, this, &MainWindow::slotExternalHttpConnect);
     connect(this, &MainWindow::signalSysn, this, [this] { slotSysn(true); });
@@ -325,6 +333,7 @@ void MainWindow::connectRounds()
 {
     connect(m_rounds, &SyncRounds::roundEnded, this,
             [this](int, bool, int result) { onRoundEnded(result); });
+    connect(m_rounds, &SyncRounds::libraryUnreadable, this, &MainWindow::onLibraryUnreadable);
     connect(m_rounds, &SyncRounds::storageWarning, this,
             [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
     connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
@@ -342,6 +351,10 @@ void MainWindow::connectRounds()
     connect(m_offlineMerge, &OfflineMerge::mergeFailed, this, &MainWindow::siganMergeFailed);
 
     connect(m_rounds, &SyncRounds::middleStep, m_offlineMerge, [this] { m_offlineMerge->roundHalfway(); });
+    // What reached the cloud is only known once the round's uploads have
+    // their answers.
+    connect(m_rounds, &SyncRounds::roundSettled, m_offlineMerge,
+            [this](int, bool, int result) { m_offlineMerge->roundEnded(result); });
 }
 
 void MainWindow::initText()
@@ -520,8 +533,21 @@ void MainWindow::onRoundEnded(int result)
     reloadViews();
     m_folderWidget->update();
     setSyncIndicator(false);
-    if (m_offlineMerge)
-        m_offlineMerge->roundEnded(result);
+    // Brought up to date after all: what the box said no longer holds.
+    if (result == SyncRounds::RoundComplete && m_unsyncedBox)
+        m_unsyncedBox->close();
+}
+
+void MainWindow::onLibraryUnreadable(const QString& reason)
+{
+    // One box at a time, saying the latest; a round's answers mostly fail
+    // for the same reason, which the box already says.
+    if (m_unsyncedBox && m_unsyncedBox->isVisible() && m_unsyncedReason == reason)
+        return;
+    if (m_unsyncedBox)
+        m_unsyncedBox->close();
+    m_unsyncedReason = reason;
+    m_unsyncedBox = LibraryNotice::showUnsynced(this, reason);
 }
 
 void MainWindow::onConnectionLost()
@@ -570,8 +596,11 @@ void MainWindow::slotShowMask()
     if (!m_maskWidget)
         return;
     m_maskWidget->setGeometry(0, 0, width(), height());
+    if (!m_maskWidget->isVisible())
+        m_focusBeforeMask = focusWidget();
     m_maskWidget->show();
     m_maskWidget->raise();
+    m_maskWidget->setFocus(Qt::OtherFocusReason);
     m_maskWidget->removeEventFilter(this);
 }
 
@@ -579,6 +608,9 @@ void MainWindow::slotCloseMask()
 {
     m_maskWidget->installEventFilter(this);
     m_maskWidget->hide();
+    if (m_focusBeforeMask && m_focusBeforeMask->isVisible())
+        m_focusBeforeMask->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeMask = nullptr;
 }
 
 void MainWindow::slotSwitchLanguage(const QString& langCode)
@@ -678,7 +710,7 @@ void MainWindow::slotExternalHttpConnect(bool state)
     if (state)
         return;
     // The rounds end the running one, then tell the window (onRoundEnded,
-    // onConnectionLost), which tells the merge.
+    // onConnectionLost) and the merge.
     if (m_rounds)
         m_rounds->slotExternalHttpConnect(false);
     else

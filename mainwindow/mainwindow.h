@@ -131,6 +131,8 @@ private:
     void prepareSyncToast();
     void onRoundEnded(int result);
     void onConnectionLost();
+    // The library's answer could not be taken in: a box that stays.
+    void onLibraryUnreadable(const QString& reason);
     // A toast without parent, centred on the screen, gone after msec.
     void toast(int icon, const QString& text, int msec);
 
@@ -163,6 +165,7 @@ private:
     ToolsWidget* m_toolsWidget = nullptr;
     ToolLauncher* m_toolLauncher = nullptr;
     VWidget* m_maskWidget = nullptr;
+    QPointer<QWidget> m_focusBeforeMask;
     OfflineMerge* m_offlineMerge = nullptr;
     SyncRounds* m_rounds = nullptr;
     // Whether the tree and the search list still show the library as it is.
@@ -172,6 +175,8 @@ private:
     bool m_syncIndicator = false;
     int m_mobileType = 0;
     ReMindMessageBox* m_progressBox = nullptr;
+    QPointer<ReMindMessageBox> m_unsyncedBox;
+    QString m_unsyncedReason;
     QString m_progressShown; // what the progress box's text says now
     QString m_currentFolderId;
     ToolBarType m_currentType = TOOLBAR_RECENT;

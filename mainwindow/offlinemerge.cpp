@@ -1,5 +1,6 @@
 #include "mainwindow/offlinemerge.h"
 
+#include "library/libraryconnection.h"
 #include "mainwindow/syncrounds.h"
 #include "widgets/sysnprocesswidget.h"
 
@@ -225,7 +226,11 @@ void OfflineMerge::mergeDBDateProcess()
     connect(relay, &MergeRelay::ended, this, &OfflineMerge::onJobEnded);
     const QString offlineId = OfflineMergeJob::readOfflineId();
     const QString userId = m_userId;
-    QThreadPool::globalInstance()->start([relay, offlineId, userId] {
+    // The job may outlive a sign-out: it writes into this account's
+    // library, whoever is signed in by then.
+    const DataBaseInfo library = LibraryPin::current();
+    QThreadPool::globalInstance()->start([relay, offlineId, userId, library] {
+        const LibraryPin pin(library);
         const OfflineMergeJob::Outcome outcome =
             OfflineMergeJob::run(offlineId, userId, [relay](int percent) { emit relay->progress(percent); });
         emit relay->ended(outcome);

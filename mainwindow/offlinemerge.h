@@ -42,8 +42,10 @@ public:
     bool offerInsteadOfRound();
     // The first half of a round ended and the second starts.
     void roundHalfway();
-    // A round ended, after the tree and the view were rebuilt; result is a
-    // SyncRounds::RoundResult. Only a complete round is a step of the merge.
+    // A round ended, after the tree and the view were rebuilt, and every
+    // upload it handed over has its answer (SyncRounds::roundSettled); result
+    // is a SyncRounds::RoundResult. Only a complete round is a step of the
+    // merge.
     void roundEnded(int result);
     // The network was lost: a merge under way (or still to be offered) ends
     // here, its dialogs closed and the mask hidden.

@@ -6,6 +6,7 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "library/libraryconnection.h"
 #include "library/librarycodes.h"
+#include "library/libraryimport.h"
 #include "library/records.h"
 #include "library/safename.h"
 
@@ -347,8 +348,10 @@ private:
 
     void record(const Entry& entry) const
     {
+        // Recorded for the account's folder, not whoever is signed in by
+        // now: the job may outlive a sign-out.
         if (entry.kind == Kind::File) {
-            Helper::initDBFiles({entry.dest}, entry.folderId);
+            LibraryImport::recordFiles({entry.dest}, entry.folderId, m_account);
             return;
         }
         // The row names the image where it really lies, which is not the

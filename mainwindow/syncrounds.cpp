@@ -2,9 +2,12 @@
 
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "core/syshelper.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
+
+#include <QUrl>
 
 QString SyncRounds::storageWarningText(bool pushFirstEnd)
 {
@@ -24,6 +27,10 @@ SyncRounds::SyncRounds(QObject* parent)
     // as long as the network stays away.
     Helper* helper = Helper::getInstance();
     connect(helper, &Helper::signalExternalHttpConnect, this, &SyncRounds::slotExternalHttpConnect);
+    connect(helper, &Helper::signalExternalHttpRefused, this, [this](const QString& url, const QString& reason) {
+        if (NetHelper::isLibraryAddress(QUrl(url)))
+            emit libraryUnreadable(reason);
+    });
 
     m_sysn = new SysnThread();
     m_upload = new UploadThread();
@@ -41,15 +48,18 @@ SyncRounds::SyncRounds(QObject* parent)
         if (m_phase != Phase::Idle)
             m_pullFailed = true;
     });
+    connect(m_sysn, &SysnThread::signalSysnAnswerUnreadable, this, &SyncRounds::libraryUnreadable);
 
     // The push hand-over: each list goes to the request of the same name.
     connect(m_upload, &UploadThread::signalUploadpushToolInfo, this, &Helper::pushToolInfo);
     connect(m_upload, &UploadThread::signalUploadpushFolderInfo, this, &Helper::pushFolderInfo);
     connect(m_upload, &UploadThread::signalUploadpushFileInfo, this, &Helper::pushFileInfo);
-    connect(m_upload, &UploadThread::signalUploaduploadFile, this, &Helper::uploadFile);
+    connect(m_upload, &UploadThread::signalUploaduploadFile, this,
+            [this](QList<FileData> files) { runUploads([&files] { Helper::uploadFile(files); }); });
     connect(m_upload, &UploadThread::signalUploadpushRecentInfo, this, &Helper::pushRecentInfo);
     connect(m_upload, &UploadThread::signalUploadpushRecycleInfo, this, &Helper::pushRecycleInfo);
-    connect(m_upload, &UploadThread::signalUploadpushSignInfo, this, &Helper::pushSignInfo);
+    connect(m_upload, &UploadThread::signalUploadpushSignInfo, this,
+            [this](QList<SignInfo> signs) { runUploads([&signs] { Helper::pushSignInfo(signs); }); });
     connect(m_upload, &UploadThread::signalUploaddeleteSignInfo, this, &Helper::deleteSignInfo);
     connect(m_upload, &UploadThread::signalStorgeFull, this, &SyncRounds::onStorageFull);
 
@@ -97,6 +107,7 @@ void SyncRounds::slotSysn(bool updateFirst)
 {
     if (!m_sysn || !m_upload || !probe())
         return;
+    m_unsettledRound = 0;
     m_storageFull = false;
     // Only the latest round's continuations exist; a pass of the old round
     // that still runs is not stopped, and its end is recognised as old.
@@ -169,9 +180,45 @@ void SyncRounds::endRound(RoundResult result)
 {
     dropContinuations();
     m_phase = Phase::Idle;
-    emit roundEnded(m_round, m_pushFirst, result);
+    const int round = m_round;
+    emit roundEnded(round, m_pushFirst, result);
     if (m_storageFull || m_usedSpace >= m_accountSpace)
         emit storageWarning(storageWarningText(m_pushFirst));
+    if (round != m_round)
+        return; // a new round began from a receiver
+    // Cut short, nothing more comes of the uploads that still wait.
+    if (m_uploadsUnderWay == 0 || result == RoundConnectionLost) {
+        m_unsettledRound = 0;
+        emit roundSettled(round, m_pushFirst, result);
+    } else {
+        m_unsettledRound = round;
+        m_unsettledResult = result;
+    }
+}
+
+void SyncRounds::runUploads(const std::function<void()>& uploads)
+{
+    const QPointer<SyncRounds> self(this);
+    ++m_uploadsUnderWay;
+    uploads();
+    if (self && --m_uploadsUnderWay == 0)
+        settleWhenUploadsEnd();
+}
+
+void SyncRounds::settleWhenUploadsEnd()
+{
+    // Queued: the last upload's answer went to the push synchroniser the
+    // same way, before this, and is written first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int round = m_unsettledRound;
+            if (round == 0 || round != m_round || m_phase != Phase::Idle || m_uploadsUnderWay > 0)
+                return;
+            m_unsettledRound = 0;
+            emit roundSettled(round, m_pushFirst, m_unsettledResult);
+        },
+        Qt::QueuedConnection);
 }
 
 void SyncRounds::dropContinuations()

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 // The synchronisation rounds of a signed-in user: one pull pass and one push
 // pass, in either order. The object owns both synchronisers, sends each pull
 // stage's request when the previous stage is written, hands every list the
@@ -56,6 +58,10 @@ public:
     void slotExternalHttpConnect(bool state);
 
     bool roundRunning() const { return m_phase != Phase::Idle; }
+    // File and signature uploads this object handed over that still wait
+    // for their answers: a push pass ends without waiting for signature
+    // uploads.
+    bool uploadsUnderWay() const { return m_uploadsUnderWay > 0; }
     // The number of the latest round started (0 before the first).
     int round() const { return m_round; }
     bool storageFull() const { return m_storageFull; }
@@ -78,6 +84,14 @@ signals:
     // Both passes ended, or the round was cut short: the views are rebuilt
     // from the database here. result is a RoundResult.
     void roundEnded(int round, bool pushFirst, int result);
+    // After roundEnded, once every upload handed over during the round has
+    // had its answer written (at once when none is under way): only now do
+    // the rows tell what reached the cloud. Not sent for a round that a
+    // newer one has replaced meanwhile.
+    void roundSettled(int round, bool pushFirst, int result);
+    // A pull answer was too large to take in or to store: reason says why,
+    // for the user. Its stage counts as failed.
+    void libraryUnreadable(const QString& reason);
     void storageWarning(const QString& text);
     // The network is unreachable: no round runs until the next one is asked for.
     void connectionLost();
@@ -91,6 +105,9 @@ private:
     void endRound(RoundResult result);
     void dropContinuations();
     void onStorageFull();
+    // Runs one hand-over of uploads (it waits in a nested event loop).
+    void runUploads(const std::function<void()>& uploads);
+    void settleWhenUploadsEnd();
 
     QPointer<SysnThread> m_sysn;
     QPointer<UploadThread> m_upload;
@@ -101,4 +118,8 @@ private:
     bool m_storageFull = false;
     double m_usedSpace = 0;
     double m_accountSpace = 204800;
+    int m_uploadsUnderWay = 0;
+    // The last round ended whose settling waits for its uploads.
+    int m_unsettledRound = 0;
+    int m_unsettledResult = 0;
 };

@@ -22,9 +22,15 @@ void closeQuietly(int fd)
         ::close(fd);
 }
 
+// How long one wait for output lasts: a run that may be cancelled looks at
+// that more often than one that only has its deadline.
+constexpr qint64 kWaitSliceMs = 1000;
+constexpr qint64 kCancellableSliceMs = 20;
+
 } // namespace
 
-QByteArray spawnedOutput(const QString& program, const QStringList& arguments, int finishMs, qint64 maxBytes)
+QByteArray spawnedOutput(const QString& program, const QStringList& arguments, int finishMs, qint64 maxBytes,
+                         const std::function<bool()>& cancelled)
 {
     if (program.isEmpty())
         return {};
@@ -72,10 +78,12 @@ QByteArray spawnedOutput(const QString& program, const QStringList& arguments, i
     QByteArray output;
     const QDeadlineTimer deadline(finishMs);
     bool ended = false;
+    const qint64 slice = cancelled ? kCancellableSliceMs : kWaitSliceMs;
+    const auto stopAsked = [&cancelled] { return cancelled && cancelled(); };
     char buffer[65536];
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && !stopAsked()) {
         pollfd wanted = {pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&wanted, 1, int(qBound<qint64>(1, deadline.remainingTime(), 1000)));
+        const int ready = ::poll(&wanted, 1, int(qBound<qint64>(1, deadline.remainingTime(), slice)));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
@@ -99,7 +107,7 @@ QByteArray spawnedOutput(const QString& program, const QStringList& arguments, i
     // is out of time (or wrote too much) and is killed.
     int status = 0;
     if (ended) {
-        while (!deadline.hasExpired()) {
+        while (!deadline.hasExpired() && !stopAsked()) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             if (done == pid || (done < 0 && errno != EINTR))
                 return output;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Runs a program (never through a shell; a name without "/" is looked for
 // in PATH) with its standard input empty and
 // its standard error thrown away, and collects its standard output until it
@@ -16,4 +18,9 @@
 // while the copy is made, and every thread of the program, the window's
 // too, waits for it at its next page fault. Many short runs (a thumbnail
 // each) made that visible as stalls of the window.
-QByteArray spawnedOutput(const QString& program, const QStringList& arguments, int finishMs, qint64 maxBytes);
+//
+// `cancelled`, when given, is asked every few milliseconds from the calling
+// thread: once it answers true the program is killed and what it wrote so
+// far is returned.
+QByteArray spawnedOutput(const QString& program, const QStringList& arguments, int finishMs, qint64 maxBytes,
+                         const std::function<bool()>& cancelled = {});

@@ -235,7 +235,7 @@ void AiServiceClient::abortUploads()
 {
     const QList<QNetworkReply*> uploads = std::exchange(m_uploads, {});
     for (QNetworkReply* reply : uploads) {
-        // Quietly: the stopped exchange wants no result.
+        // Quietly: the exchange that wanted it is over.
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();

@@ -52,6 +52,8 @@ public:
     void uploadFile(const QString& filePath);
     void stopCurrentRequest();
     void reconnectToService();
+    // Drops every upload under way; none of them reports a result.
+    void abortUploads();
     void setSessionId(const QString& id);
     void setModel(const QString& code);
 
@@ -88,7 +90,6 @@ private:
     void openSocket();
     void replaceSocket();
     void retireSocket();
-    void abortUploads();
     QString chatEndpointForLog() const;
     QSslConfiguration sslConfiguration() const;
 

@@ -494,6 +494,10 @@ void ContentWidget::updatePreviewForPage(int pageIndex)
 
 void ContentWidget::onAnalyzeBtnClicked()
 {
+    // The next question is typed where the last one was. A focused button
+    // that disables itself would hand the focus on along the tab chain, to
+    // wherever that leads.
+    m_questionEdit->setFocus(Qt::OtherFocusReason);
     m_sendButton->setEnabled(false);
     if (m_isAnalyzing)
         onStopAnalysis();
@@ -580,6 +584,15 @@ void ContentWidget::disconnectUploadSignals()
     for (const QMetaObject::Connection& connection : qAsConst(m_uploadConnections))
         disconnect(connection);
     m_uploadConnections.clear();
+}
+
+void ContentWidget::dropUpload()
+{
+    // An upload lives only as long as its exchange: its result, coming
+    // later, would be taken for the next exchange's, about another file.
+    disconnectUploadSignals();
+    if (m_aiClient)
+        m_aiClient->abortUploads();
 }
 
 QString ContentWidget::imageToBase64(const QString& filePath)
@@ -683,6 +696,7 @@ void ContentWidget::onAIAnswerFinished(QString answer)
 
 void ContentWidget::endAnswer()
 {
+    dropUpload();
     m_answerEnded = false;
     setAnalyzingState(false);
     if (m_answerWasEmpty)
@@ -703,6 +717,7 @@ void ContentWidget::onAIConnectionError(QString error)
         qDebug() << "Connection error after stop request, ignoring";
         return;
     }
+    dropUpload();
     clearPendingPieces();
     m_answerEnded = false;
     setAnalyzingState(false);

@@ -84,6 +84,7 @@ private:
     void initPreviewWidget();
     void connectUploadSignals();
     void disconnectUploadSignals();
+    void dropUpload();
     void showPicture(const QPixmap& picture, int margin);
     QString suffixedPrompt(const QString& prompt) const;
     void flushAnswerPieces(int most);

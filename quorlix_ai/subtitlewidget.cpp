@@ -97,6 +97,11 @@ void SubTitleWidget::initUI()
             .arg(m_fontFamily)
             .arg(s(14)));
     m_rightLayout->addWidget(m_closeButton);
+    // The bar is the window's tool bar: its buttons are for the mouse and
+    // take no keyboard focus, so a key meant for the question box never
+    // reaches them (Close would end the conversation without a word).
+    for (VToolButton* button : {m_addFilesButton, m_removeButton, m_closeButton})
+        button->setFocusPolicy(Qt::NoFocus);
 
     m_mainLayout->addWidget(m_titleLabel);
     m_mainLayout->addStretch(1);

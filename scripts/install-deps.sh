@@ -29,8 +29,9 @@ packages=(
   xdg-utils
   # Papyrant: PDF rendering; its tests lock PDFs, its benchmark compares tools
   libpoppler-qt5-dev libjpeg-dev poppler-utils qpdf img2pdf
-  # library database: its benchmark compares against the SQLite shell
-  sqlite3
+  # library database: its benchmark compares against the SQLite shell; the
+  # program stops a check of a large library through SQLite's own interface
+  sqlite3 libsqlite3-dev
   # quorlix-localcloud: HTTPS server library and OpenSSL for its certificates
   libcpp-httplib-dev libssl-dev
   # the document camera: Qt Multimedia on GStreamer, edge detection on OpenCV

@@ -12,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,11 +25,26 @@ constexpr int kAbortPollMs = 25;
 // How often at most a running transfer says that bytes are arriving.
 constexpr qint64 kActivityEveryMs = 1000;
 
+// The nearest folder on the way to `path` that is there: the bytes are
+// written on the file system they will land on, and no folder is made for a
+// file whose place may still change while it downloads.
+QString nearestFolder(const QString& path)
+{
+    QString dir = QFileInfo(path).absolutePath();
+    while (!QFileInfo(dir).isDir()) {
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent == dir)
+            break;
+        dir = parent;
+    }
+    return dir;
+}
+
 // A GET of url into file on a manager of this thread's own, with verified
 // TLS and the common transfer time-out. False on a network or HTTP error, on
 // a write error and when abort was raised meanwhile. `arriving` is called
 // now and then while bytes come in.
-bool fetchInto(QSaveFile& file, const QString& url, const std::atomic<bool>& abort,
+bool fetchInto(QFile& file, const QString& url, const std::atomic<bool>& abort,
                const std::function<void()>& arriving)
 {
     QNetworkAccessManager manager;
@@ -99,6 +113,7 @@ DownloadFileThread::~DownloadFileThread()
     // did before the queue goes.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_taskList.clear();
+    m_fetched.clear();
 }
 
 void DownloadFileThread::addFile(const FileData& fileData, const QString& fileURLPath,
@@ -107,6 +122,14 @@ void DownloadFileThread::addFile(const FileData& fileData, const QString& fileUR
     std::lock_guard<std::mutex> lock(m_mutex);
     m_taskList.append(DownloadTask{fileData, fileURLPath, fileLocalPath, triggerType});
     m_queueChanged.notify_all();
+}
+
+QList<FetchedDownload> DownloadFileThread::takeFetched()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<FetchedDownload> taken;
+    taken.swap(m_fetched);
+    return taken;
 }
 
 void DownloadFileThread::stop()
@@ -172,7 +195,17 @@ bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QStri
                                            const QString& localPath, const QString& triggerType)
 {
     emit signalDownloadActive(fileData.fileId);
-    if (fetchTo(fileData, url, localPath)) {
+    const IncomingFile::Ptr bytes = fetch(fileData, url, localPath);
+    if (bytes && m_handOver.load()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_fetched.append(FetchedDownload{DownloadTask{fileData, url, localPath, triggerType}, bytes});
+        }
+        emit signalFetched();
+        return true;
+    }
+    if (bytes && CommonFunc::createDir(QFileInfo(localPath).absolutePath())
+        && bytes->placeAt(localPath) == IncomingFile::Placed::Yes) {
         emit signalDownloaded(fileData.fileId, fileData.cloudFileId, localPath, fileData.folderId, triggerType);
         return true;
     }
@@ -182,29 +215,16 @@ bool DownloadFileThread::downloadFileByURL(const FileData& fileData, const QStri
     return false;
 }
 
-bool DownloadFileThread::fetchTo(const FileData& fileData, const QString& url, const QString& localPath)
+IncomingFile::Ptr DownloadFileThread::fetch(const FileData& fileData, const QString& url, const QString& localPath)
 {
     if (m_abort.load() || !Helper::acceptCloudAddress(url))
-        return false;
-    const QFileInfo target(localPath);
-    if (!CommonFunc::createDir(target.absolutePath()))
-        return false;
-    // A link at the target would send the body wherever it points; the link
-    // itself is what gets replaced.
-    if (target.isSymLink())
-        QFile::remove(localPath);
-
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return {};
+    const IncomingFile::Ptr bytes = IncomingFile::create(nearestFolder(localPath));
+    if (!bytes)
+        return {};
     const QString fileId = fileData.fileId;
-    if (!fetchInto(file, url, m_abort, [this, &fileId] { emit signalDownloadActive(fileId); }) || file.size() <= 0) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return false;
-
-    const QFileInfo written(localPath);
-    return written.exists() && written.size() > 0;
+    if (!fetchInto(bytes->file(), url, m_abort, [this, &fileId] { emit signalDownloadActive(fileId); })
+        || !bytes->finish() || bytes->size() <= 0)
+        return {};
+    return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/records.h"
+#include "sync/incomingfile.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,12 @@ struct DownloadTask {
     QString triggerType;
 };
 
+// A task whose bytes are all in, not placed yet (handBytesToOwner).
+struct FetchedDownload {
+    DownloadTask task;
+    IncomingFile::Ptr bytes;
+};
+
 // Fetches cloud-only files one at a time, oldest request first, on a thread
 // of its own that starts with the object.
 class DownloadFileThread : public QThread
@@ -48,16 +55,29 @@ public:
     // and hands the object over; it deletes itself once its loop is over.
     void releaseWhenDone();
 
-    // One download into localPath. The body goes to a temporary file that
-    // replaces the target only once it is complete and not empty, so a
-    // failed transfer never costs the file that was there. A failure that
-    // was not asked for (by abortDownload) is reported.
+    // The finished bytes of every task wait for the owner to place them
+    // where the file belongs by then (takeFetched), instead of going to the
+    // task's target. Set before the first task is added.
+    void handBytesToOwner() { m_handOver.store(true); }
+    // The finished downloads not taken yet, oldest first. Bytes nobody takes
+    // are gone with the worker.
+    QList<FetchedDownload> takeFetched();
+
+    // One download for localPath. The body goes into a file no listing
+    // shows; once complete and not empty it takes the name localPath, or
+    // is handed over (handBytesToOwner). Nothing already there is ever
+    // replaced: a taken name fails the download. A failure that was not
+    // asked for (by abortDownload) is reported.
     bool downloadFileByURL(const FileData& fileData, const QString& url, const QString& localPath,
                            const QString& triggerType);
 
 signals:
     void signalDownloaded(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
                           QString triggerType);
+    // The bytes of a task are all in (handBytesToOwner) and wait in
+    // takeFetched. They go through the worker's own lock rather than with
+    // the signal: the thread sanitizer sees the hand-over.
+    void signalFetched();
     // The download of a task ended without a file (refused address, network
     // or HTTP error, empty body, write error); not sent for one given up.
     void signalDownloadFailed(QString fileId, QString cloudFileId, QString folderId, QString triggerType);
@@ -69,17 +89,19 @@ protected:
     void run() override;
 
 private:
-    bool fetchTo(const FileData& fileData, const QString& url, const QString& localPath);
+    IncomingFile::Ptr fetch(const FileData& fileData, const QString& url, const QString& localPath);
 
     // Standard primitives rather than Qt's: their hand-over between threads
     // is visible to the thread sanitizer, which Qt's built-in one is not.
     QList<DownloadTask> m_taskList;
+    QList<FetchedDownload> m_fetched; // under m_mutex
     std::mutex m_mutex;
     std::condition_variable m_queueChanged;
     // Set before the thread starts, so that a stop() that comes before the
     // loop has begun is never lost.
     std::atomic<bool> m_isRunning{true};
     std::atomic<bool> m_abort{false};
+    std::atomic<bool> m_handOver{false};
     // Under m_mutex: the object was handed over, and the loop has ended.
     bool m_deleteWhenDone = false;
     bool m_loopEnded = false;

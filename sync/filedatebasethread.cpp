@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,8 +23,13 @@
 #include <QStandardItem>
 #include <QUuid>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +43,8 @@ constexpr unsigned long kDownloadGraceMs = 2000;
 constexpr unsigned long kDownloadAbortMs = 2000;
 // Parent chains come from the cloud; a chain longer than this is a cycle.
 constexpr int kMaxFolderDepth = 256;
+// How many numbered names a download tries before it gives up on a folder.
+constexpr int kMaxNumberedNames = 10000;
 // The rows the pass sends before it lets the pane paint them (more than a
 // full screen in either display mode), and how long it waits for that: a
 // GUI thread that waits for the pass itself never answers.
@@ -143,6 +151,14 @@ bool openConnection(SQLHelper& sql, const DataBaseInfo& info, const QString& nam
     return false;
 }
 
+// A short-lived connection of the caller's own, under a name no other
+// connection carries.
+bool openOwnConnection(SQLHelper& sql, const DataBaseInfo& info, const QString& purpose)
+{
+    return openConnection(sql, info,
+                          connectionName(info, purpose + QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
 void logSqlError(const SQLHelper& sql)
 {
     QXLOG_ERROR("sqlError:%s", sql.errorMessage().toUtf8().constData());
@@ -199,23 +215,28 @@ enum class Walk { Done, Failed, Unsafe };
 // The folder path of folderId: the names of it and its ancestors below the
 // root, top first, each followed by "/". A missing row or a folder met twice
 // ends the walk with what was found; a name that is no single path
-// component makes the whole path unusable.
-Walk folderPathOf(SQLHelper& sql, const QString& folderId, QString& folderPath)
+// component makes the whole path unusable. `live` says whether every folder
+// found on the way is shown in the library (none in the bin or deleted).
+Walk folderPathOf(SQLHelper& sql, const QString& folderId, QString& folderPath, bool* live = nullptr)
 {
     folderPath.clear();
+    if (live)
+        *live = true;
     QSet<QString> seen;
     QString current = folderId;
     while (current != kRootFolderId) {
         if (seen.contains(current) || seen.size() >= kMaxFolderDepth)
             break;
         seen.insert(current);
-        if (!sql.exec(QStringLiteral("select folder_name,parent_id from folder_info where id = ?"), {current}))
+        if (!sql.exec(QStringLiteral("select folder_name,parent_id,status from folder_info where id = ?"), {current}))
             return Walk::Failed;
         QSqlQuery* query = sql.getSqlQuery();
         if (!query->next())
             break;
         const QString name = LibraryConnection::toText(query->value(0));
         const QString parent = LibraryConnection::toText(query->value(1));
+        if (live && LibraryConnection::toInt(query->value(2)) != RecordStatus::Live)
+            *live = false;
         if (!LibraryNames::isSafeComponent(name))
             return Walk::Unsafe;
         folderPath.prepend(name + QLatin1Char('/'));
@@ -224,46 +245,99 @@ Walk folderPathOf(SQLHelper& sql, const QString& folderId, QString& folderPath)
     return Walk::Done;
 }
 
-// Whether a file_info row other than this file owns the relative path.
-bool ownedByAnother(SQLHelper& sql, const QString& relativePath, const QString& fileId,
-                    const QString& cloudFileId, bool& failed)
+// Whether a file_info row other than this file's own owns the relative
+// path: two records must never share one file.
+bool ownedByAnother(SQLHelper& sql, const QString& relativePath, const QString& fileId, bool& failed)
 {
     failed = false;
-    if (!sql.exec(QStringLiteral("select id,cloud_file_id from file_info where file_path = ?"), {relativePath})) {
+    if (!sql.exec(QStringLiteral("select id from file_info where file_path = ?"), {relativePath})) {
         failed = true;
         return false;
     }
     QSqlQuery* query = sql.getSqlQuery();
     while (query->next()) {
-        const QString id = LibraryConnection::toText(query->value(0));
-        const QString cloudId = LibraryConnection::toText(query->value(1));
-        const bool sameFile = id == fileId || (!cloudFileId.isEmpty() && cloudId == cloudFileId);
-        if (!sameFile)
+        if (LibraryConnection::toText(query->value(0)) != fileId)
             return true;
     }
     return false;
 }
 
-// "report-1.pdf", "report-2.pdf", ... : the first name in the folder that no
-// other row owns and nothing on disk holds. The number goes before the last
-// dot only, so "my.holiday.png" becomes "my.holiday-1.png".
-QString freeName(SQLHelper& sql, const QString& folderAbsolute, const QString& folderRelative,
-                 const QString& fileName, const QString& fileId, const QString& cloudFileId)
+// The n-th name tried for fileName: itself, then "report-1.pdf",
+// "report-2.pdf", ... The number goes before the last dot only, so
+// "my.holiday.png" becomes "my.holiday-1.png".
+QString numberedName(const QString& fileName, int n)
 {
+    if (n == 0)
+        return fileName;
     const int lastDot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString base = lastDot >= 0 ? fileName.left(lastDot) : fileName;
     const QString suffix = lastDot >= 0 ? fileName.mid(lastDot) : QString();
-    for (int n = 1; n < 10000; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n) + suffix;
-        bool failed = false;
-        if (QFileInfo::exists(folderAbsolute + candidate)
-            || ownedByAnother(sql, folderRelative + candidate, fileId, cloudFileId, failed))
-            continue;
-        if (failed)
-            return QString();
-        return candidate;
+    return base + QLatin1Char('-') + QString::number(n) + suffix;
+}
+
+bool takenOnDisk(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Gives a file a new name without replacing anything that has it.
+bool renameNoReplace(const QString& from, const QString& to, bool& taken)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    taken = false;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    taken = errno == EEXIST;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that kind of rename: a second name, which is
+    // never given over anything, then the first one goes.
+    if (::link(source.constData(), target.constData()) != 0) {
+        taken = errno == EEXIST;
+        return false;
     }
-    return QString();
+    ::unlink(source.constData());
+    return true;
+}
+
+bool isAddress(const QString& path)
+{
+    return path.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
+}
+
+// Moves a file no record owns out of a download's way, to the first free
+// name beside it. False (and the file where it was) when none can be had.
+bool moveAside(SQLHelper& sql, const QString& dir, const QString& relativeFolder, const QString& name,
+               bool& failed)
+{
+    for (int n = 1; n < kMaxNumberedNames; ++n) {
+        const QString candidate = numberedName(name, n);
+        const bool owned = ownedByAnother(sql, relativeFolder + candidate, QString(), failed);
+        if (failed)
+            return false;
+        if (owned || takenOnDisk(dir + candidate))
+            continue;
+        bool taken = false;
+        if (renameNoReplace(dir + name, dir + candidate, taken)) {
+            QXLOG_INFO("download: %s, which no record knows, kept as %s", (relativeFolder + name).toUtf8().constData(),
+                       candidate.toUtf8().constData());
+            return true;
+        }
+        if (!taken)
+            return false;
+    }
+    return false;
+}
+
+// The write lock is taken when the transaction starts: what is read in it
+// still holds when it writes.
+bool beginWrite(SQLHelper& sql, const DataBaseInfo& info)
+{
+    if (info.driverType == QLatin1String("QSQLITE"))
+        return sql.exec(QStringLiteral("BEGIN IMMEDIATE;"));
+    return sql.transaction();
 }
 
 } // namespace
@@ -375,8 +449,12 @@ void FileDatebaseThread::ensureDownloadWorker()
         return;
     QXLOG_INFO("----------FileDatebaseThread::slotDownLoadFile 启动下载线程");
     m_downloadThread = new DownloadFileThread();
-    connect(m_downloadThread, &DownloadFileThread::signalDownloaded, this, &FileDatebaseThread::onDownloaded,
-            Qt::UniqueConnection);
+    // Where a file goes is decided when its bytes are in: while it downloads
+    // the user may rename it, move it or put it in the bin, and other files
+    // may come to its folder.
+    m_downloadThread->handBytesToOwner();
+    DownloadFileThread* worker = m_downloadThread;
+    connect(worker, &DownloadFileThread::signalFetched, this, [this, worker] { placeFetched(worker->takeFetched()); });
     connect(m_downloadThread, &DownloadFileThread::signalDownloadFailed, this,
             [this](const QString& fileId, const QString& cloudFileId, const QString& folderId,
                    const QString& triggerType) { refuseDownload(fileId, folderId, cloudFileId, triggerType); });
@@ -384,11 +462,17 @@ void FileDatebaseThread::ensureDownloadWorker()
             &FileDatebaseThread::signalDownloadActive);
 }
 
-void FileDatebaseThread::onDownloaded(const QString& fileId, const QString& cloudFileId, const QString& localPath,
-                                      const QString& folderId, const QString& triggerType)
+void FileDatebaseThread::placeFetched(const QList<FetchedDownload>& fetched)
 {
-    if (!slotUpdateThumbnail(fileId, cloudFileId, localPath, folderId, triggerType))
-        refuseDownload(fileId, folderId, cloudFileId, triggerType);
+    for (const FetchedDownload& done : fetched) {
+        const FileData& file = done.task.fileData;
+        const QString& trigger = done.task.triggerType;
+        QString landedFolderId;
+        const QString landed = placeDownload(file.fileId, file.folderId, done.task.fileURLPath, *done.bytes,
+                                             landedFolderId);
+        if (landed.isEmpty() || !slotUpdateThumbnail(file.fileId, file.cloudFileId, landed, landedFolderId, trigger))
+            refuseDownload(file.fileId, file.folderId, file.cloudFileId, trigger);
+    }
 }
 
 void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,
@@ -421,7 +505,12 @@ bool FileDatebaseThread::releaseDownloadWorker()
             return false;
         }
     }
+    // What the worker finished before it ended is still placed, as any
+    // download is, once the caller is done with stopping.
+    const QList<FetchedDownload> left = worker->takeFetched();
     delete worker;
+    if (!left.isEmpty())
+        QMetaObject::invokeMethod(this, [this, left] { placeFetched(left); }, Qt::QueuedConnection);
     return true;
 }
 
@@ -798,7 +887,7 @@ bool FileDatebaseThread::SelectFolderRelativePath(const QString& folderId, QStri
 void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
                                           QString fileURLPath, QString triggerType)
 {
-    const QString target = downloadTarget(folderId, cloudFileId, fileId, fileName);
+    const QString target = downloadTarget(folderId, fileName);
     if (target.isEmpty()) {
         refuseDownload(fileId, folderId, cloudFileId, triggerType);
         return;
@@ -812,13 +901,10 @@ void FileDatebaseThread::slotDownLoadFile(QString folderId, QString cloudFileId,
     m_downloadThread->addFile(file, fileURLPath, target, triggerType);
 }
 
-QString FileDatebaseThread::downloadTarget(const QString& folderId, const QString& cloudFileId,
-                                           const QString& fileId, const QString& fileName)
+QString FileDatebaseThread::downloadTarget(const QString& folderId, const QString& fileName)
 {
     SQLHelper db;
-    if (!openConnection(db, m_dbInfo,
-                        connectionName(m_dbInfo, QStringLiteral("_down_")
-                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
+    if (!openOwnConnection(db, m_dbInfo, QStringLiteral("_down_"))) {
         QXLOG_ERROR("slotDownLoadFile open database failed");
         return QString();
     }
@@ -836,20 +922,137 @@ QString FileDatebaseThread::downloadTarget(const QString& folderId, const QStrin
     if (walk == Walk::Unsafe || userFolder.isEmpty() || !LibraryNames::isSafeComponent(fileName)
         || !liesInside(myFolder, target))
         return QString();
+    return target;
+}
 
-    // Another file's content may sit at that name (a file in the bin keeps
-    // its path): the download then takes a free name beside it.
-    bool failed = false;
-    if (ownedByAnother(db, kMyFolder + folderPath + fileName, fileId, cloudFileId, failed)) {
-        const QString other = freeName(db, userFolder + kMyFolder + folderPath, kMyFolder + folderPath, fileName,
-                                       fileId, cloudFileId);
-        return other.isEmpty() ? QString() : userFolder + kMyFolder + folderPath + other;
+QString FileDatebaseThread::placeDownload(const QString& fileId, const QString& askedFolderId, const QString& url,
+                                          IncomingFile& bytes, QString& folderId)
+{
+    SQLHelper db;
+    if (!openOwnConnection(db, m_dbInfo, QStringLiteral("_down_"))) {
+        QXLOG_ERROR("placeDownload open database failed");
+        return QString();
     }
-    if (failed) {
+    const auto closing = qScopeGuard([&db] { db.close(); });
+    if (!beginWrite(db, m_dbInfo)) {
         logSqlError(db);
         return QString();
     }
-    return target;
+    bool committed = false;
+    const auto rollingBack = qScopeGuard([&] {
+        if (!committed)
+            db.rollback();
+    });
+
+    // The record as it is now decides where the file goes, not as it was
+    // when the download was asked for.
+    if (!db.exec(QStringLiteral("select file_name,file_path from file_info where id = ?"), {fileId})) {
+        logSqlError(db);
+        return QString();
+    }
+    QSqlQuery* query = db.getSqlQuery();
+    if (!query->next()) {
+        QXLOG_INFO("download of file %s not placed: its record is gone", fileId.toUtf8().constData());
+        return QString();
+    }
+    const QString name = LibraryConnection::toText(query->value(0));
+    const QString stored = LibraryConnection::toText(query->value(1));
+    if (!db.exec(QStringLiteral("select folder_id from folder_2_file where file_id = ? and status = ? order by id"),
+                 {fileId, int(RecordStatus::Live)})) {
+        logSqlError(db);
+        return QString();
+    }
+    QStringList liveIn;
+    while (query->next())
+        liveIn << LibraryConnection::toText(query->value(0));
+    folderId = liveIn.contains(askedFolderId) ? askedFolderId : liveIn.value(0);
+    QString folderPath;
+    bool shown = true;
+    const Walk walk = liveIn.isEmpty() ? Walk::Done : folderPathOf(db, folderId, folderPath, &shown);
+    if (walk == Walk::Failed) {
+        logSqlError(db);
+        return QString();
+    }
+    // In the bin or deleted, itself or a folder it is in: the user has put
+    // it away, and nothing of it comes back into the library.
+    if (liveIn.isEmpty() || !shown) {
+        QXLOG_INFO("download of file %s not placed: it is no longer in the library", fileId.toUtf8().constData());
+        return QString();
+    }
+    const QString userFolder = currentUserFolder();
+    const QString myFolder = userFolder + QStringLiteral("/My Folder");
+    if (walk == Walk::Unsafe || userFolder.isEmpty())
+        return QString();
+    if (!isAddress(stored)) {
+        // An earlier download of it landed meanwhile: that file is the one
+        // asked for, and it stays as it is.
+        const QString here = QDir::cleanPath(userFolder + stored);
+        return liesInside(myFolder, here) && QFileInfo(here).isFile() ? here : QString();
+    }
+    if (stored != url) {
+        QXLOG_INFO("download of file %s not placed: the cloud holds newer content", fileId.toUtf8().constData());
+        return QString();
+    }
+    const QString relativeFolder = kMyFolder + folderPath;
+    const QString dir = userFolder + relativeFolder;
+    if (!LibraryNames::isSafeComponent(name) || !liesInside(myFolder, dir + name) || !CommonFunc::createDir(dir))
+        return QString();
+
+    // Its own name where that is free; else a free one beside it, since the
+    // content of another file (one in the bin keeps its path) or a file no
+    // record knows may sit there.
+    QString placedName;
+    for (int n = 0; n < kMaxNumberedNames && placedName.isEmpty(); ++n) {
+        const QString candidate = numberedName(name, n);
+        bool failed = false;
+        const bool owned = ownedByAnother(db, relativeFolder + candidate, fileId, failed);
+        if (failed) {
+            logSqlError(db);
+            return QString();
+        }
+        if (owned)
+            continue;
+        // A file no record knows at its own name (the older copy a pull
+        // leaves when the content changed on another device, or one put
+        // there by hand) is kept beside it under a free name; the download
+        // keeps the name its record has.
+        const QFileInfo there(dir + candidate);
+        if (n == 0 && there.isFile() && !there.isSymLink()) {
+            moveAside(db, dir, relativeFolder, candidate, failed);
+            if (failed) {
+                logSqlError(db);
+                return QString();
+            }
+        }
+        if (takenOnDisk(dir + candidate))
+            continue;
+        // The name is taken in the same step as the bytes get it: a file
+        // that appeared there since the look above stays as it is.
+        const IncomingFile::Placed placed = bytes.placeAt(dir + candidate);
+        if (placed == IncomingFile::Placed::Failed)
+            return QString();
+        if (placed == IncomingFile::Placed::Yes)
+            placedName = candidate;
+    }
+    if (placedName.isEmpty())
+        return QString();
+
+    // The record keeps the name it has now. Only a file that had to take a
+    // free name is named after it, a change the cloud must hear of (as a
+    // clash rename of the pull).
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    committed = db.exec(QStringLiteral("update file_info set file_path = ?, update_date = ?, "
+                                       "updatestatus = case when updatestatus = 0 and file_name <> ? then 2 "
+                                       "else updatestatus end, file_name = ? where id = ?"),
+                        {relativeFolder + placedName, now, placedName, placedName, fileId})
+        && db.exec(QStringLiteral("update folder_2_file set sync_flag = 0 where file_id = ?"), {fileId})
+        && db.commit();
+    if (!committed) {
+        QXLOG_ERROR("placeDownload update failed: %s", db.errorMessage().toUtf8().constData());
+        bytes.unplace();
+        return QString();
+    }
+    return dir + placedName;
 }
 
 bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId, QString fileLocalPath,
@@ -858,8 +1061,6 @@ bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId
     if (!QFileInfo::exists(fileLocalPath))
         return false;
 
-    // The stored path is where the file really is, relative to the user's
-    // folder; a file anywhere else is never recorded.
     const QString userFolder = currentUserFolder();
     const QString cleanLocal = QDir::cleanPath(fileLocalPath);
     if (userFolder.isEmpty() || !liesInside(userFolder + QStringLiteral("/My Folder"), cleanLocal))
@@ -875,54 +1076,23 @@ bool FileDatebaseThread::slotUpdateThumbnail(QString fileId, QString cloudFileId
         format = QStringLiteral("jpg");
     const QByteArray thumbnail = pixmap.isNull() ? QByteArray() : CommonFunc::pixtoBase64(pixmap, format);
 
-    SQLHelper db;
-    if (!openConnection(db, m_dbInfo,
-                        connectionName(m_dbInfo, QStringLiteral("_thumb_")
-                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)))) {
-        QXLOG_ERROR("slotUpdateThumbnail open database failed");
-        return false;
+    {
+        SQLHelper db;
+        if (!openOwnConnection(db, m_dbInfo, QStringLiteral("_thumb_"))) {
+            QXLOG_ERROR("slotUpdateThumbnail open database failed");
+            return false;
+        }
+        const auto closing = qScopeGuard([&db] { db.close(); });
+        // Where the file's record points, its sync state and update date
+        // were stored as it landed. The thumbnail goes only to a record that
+        // still points at this file.
+        if (!thumbnail.isEmpty()
+            && !db.exec(QStringLiteral("update file_info set file_thumb_base = ? where id = ? and file_path = ?"),
+                        {QString::fromLatin1(thumbnail), fileId, relativePath})) {
+            QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());
+            return false;
+        }
     }
-
-    // The file's own row always; other rows of the same cloud file too. A
-    // file without a cloud id must not match every other such file.
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    // The row takes the name the file really got (a download into an occupied
-    // name lands under a free one); like a clash rename of the pull, a new
-    // name is a change the cloud must hear of.
-    const QString name = QFileInfo(cleanLocal).fileName();
-    const QString renamed = QStringLiteral("updatestatus = case when updatestatus = 0 and file_name <> ? then 2 "
-                                           "else updatestatus end, file_name = ?, file_path = ?");
-    const QString which = QStringLiteral(" where id = ? or (? <> '' and cloud_file_id = ?)");
-    bool ok = db.transaction();
-    if (ok) {
-        if (!thumbnail.isEmpty())
-            ok = db.exec(QStringLiteral("update file_info set file_thumb_base = ?, update_date = ?, ") + renamed
-                             + which,
-                         {QString::fromLatin1(thumbnail), now, name, name, relativePath, fileId, cloudFileId,
-                          cloudFileId});
-        else
-            ok = db.exec(QStringLiteral("update file_info set update_date = ?, ") + renamed + which,
-                         {now, name, name, relativePath, fileId, cloudFileId, cloudFileId});
-    }
-    if (!ok) {
-        QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());
-        db.rollback();
-        db.close();
-        return false;
-    }
-    if (!db.exec(QStringLiteral("update folder_2_file set sync_flag = 0 where file_id = ?"), {fileId})) {
-        QXLOG_ERROR("slotUpdateThumbnail update folder_2_file failed: %s", db.errorMessage().toUtf8().constData());
-        db.rollback();
-        db.close();
-        return false;
-    }
-    if (!db.commit()) {
-        QXLOG_ERROR("slotUpdateThumbnail update file_info failed: %s", db.errorMessage().toUtf8().constData());
-        db.rollback();
-        db.close();
-        return false;
-    }
-    db.close();
     emit signalFileDownloaded(fileId, fileLocalPath, folderId, cloudFileId, triggerType);
     return true;
 }

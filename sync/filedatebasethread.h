@@ -3,7 +3,9 @@
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "sync/catchup.h"
+#include "sync/downloadfilethread.h"
 #include "sync/fileitemrole.h"
+#include "sync/incomingfile.h"
 #include "sync/toolbartype.h"
 
 #include <QHash>
@@ -16,7 +18,6 @@
 #include <atomic>
 #include <functional>
 
-class DownloadFileThread;
 class QStandardItem;
 
 // Loads the rows of one view of the file pane (recent files, a level of
@@ -63,6 +64,8 @@ public slots:
     void slotLoading();
     void slotSetFolderId(QString folderId);
     void slotSetFolderType(ToolBarType type);
+    // Stores the thumbnail of a file that has landed at fileLocalPath, on
+    // the record only while it points there, and reports the arrival.
     bool slotUpdateThumbnail(QString fileId, QString cloudFileId, QString fileLocalPath, QString folderId,
                              QString triggerType);
     void slotDownLoadFile(QString folderId, QString cloudFileId, QString fileId, QString fileName,
@@ -72,10 +75,13 @@ signals:
     void signalAddItem(QStandardItem* item, QString folderId);
     void signalFinish();
     void signalCloudFileIdListLose(QStringList cloudFileIdList);
+    // The file is in the library and recorded: where it landed and the
+    // folder it is in by then.
     void signalFileDownloaded(QString fileId, QString localFilePath, QString folderId, QString fileCloudId,
                               QString triggerType);
-    // A requested download that will not arrive: refused, failed, or its
-    // record could not be brought up to date. Always queued.
+    // A requested download that will not arrive: refused, failed, put away
+    // (in the bin, deleted) before it was in, or its record could not be
+    // brought up to date. Always queued.
     void signalFileDownloadFailed(QString fileId, QString folderId, QString fileCloudId, QString triggerType);
     // The download worker is busy with fileId (started it, or bytes came).
     void signalDownloadActive(QString fileId);
@@ -88,11 +94,20 @@ private:
     friend class Connection;
 
     void ensureDownloadWorker();
-    void onDownloaded(const QString& fileId, const QString& cloudFileId, const QString& localPath,
-                      const QString& folderId, const QString& triggerType);
-    // Where a cloud-only file is to land; empty when it must not be fetched.
-    QString downloadTarget(const QString& folderId, const QString& cloudFileId, const QString& fileId,
-                           const QString& fileName);
+    // Places finished downloads and tells how each ended.
+    void placeFetched(const QList<FetchedDownload>& fetched);
+    // Where a cloud-only file is to land as things stand when it is asked
+    // for; empty when it must not be fetched at all.
+    QString downloadTarget(const QString& folderId, const QString& fileName);
+    // Gives finished bytes their place as the file's record says when they
+    // land: its folder and its name then; nothing when the file is in the
+    // bin or gone. Nothing at a name is replaced: a file no record knows is
+    // kept beside under a free name, and where another record's file has
+    // the name the download takes a free one. The record follows in the
+    // same transaction. Returns where the file is now and the folder it is
+    // in; empty when nothing was placed.
+    QString placeDownload(const QString& fileId, const QString& askedFolderId, const QString& url,
+                          IncomingFile& bytes, QString& folderId);
     void refuseDownload(const QString& fileId, const QString& folderId, const QString& cloudFileId,
                         const QString& triggerType);
     void emitRow(QStandardItem* item, int& sent);

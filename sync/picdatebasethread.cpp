@@ -1,13 +1,21 @@
 #include "sync/picdatebasethread.h"
 
 #include "core/commonfunc.h"
+#include "core/companionprogram.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/pictures.h"
+#include "library/librarycodes.h"
+#include "library/libraryimport.h"
+#include "library/librarywrites.h"
+#include "library/safename.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +34,28 @@ bool hasPictureSuffix(const QString& name)
     }
     return false;
 }
+
+// Files whose thumbnail could not be made in this run of the program (a PDF
+// the conversion program fails on, a damaged picture): not tried again every
+// time they scroll into view or a view opens.
+struct NoThumbnail
+{
+    std::mutex mutex;
+    QSet<QString> files;
+
+    bool contains(const QString& file)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return files.contains(file);
+    }
+    void insert(const QString& file)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        files.insert(file);
+    }
+};
+// A loader may still be at work while the program ends.
+Q_GLOBAL_STATIC(NoThumbnail, noThumbnail)
 
 QImage fitted(const QImage& image, int side)
 {
@@ -68,6 +98,9 @@ void PicDateBaseThread::loadDB()
         info = *current;
     m_sqlHelper.init(info.connectName + QStringLiteral("_pic_") + QString::number(quintptr(this)),
                      info.databaseName, info.hostName, info.port, info.userName, info.password, info.driverType);
+    const QString userId = Helper::ReadLastSettingConfIni(QStringLiteral("UserId"), QStringLiteral("UserId"));
+    m_userFolder = LibraryNames::isSafeComponent(userId) ? Helper::baseSoftwareDataPath() + userId : QString();
+    m_storedThumbBox = LibraryImport::configuredThumbnailBox();
 }
 
 void PicDateBaseThread::stop()
@@ -151,6 +184,8 @@ void PicDateBaseThread::run()
                 if (fileName.size() <= 3) {
                     pause = false;
                 } else if (hasPictureSuffix(fileName)) {
+                    if (thumbnail.isEmpty())
+                        thumbnail = makeMissingThumbnail(fileId);
                     const QString format = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
                     const QImage image = fitted(CommonFunc::base64toImage(thumbnail, format), m_thumbSide);
                     if (image.isNull())
@@ -187,6 +222,48 @@ void PicDateBaseThread::run()
     }
     if (deleteNow)
         deleteLater();
+}
+
+QByteArray PicDateBaseThread::makeMissingThumbnail(const QString& fileId)
+{
+    if (m_userFolder.isEmpty()
+        || !m_sqlHelper.exec(QStringLiteral("select file_path from file_info where id = ?"), {fileId}))
+        return {};
+    QSqlQuery* query = m_sqlHelper.getSqlQuery();
+    const QString stored = query->next() ? query->value(0).toString() : QString();
+    query->finish();
+    // A cloud address, or a path that would lead out of the user's folder,
+    // names no file of ours.
+    if (!LibraryWrites::isSafeStoredPath(stored))
+        return {};
+    const QString path = m_userFolder + stored;
+    const QString known = fileId + QLatin1Char('\n') + path;
+    if (noThumbnail.isDestroyed() || noThumbnail->contains(known) || !QFileInfo(path).isFile())
+        return {};
+    QByteArray thumbnail;
+    {
+        // A PDF's picture is a run of the conversion program: a view that
+        // goes does not wait for it.
+        const CompanionProgram::CancelScope scope([this] { return m_isStop.load(); });
+        thumbnail = LibraryImport::thumbnailOf(path, m_storedThumbBox);
+    }
+    if (m_isStop.load())
+        return {};
+    if (thumbnail.isEmpty()) {
+        if (!noThumbnail.isDestroyed())
+            noThumbnail->insert(known);
+        return {};
+    }
+    // Only into the record as it was read: one renamed, moved or given a
+    // thumbnail meanwhile keeps what it has. A record the cloud holds already
+    // goes out again, so that the cloud gets the picture too.
+    if (!m_sqlHelper.exec(QStringLiteral("update file_info set file_thumb_base = ?, updatestatus = case when "
+                                         "updatestatus = ? then ? else updatestatus end where id = ? and "
+                                         "file_path = ? and (file_thumb_base is null or file_thumb_base = '')"),
+                          {LibraryWrites::thumbnailText(thumbnail), UpdateStatus::InStep, UpdateStatus::Changed,
+                           fileId, stored}))
+        QXLOG_ERROR("sqlError:%s", m_sqlHelper.errorMessage().toUtf8().constData());
+    return thumbnail;
 }
 
 void PicDateBaseThread::deliver(QImage image, QString fileId)

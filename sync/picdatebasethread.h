@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QThread>
 
@@ -15,7 +16,9 @@
 
 // Puts the stored thumbnails on the rows of the file pane that are on
 // screen: reads, decodes and scales them on a thread of its own. Each
-// request replaces the one before, so fast scrolling builds no backlog.
+// request replaces the one before, so fast scrolling builds no backlog. A
+// picture file of the library whose record has no thumbnail (its import was
+// cut short) gets one made from the file and stored.
 class PicDateBaseThread : public QThread
 {
     Q_OBJECT
@@ -48,6 +51,9 @@ private:
     // Runs on the object's thread, reached from the worker by a queued call
     // (after the two methods above in the meta-object).
     Q_INVOKABLE void deliver(QImage image, QString fileId);
+    // The Base64 thumbnail made from the file of the record and stored with
+    // it; empty when there is none to make (no file here, no picture in it).
+    QByteArray makeMissingThumbnail(const QString& fileId);
 
     int m_rangeStart = 0;
     int m_rangeEnd = 0;
@@ -67,4 +73,8 @@ private:
     bool m_loopEnded = false;
     SQLHelper m_sqlHelper;
     int m_thumbSide = 0; // sizeScale(192), taken on the GUI thread
+    // Where the records' files lie and the size of a stored thumbnail,
+    // taken on the GUI thread by loadDB.
+    QString m_userFolder;
+    QSize m_storedThumbBox;
 };

@@ -98,6 +98,15 @@ void UploadThread::slotExternalHttpData(QString url, int code, QByteArray reply)
         slotExternalHttp(url, code, QString::fromUtf8(reply));
 }
 
+void UploadThread::slotExternalHttpFile(QString url, int code, ReplyFile reply)
+{
+    // A push answer only comes in a file when it is far larger than any the
+    // cloud gives; read whole, it is handled like any other.
+    if (!endpointOf(url))
+        return;
+    slotExternalHttp(url, code, QString::fromUtf8(NetHelper::wholeBody(reply)));
+}
+
 void UploadThread::slotExternalHttp(QString url, int code, QString reply)
 {
     const EndpointName* match = endpointOf(url);

@@ -4,11 +4,17 @@
 
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "sync/envelopereader.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QPointer>
+#include <QTemporaryFile>
+#include <QThreadPool>
 #include <QVector>
 
 namespace {
@@ -25,31 +31,6 @@ const char* const kUserInfoPath = "user/queryUserInfo";
 const char* const kFileUrlListPath = "file/getFileUrlList";
 
 constexpr quint64 kRunning = 1;
-
-// The reply envelope: a JSON object whose Boolean "status" is true and whose
-// "data" is an array. Anything else is a failure; only a refusal is logged.
-bool envelopeData(const QByteArray& body, int code, const char* label, QJsonArray& data)
-{
-    if (code != 200)
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        return false;
-    const QJsonObject envelope = doc.object();
-    const QJsonValue status = envelope.value(QStringLiteral("status"));
-    if (!status.isBool())
-        return false;
-    if (!status.toBool()) {
-        QXLOG_ERROR("%s ServerError:%s", label,
-                    envelope.value(QStringLiteral("msg")).toString().toUtf8().constData());
-        return false;
-    }
-    const QJsonValue value = envelope.value(QStringLiteral("data"));
-    if (!value.isArray())
-        return false;
-    data = value.toArray();
-    return true;
-}
 
 // Members of the wrong JSON type read as 0 or as empty text.
 int number(const QJsonObject& o, const char* key)
@@ -68,18 +49,6 @@ QString text(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
-}
-
-template <typename Record, typename Build>
-QList<Record> records(const QJsonArray& data, Build build)
-{
-    QList<Record> out;
-    out.reserve(data.size());
-    for (const QJsonValue& v : data) {
-        if (v.isObject())
-            out.append(build(v.toObject()));
-    }
-    return out;
 }
 
 VToolItemData toolRecord(const QJsonObject& o)
@@ -167,7 +136,80 @@ SignInfo signRecord(const QJsonObject& o)
     return s;
 }
 
+// Where a thumbnail's text lies in the answer: Base64 is plain ASCII, so
+// its text is the very bytes of the answer, found in its element. Any other
+// text is read again from its element when it is needed.
+SysnThread::TextAt locateThumbnail(const QJsonObject& o, const EnvelopeReader::Element& element)
+{
+    SysnThread::TextAt at;
+    const QString t = thumbnailText(o);
+    if (t.isEmpty())
+        return at;
+    bool ascii = true;
+    for (const QChar c : t)
+        ascii = ascii && c.unicode() < 0x80;
+    const int found = ascii ? element.bytes.indexOf(t.toLatin1()) : -1;
+    if (found >= 0) {
+        at.offset = element.offset + found;
+        at.length = t.size();
+    } else {
+        at.offset = element.offset;
+        at.length = element.bytes.size();
+        at.plain = false;
+    }
+    return at;
+}
+
 } // namespace
+
+SysnThread::Answer SysnThread::readAnswer(int kind, QIODevice* source, const std::atomic<bool>* cancel)
+{
+    Answer answer;
+    EnvelopeReader reader(source);
+    answer.outcome = reader.read(
+        [&answer, kind](const QJsonObject& o, const EnvelopeReader::Element& element) {
+            switch (kind) {
+            case ToolStage:
+                answer.tools.append(toolRecord(o));
+                break;
+            case FolderStage:
+                answer.folders.append(folderRecord(o));
+                break;
+            case FileStage:
+                answer.files.append(fileRecord(o));
+                answer.thumbnails.append(locateThumbnail(o, element));
+                break;
+            case RecentStage:
+                answer.recents.append(recentRecord(o));
+                break;
+            case RecycleStage:
+                answer.deletes.append(recycleRecord(o));
+                break;
+            case SignStage:
+                answer.signs.append(signRecord(o));
+                break;
+            default: // the file addresses
+                answer.urlIds << number(o, "cloudFileId");
+                answer.urlPaths << text(o, "filePath");
+                break;
+            }
+        },
+        cancel);
+    answer.message = reader.message();
+    answer.reason = reader.reason();
+    return answer;
+}
+
+QString SysnThread::thumbnailAt(QIODevice* source, const TextAt& at)
+{
+    if (at.length <= 0)
+        return QString();
+    const QByteArray bytes = EnvelopeReader::bytesAt(source, at.offset, at.length);
+    if (at.plain)
+        return QString::fromLatin1(bytes);
+    const QJsonDocument element = QJsonDocument::fromJson(bytes);
+    return thumbnailText(element.object());
+}
 
 SysnThread::SysnThread()
     : QThread(nullptr)
@@ -178,6 +220,7 @@ SysnThread::SysnThread()
     }
     m_helper = Helper::getInstance();
     connect(m_helper, &Helper::signalExternalHttpData, this, &SysnThread::slotExternalHttpData, Qt::QueuedConnection);
+    connect(m_helper, &Helper::signalExternalHttpFile, this, &SysnThread::slotExternalHttpFile, Qt::QueuedConnection);
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &SysnThread::slotExternalHttpConnect);
 
     const DataBaseInfo* info = Helper::getCurrectDataBaseInfo();
@@ -187,6 +230,8 @@ SysnThread::SysnThread()
 
 SysnThread::~SysnThread()
 {
+    if (m_readCancel)
+        m_readCancel->store(true);
     stop();
     wait();
     // Closed here, on the thread that opened it and ran every statement.
@@ -279,106 +324,175 @@ void SysnThread::slotExternalHttp(QString url, int code, QString reply)
 
 void SysnThread::slotExternalHttpData(QString url, int code, QByteArray reply)
 {
-    // The signature writer waits for its downloads in a local event loop, in
-    // which further replies may be delivered. They wait their turn, so that
-    // writers never run inside one another.
-    m_waiting.append({url, code, reply});
+    Reply r;
+    r.url = url;
+    r.code = code;
+    r.body = reply;
+    m_waiting.append(r);
+    handleWaiting();
+}
+
+void SysnThread::slotExternalHttpFile(QString url, int code, ReplyFile reply)
+{
+    Reply r;
+    r.url = url;
+    r.code = code;
+    r.file = reply;
+    m_waiting.append(r);
+    handleWaiting();
+}
+
+// The signature writer waits for its downloads in a local event loop, in
+// which further replies may be delivered, and an answer in a file is read
+// on a worker thread. Replies wait their turn, so that writers never run
+// inside one another and answers are written in the order they came.
+void SysnThread::handleWaiting()
+{
     if (m_handling)
         return;
     m_handling = true;
-    while (!m_waiting.isEmpty())
-        handleReply(m_waiting.takeFirst());
+    while (!m_waiting.isEmpty()) {
+        if (!handleReply(m_waiting.takeFirst()))
+            return; // read elsewhere: the rest waits for it (answerRead)
+    }
     m_handling = false;
 }
 
-void SysnThread::handleReply(const Reply& reply)
+int SysnThread::kindOf(const QString& url)
 {
     for (int stage = 0; stage < StageCount; ++stage) {
-        if (reply.url.contains(QLatin1String(kStagePaths[stage]))) {
-            handleStage(Stage(stage), reply);
-            return;
-        }
+        if (url.contains(QLatin1String(kStagePaths[stage])))
+            return stage;
     }
-    if (reply.url.contains(QLatin1String(kUserInfoPath)))
-        return; // the main window's
-    if (reply.url.contains(QLatin1String(kFileUrlListPath)) && reply.code == 200) {
-        QJsonArray data;
-        if (!envelopeData(reply.body, reply.code, "getFileUrlList", data))
-            return;
-        QList<int> ids;
-        QStringList paths;
-        for (const QJsonValue& v : qAsConst(data)) {
-            if (!v.isObject())
-                continue;
-            ids << number(v.toObject(), "cloudFileId");
-            paths << text(v.toObject(), "filePath");
-        }
-        Update_File(ids, paths);
-    }
+    if (url.contains(QLatin1String(kUserInfoPath)))
+        return -1; // the main window's
+    if (url.contains(QLatin1String(kFileUrlListPath)))
+        return kFileUrls;
+    return -1;
 }
 
-void SysnThread::handleStage(Stage stage, const Reply& reply)
+bool SysnThread::handleReply(const Reply& reply)
 {
-    QJsonArray data;
-    const bool answered = envelopeData(reply.body, reply.code, kStageLabels[stage], data);
+    const int kind = kindOf(reply.url);
+    if (kind < 0 || (kind == kFileUrls && reply.code != 200))
+        return true;
+    Answer answer;
+    if (reply.code != 200) {
+        answer.outcome = EnvelopeReader::Outcome::Failed;
+    } else if (reply.file) {
+        readElsewhere(kind, reply);
+        return false;
+    } else {
+        QBuffer body;
+        body.setData(reply.body);
+        body.open(QIODevice::ReadOnly);
+        answer = readAnswer(kind, &body);
+    }
+    writeAnswer(kind, reply, answer, true);
+    return true;
+}
+
+// Hundreds of megabytes are read off the window's thread: only the writer,
+// with its database, runs here.
+void SysnThread::readElsewhere(int kind, const Reply& reply)
+{
+    m_reading = reply;
+    m_readCancel = std::make_shared<std::atomic<bool>>(false);
+    const auto cancel = m_readCancel;
+    const QString path = reply.file->fileName();
+    const quint64 state = m_state.load();
+    auto* relay = new QObject; // on this thread, until the answer is handed back
+    QPointer<SysnThread> self(this);
+    QThreadPool::globalInstance()->start([relay, self, cancel, path, kind, state] {
+        QFile file(path);
+        Answer answer;
+        if (file.open(QIODevice::ReadOnly)) {
+            answer = readAnswer(kind, &file, cancel.get());
+        } else {
+            QXLOG_ERROR("SysnThread: the reply kept in %s cannot be read: %s", path.toUtf8().constData(),
+                        file.errorString().toUtf8().constData());
+            answer.outcome = EnvelopeReader::Outcome::Failed;
+        }
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, self, answer, kind, state] {
+                relay->deleteLater();
+                if (self)
+                    self->answerRead(kind, answer, state);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SysnThread::answerRead(int kind, const Answer& answer, quint64 state)
+{
+    const Reply reply = m_reading;
+    m_reading = Reply();
+    m_readCancel.reset();
+    // An answer belongs to the pass that was running when it arrived: a pass
+    // begun (or ended) meanwhile is not moved on by it.
+    writeAnswer(kind, reply, answer, m_state.load() == state);
+    m_handling = false;
+    handleWaiting();
+}
+
+void SysnThread::writeAnswer(int kind, const Reply& reply, const Answer& answer, bool samePass)
+{
+    const char* label = kind == kFileUrls ? "getFileUrlList" : kStageLabels[kind];
+    const bool answered = answer.outcome == EnvelopeReader::Outcome::Data;
+    if (answer.outcome == EnvelopeReader::Outcome::Refused)
+        QXLOG_ERROR("%s ServerError:%s", label, answer.message.toUtf8().constData());
+    if (answer.outcome == EnvelopeReader::Outcome::TooLarge) {
+        QXLOG_ERROR("%s not read: %s", label, answer.reason.toUtf8().constData());
+        emit signalSysnAnswerUnreadable(answer.reason);
+    }
+    if (kind == kFileUrls) {
+        if (answered)
+            Update_File(answer.urlIds, answer.urlPaths);
+        return;
+    }
+
+    const Stage stage = Stage(kind);
+    const bool running = samePass && passRunning();
     if (answered) {
-        const bool counted = passRunning();
         auto count = [&](int n) {
-            if (counted)
+            if (running)
                 m_pending[stage] += n;
         };
         switch (stage) {
-        case ToolStage: {
-            const QList<VToolItemData> list = records<VToolItemData>(data, toolRecord);
-            count(list.size());
-            Insert_ToolManager(list);
+        case ToolStage:
+            count(answer.tools.size());
+            Insert_ToolManager(answer.tools);
             break;
-        }
-        case FolderStage: {
-            const QList<FolderData> list = records<FolderData>(data, folderRecord);
-            count(list.size());
-            Insert_Folder(list);
+        case FolderStage:
+            count(answer.folders.size());
+            Insert_Folder(answer.folders);
             break;
-        }
         case FileStage: {
-            QList<FileData> list;
-            QVector<QJsonObject> objects;
-            list.reserve(data.size());
-            objects.reserve(data.size());
-            for (const QJsonValue& v : qAsConst(data)) {
-                if (!v.isObject())
-                    continue;
-                objects.append(v.toObject());
-                list.append(fileRecord(objects.constLast()));
-            }
-            count(list.size());
-            insertFiles(list, [&objects](int i) { return thumbnailText(objects.at(i)); });
+            count(answer.files.size());
+            std::unique_ptr<QIODevice> body = openBody(reply);
+            insertFiles(answer.files,
+                        [&](int i) { return body ? thumbnailAt(body.get(), answer.thumbnails.value(i)) : QString(); });
             break;
         }
-        case RecentStage: {
-            const QList<RencentInfo> list = records<RencentInfo>(data, recentRecord);
-            count(list.size());
-            Insert_Rectent(list);
+        case RecentStage:
+            count(answer.recents.size());
+            Insert_Rectent(answer.recents);
             break;
-        }
-        case RecycleStage: {
-            const QList<DeleteInfo> list = records<DeleteInfo>(data, recycleRecord);
-            count(list.size());
-            Insert_Delete(list);
+        case RecycleStage:
+            count(answer.deletes.size());
+            Insert_Delete(answer.deletes);
             break;
-        }
-        case SignStage: {
-            const QList<SignInfo> list = records<SignInfo>(data, signRecord);
-            count(list.size());
-            Insert_Sign(list);
+        case SignStage:
+            count(answer.signs.size());
+            Insert_Sign(answer.signs);
             break;
-        }
         case StageCount:
             break;
         }
     }
 
-    if (!passRunning())
+    if (!running || !passRunning())
         return;
     if (!answered)
         emit signalSysnStageFailed();
@@ -406,6 +520,21 @@ void SysnThread::handleStage(Stage stage, const Reply& reply)
     case StageCount:
         break;
     }
+}
+
+std::unique_ptr<QIODevice> SysnThread::openBody(const Reply& reply)
+{
+    std::unique_ptr<QIODevice> device;
+    if (reply.file) {
+        device = std::make_unique<QFile>(reply.file->fileName());
+    } else {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(reply.body);
+        device = std::move(buffer);
+    }
+    if (!device->open(QIODevice::ReadOnly))
+        return nullptr;
+    return device;
 }
 
 bool SysnThread::ready(const char* writer)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/replyfile.h"
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "library/toolcatalogue.h"
+#include "sync/envelopereader.h"
 #include "sync/watchpace.h"
 
 #include <QByteArray>
@@ -12,22 +14,28 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class Helper;
+class QIODevice;
 class QSqlQuery;
 
 // Brings the cloud's copy of the signed-in user's library into the local
 // database, one pull pass at a time. A pass has six stages (tools, folders,
 // files, recent files, recycle bin, signatures); the owner sends each
 // stage's request when the previous stage's signal arrives, and the replies
-// come back through Helper::signalExternalHttpData.
+// come back through Helper::signalExternalHttpData (or, kept in a file,
+// signalExternalHttpFile).
 //
 // Threads: the object lives on the GUI thread, and so do its database
 // connection, the reply slot and every writer. The thread itself only runs
 // a watch loop that notices the end of a pass; it never touches the database.
+// An answer kept in a file is read into records on a pool thread; the rest
+// of the replies wait until its records are written.
 class SysnThread : public QThread
 {
     Q_OBJECT
@@ -62,9 +70,36 @@ public:
     bool Insert_Delete(QList<DeleteInfo> infos);
     bool Insert_Sign(QList<SignInfo> signs);
 
+    // Where a thumbnail's text lies in an answer (see readAnswer).
+    struct TextAt {
+        qint64 offset = 0;
+        int length = 0;  // 0: no thumbnail
+        bool plain = true; // the bytes are the text; else they are its element
+    };
+    // One answer's records, as its stage's writer takes them.
+    struct Answer {
+        EnvelopeReader::Outcome outcome = EnvelopeReader::Outcome::Failed;
+        QString message; // of a refusal
+        QString reason;  // of an answer too large to read
+        QList<VToolItemData> tools;
+        QList<FolderData> folders;
+        QList<FileData> files;
+        QVector<TextAt> thumbnails; // one per file, kept in the answer until written
+        QList<RencentInfo> recents;
+        QList<DeleteInfo> deletes;
+        QList<SignInfo> signs;
+        QList<int> urlIds;
+        QStringList urlPaths;
+    };
+    // Reads an answer of a stage (or kFileUrls) from source; any thread.
+    static Answer readAnswer(int kind, QIODevice* source, const std::atomic<bool>* cancel = nullptr);
+    static QString thumbnailAt(QIODevice* source, const TextAt& at);
+
 public slots:
     // A reply as the network hands it over: the body as it arrived.
     void slotExternalHttpData(QString url, int code, QByteArray reply);
+    // The same for a body kept in a file.
+    void slotExternalHttpFile(QString url, int code, ReplyFile reply);
     // The same for a body held as text.
     void slotExternalHttp(QString url, int code, QString reply);
 
@@ -79,20 +114,34 @@ signals:
     // A stage of the running pass got no usable answer (an HTTP error, a
     // refusal, a body that does not read); the stage still counts as done.
     void signalSysnStageFailed();
+    // An answer could not be read for its size (reason says why, for the
+    // user); its stage counts as failed.
+    void signalSysnAnswerUnreadable(QString reason);
 
 protected:
     void run() override;
 
 private:
     enum Stage { ToolStage, FolderStage, FileStage, RecentStage, RecycleStage, SignStage, StageCount };
+    // The answer with fresh file addresses, read like a stage's.
+    static constexpr int kFileUrls = StageCount;
     struct Reply {
         QString url;
         int code = 0;
         QByteArray body;
+        ReplyFile file; // the body, when it was kept in a file
     };
 
-    void handleReply(const Reply& reply);
-    void handleStage(Stage stage, const Reply& reply);
+    void handleWaiting();
+    // -1 for a reply that is not the synchroniser's.
+    static int kindOf(const QString& url);
+    // False when the reply is being read on a pool thread.
+    bool handleReply(const Reply& reply);
+    void readElsewhere(int kind, const Reply& reply);
+    void answerRead(int kind, const Answer& answer, quint64 state);
+    // samePass: the pass running when the reply arrived still runs.
+    void writeAnswer(int kind, const Reply& reply, const Answer& answer, bool samePass);
+    static std::unique_ptr<QIODevice> openBody(const Reply& reply);
     void slotExternalHttpConnect(bool state);
 
     // Whether the pass this writer call belongs to is running, and lowering
@@ -130,5 +179,7 @@ private:
 
     bool m_handling = false;
     QList<Reply> m_waiting;
+    Reply m_reading; // the answer read on a pool thread, if one is
+    std::shared_ptr<std::atomic<bool>> m_readCancel;
     bool m_opened = false;
 };

@@ -62,6 +62,8 @@ UploadThread::UploadThread()
 
     connect(m_helper, &Helper::signalExternalHttpData, this, &UploadThread::slotExternalHttpData,
             Qt::QueuedConnection);
+    connect(m_helper, &Helper::signalExternalHttpFile, this, &UploadThread::slotExternalHttpFile,
+            Qt::QueuedConnection);
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &UploadThread::onNetworkState);
     connect(m_helper, &Helper::signalExternalUpdateFileError, this, &UploadThread::reduceUploadFileNum,
             Qt::DirectConnection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/replyfile.h"
 #include "core/sqlhelper.h"
 #include "library/records.h"
 #include "library/toolcatalogue.h"
@@ -61,6 +62,7 @@ public:
 public slots:
     // A reply as the network hands it over: the body as it arrived.
     void slotExternalHttpData(QString url, int code, QByteArray reply);
+    void slotExternalHttpFile(QString url, int code, ReplyFile reply);
     void slotExternalHttp(QString url, int code, QString reply);
     void reduceUploadFileNum(QString cloudId);
 

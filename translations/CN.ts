@@ -45,6 +45,28 @@
     </message>
 </context>
 <context>
+    <name>NetHelper</name>
+    <message>
+        <source>The reply is larger than %1 bytes and was refused</source>
+        <translation>云端的应答超过 %1 字节，已被拒绝</translation>
+    </message>
+    <message>
+        <source>The reply needs %1 MB on disk, but %2 has only %3 MB to spare</source>
+        <translation>云端的应答需要 %1 MB 磁盘空间，但 %2 只剩 %3 MB 可用</translation>
+    </message>
+    <message>
+        <source>The reply could not be stored in %1: %2</source>
+        <translation>云端的应答无法保存到 %1：%2</translation>
+    </message>
+</context>
+<context>
+    <name>EnvelopeReader</name>
+    <message>
+        <source>One entry of the reply is larger than %1 MB and cannot be read</source>
+        <translation>云端应答中有一项超过 %1 MB，无法读取</translation>
+    </message>
+</context>
+<context>
     <name>InitWidget</name>
     <message>
         <source>Quorlix</source>

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -26,7 +27,7 @@ int s(int px)
 
 DownLoadWidget::DownLoadWidget(QWidget* parent)
     : VMoveWidget(parent)
-    , m_downloadPath(CommonFunc::getDownloadLocation())
+    , m_downloadPath(startFolder())
 {
     m_fontFamily = ConfigHelper::getFontFamillyName();
     DialogChrome::loadPictures();
@@ -129,6 +130,23 @@ void DownLoadWidget::SetPixAndText(QString fileName, QString names)
 {
     DialogChrome::showDocuments(m_iconLabel, m_namesLabel, fileName, names, QStringLiteral("DownLoadIconLabel"),
                                 QStringLiteral("DownLoadNameLabel"));
+}
+
+QString DownLoadWidget::startFolder()
+{
+    // A new account's Downloads folder may not be there yet: the dialog
+    // offers a folder that is.
+    return CommonFunc::dialogStartFolder(CommonFunc::getDownloadLocation());
+}
+
+void DownLoadWidget::showEvent(QShowEvent* event)
+{
+    // The folder chosen last may be gone since (a stick taken out, say).
+    if (!QFileInfo(m_downloadPath).isDir()) {
+        m_downloadPath = startFolder();
+        m_pathEdit->setText(m_downloadPath);
+    }
+    VMoveWidget::showEvent(event);
 }
 
 void DownLoadWidget::btn_Close_Clicked()

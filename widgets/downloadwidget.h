@@ -5,6 +5,7 @@
 #include <QString>
 
 class QCloseEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,7 +14,8 @@ class VToolButton;
 // The modal window in which the user confirms where the documents ticked in
 // the file browser are to be saved. It shows their type icon and names and
 // offers a destination folder, the user's Downloads folder at first and
-// then whichever folder was chosen last in this window.
+// then whichever folder was chosen last in this window; a folder that is
+// not there is never offered (CommonFunc::dialogStartFolder).
 class DownLoadWidget : public VMoveWidget
 {
     Q_OBJECT
@@ -39,8 +41,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    static QString startFolder();
     void initUI();
     void initConnect();
 

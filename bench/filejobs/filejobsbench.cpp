@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +39,9 @@ QString makeFolder(const QString& name, const QString& parentId)
 
 qint64 timeJob(const std::function<void(FileJobs&)>& start)
 {
+    // What earlier steps left to be written goes to the disk first: each
+    // job pays for its own writes only, as `cp -r` beside it does.
+    ::sync();
     FileJobs jobs(kUser);
     // Direct: the messages come from the pool thread and nothing runs the events here.
     QObject::connect(&jobs, &FileJobs::jobMessage, &jobs, [](const QString& text) {

@@ -53,73 +53,6 @@ namespace {
 
 using namespace SeedLibrary;
 
-// Waits the way the program's event loop does, asleep until an event comes:
-// a loop that spins would take a core from the transfer it measures. The
-// tick only lets it look at the bound.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return done();
-}
-
-// Where a pass spends its time: for each stage, from its request to its
-// reply's arrival (the stand-in answering and the transfer), and from there
-// to the stage's end signal (parsing and writing).
-struct StageTimes {
-    QVector<double> waiting;
-    QVector<double> handling;
-};
-
-// One pull pass the way the main window chains its stages; milliseconds, or
-// -1 when it did not end.
-double pullPass(SysnThread& sync, StageTimes* stages = nullptr)
-{
-    bool ended = false;
-    QList<QMetaObject::Connection> links;
-    QElapsedTimer clock;
-    double mark = 0;
-    auto lap = [&](QVector<double>* into) {
-        const double at = clock.nsecsElapsed() / 1e6;
-        if (stages)
-            into->append(at - mark);
-        mark = at;
-    };
-    // Direct: the reply's announcement itself, before the queued delivery.
-    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpData, &sync,
-                              [&](const QString& url) {
-                                  if (url.contains(QLatin1String("dataSync/pull")))
-                                      lap(stages ? &stages->waiting : nullptr);
-                              }, Qt::DirectConnection);
-    for (auto signal : {&SysnThread::signalSysnToolManagerEnd, &SysnThread::signalSysnFolderEnd,
-                        &SysnThread::signalSysnFileEnd, &SysnThread::signalSysnRectentEnd,
-                        &SysnThread::signalSysnDeleteEnd, &SysnThread::signalSysnSignEnd})
-        links << QObject::connect(&sync, signal, &sync, [&] { lap(stages ? &stages->handling : nullptr); });
-    auto chain = [&](void (SysnThread::*signal)(), void (*next)()) {
-        links << QObject::connect(&sync, signal, &sync, next);
-    };
-    chain(&SysnThread::signalSysnToolManagerEnd, &Helper::GetFoldersInfo);
-    chain(&SysnThread::signalSysnFolderEnd, &Helper::GetFilesInfo);
-    chain(&SysnThread::signalSysnFileEnd, &Helper::GetRecentInfo);
-    chain(&SysnThread::signalSysnRectentEnd, &Helper::GetRecycleInfo);
-    chain(&SysnThread::signalSysnDeleteEnd, &Helper::GetSignInfo);
-    links << QObject::connect(&sync, &SysnThread::signalSysnEnd, &sync, [&] { ended = true; });
-    QElapsedTimer timer;
-    timer.start();
-    clock.start();
-    sync.setStart();
-    Helper::GetToolsInfo();
-    const bool ok = waitFor([&] { return ended; }, 600000);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    for (const auto& link : qAsConst(links))
-        QObject::disconnect(link);
-    return ok ? ms : -1;
-}
-
 // The same rows as the pull writes them, as plain statements for the shell.
 bool writeInsertScript(const QString& path, int files, int folders)
 {
@@ -168,13 +101,9 @@ int main(int argc, char** argv)
     const int repeats = argc > 5 ? qMax(1, QString::fromLocal8Bit(argv[5]).toInt()) : 5;
 
     QxTest::LocalCloud cloud;
-    if (!startCloud(stage, work, cloud))
+    const QString user = startWithAccount(stage, work, cloud);
+    if (user.isEmpty())
         return 1;
-    const QString user = signUp(cloud);
-    if (user.isEmpty()) {
-        std::fprintf(stderr, "no account on the stand-in\n");
-        return 1;
-    }
 
     QElapsedTimer timer;
     timer.start();

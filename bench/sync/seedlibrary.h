@@ -7,14 +7,22 @@
 #include "bench/benchsupport.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "sync/sysnthread.h"
 #include "tests/support/localcloud.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
+#include <cstdio>
 #include <ctime>
 
 namespace SeedLibrary {
@@ -148,6 +156,88 @@ inline bool startCloud(const QString& stage, const QString& work, QxTest::LocalC
         return false;
     }
     return cloud.configureInstall(install) && Helper::ReadNetConfIni();
+}
+
+// startCloud, then an account on it: its user id, or empty (with a line on
+// stderr where there is one to say).
+inline QString startWithAccount(const QString& stage, const QString& work, QxTest::LocalCloud& cloud)
+{
+    if (!startCloud(stage, work, cloud))
+        return QString();
+    const QString user = signUp(cloud);
+    if (user.isEmpty())
+        std::fprintf(stderr, "no account on the stand-in\n");
+    return user;
+}
+
+// Waits the way the program's event loop does, asleep until an event comes:
+// a loop that spins would take a core from the transfer it measures. The
+// tick only lets it look at the bound.
+inline bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// Where a pass spends its time: for each stage, from its request to its
+// reply's arrival (the stand-in answering and the transfer), and from there
+// to the stage's end signal (parsing and writing).
+struct StageTimes {
+    QVector<double> waiting;
+    QVector<double> handling;
+};
+
+// One pull pass the way the main window chains its stages; milliseconds, or
+// -1 when it did not end.
+inline double pullPass(SysnThread& sync, StageTimes* stages = nullptr)
+{
+    bool ended = false;
+    QList<QMetaObject::Connection> links;
+    QElapsedTimer clock;
+    double mark = 0;
+    auto lap = [&](QVector<double>* into) {
+        const double at = clock.nsecsElapsed() / 1e6;
+        if (stages)
+            into->append(at - mark);
+        mark = at;
+    };
+    // Direct: the reply's announcement itself, before the queued delivery.
+    const auto arrived = [&](const QString& url) {
+        if (url.contains(QLatin1String("dataSync/pull")))
+            lap(stages ? &stages->waiting : nullptr);
+    };
+    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpData, &sync, arrived,
+                              Qt::DirectConnection);
+    links << QObject::connect(Helper::getInstance(), &Helper::signalExternalHttpFile, &sync, arrived,
+                              Qt::DirectConnection);
+    for (auto signal : {&SysnThread::signalSysnToolManagerEnd, &SysnThread::signalSysnFolderEnd,
+                        &SysnThread::signalSysnFileEnd, &SysnThread::signalSysnRectentEnd,
+                        &SysnThread::signalSysnDeleteEnd, &SysnThread::signalSysnSignEnd})
+        links << QObject::connect(&sync, signal, &sync, [&] { lap(stages ? &stages->handling : nullptr); });
+    auto chain = [&](void (SysnThread::*signal)(), void (*next)()) {
+        links << QObject::connect(&sync, signal, &sync, next);
+    };
+    chain(&SysnThread::signalSysnToolManagerEnd, &Helper::GetFoldersInfo);
+    chain(&SysnThread::signalSysnFolderEnd, &Helper::GetFilesInfo);
+    chain(&SysnThread::signalSysnFileEnd, &Helper::GetRecentInfo);
+    chain(&SysnThread::signalSysnRectentEnd, &Helper::GetRecycleInfo);
+    chain(&SysnThread::signalSysnDeleteEnd, &Helper::GetSignInfo);
+    links << QObject::connect(&sync, &SysnThread::signalSysnEnd, &sync, [&] { ended = true; });
+    QElapsedTimer timer;
+    timer.start();
+    clock.start();
+    sync.setStart();
+    Helper::GetToolsInfo();
+    const bool ok = waitFor([&] { return ended; }, 600000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    for (const auto& link : qAsConst(links))
+        QObject::disconnect(link);
+    return ok ? ms : -1;
 }
 
 } // namespace SeedLibrary

@@ -7,6 +7,7 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "filebrowser/jobs/librarytransfer.h"
 #include "library/librarycodes.h"
+#include "library/libraryconnection.h"
 #include "library/records.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,9 @@
 #include <QJsonArray>
 #include <QSet>
 #include <QUuid>
+
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -39,6 +43,16 @@ QString myFolderOf(const QString& userFolder)
 
 const char* const kTransfer = "transfer";
 const char* const kDelete = "delete";
+// What a move or copy step came to, written into its step once known.
+const char* const kOutcome = "outcome";
+const char* const kCommitted = "committed";
+const char* const kUndone = "undone";
+
+// A batch of loose files shares one sync of the disk before its commits;
+// it ends after this much or this many, so that a move never holds much
+// more than that twice on the disk.
+const qint64 kBatchBytes = qint64(256) << 20;
+const int kBatchEntries = 500;
 
 QJsonObject planStep(const LibraryTransfer::Plan& plan, const QString& source, const QString& target)
 {
@@ -67,9 +81,22 @@ LibraryTransfer::Plan planOf(const QJsonObject& step)
     return plan;
 }
 
+// Removes what a step left at path unless the library holds something
+// there now (the user's own since: a file put in the bin, a folder made
+// under that name); a library that cannot be read keeps the step.
+bool clearUnheld(const QString& userFolder, const QString& path)
+{
+    if (path.isEmpty())
+        return true;
+    const std::optional<bool> held = LibraryTransfer::holdsPath(path.mid(userFolder.size()));
+    if (!held)
+        return false;
+    return *held || JobDisk::removeBelow(myFolderOf(userFolder), path);
+}
+
 // Brings the disk in line with what the library holds after a step: the one
-// place each entry is known at keeps it, the other is cleared. The job runs
-// this at the end of every step and the next start for steps cut off.
+// place each entry is known at keeps it, the other is cleared. Run at the
+// next start for the steps that were cut off or kept.
 bool settle(const QString& userFolder, const QJsonObject& step)
 {
     if (ImportCopy::isStep(step))
@@ -78,11 +105,27 @@ bool settle(const QString& userFolder, const QJsonObject& step)
     const QString op = step.value(QStringLiteral("op")).toString();
     if (op == QLatin1String(kTransfer)) {
         const LibraryTransfer::Plan plan = planOf(step);
-        const bool committed = LibraryTransfer::isCommitted(plan);
-        if (committed && !plan.move)
-            return true;
-        return JobDisk::removeBelow(myFolder, step.value(committed ? QStringLiteral("source") : QStringLiteral("target"))
-                                                  .toString());
+        const QString source = step.value(QStringLiteral("source")).toString();
+        const QString target = step.value(QStringLiteral("target")).toString();
+        // Known: only its own leftover goes, whatever the user did since
+        // with what was moved or copied.
+        const QString outcome = step.value(QLatin1String(kOutcome)).toString();
+        if (outcome == QLatin1String(kCommitted))
+            return !plan.move || clearUnheld(userFolder, source);
+        if (outcome == QLatin1String(kUndone))
+            return clearUnheld(userFolder, target);
+        // Cut off before its outcome was written: nothing has changed the
+        // library since, so it tells. (A step of an earlier build may have
+        // been kept while the user went on; a target the library holds was
+        // then stored all the same.)
+        const std::optional<bool> targetHeld =
+            target.isEmpty() ? std::optional<bool>(false) : LibraryTransfer::holdsPath(target.mid(userFolder.size()));
+        if (!targetHeld)
+            return false;
+        const bool committed = *targetHeld || LibraryTransfer::isCommitted(plan);
+        if (committed)
+            return !plan.move || clearUnheld(userFolder, source);
+        return clearUnheld(userFolder, target);
     }
     if (op == QLatin1String(kDelete)) {
         bool ok = true;
@@ -124,6 +167,7 @@ QString freeName(const QString& name, const QString& targetDir, const QStringLis
 FileJobs::FileJobs(const QString& userId, QObject* parent)
     : QObject(parent)
     , m_userId(userId)
+    , m_library(LibraryPin::current())
 {
 }
 
@@ -157,7 +201,11 @@ void FileJobs::releaseWhenDone()
 
 void FileJobs::run(std::function<void()> job)
 {
-    m_group.start(std::move(job));
+    // The user's library, whoever is signed in when the job gets to it.
+    m_group.start([library = m_library, job = std::move(job)] {
+        LibraryPin pin(library);
+        job();
+    });
 }
 
 void FileJobs::startMove(const TransferInput& input)
@@ -182,8 +230,9 @@ void FileJobs::startDeleteCompletely(const DeleteInput& input)
 
 namespace {
 
-// One move or copy of a folder tree or a file, journalled: copy, verify,
-// store, then clear the place the library no longer knows.
+// Moves and copies of folder trees and files, each journalled. An entry is
+// copied first (prepare); the entries prepared are then made durable with
+// one sync of the disk, stored, and their sources cleared (finish).
 class TransferStep
 {
 public:
@@ -194,13 +243,93 @@ public:
     {
     }
 
-    bool run(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
+    ~TransferStep() { finish(); }
+
+    // Journals and copies the entry; false leaves it as it was (the user
+    // is told why). Its name in the target, reserved, is given back by
+    // finish() or here on failure.
+    bool prepare(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
     {
-        const QString reserved = m_userFolder + plan.targetPath + QLatin1Char('/') + plan.newName;
-        const bool done = runReserved(plan, source, target, shown);
-        release(reserved);
-        return done;
+        Entry entry;
+        entry.plan = plan;
+        entry.source = source;
+        entry.target = target;
+        entry.shown = shown;
+        entry.reserved = m_userFolder + plan.targetPath + QLatin1Char('/') + plan.newName;
+        // Empty: nothing of the entry is on this disk.
+        const bool cloudOnly = source.isEmpty();
+        if (!cloudOnly && !QFileInfo::exists(source)) {
+            release(entry.reserved);
+            return fail(text("\"%1\" is no longer on the disk; it was left as it is.").arg(shown));
+        }
+        entry.step = planStep(plan, source, target);
+        // Left to the system's writing: the sync before the commit takes it
+        // to the disk with the copies.
+        entry.journal = JobJournal::openOwned(m_userFolder, entry.step, JobJournal::Write::Cached);
+        if (entry.journal.isEmpty()) {
+            release(entry.reserved);
+            return fail(text("\"%1\" was left as it is: the library folder cannot be written.").arg(shown));
+        }
+        m_writes.cover(entry.journal);
+        QString error;
+        // A copy that failed has removed what it made.
+        if (!cloudOnly
+            && !JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); },
+                                  m_writes)) {
+            JobJournal::close(entry.journal);
+            release(entry.reserved);
+            return notCopied(entry, error);
+        }
+        if (!plan.folder && !cloudOnly)
+            m_bytes += QFileInfo(source).size();
+        m_entries << entry;
+        return true;
     }
+
+    // One sync for what was copied, then each entry stored: the sync runs
+    // while the first entry's records are written, and nothing is committed
+    // before it is through.
+    void finish()
+    {
+        if (m_entries.isEmpty())
+            return;
+        QString syncError;
+        std::future<bool> syncing;
+        if (!m_jobs->isReleased())
+            syncing = std::async(std::launch::async, [this, &syncError] { return m_writes.sync(&syncError); });
+        std::optional<bool> durable;
+        const auto mayCommit = [&](QString* why) {
+            if (!durable)
+                durable = syncing.valid() && syncing.get();
+            // Released by a window that went: the library may be another
+            // user's by now, so nothing more is stored.
+            if (m_jobs->isReleased()) {
+                *why = QStringLiteral("the window was closed");
+                return false;
+            }
+            if (!*durable)
+                *why = syncError;
+            return *durable;
+        };
+        for (Entry& entry : m_entries) {
+            store(entry, mayCommit);
+            release(entry.reserved);
+        }
+        // The sync uses what it covers until it is through.
+        if (syncing.valid())
+            syncing.wait();
+        m_entries.clear();
+        m_writes.clear();
+        m_bytes = 0;
+    }
+
+    void run(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
+    {
+        prepare(plan, source, target, shown);
+        finish();
+    }
+
+    bool batchFull() const { return m_bytes >= kBatchBytes || m_entries.size() >= kBatchEntries; }
 
     // A copy has no content to carry for a file that is only in the cloud;
     // the user hears of them all at the end, in one notice.
@@ -219,58 +348,75 @@ public:
     }
 
 private:
-    bool runReserved(const LibraryTransfer::Plan& plan, const QString& source, const QString& target,
-                     const QString& shown)
+    struct Entry {
+        LibraryTransfer::Plan plan;
+        QString source;
+        QString target;
+        QString shown;
+        QString reserved;
+        QString journal;
+        QJsonObject step;
+    };
+
+    void store(Entry& entry, const std::function<bool(QString*)>& mayCommit)
     {
-        // Empty: nothing of the entry is on this disk.
-        const bool cloudOnly = source.isEmpty();
-        if (!cloudOnly && !QFileInfo::exists(source)) {
-            return fail(text("\"%1\" is no longer on the disk; it was left as it is.")
-                            .arg(shown));
-        }
-        const QJsonObject step = planStep(plan, source, target);
-        const QString journal = JobJournal::open(m_userFolder, step);
-        if (journal.isEmpty())
-            return fail(text("\"%1\" was left as it is: the library folder cannot be written.")
-                            .arg(shown));
+        JobDisk::checkpoint(QStringLiteral("copied"));
         QString error;
-        // A copy that failed has removed what it made; only a made copy is
-        // settled, so that a target someone else made is never touched.
-        bool ok = cloudOnly
-            || JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); });
-        bool settled = true;
-        // Released by a window that went: the library may be another user's
-        // by now, so the copy is undone instead of stored.
-        if (ok && m_jobs->isReleased()) {
-            ok = false;
-            error = QStringLiteral("the window was closed");
-            settled = settle(m_userFolder, step);
+        if (!LibraryTransfer::commit(entry.plan, &error, &m_leftInCloud, mayCommit)) {
+            undo(entry, error);
+            return;
         }
-        if (ok) {
-            JobDisk::checkpoint(QStringLiteral("copied"));
-            ok = LibraryTransfer::commit(plan, &error, &m_leftInCloud);
-            if (ok)
-                JobDisk::checkpoint(QStringLiteral("committed"));
-            settled = settle(m_userFolder, step);
+        JobDisk::checkpoint(QStringLiteral("committed"));
+        if (!entry.plan.move) {
+            JobJournal::close(entry.journal);
+            return;
         }
-        // What could not be cleared stays journalled: the next start tries
-        // again, so no copy the library does not know is left for good.
-        if (settled)
-            JobJournal::close(journal);
-        if (ok && !settled) {
-            QXLOG_WARN("%s moved, the original not removed", source.toUtf8().constData());
+        // Written before the source goes: a step kept because its source
+        // stays is finished at the next start by removing the source only,
+        // whatever the user does meanwhile with what was moved.
+        entry.step.insert(QLatin1String(kOutcome), QLatin1String(kCommitted));
+        const bool noted = JobJournal::update(entry.journal, entry.step, JobJournal::Write::Cached);
+        if (JobDisk::removeBelow(m_myFolder, entry.source)) {
+            JobJournal::close(entry.journal);
+            return;
+        }
+        QXLOG_WARN("%s moved, the original not removed", entry.source.toUtf8().constData());
+        if (noted && JobJournal::update(entry.journal, entry.step, JobJournal::Write::Durable)) {
+            JobJournal::leave(entry.journal);
             emit m_jobs->jobMessage(text("\"%1\" was moved, but the original could not be removed from the disk; "
                                          "it will be removed at the next start.")
-                                        .arg(shown));
+                                        .arg(entry.shown));
+            return;
         }
-        if (!ok) {
-            if (plan.folder)
-                QXLOG_INFO("%s 文件夹复制失败", source.toUtf8().constData());
-            QXLOG_INFO("%s not moved or copied: %s", source.toUtf8().constData(), error.toUtf8().constData());
-            return fail(text("\"%1\" could not be copied (%2); it was left as it is.")
-                            .arg(shown, error));
+        // A step without its outcome would be decided at the next start
+        // from a library the user changes meanwhile: it goes, and the
+        // original stays where it is.
+        JobJournal::close(entry.journal);
+        emit m_jobs->jobMessage(text("\"%1\" was moved, but the original could not be removed from the disk; "
+                                     "it stays there as a copy the library does not show.")
+                                    .arg(entry.shown));
+    }
+
+    // From what the step knows itself, without asking any library: it
+    // never stored anything, so the copy it made goes.
+    void undo(Entry& entry, const QString& why)
+    {
+        if (JobDisk::removeBelow(m_myFolder, entry.target)) {
+            JobJournal::close(entry.journal);
+        } else {
+            entry.step.insert(QLatin1String(kOutcome), QLatin1String(kUndone));
+            JobJournal::update(entry.journal, entry.step, JobJournal::Write::Durable);
+            JobJournal::leave(entry.journal);
         }
-        return true;
+        notCopied(entry, why);
+    }
+
+    bool notCopied(const Entry& entry, const QString& error)
+    {
+        if (entry.plan.folder)
+            QXLOG_INFO("%s 文件夹复制失败", entry.source.toUtf8().constData());
+        QXLOG_INFO("%s not moved or copied: %s", entry.source.toUtf8().constData(), error.toUtf8().constData());
+        return fail(text("\"%1\" could not be copied (%2); it was left as it is.").arg(entry.shown, error));
     }
 
     bool fail(const QString& message)
@@ -283,6 +429,9 @@ private:
     QString m_userFolder;
     QString m_myFolder;
     QStringList m_leftInCloud;
+    QList<Entry> m_entries;
+    JobDisk::DurableWrites m_writes;
+    qint64 m_bytes = 0;
 };
 
 } // namespace
@@ -329,6 +478,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         plan.newName = freeName(folder.folderName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), false);
         plan.newFolderId = QUuid::createUuid().toString(QUuid::Id128);
         const QString source = folderSource(userFolder, id, path);
+        // A tree is a batch of its own: its files share one sync.
         step.run(plan, source, source.isEmpty() ? QString() : targetDir + QLatin1Char('/') + plan.newName,
                  folder.folderName);
     }
@@ -359,9 +509,12 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         plan.targetFolderId = input.targetFolderId;
         plan.targetPath = targetPath;
         plan.newName = freeName(file.fileName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), true);
-        step.run(plan, cloudOnly ? QString() : userFolder + file.filePath,
-                 cloudOnly ? QString() : targetDir + QLatin1Char('/') + plan.newName, file.fileName);
+        step.prepare(plan, cloudOnly ? QString() : userFolder + file.filePath,
+                     cloudOnly ? QString() : targetDir + QLatin1Char('/') + plan.newName, file.fileName);
+        if (step.batchFull())
+            step.finish();
     }
+    step.finish();
 
     step.reportLeftInCloud();
     emit signalProcessing(0, 0, text("Merge ..."), move ? text("Move") : text("Copy"), targetName);
@@ -371,6 +524,8 @@ void FileJobs::transfer(const TransferInput& input, bool move)
     emit currentFolderChanged();
     if (move)
         emit signalProcesEnd();
+    // The window stayed covered while the folders it shows were written.
+    emit signalCloseMask();
 }
 
 void FileJobs::restore(const RestoreInput& input)
@@ -436,16 +591,26 @@ void FileJobs::restore(const RestoreInput& input)
         }
     }
 
+    // Stopped (the window closes, the user signs out): what is not written
+    // yet stays in the bin, where the next sign-in shows it.
     emit signalProcessing(0, 0, QString(), text("Restore folders"), text("Original folders"));
-    LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Live);
+    JobDisk::checkpoint(QStringLiteral("restore"));
+    if (!isStopping())
+        LibraryTransfer::setFolderStatus(folderIds, RecordStatus::Live);
     emit signalProcessing(0, 0, QString(), text("Restore folders"), text("Original folders"));
-    LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Live);
-    for (int i = 0; i < elsewhere.size() && !isStopping(); ++i) {
-        const LibraryTransfer::Plan& plan = elsewhere.at(i);
-        step.run(plan, sources.at(i),
-                 sources.at(i).isEmpty() ? QString() : userFolder + fallbackPath + QLatin1Char('/') + plan.newName,
+    if (!isStopping())
+        LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Live);
+    int placed = 0;
+    for (; placed < elsewhere.size() && !isStopping(); ++placed) {
+        const LibraryTransfer::Plan& plan = elsewhere.at(placed);
+        step.run(plan, sources.at(placed),
+                 sources.at(placed).isEmpty() ? QString()
+                                              : userFolder + fallbackPath + QLatin1Char('/') + plan.newName,
                  plan.newName);
     }
+    // The names the entries left over had in My Documents go back.
+    for (; placed < elsewhere.size(); ++placed)
+        release(userFolder + fallbackPath + QLatin1Char('/') + elsewhere.at(placed).newName);
     if (input.hadFolder)
         emit folderChanged(input.rememberedFolderId);
     if (!elsewhere.isEmpty())
@@ -493,14 +658,20 @@ void FileJobs::deleteCompletely(const DeleteInput& input)
                                    {QStringLiteral("path"), filePaths.last()}});
     }
     const QJsonObject plan{{QStringLiteral("op"), QLatin1String(kDelete)}, {QStringLiteral("entries"), entries}};
-    const QString journal = JobJournal::open(userFolder, plan);
+    const QString journal = JobJournal::openOwned(userFolder, plan, JobJournal::Write::Durable);
     if (journal.isEmpty()) {
         emit jobMessage(text("Nothing was deleted: the library folder cannot be written."));
     } else {
+        // Stopped (the window closes, the user signs out): what is not
+        // written yet stays in the bin; the disk only loses what the
+        // library let go of.
+        JobDisk::checkpoint(QStringLiteral("delete-planned"));
         emit signalProcessing(0, 0, QString(), text("Delete folders completely"), QString());
-        const QStringList goneFolders = LibraryTransfer::deleteFolderTrees(folderIds);
+        const QStringList goneFolders = isStopping() ? QStringList() : LibraryTransfer::deleteFolderTrees(folderIds);
         emit signalProcessing(0, 0, QString(), text("Delete files completely"), QString());
-        const QStringList goneFiles = LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Deleted);
+        const QStringList goneFiles = isStopping()
+            ? QStringList()
+            : LibraryTransfer::setFileStatus(fileIds, fileFolderIds, RecordStatus::Deleted);
         // Only what the library let go of leaves the disk.
         auto removeAll = [&](const QStringList& ids, const QStringList& paths, const QStringList& gone,
                              const QString& title, const QString& failure) {

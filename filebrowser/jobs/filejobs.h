@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/sqlhelper.h"
 #include "filebrowser/jobs/jobgroup.h"
 
 #include <QObject>
@@ -46,7 +47,9 @@ struct DeleteInput {
 // Every step that changes both the disk and the library is journalled
 // first and ordered so that a job cut off anywhere (a crash, a kill, the
 // window closing) leaves each file in exactly one place the library knows
-// once recoverInterruptedJobs has run at the next sign-in.
+// once recoverInterruptedJobs has run at the next sign-in. A job works on
+// the library of the user it was made for, whoever is signed in by the
+// time it runs.
 class FileJobs : public QObject
 {
     Q_OBJECT
@@ -70,8 +73,8 @@ public:
     bool isStopping() const { return m_group.stopping(); }
     // For signing out once the bounded wait is over: this object leaves its
     // parent and deletes itself when its last job ends. A job that is still
-    // on an entry then leaves the library as it is (its step is settled at
-    // the user's next sign-in): the next sign-in may be another user's.
+    // on an entry then undoes it from what it knows itself and stores
+    // nothing more in any library.
     void releaseWhenDone();
     bool isReleased() const { return m_released.load(); }
 
@@ -100,6 +103,7 @@ private:
     void deleteCompletely(const DeleteInput& input);
 
     const QString m_userId;
+    const DataBaseInfo m_library;
     JobGroup m_group;
     std::atomic_bool m_released{false};
 };

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,22 +53,20 @@ bool writeFails(const QString& target)
     return fails(writeFaultHook, target);
 }
 
-// Flushes what the kernel holds of a file or a directory (its entries) to
-// the disk: only then does a power loss leave the copy behind.
+// Flushes what the kernel holds of a file to the disk: only then does a
+// power loss leave the copy behind.
 bool syncFd(int fd, const QString& path)
 {
     return ::fsync(fd) == 0 && !fails(syncFaultHook, path);
 }
 
-bool syncDirectory(const QString& path, QString* error)
+// The directory nearest to path that exists (path itself when it does).
+QString existingAt(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool ok = fd >= 0 && syncFd(fd, path);
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok)
-        *error = QStringLiteral("cannot sync %1 to the disk").arg(path);
-    return ok;
+    QString dir = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    while (!QFileInfo::exists(dir) && dir != QLatin1String("/"))
+        dir = QFileInfo(dir).absolutePath();
+    return QFileInfo(dir).isDir() ? dir : QFileInfo(dir).absolutePath();
 }
 
 bool copyInto(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
@@ -86,12 +85,67 @@ bool copyInto(const QString& from, const QString& to, QString* error, const std:
             return false;
         }
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        const bool ok = entry.isDir() ? copyInto(entry.filePath(), target, error, stop)
-                                      : JobDisk::copyFile(entry.filePath(), target, error);
+        const bool ok = entry.isDir()
+            ? copyInto(entry.filePath(), target, error, stop)
+            : JobDisk::copyFile(entry.filePath(), target, error, JobDisk::Durability::Written);
         if (!ok)
             return false;
     }
-    return syncDirectory(to, error);
+    return true;
+}
+
+// The folders above `to` that are missing (a folder the library knows may
+// have no directory yet: made on another device, say), made one by one; each
+// new directory and the one whose entry names it are covered.
+bool makeParents(const QString& to, JobDisk::DurableWrites& writes, QString* error)
+{
+    QStringList missing;
+    for (QString dir = QFileInfo(to).absolutePath(); !QFileInfo::exists(dir) && dir != QLatin1String("/");
+         dir = QFileInfo(dir).absolutePath())
+        missing.prepend(dir);
+    for (const QString& dir : qAsConst(missing)) {
+        writes.cover(QFileInfo(dir).absolutePath());
+        if (!QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
+            *error = QStringLiteral("cannot create %1").arg(dir);
+            return false;
+        }
+        writes.cover(dir);
+    }
+    writes.cover(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// What a copy to `to` made, which did not exist before.
+void removeCopy(const QString& to)
+{
+    if (QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
+        QDir(to).removeRecursively();
+    else
+        QFile::remove(to);
+}
+
+// The copy of a tree or a file, not yet synced; what it made is removed on
+// failure.
+bool copyUnsynced(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop,
+                  JobDisk::DurableWrites& writes)
+{
+    const QFileInfo source(from);
+    if (source.isSymLink()) {
+        *error = QStringLiteral("%1 is a link").arg(from);
+        return false;
+    }
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        *error = QStringLiteral("%1 exists").arg(to);
+        return false;
+    }
+    if (!makeParents(to, writes, error))
+        return false;
+    writes.cover(to);
+    const bool ok = source.isDir() ? copyInto(from, to, error, stop)
+                                   : JobDisk::copyFile(from, to, error, JobDisk::Durability::Written);
+    if (!ok)
+        removeCopy(to);
+    return ok;
 }
 
 // Targets that a running step of any job has chosen: two jobs at once must
@@ -229,39 +283,73 @@ bool lacksSpace(const QString& path, qint64 bytes, QString* mountPoint)
     return volume.isValid() && volume.bytesAvailable() < bytes;
 }
 
+DurableWrites::~DurableWrites()
+{
+    clear();
+}
+
+void DurableWrites::cover(const QString& path)
+{
+    m_paths << path;
+    const QString dir = existingAt(path);
+    struct stat info;
+    if (::stat(QFile::encodeName(dir).constData(), &info) != 0 || m_fileSystems.contains(quint64(info.st_dev)))
+        return;
+    // Opened before the writes: syncfs reports the disk's failures to take
+    // what was written since then.
+    m_fileSystems.insert(quint64(info.st_dev),
+                         ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool DurableWrites::sync(QString* error)
+{
+    // One sync of the whole file system: it writes out every file and
+    // directory entry of the copies at once, at the cost of a sync per file
+    // system instead of one per file.
+    for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it) {
+        if (it.value() < 0 || ::syncfs(it.value()) != 0) {
+            *error = QStringLiteral("cannot sync %1 to the disk").arg(m_paths.value(0));
+            return false;
+        }
+    }
+    for (const QString& path : qAsConst(m_paths)) {
+        if (fails(syncFaultHook, path)) {
+            *error = QStringLiteral("cannot sync %1 to the disk").arg(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DurableWrites::clear()
+{
+    for (int fd : qAsConst(m_fileSystems)) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    m_fileSystems.clear();
+    m_paths.clear();
+}
+
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
-              const std::function<bool()>& stop)
+              const std::function<bool()>& stop, DurableWrites& writes)
 {
     if (!isStrictlyBelow(myFolder, to)) {
         *error = QStringLiteral("%1 is outside the library").arg(to);
         return false;
     }
-    return copyTreeOut(from, to, error, stop);
+    return copyUnsynced(from, to, error, stop, writes);
 }
 
 bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
 {
-    const QFileInfo source(from);
-    if (source.isSymLink()) {
-        *error = QStringLiteral("%1 is a link").arg(from);
+    DurableWrites writes;
+    if (!copyUnsynced(from, to, error, stop, writes))
         return false;
-    }
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        *error = QStringLiteral("%1 exists").arg(to);
-        return false;
-    }
-    // A target folder the library knows may have no directory yet (made on
-    // another device, say); it gets one.
-    const QString parent = QFileInfo(to).absolutePath();
-    QDir().mkpath(parent);
-    const bool ok = (source.isDir() ? copyInto(from, to, error, stop) : copyFile(from, to, error))
-        && syncDirectory(parent, error);
-    // Only what this call made: `to` did not exist before.
-    if (!ok && QFileInfo(to).isDir() && !QFileInfo(to).isSymLink())
-        QDir(to).removeRecursively();
-    else if (!ok)
-        QFile::remove(to);
-    return ok;
+    if (writes.sync(error))
+        return true;
+    removeCopy(to);
+    return false;
 }
 
 bool isWritableFolder(const QString& dir)

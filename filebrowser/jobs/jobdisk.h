@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,21 +20,48 @@ bool isStrictlyBelow(const QString& base, const QString& path);
 // already gone counts as removed. Refused (false) outside myFolder.
 bool removeBelow(const QString& myFolder, const QString& path);
 
+// Writes made durable together: one sync of each file system they went to
+// once all are written, instead of one per file. Once sync() returned true
+// the bytes are on the disk, and so are the directory entries that lead to
+// them, new directories and their parents included.
+class DurableWrites
+{
+public:
+    DurableWrites() = default;
+    ~DurableWrites();
+    DurableWrites(const DurableWrites&) = delete;
+    DurableWrites& operator=(const DurableWrites&) = delete;
+
+    // Before anything is written at path (which need not exist yet): a
+    // failure of the disk to take what is written from then on is reported
+    // by sync().
+    void cover(const QString& path);
+    // False, with error saying which, when a file system could not be synced.
+    bool sync(QString* error);
+    void clear();
+
+private:
+    QStringList m_paths;
+    QHash<quint64, int> m_fileSystems; // device -> an open directory on it
+};
+
 // Copies a directory tree to a new directory `to` (which must not exist),
-// or a single file to a new file. Each file's byte count is checked against
-// its source, and the copy is on the disk (files and directories synced)
-// before this returns true; on any failure what was made is removed again
-// and error says why. Symbolic links are not followed. `stop`, asked before
-// each file of a tree, gives the copy up (a failure like any other).
+// or a single file to a new file, creating the folders above `to` that are
+// missing. Each file's byte count is checked against its source; the copy
+// is durable once `writes` is synced. On any failure what was made is
+// removed again and error says why. Symbolic links are not followed.
+// `stop`, asked before each file of a tree, gives the copy up (a failure
+// like any other).
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
-              const std::function<bool()>& stop = {});
+              const std::function<bool()>& stop, DurableWrites& writes);
 // Whether a copy must be on the disk before the call returns: a move's copy
 // must (its source goes next); an import's need not, its source stays.
 enum class Durability { Synced, Written };
 bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced);
 // The same to a new place anywhere (a folder the user chose outside the
-// library, say): no link is followed, so nothing outside the source tree
-// comes along; on failure what was made is removed again.
+// library, say), on the disk when it returns true: no link is followed, so
+// nothing outside the source tree comes along; on failure what was made is
+// removed again.
 bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop = {});
 // Whether new entries can be made in dir (the write fault hook has its say).
 bool isWritableFolder(const QString& dir);

@@ -4,10 +4,72 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace JobJournal {
+
+namespace {
+
+QMutex ownedMutex;
+QSet<QString> ownedSteps;
+
+void setOwned(const QString& path, bool owned)
+{
+    QMutexLocker lock(&ownedMutex);
+    if (owned)
+        ownedSteps.insert(path);
+    else
+        ownedSteps.remove(path);
+}
+
+bool isOwned(const QString& path)
+{
+    QMutexLocker lock(&ownedMutex);
+    return ownedSteps.contains(path);
+}
+
+bool writeStep(const QString& path, const QJsonObject& step, Write write)
+{
+    const QByteArray text = QJsonDocument(step).toJson(QJsonDocument::Compact);
+    if (write == Write::Durable) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text);
+        return file.commit();
+    }
+    // Complete or absent all the same: written aside, then renamed over
+    // what was there.
+    const QString part = path + QStringLiteral(".part");
+    QFile file(part);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+QString newStepPath(const QString& userFolder)
+{
+    const QString dir = folder(userFolder);
+    if (!QDir().mkpath(dir))
+        return QString();
+    // The time in front keeps the steps in the order they were taken.
+    return QStringLiteral("%1/%2-%3.json")
+        .arg(dir)
+        .arg(QDateTime::currentMSecsSinceEpoch(), 15, 10, QLatin1Char('0'))
+        .arg(QUuid::createUuid().toString(QUuid::Id128));
+}
+
+} // namespace
 
 QString folder(const QString& userFolder)
 {
@@ -16,38 +78,40 @@ QString folder(const QString& userFolder)
 
 QString open(const QString& userFolder, const QJsonObject& step, Write write)
 {
-    const QString dir = folder(userFolder);
-    if (!QDir().mkpath(dir))
+    const QString path = newStepPath(userFolder);
+    return !path.isEmpty() && writeStep(path, step, write) ? path : QString();
+}
+
+QString openOwned(const QString& userFolder, const QJsonObject& step, Write write)
+{
+    const QString path = newStepPath(userFolder);
+    if (path.isEmpty())
         return QString();
-    // The time in front keeps the steps in the order they were taken.
-    const QString path = QStringLiteral("%1/%2-%3.json")
-                             .arg(dir)
-                             .arg(QDateTime::currentMSecsSinceEpoch(), 15, 10, QLatin1Char('0'))
-                             .arg(QUuid::createUuid().toString(QUuid::Id128));
-    const QByteArray text = QJsonDocument(step).toJson(QJsonDocument::Compact);
-    if (write == Write::Durable) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(text);
-        return file.commit() ? path : QString();
-    }
-    // Complete or absent all the same: written aside, then renamed.
-    const QString part = path + QStringLiteral(".part");
-    QFile file(part);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
-    file.close();
-    if (!written || !QFile::rename(part, path)) {
-        QFile::remove(part);
-        return QString();
-    }
-    return path;
+    // Owned before it exists: a sign-in settling the journal meanwhile
+    // leaves it to its job.
+    setOwned(path, true);
+    if (writeStep(path, step, write))
+        return path;
+    setOwned(path, false);
+    return QString();
+}
+
+bool update(const QString& stepPath, const QJsonObject& step, Write write)
+{
+    return !stepPath.isEmpty() && writeStep(stepPath, step, write);
 }
 
 void close(const QString& stepPath)
 {
-    if (!stepPath.isEmpty())
-        QFile::remove(stepPath);
+    if (stepPath.isEmpty())
+        return;
+    QFile::remove(stepPath);
+    setOwned(stepPath, false);
+}
+
+void leave(const QString& stepPath)
+{
+    setOwned(stepPath, false);
 }
 
 QList<Step> pending(const QString& userFolder)
@@ -55,10 +119,14 @@ QList<Step> pending(const QString& userFolder)
     QList<Step> steps;
     const QDir dir(folder(userFolder));
     // A step cut off while it was written aside never started.
-    for (const QString& part : dir.entryList({QStringLiteral("*.json.part")}, QDir::Files))
-        QFile::remove(dir.filePath(part));
+    for (const QString& part : dir.entryList({QStringLiteral("*.json.part")}, QDir::Files)) {
+        if (!isOwned(dir.filePath(part.chopped(5))))
+            QFile::remove(dir.filePath(part));
+    }
     const QStringList names = dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
+        if (isOwned(dir.filePath(name)))
+            continue;
         QFile file(dir.filePath(name));
         const QJsonDocument doc =
             file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();

@@ -23,14 +23,23 @@ enum class Write { Durable, Cached };
 // Writes the step atomically; the returned path names it (empty on failure:
 // a step that cannot be journalled is not started).
 QString open(const QString& userFolder, const QJsonObject& step, Write write = Write::Durable);
+// The same for a step its own job settles: pending() passes it by until
+// close() or leave(). A job that outlived a sign-out may still be on it
+// when the same user signs in again.
+QString openOwned(const QString& userFolder, const QJsonObject& step, Write write);
+// Rewrites a step atomically (what it has come to, say).
+bool update(const QString& stepPath, const QJsonObject& step, Write write = Write::Durable);
 void close(const QString& stepPath);
+// Its job is done with an owned step, which stays for the next start.
+void leave(const QString& stepPath);
 
 struct Step {
     QString path;
     QJsonObject content;
 };
-// Steps left by jobs that did not end, oldest first. Unreadable files are
-// removed: a step file is complete or absent, so such a file is debris.
+// Steps left by jobs that did not end, oldest first; not the owned steps of
+// jobs still running in this process. Unreadable files are removed: a step
+// file is complete or absent, so such a file is debris.
 QList<Step> pending(const QString& userFolder);
 
 } // namespace JobJournal

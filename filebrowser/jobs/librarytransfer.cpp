@@ -417,7 +417,7 @@ QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId
     return names;
 }
 
-bool commit(const Plan& plan, QString* error, QStringList* leftInCloud)
+bool commit(const Plan& plan, QString* error, QStringList* leftInCloud, const std::function<bool(QString*)>& mayCommit)
 {
     QStringList left;
     const QString deviceId = Helper::buildClientDeviceId();
@@ -444,7 +444,16 @@ bool commit(const Plan& plan, QString* error, QStringList* leftInCloud)
     }
     ok = plan.folder ? commitFolder(db, plan, tree, deviceId, &left)
                      : commitFile(db, plan, tree.files.first(), deviceId);
-    if (!ok || !db.commit()) {
+    if (!ok) {
+        *error = db.errorMessage();
+        db.rollback();
+        return false;
+    }
+    if (mayCommit && !mayCommit(error)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
         *error = db.errorMessage();
         db.rollback();
         return false;
@@ -474,6 +483,43 @@ bool isRetired(bool folder, const QString& id)
         : db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE file_id = ? AND status <> ?;"),
                   {id, int(RecordStatus::Deleted)});
     return asked && db.query()->next() && LibraryConnection::toInt(db.query()->value(0)) == 0;
+}
+
+std::optional<bool> holdsPath(const QString& path)
+{
+    LibraryConnection db;
+    const QVariant live = int(RecordStatus::Live);
+    const QVariant binned = int(RecordStatus::InBin);
+    const QString below = path + QLatin1Char('/');
+    if (!db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                "WHERE a.status IN (?, ?) AND (b.file_path = ? OR substr(b.file_path, 1, length(?)) = ?);"),
+                 {live, binned, path, below, below})
+        || !db.query()->next())
+        return std::nullopt;
+    if (LibraryConnection::toInt(db.query()->value(0)) > 0)
+        return true;
+    // A folder there: its names from "My Folder" down.
+    const QString root = QStringLiteral("/My Folder");
+    if (path == root)
+        return true;
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return false;
+    QStringList ids{QLatin1String(LibraryIds::Root)};
+    for (const QString& name : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
+        QStringList next;
+        for (const QString& parent : qAsConst(ids)) {
+            if (!db.exec(QStringLiteral("SELECT id FROM folder_info WHERE parent_id = ? AND folder_name = ? "
+                                        "AND status IN (?, ?);"),
+                         {parent, name, live, binned}))
+                return std::nullopt;
+            while (db.query()->next())
+                next << LibraryConnection::toText(db.query()->value(0));
+        }
+        if (next.isEmpty())
+            return false;
+        ids = next;
+    }
+    return true;
 }
 
 QStringList setFolderStatus(const QStringList& folderIds, int status)

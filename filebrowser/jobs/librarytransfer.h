@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 // The library side of the file jobs. A move or copy is stored as one
 // transaction (new records for everything carried, and for a move the old
 // records retired), so that a job cut off at any point leaves either the old
@@ -41,8 +44,11 @@ struct Plan {
 // Stores the plan; false leaves the library as it was. A folder copy
 // leaves out the files that are only in the cloud (it has no content to
 // copy) and adds their names to leftInCloud; a move takes them along by
-// their links, keeping their records and cloud ids.
-bool commit(const Plan& plan, QString* error, QStringList* leftInCloud = nullptr);
+// their links, keeping their records and cloud ids. mayCommit, asked once
+// the records are written and before they are committed, can still call
+// it off (false, with why).
+bool commit(const Plan& plan, QString* error, QStringList* leftInCloud = nullptr,
+            const std::function<bool(QString* why)>& mayCommit = {});
 // Whether a plan's commit is in the library (the next start asks this).
 bool isCommitted(const Plan& plan);
 
@@ -57,5 +63,9 @@ QStringList setFileStatus(const QStringList& fileIds, const QStringList& folderI
 QStringList deleteFolderTrees(const QStringList& folderIds);
 // Whether a folder or file is deleted completely (or its record gone).
 bool isRetired(bool folder, const QString& id);
+// Whether the library has a live or binned entry at a path below the
+// user's folder ("/My Folder/..."): a file there, a folder there or a file
+// below it. Empty when the library cannot be read.
+std::optional<bool> holdsPath(const QString& relativePath);
 
 } // namespace LibraryTransfer

@@ -1,5 +1,7 @@
 #include "image_translation/app/imagestore.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -20,12 +22,18 @@ QImage ImageStore::decode(const QByteArray& bytes, int maxSide)
     if (bytes.isEmpty())
         return QImage();
     ++decodes;
-    QImage picture;
-    if (!picture.loadFromData(bytes))
-        return QImage();
-    if (picture.width() > maxSide || picture.height() > maxSide)
-        picture = picture.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Told the size it is wanted at, a JPEG decoder makes the smaller picture
+    // directly: a thumbnail of a 12-megapixel photo then never holds the
+    // photo's 48 MB, even for a moment. Other formats are read whole and
+    // scaled.
+    const QSize size = reader.size();
+    if (size.width() > maxSide || size.height() > maxSide)
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    return reader.read();
 }
 
 int ImageStore::decodeCount()

@@ -19,7 +19,7 @@ public:
     // image when the bytes are no picture. Safe on any thread.
     static QImage decode(const QByteArray& bytes, int maxSide);
     // How many decodes have run in this process: decoding is the costly
-    // part of showing a picture, and each should happen once.
+    // part of showing a picture, and none should run that is not needed.
     static int decodeCount();
 
     // Keeps the picture and returns the URL to show it under: the revision

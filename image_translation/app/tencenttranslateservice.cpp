@@ -71,22 +71,6 @@ bool readInteger(const QJsonObject& o, const QString& key, int* out, QString* er
     return true;
 }
 
-// The beginning of a refusal's body as one line of text: enough to say what
-// went wrong, never a page of HTML (or worse) in an error or on a terminal.
-QString refusalExcerpt(const QByteArray& body)
-{
-    const int limit = TencentTranslateService::kRefusalExcerptChars;
-    QString text = QString::fromUtf8(body.left(TencentTranslateService::kRefusalBytes));
-    const bool cut = text.size() > limit || body.size() > TencentTranslateService::kRefusalBytes;
-    text.truncate(limit);
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            c = QLatin1Char(' ');
-    }
-    text = text.simplified();
-    return cut ? text + QStringLiteral(" …") : text;
-}
-
 // Masks the keys in a text that may reach the user, standard output or a
 // log: a service (or something in its place) that echoes the request's
 // Authorization header would otherwise hand the SecretId on.
@@ -97,6 +81,44 @@ QString withoutKeys(QString text, const QStringList& keys)
             text.replace(key, QStringLiteral("***"), Qt::CaseInsensitive);
     }
     return text;
+}
+
+// A text with its keys masked that was cut off may still end in the first
+// characters of one; those go too.
+QString withoutCutKey(QString text, const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        for (int n = qMin(key.size() - 1, text.size()); n > 0; --n) {
+            if (text.endsWith(key.left(n), Qt::CaseInsensitive)) {
+                text.chop(n);
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+// The beginning of a refusal's body as one line of text: enough to say what
+// went wrong, never a page of HTML (or worse) in an error or on a terminal.
+// The keys are masked before the text is cut: one that straddles the cut
+// would otherwise leave its first characters behind, out of reach of any
+// later masking. The reader stops at kRefusalBytes, which may fall inside a
+// key as well.
+QString refusalExcerpt(const QByteArray& body, const QStringList& keys)
+{
+    const int limit = TencentTranslateService::kRefusalExcerptChars;
+    const bool readToTheEnd = body.size() < TencentTranslateService::kRefusalBytes;
+    QString text = withoutKeys(QString::fromUtf8(body.left(TencentTranslateService::kRefusalBytes)), keys);
+    if (!readToTheEnd)
+        text = withoutCutKey(text, keys);
+    const bool cut = text.size() > limit || !readToTheEnd;
+    text.truncate(limit);
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    }
+    text = text.simplified();
+    return cut ? text + QStringLiteral(" …") : text;
 }
 
 class NetworkCall : public TranslateCall
@@ -219,7 +241,7 @@ private:
         diagnostic(QStringLiteral("Status Code: %1").arg(code));
         TranslateResult result;
         QString error;
-        if (!TencentTranslateService::parseReply(code, m_body, &result, &error)) {
+        if (!TencentTranslateService::parseReply(code, m_body, m_keys, &result, &error)) {
             fail(error);
             return;
         }
@@ -363,10 +385,11 @@ QByteArray TencentTranslateService::requestBody(const QString& image, const QStr
     return body;
 }
 
-bool TencentTranslateService::parseReply(int httpStatus, const QByteArray& body, TranslateResult* out, QString* error)
+bool TencentTranslateService::parseReply(int httpStatus, const QByteArray& body, const QStringList& keys,
+                                          TranslateResult* out, QString* error)
 {
     if (httpStatus != 200) {
-        *error = QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(refusalExcerpt(body));
+        *error = QStringLiteral("HTTP %1: %2").arg(httpStatus).arg(refusalExcerpt(body, keys));
         return false;
     }
     QJsonParseError parseError{};

@@ -113,8 +113,10 @@ public:
     // The compact request body, the same bytes hashed and sent.
     static QByteArray requestBody(const QString& image, const QString& target);
     // Checks of an answer: status, JSON, "Response", its "Error" and the
-    // types of every member read. False with the error text otherwise.
-    static bool parseReply(int httpStatus, const QByteArray& body, TranslateResult* out, QString* error);
+    // types of every member read. False with the error text otherwise, in
+    // which the keys are masked before a long refusal is cut.
+    static bool parseReply(int httpStatus, const QByteArray& body, const QStringList& keys, TranslateResult* out,
+                           QString* error);
 
 private:
     TranslateSettings m_settings;

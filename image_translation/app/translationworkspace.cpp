@@ -34,12 +34,6 @@ void offThread(QObject* context, Work work, Apply apply)
     watcher->setFuture(QtConcurrent::run(work));
 }
 
-struct DocumentDecode
-{
-    QImage original;
-    QImage thumb;
-};
-
 } // namespace
 
 const QList<Language>& Language::all()
@@ -151,8 +145,11 @@ TranslationWorkspace::TranslationWorkspace(const QList<FileItem>& files, ImageTr
 
 TranslationWorkspace::~TranslationWorkspace()
 {
-    // A reply that comes after the screen is gone is dropped.
+    // A reply that comes after the screen is gone is dropped, and so is a
+    // picture still waiting for its decode.
     abortTranslation();
+    m_shownOriginal.wanted->store(0);
+    m_shownTranslation.wanted->store(0);
     for (const FileItem& file : m_files) {
         m_store->remove(QStringLiteral("original/") + file.id);
         m_store->remove(QStringLiteral("thumb/") + file.id);
@@ -218,76 +215,108 @@ void TranslationWorkspace::expandFilesToPreviewItems()
     refreshPreviews();
 }
 
-void TranslationWorkspace::decodeDocument(const FileItem& file)
+void TranslationWorkspace::decodeThumbnail(const FileItem& file)
 {
     // Once per document; again only for bytes that were not there before.
-    if (m_pictures.value(file.id).originalState != NoPicture)
+    if (m_pictures.value(file.id).bytesState != NoPicture)
         return;
     const QByteArray bytes = m_originalImages.value(file.id);
     // The tile shows the file on disk; a document without one gets the
-    // picture icon.
+    // picture icon, and so no thumbnail.
     const bool hasFile = !file.path.isEmpty() && QFileInfo(file.path).isFile();
     Pictures& pictures = m_pictures[file.id];
     if (bytes.isEmpty()) {
         pictures.thumbState = hasFile ? Undecodable : NoPicture;
         return;
     }
-    pictures.originalState = Decoding;
+    pictures.bytesState = Decoding;
     pictures.thumbState = hasFile ? Decoding : NoPicture;
+    if (!hasFile)
+        return;
     const QString id = file.id;
-    offThread<DocumentDecode>(
-        this,
-        [bytes] {
-            DocumentDecode d;
-            d.original = ImageStore::decode(bytes, kPictureSide);
-            if (!d.original.isNull())
-                d.thumb = d.original.width() > kThumbSide || d.original.height() > kThumbSide
-                              ? d.original.scaled(kThumbSide, kThumbSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                              : d.original;
-            return d;
-        },
-        [this, id, hasFile](const DocumentDecode& d) {
+    offThread<QImage>(
+        this, [bytes] { return ImageStore::decode(bytes, kThumbSide); },
+        [this, id](const QImage& thumb) {
             Pictures& p = m_pictures[id];
-            const int state = d.original.isNull() ? Undecodable : Picture;
-            p.originalState = state;
-            p.thumbState = hasFile ? state : NoPicture;
-            if (state == Picture) {
-                p.originalUrl = m_store->insert(QStringLiteral("original/") + id, d.original);
-                if (hasFile)
-                    p.thumbUrl = m_store->insert(QStringLiteral("thumb/") + id, d.thumb);
-            }
+            p.bytesState = p.thumbState = thumb.isNull() ? Undecodable : Picture;
+            if (!thumb.isNull())
+                p.thumbUrl = m_store->insert(QStringLiteral("thumb/") + id, thumb);
             refreshPictures();
         });
 }
 
-void TranslationWorkspace::showTranslatedPicture(const QString& id)
+void TranslationWorkspace::letGo(ShownPicture* shown, const QString& kind)
 {
-    TranslatedPicture& shown = m_translatedPictures[id];
-    if (shown.job == 0 || shown.data != m_translatedImageData) {
-        shown.data = m_translatedImageData;
-        shown.state = Decoding;
-        shown.url.clear();
-        const quint64 job = shown.job = ++m_jobs;
-        const QString data = m_translatedImageData;
-        offThread<QImage>(
-            this,
-            [data] {
-                // A leading data-URL prefix is not part of the picture.
-                const QString base64 = TencentTranslateService::cleanBase64(data);
-                return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
-            },
-            [this, id, job](const QImage& picture) {
-                const auto it = m_translatedPictures.find(id);
-                if (it == m_translatedPictures.end() || it->job != job)
-                    return; // another translation came meanwhile
-                it->state = picture.isNull() ? Undecodable : Picture;
-                if (!picture.isNull())
-                    it->url = m_store->insert(QStringLiteral("translated/") + id, picture);
-                refreshPictures();
-            });
+    if (!shown->id.isEmpty())
+        m_store->remove(kind + shown->id);
+    shown->id.clear();
+    shown->data.clear();
+    shown->state = NoPicture;
+    shown->url.clear();
+    shown->job = 0;
+    shown->wanted->store(0);
+}
+
+void TranslationWorkspace::decodeShown(ShownPicture* shown, const QString& kind, std::function<QImage()> decode)
+{
+    shown->state = Decoding;
+    const quint64 job = shown->job = ++m_jobs;
+    shown->wanted->store(job);
+    const std::shared_ptr<std::atomic<quint64>> wanted = shown->wanted;
+    const QString id = shown->id;
+    // A decode no longer wanted when its turn comes is skipped, and one that
+    // ran meanwhile is dropped: going quickly through many documents decodes
+    // only what the last one shows.
+    offThread<QImage>(
+        this, [wanted, job, decode] { return wanted->load() == job ? decode() : QImage(); },
+        [this, shown, kind, id, job](const QImage& picture) {
+            if (shown->job != job)
+                return;
+            shown->state = picture.isNull() ? Undecodable : Picture;
+            if (!picture.isNull())
+                shown->url = m_store->insert(kind + id, picture);
+            refreshPictures();
+        });
+}
+
+void TranslationWorkspace::showOriginal(const FileItem* file)
+{
+    const QString kind = QStringLiteral("original/");
+    ShownPicture& shown = m_shownOriginal;
+    // Shown already, or on its way; without bytes only until they come.
+    if (file && shown.id == file->id && (shown.state != NoPicture || !m_originalImages.contains(file->id)))
+        return;
+    letGo(&shown, kind);
+    if (!file)
+        return;
+    shown.id = file->id;
+    const QByteArray bytes = m_originalImages.value(file->id);
+    if (bytes.isEmpty())
+        return;
+    if (m_pictures.value(file->id).bytesState == Undecodable) {
+        shown.state = Undecodable;
+        return;
     }
-    m_translatedState = shown.state;
-    m_translatedUrl = shown.url;
+    decodeShown(&shown, kind, [bytes] { return ImageStore::decode(bytes, kPictureSide); });
+}
+
+void TranslationWorkspace::showTranslatedPicture(const FileItem* file)
+{
+    const QString kind = QStringLiteral("translated/");
+    ShownPicture& shown = m_shownTranslation;
+    if (file && shown.id == file->id && shown.data == m_translatedImageData && !shown.data.isEmpty())
+        return;
+    letGo(&shown, kind);
+    if (!file || m_translatedImageData.isEmpty())
+        return;
+    shown.id = file->id;
+    shown.data = m_translatedImageData;
+    const QString data = m_translatedImageData;
+    decodeShown(&shown, kind, [data] {
+        // A leading data-URL prefix is not part of the picture.
+        const QString base64 = TencentTranslateService::cleanBase64(data);
+        return ImageStore::decode(QByteArray::fromBase64(base64.toLatin1()), kPictureSide);
+    });
 }
 
 bool TranslationWorkspace::readBytes(const FileItem& file, QByteArray* bytes, QString* error) const
@@ -318,7 +347,7 @@ void TranslationWorkspace::loadOriginalImage(const FileItem& file)
     QString error;
     if (readBytes(file, &bytes, &error) && !bytes.isEmpty())
         m_originalImages.insert(file.id, bytes);
-    decodeDocument(file);
+    decodeThumbnail(file);
 }
 
 void TranslationWorkspace::showTranslatingToast()
@@ -458,17 +487,12 @@ void TranslationWorkspace::loadTranslationForCurrentFile()
 void TranslationWorkspace::refreshPictures()
 {
     const FileItem* file = selectedFile();
-    m_originalState = NoPicture;
-    m_translatedState = NoPicture;
-    m_originalUrl.clear();
-    m_translatedUrl.clear();
-    if (file) {
-        const Pictures pictures = m_pictures.value(file->id);
-        m_originalState = pictures.originalState;
-        m_originalUrl = pictures.originalUrl;
-        if (!m_translatedImageData.isEmpty())
-            showTranslatedPicture(file->id);
-    }
+    showOriginal(file);
+    showTranslatedPicture(file);
+    m_originalState = m_shownOriginal.state;
+    m_originalUrl = m_shownOriginal.url;
+    m_translatedState = m_shownTranslation.state;
+    m_translatedUrl = m_shownTranslation.url;
     refreshPreviews();
     emit changed();
 }

@@ -5,9 +5,14 @@
 #include "image_translation/app/tencenttranslateservice.h"
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 class AppLocalizations;
 class ExportPanel;
@@ -141,29 +146,42 @@ signals:
     void closeRequested();
 
 private:
-    // A document's pictures, decoded once: the original view and, from the
-    // same decode, its thumbnail.
+    // A document's thumbnail, from the one decode its bytes get when they
+    // come in, and what that decode found the bytes to be.
     struct Pictures
     {
-        int originalState = NoPicture;
-        QString originalUrl;
         int thumbState = NoPicture;
         QString thumbUrl;
+        // NoPicture without bytes; Decoding while not known (also for a
+        // document with no file on disk, which gets no thumbnail); Picture
+        // or Undecodable once the thumbnail's decode has said so.
+        int bytesState = NoPicture;
     };
-    // The translated picture last shown for a document, decoded once.
-    struct TranslatedPicture
+    // A picture at full size, held only while it is shown: the selected
+    // document's original and translated pictures are decoded when it is
+    // shown and let go when another is. Kept for every document, twenty
+    // photos would hold about a gigabyte.
+    struct ShownPicture
     {
-        QString data;
+        QString id;
+        QString data; // the translated picture's Base64 it was decoded from
         int state = NoPicture;
         QString url;
         quint64 job = 0;
+        // The job the pool should still carry out; read there.
+        std::shared_ptr<std::atomic<quint64>> wanted = std::make_shared<std::atomic<quint64>>(0);
     };
 
     void expandFilesToPreviewItems();
-    // Reads a picture document's bytes once and has them decoded.
+    // Reads a picture document's bytes once and has its thumbnail made.
     void loadOriginalImage(const FileItem& file);
-    void decodeDocument(const FileItem& file);
-    void showTranslatedPicture(const QString& id);
+    void decodeThumbnail(const FileItem& file);
+    // Decodes the shown document's pictures off the window's thread and
+    // lets go of those of the document shown before; null: none shown.
+    void showOriginal(const FileItem* file);
+    void showTranslatedPicture(const FileItem* file);
+    void letGo(ShownPicture* shown, const QString& kind);
+    void decodeShown(ShownPicture* shown, const QString& kind, std::function<QImage()> decode);
     bool readBytes(const FileItem& file, QByteArray* bytes, QString* error) const;
     void startTranslation();
     void endTranslating();
@@ -191,7 +209,8 @@ private:
     QHash<QString, TranslationCache> m_cache;
     QHash<QString, QByteArray> m_originalImages;
     QHash<QString, Pictures> m_pictures;
-    QHash<QString, TranslatedPicture> m_translatedPictures;
+    ShownPicture m_shownOriginal;
+    ShownPicture m_shownTranslation;
     quint64 m_jobs = 0;
     bool m_copyLocked = false;
     bool m_exportHintLocked = false;

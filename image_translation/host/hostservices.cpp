@@ -1,5 +1,9 @@
 #include "image_translation/host/hostservices.h"
 
+#include "core/toolkittranslation.h"
+#include "image_translation/app/appentry.h"
+
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -20,6 +24,15 @@ QString filterFor(const QStringList& extensions)
 }
 
 } // namespace
+
+int startImageTranslation(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments)
+{
+    const int result = quorlixImageTranslationMain(engine, services, &arguments);
+    // App chooses its language once, at start.
+    if (!ToolkitTranslation::apply(ImageTranslationApp::languageOf(engine) == QLatin1String("zh")))
+        qWarning().noquote() << "quorlix_image_translation: no Chinese catalogue of the toolkit; its dialogs stay English";
+    return result;
+}
 
 QString DialogFilePicker::startFolder()
 {
@@ -131,4 +144,13 @@ void QtWindowManager::focus()
 {
     if (m_window)
         m_window->requestActivate();
+}
+
+DesktopServices::DesktopServices()
+{
+    registry.registerFilePicker(&picker);
+    registry.registerScreenInfo(&screen);
+    registry.registerPreferences(&preferences);
+    registry.registerUrlLauncher(&urls);
+    registry.registerWindowManager(&windows);
 }

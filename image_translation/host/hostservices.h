@@ -6,6 +6,13 @@
 #include <QSettings>
 #include <QWindow>
 
+class QQmlApplicationEngine;
+
+// Calls App's entry and then puts the toolkit's own texts (the open and save
+// dialogs, a message box's buttons) in the language App chose for its
+// screens, also when they then failed to load. Returns the entry's result.
+int startImageTranslation(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments);
+
 // The desktop's side of App's platform services.
 
 class DialogFilePicker : public FilePickerService
@@ -57,4 +64,19 @@ public:
 
 private:
     QPointer<QWindow> m_window;
+};
+
+// The five services, registered in the order App expects them.
+struct DesktopServices
+{
+    DialogFilePicker picker;
+    PrimaryScreenInfo screen;
+    SettingsPreferences preferences;
+    DesktopUrlLauncher urls;
+    QtWindowManager windows;
+    ServiceRegistry registry;
+
+    DesktopServices();
+    DesktopServices(const DesktopServices&) = delete;
+    DesktopServices& operator=(const DesktopServices&) = delete;
 };

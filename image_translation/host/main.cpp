@@ -45,20 +45,8 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("quorlix_image_translation"));
 
     QQmlApplicationEngine engine;
-    DialogFilePicker picker;
-    PrimaryScreenInfo screen;
-    SettingsPreferences preferences;
-    DesktopUrlLauncher urls;
-    QtWindowManager windows;
-    ServiceRegistry services;
-    services.registerFilePicker(&picker);
-    services.registerScreenInfo(&screen);
-    services.registerPreferences(&preferences);
-    services.registerUrlLauncher(&urls);
-    services.registerWindowManager(&windows);
-
-    const QStringList arguments = app.arguments().mid(1);
-    if (quorlixImageTranslationMain(&engine, &services, &arguments) != 0) {
+    DesktopServices services;
+    if (startImageTranslation(&engine, &services.registry, app.arguments().mid(1)) != 0) {
         reportStartFailure(&engine);
         return 1;
     }

@@ -194,6 +194,8 @@ void AiService::serveUpload(QSslSocket* socket, const HttpRequest& request)
             {QStringLiteral("name"), QString::fromUtf8(part.name)},
             {QStringLiteral("filename"), QString::fromUtf8(part.filename)},
             {QStringLiteral("hasFilename"), part.hasFilename},
+            // Byte for byte: this parser is lenient, the test reads it strictly.
+            {QStringLiteral("head"), QString::fromLatin1(part.head)},
             {QStringLiteral("contentType"), QString::fromUtf8(part.contentType)},
             {QStringLiteral("size"), part.data.size()},
             {QStringLiteral("sha256"), QString::fromLatin1(
@@ -303,6 +305,19 @@ void AiService::serveTest(QSslSocket* socket, const HttpRequest& request)
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (request.path == "/__test/mode") {
         m_modes.insert(body.value(QStringLiteral("endpoint")).toString(), body);
+        reply(socket, 200, R"({"ok":true})");
+    } else if (request.path == "/__test/drop-chat") {
+        // Every chat connection torn down without a close, as a lost network
+        // does; uploads under way go on.
+        int dropped = 0;
+        for (const QPointer<QSslSocket>& raw : qAsConst(m_chatSockets)) {
+            if (raw && raw->state() == QAbstractSocket::ConnectedState) {
+                raw->abort();
+                ++dropped;
+            }
+        }
+        m_chatSockets.clear();
+        log(QJsonObject{{QStringLiteral("kind"), QStringLiteral("chat_dropped")}, {QStringLiteral("count"), dropped}});
         reply(socket, 200, R"({"ok":true})");
     } else if (request.path == "/__test/log") {
         const int since = QUrlQuery(QString::fromUtf8(request.query)).queryItemValue(QStringLiteral("since")).toInt();

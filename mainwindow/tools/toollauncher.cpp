@@ -331,8 +331,18 @@ void ToolLauncher::printFiles(const QString& path, const QString& id, const QStr
     connect(print, SIGNAL(signalProcessing(QString)), this, SLOT(slotPrinting(QString)), Qt::UniqueConnection);
     connect(print, SIGNAL(signalProcessOver()), this, SLOT(slotPrintOver()), Qt::UniqueConnection);
 
+    m_printStarted = true;
     capture->print(joined.split(QLatin1Char(';'), Qt::SkipEmptyParts));
     hideOpening();
+}
+
+void ToolLauncher::stopPrinting()
+{
+    m_printing = false;
+    if (!m_printStarted)
+        return;
+    if (const CaptureModule::Entries* capture = CaptureModule::entries())
+        capture->cancelPrinting();
 }
 
 void ToolLauncher::slotPrintStart()

@@ -34,6 +34,9 @@ public:
     // processes running that very executable); true when one was stopped.
     bool killProcessByToolId(int toolId);
     void restoreMainWindow();
+    // The window is going (sign-out): a print batch it started ends
+    // without a dialog.
+    void stopPrinting();
 
     // The tool that waits for downloads, -1 when none does.
     int pendingToolId() const { return m_pendingToolId; }
@@ -90,6 +93,8 @@ private:
     Qt::WindowStates m_stateBeforeTool = Qt::WindowNoState;
     QRect m_normalGeometry;
     bool m_printing = false;
+    // Printing was asked for through this launcher (the module is loaded).
+    bool m_printStarted = false;
     bool m_holdingOpen = false;
     bool m_quitOnLastWindowClosed = true;
 };

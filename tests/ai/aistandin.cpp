@@ -105,6 +105,11 @@ bool AiStandIn::setMode(const QString& endpoint, QJsonObject mode)
     return call("POST", QStringLiteral("/__test/mode"), QJsonDocument(mode).toJson()).contains("true");
 }
 
+bool AiStandIn::dropChat()
+{
+    return call("POST", QStringLiteral("/__test/drop-chat"), QByteArray()).contains("true");
+}
+
 QJsonArray AiStandIn::log(int since)
 {
     const QByteArray body = call("GET", QStringLiteral("/__test/log?since=%1").arg(since), QByteArray());

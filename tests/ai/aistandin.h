@@ -34,6 +34,8 @@ public:
 
     // Scripts an endpoint ("chat", "upload", "open"): {"mode", "count", ...}.
     bool setMode(const QString& endpoint, QJsonObject mode);
+    // Tears down every chat connection without a close; uploads go on.
+    bool dropChat();
     QJsonArray log(int since = 0);
     int lastSeq();
     // Polls the log until an entry has all the given fields (bounded).

@@ -192,6 +192,8 @@ void TestAiCommandLine::startedAsTheToolStartsIt()
         program.waitForReadyRead(100);
         output += program.readAll();
     }
+    // Up to here it ran: nothing of its start-up ended it.
+    QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(30000));
     output += program.readAll();

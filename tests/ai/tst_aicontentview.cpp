@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStackedWidget>
@@ -63,6 +64,7 @@ private slots:
     void stopMidAnswerThenAskAgain();
     void stopThenAskAboutAnotherFile_data();
     void stopThenAskAboutAnotherFile();
+    void connectionLostDuringUpload();
     void sendComesBackWithTheWholeAnswer();
     void longAnswerInOneBurst();
     void restartedServiceAnswersNextQuestion();
@@ -322,6 +324,42 @@ void TestAiContentView::stopThenAskAboutAnotherFile()
     }
     QCOMPARE(prompts.size(), stage == QLatin1String("uploading") ? 1 : 2);
     QVERIFY(prompts.last().startsWith(QStringLiteral("About the other one,")));
+}
+
+void TestAiContentView::connectionLostDuringUpload()
+{
+    const QString second = file(QStringLiteral("second.pdf"), "%PDF-1.4 the second file\n");
+    const QString first = file(QStringLiteral("first.pdf"), "%PDF-1.4 the first file, a little longer\n");
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({second, first});
+    QVERIFY(w.waitConnected());
+    // Both uploads are held alike, so the first would be answered first.
+    QVERIFY(m_standIn.setMode(QStringLiteral("upload"), {{QStringLiteral("mode"), QStringLiteral("slow")},
+                                                         {QStringLiteral("delayMs"), 3000},
+                                                         {QStringLiteral("count"), 2}}));
+    const int since = m_standIn.lastSeq();
+    w.ask(QStringLiteral("About the first"));
+    QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload")}}, since).isEmpty());
+
+    // The chat connection breaks while the first file uploads: the view
+    // says so and is ready again.
+    QVERIFY(m_standIn.dropChat());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    QVERIFY2(w.shown().startsWith(QStringLiteral("Failed to connect to AI service:\n")), qPrintable(w.shown()));
+    QVERIFY(w.window->subTitleWidget()->findChild<QToolButton*>(QStringLiteral("SubTitleAddFiles"))->isEnabled());
+
+    // At once the user asks about the other PDF: the answer is about that one.
+    w.files->setCurrentRow(0);
+    w.ask(QStringLiteral("About the second"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.content->isAnalyzing(), kWaitMs);
+    const QString shown = w.shown();
+    QVERIFY2(shown.startsWith(QStringLiteral("Q: About the second\n\nAnswer to \"About the second")), qPrintable(shown));
+    QVERIFY2(shown.endsWith(QStringLiteral("about the file second.pdf (%1 bytes).").arg(QFileInfo(second).size())),
+             qPrintable(shown));
+    // The first upload went with its exchange: the service saw it go away
+    // unanswered, and nothing of it stays in the client.
+    QVERIFY(!m_standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("upload_dropped")}}, since).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(w.content->aiClient()->findChildren<QNetworkReply*>().isEmpty(), kWaitMs);
 }
 
 void TestAiContentView::sendComesBackWithTheWholeAnswer()

@@ -81,6 +81,61 @@ struct Client
     QSignalSpy connected, errors, chunks, finished, uploaded, uploadFailed;
 };
 
+// A Content-Disposition value read as strictly as the standard allows:
+// "form-data", then "; name=value" pairs whose value is a token or a quoted
+// string (backslash escapes undone), no control character anywhere, no
+// parameter twice. False when the value does not read that way.
+bool readDispositionStrictly(const QByteArray& value, QMap<QByteArray, QByteArray>* parameters)
+{
+    static const QByteArray tokenChars = "!#$%&'*+-.^_`|~";
+    auto isToken = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || tokenChars.contains(c);
+    };
+    auto isControl = [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; };
+    int at = 0;
+    auto token = [&] {
+        const int start = at;
+        while (at < value.size() && isToken(value.at(at)))
+            ++at;
+        return value.mid(start, at - start);
+    };
+    auto blanks = [&] {
+        while (at < value.size() && (value.at(at) == ' ' || value.at(at) == '\t'))
+            ++at;
+    };
+    if (token().toLower() != "form-data")
+        return false;
+    while (true) {
+        blanks();
+        if (at == value.size())
+            return true;
+        if (value.at(at++) != ';')
+            return false;
+        blanks();
+        const QByteArray name = token().toLower();
+        if (name.isEmpty() || at == value.size() || value.at(at++) != '=' || parameters->contains(name))
+            return false;
+        QByteArray text;
+        if (at < value.size() && value.at(at) == '"') {
+            for (++at;; ++at) {
+                if (at == value.size() || isControl(value.at(at)))
+                    return false;
+                if (value.at(at) == '"')
+                    break;
+                if (value.at(at) == '\\' && ++at == value.size())
+                    return false;
+                text += value.at(at);
+            }
+            ++at;
+        } else {
+            text = token();
+            if (text.isEmpty())
+                return false;
+        }
+        parameters->insert(name, text);
+    }
+}
+
 QJsonObject lastQuestion(QxTest::AiStandIn& standIn, int since)
 {
     return standIn.waitForEntry({{QStringLiteral("kind"), QStringLiteral("message")},
@@ -416,15 +471,24 @@ void TestAiServiceClient::uploadReplies()
 void TestAiServiceClient::uploadRequestShape_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("non-ASCII") << "notes ü.txt";
-    QTest::newRow("quotes") << "say \"hi\".txt";
-    QTest::newRow("line breaks") << "two\r\nlines\n.txt";
-    QTest::newRow("backslash and semicolon") << "a\\b; filename=c.txt";
+    // The file part's Content-Disposition as it goes out, byte for byte.
+    QTest::addColumn<QByteArray>("disposition");
+    QTest::newRow("non-ASCII") << "notes ü.txt" << QString("form-data; name=\"file\"; filename=\"notes ü.txt\"").toUtf8();
+    QTest::newRow("quotes") << "say \"hi\".txt"
+                            << QByteArray(R"(form-data; name="file"; filename="say \"hi\".txt"; )"
+                                          R"(filename*=UTF-8''say%20%22hi%22.txt)");
+    QTest::newRow("line breaks") << "two\r\nlines\n.txt"
+                                 << QByteArray(R"(form-data; name="file"; filename="two%0D%0Alines%0A.txt"; )"
+                                               R"(filename*=UTF-8''two%0D%0Alines%0A.txt)");
+    QTest::newRow("backslash and semicolon") << "a\\b; filename=c.txt"
+                                             << QByteArray(R"(form-data; name="file"; filename="a\\b; filename=c.txt"; )"
+                                                           R"(filename*=UTF-8''a%5Cb%3B%20filename%3Dc.txt)");
 }
 
 void TestAiServiceClient::uploadRequestShape()
 {
     QFETCH(QString, name);
+    QFETCH(QByteArray, disposition);
     const QByteArray content = QByteArray("plain words\n").repeated(20000);
     const QString path = m_files.filePath(name);
     QVERIFY(QxTest::writeFile(path, content));
@@ -443,6 +507,20 @@ void TestAiServiceClient::uploadRequestShape()
     QCOMPARE(file.value(QStringLiteral("name")).toString(), QStringLiteral("file"));
     QCOMPARE(file.value(QStringLiteral("filename")).toString(), name);
     QCOMPARE(file.value(QStringLiteral("contentType")).toString(), QString());
+    QCOMPARE(file.value(QStringLiteral("head")).toString().toLatin1(), "Content-Disposition: " + disposition);
+    // A strict reader finds the part and the exact name: from the extended
+    // form where there is one, else from the quoted one.
+    QMap<QByteArray, QByteArray> parameters;
+    QVERIFY2(readDispositionStrictly(disposition, &parameters), disposition.constData());
+    QCOMPARE(parameters.value("name"), QByteArray("file"));
+    const QByteArray extended = parameters.value("filename*");
+    QVERIFY(parameters.contains("filename"));
+    if (extended.isEmpty()) {
+        QCOMPARE(QString::fromUtf8(parameters.value("filename")), name);
+    } else {
+        QVERIFY(extended.startsWith("UTF-8''"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromPercentEncoding(extended.mid(7))), name);
+    }
     QCOMPARE(file.value(QStringLiteral("sha256")).toString(),
              QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     const QJsonObject token = parts.at(1).toObject();

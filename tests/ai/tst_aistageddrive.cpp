@@ -3,7 +3,10 @@
 // and worked with real input (xdotool). A question about a PDF is stopped
 // while the PDF uploads, the user picks the picture and asks about that: the
 // upload goes away unanswered and the only question the service gets after
-// it is the one about the picture.
+// it is the one about the picture. A question typed right after a click on
+// Send lands in the question box. Each run ends as a user ends it, with the
+// window's own Close button or the window manager's close, and the program
+// ends with status 0.
 #include "tests/ai/aistandin.h"
 #include "tests/support/testsupport.h"
 
@@ -82,6 +85,21 @@ bool key(const QString& name)
     return xdotool({"key", name});
 }
 
+// Where the screen shows exactly this colour within the area: the bounding
+// box of those pixels, invalid when there are none.
+QRect colourBox(const QRect& area, const QColor& colour)
+{
+    const QImage shot = grab(area);
+    QRect box;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if ((shot.pixel(x, y) & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF))
+                box |= QRect(area.x() + x, area.y() + y, 1, 1);
+        }
+    }
+    return box;
+}
+
 // The program's folder of the staged layout, in a folder of the test's own,
 // so that nothing stopping an installed copy by its path meets it.
 QString placeAssistant(const QString& dir)
@@ -108,10 +126,24 @@ class TestAiStagedDrive : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanup();
     void stoppedUploadGivesWayToThePicture();
+    void questionTypedRightAfterSend();
 
 private:
+    // Starts the assistant as the tool does and waits for its window and
+    // question row; false when they do not come.
+    bool startAssistant(const QStringList& files);
+    // Ends the program and says how it ended; a test that ended it as a
+    // user does expects "exit 0".
+    QString endingOf();
+    QString picture();
+    // The questions the service got since then, without the plain-text
+    // request the program adds to each.
+    QStringList questionsSince(int since);
+
+    QRect m_frame;
+    QRect m_ask;
     QxTest::AiStandIn m_standIn;
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/ai staged. drive.XXXXXX")};
     QString m_program;
@@ -135,8 +167,9 @@ void TestAiStagedDrive::initTestCase()
     QVERIFY(QxTest::pointAiSettingsAt(m_standIn, QStringLiteral("c0ffee00c0ffee00c0ffee00c0ffee00")));
 }
 
-void TestAiStagedDrive::cleanupTestCase()
+void TestAiStagedDrive::cleanup()
 {
+    // A test that failed half-way leaves its program behind.
     if (m_assistant.state() != QProcess::NotRunning) {
         m_assistant.terminate();
         if (!m_assistant.waitForFinished(kWait))
@@ -145,12 +178,58 @@ void TestAiStagedDrive::cleanupTestCase()
     }
 }
 
-void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
+bool TestAiStagedDrive::startAssistant(const QStringList& files)
+{
+    QString list;
+    for (const QString& file : files)
+        list += file + QLatin1Char(';');
+    const int since = m_standIn.lastSeq();
+    m_assistant.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_assistant.start(m_program, {QStringLiteral("language=EN"), QStringLiteral("accountid=u1"),
+                                  QStringLiteral("filespath=") + list});
+    if (!m_assistant.waitForStarted(kWait) || m_standIn.waitForEntry({{"kind", "connect"}}, since, kWait).isEmpty())
+        return false;
+    m_frame = windowOf(m_assistant.processId());
+    m_ask = m_frame.isValid() ? QxTest::waitForAssistantAskRow(m_frame, kWait) : QRect();
+    return m_ask.isValid();
+}
+
+QString TestAiStagedDrive::endingOf()
+{
+    // The input helpers keep this process's events flowing: the end may
+    // have been taken in already.
+    if (m_assistant.state() != QProcess::NotRunning && !m_assistant.waitForFinished(kWait))
+        return QStringLiteral("still running");
+    if (m_assistant.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("killed by a signal");
+    return QStringLiteral("exit %1").arg(m_assistant.exitCode());
+}
+
+QStringList TestAiStagedDrive::questionsSince(int since)
+{
+    QStringList questions;
+    for (const QJsonValue& value : m_standIn.log(since)) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value(QStringLiteral("method")).toString() == QLatin1String("completion-contextual")) {
+            const QString prompt = entry.value(QStringLiteral("data")).toObject().value(QStringLiteral("prompt")).toString();
+            questions << prompt.left(prompt.indexOf(QLatin1Char(',')));
+        }
+    }
+    return questions;
+}
+
+QString TestAiStagedDrive::picture()
 {
     QImage image(320, 240, QImage::Format_RGB32);
     image.fill(QColor(0x2E, 0x8B, 0x57));
-    const QString picture = m_dir.filePath(QStringLiteral("field.png"));
-    QVERIFY(image.save(picture));
+    const QString path = m_dir.filePath(QStringLiteral("field.png"));
+    return image.save(path) ? path : QString();
+}
+
+void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
+{
+    const QString picture = this->picture();
+    QVERIFY(!picture.isEmpty());
     const QString pdf = m_dir.filePath(QStringLiteral("contract.pdf"));
     QVERIFY(QxTest::writeFile(pdf, "%PDF-1.4 the contract\n"));
 
@@ -158,15 +237,9 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
     QVERIFY(m_standIn.setMode(QStringLiteral("upload"), {{QStringLiteral("mode"), QStringLiteral("slow")},
                                                          {QStringLiteral("delayMs"), 4000}}));
     // As the tool starts it: the PDF, listed last, is selected.
-    m_assistant.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_assistant.start(m_program, {QStringLiteral("language=EN"), QStringLiteral("accountid=u1"),
-                                  QStringLiteral("filespath=%1;%2;").arg(picture, pdf)});
-    QVERIFY(m_assistant.waitForStarted(kWait));
-    QVERIFY(!m_standIn.waitForEntry({{"kind", "connect"}}, 0, kWait).isEmpty());
-    const QRect frame = windowOf(m_assistant.processId());
-    QVERIFY(frame.isValid());
-    const QRect ask = QxTest::waitForAssistantAskRow(frame, kWait);
-    QVERIFY2(ask.isValid(), "the question box was not found");
+    QVERIFY2(startAssistant({picture, pdf}), "the assistant's window or its question box did not show");
+    const QRect frame = m_frame;
+    const QRect ask = m_ask;
 
     const int since = m_standIn.lastSeq();
     QVERIFY(clickAt(ask.center()));
@@ -205,11 +278,43 @@ void TestAiStagedDrive::stoppedUploadGivesWayToThePicture()
     const QJsonObject due = m_standIn.waitForEntry({{"kind", "upload_due"}}, since, kWait);
     QVERIFY(!due.isEmpty());
     QVERIFY2(!due.value(QStringLiteral("answered")).toBool(), "the stopped upload went on and was answered");
-    int questions = 0;
-    for (const QJsonValue& entry : m_standIn.log(since))
-        questions += entry.toObject().value(QStringLiteral("method")).toString() == QLatin1String("completion-contextual");
-    QCOMPARE(questions, 1);
+    QCOMPARE(questionsSince(since), QStringList{QStringLiteral("What colour is the field")});
     QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QX_SHOT_DIR "/stopped-upload-then-picture.png")));
+
+    // Done: the header's Close button, framed in grey at the bar's right end.
+    const QRect close = colourBox(QRect(frame.right() - 300, frame.y(), 300, 80), QColor(0xD1, 0xD5, 0xDB));
+    QVERIFY2(close.isValid(), "the Close button was not found");
+    QVERIFY(clickAt(close.center()));
+    QCOMPARE(endingOf(), QStringLiteral("exit 0"));
+}
+
+void TestAiStagedDrive::questionTypedRightAfterSend()
+{
+    const QString picture = this->picture();
+    QVERIFY(!picture.isEmpty());
+    QVERIFY2(startAssistant({picture}), "the assistant's window or its question box did not show");
+    const int since = m_standIn.lastSeq();
+    QVERIFY(clickAt(m_ask.center()));
+    QVERIFY(QxTest::typeText(QStringLiteral("What colour is the field")));
+    // The send button, enabled by the text: the blue disc at the row's end.
+    const QRect row(m_frame.x() + m_frame.width() / 2, m_ask.top(), m_frame.width() / 2, m_ask.height());
+    const QRect send = colourBox(row, QColor(0x2F, 0x6B, 0xFF));
+    QVERIFY2(send.isValid(), "the send button was not found");
+    QVERIFY(clickAt(send.center()));
+    // The next question, at once: its blanks go where its letters go.
+    QVERIFY(QxTest::typeText(QStringLiteral("And the sky above it")));
+    QVERIFY2(m_assistant.state() == QProcess::Running, "a key typed after Send closed the window");
+    const QPoint pane(m_ask.center().x(), m_ask.top() - 40);
+    QVERIFY(waitForColour(pane, QColor(0xFA, 0xFA, 0xFA)));
+    // What was typed is the question Return sends.
+    QVERIFY(key(QStringLiteral("Return")));
+    const QStringList expected{QStringLiteral("What colour is the field"), QStringLiteral("And the sky above it")};
+    QTRY_COMPARE_WITH_TIMEOUT(questionsSince(since), expected, kWait);
+    QVERIFY(waitForColour(pane, QColor(0xFA, 0xFA, 0xFA)));
+
+    // Done: closed from the window manager, as its title bar's close does.
+    QVERIFY(key(QStringLiteral("alt+F4")));
+    QCOMPARE(endingOf(), QStringLiteral("exit 0"));
 }
 
 QTEST_MAIN(TestAiStagedDrive)

@@ -491,11 +491,15 @@ void TestCameraWidget::cameraVanishesMidPreview()
     QTRY_VERIFY_WITH_TIMEOUT(backend.current, kWaitMs);
     QVERIFY(feed(backend.current, sheetFrame()));
     // The device breaks but is still listed: released at once, opened again
-    // by the next poll.
+    // by the next poll. The empty page shows only until that poll, which a
+    // busy machine may not let a polling check see: the page changes are
+    // recorded instead.
+    QSignalSpy pageChanges(w.pages, &QStackedLayout::currentChanged);
     backend.current->vanish();
-    QTRY_COMPARE_WITH_TIMEOUT(w.pages->currentIndex(), 0, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(backend.opened.size(), 2, kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w.pages->currentIndex(), 1, kWaitMs);
+    QVERIFY(!pageChanges.isEmpty());
+    QCOMPARE(pageChanges.first().at(0).toInt(), 0);
     QCOMPARE(FakeCamera::alive, 1);
     // Broken and gone from the list.
     backend.unplug(QStringLiteral("A"));

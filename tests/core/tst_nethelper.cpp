@@ -755,43 +755,83 @@ void TestNetHelper::replySizeLimits_data()
     QTest::addColumn<QString>("via"); // "get" or "post"
     QTest::addColumn<QString>("path");
     QTest::addColumn<qint64>("libraryLimit"); // 0: the default
-    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<qint64>("threshold");    // held in memory up to; 0: the default
+    QTest::addColumn<bool>("folderUsable");   // where answers are kept can hold files
+    // "memory", "file", or how the refusal begins.
+    QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("account answer over its limit") << "get" << "/user/big" << qint64(0) << false;
-    QTest::newRow("posted account answer over its limit") << "post" << "/user/big" << qint64(0) << false;
-    QTest::newRow("library answer within its limit") << "post" << "/dataSync/big" << qint64(0) << true;
-    QTest::newRow("library answer over its limit") << "post" << "/dataSync/big" << qint64(1024 * 1024) << false;
-    QTest::newRow("size announced far beyond") << "get" << "/user/announced" << qint64(0) << false;
-    QTest::newRow("answer without end") << "get" << "/user/endless" << qint64(0) << false;
-    QTest::newRow("library answer without end") << "post" << "/dataSync/endless" << qint64(8 * 1024 * 1024)
-                                                << false;
+    const QString tooLarge = QStringLiteral("The reply is larger than ");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("account answer over its limit") << "get" << "/user/big" << qint64(0) << qint64(0) << true << tooLarge;
+    QTest::newRow("posted account answer over its limit")
+        << "post" << "/user/big" << qint64(0) << qint64(0) << true << tooLarge;
+    QTest::newRow("account answer never kept in a file")
+        << "post" << "/user/big" << qint64(0) << mb << true << tooLarge;
+    QTest::newRow("library answer within its limit")
+        << "post" << "/dataSync/big" << qint64(0) << qint64(0) << true << "memory";
+    QTest::newRow("library answer over its limit") << "post" << "/dataSync/big" << mb << qint64(0) << true << tooLarge;
+    QTest::newRow("library answer larger than is held in memory")
+        << "post" << "/dataSync/big" << qint64(0) << mb << true << "file";
+    QTest::newRow("library answer without a place to keep it")
+        << "post" << "/dataSync/big" << qint64(0) << mb << false << "The reply could not be stored in ";
+    QTest::newRow("size announced far beyond") << "get" << "/user/announced" << qint64(0) << qint64(0) << true << tooLarge;
+    QTest::newRow("answer without end") << "get" << "/user/endless" << qint64(0) << qint64(0) << true << tooLarge;
+    QTest::newRow("library answer without end") << "post" << "/dataSync/endless" << 8 * mb << qint64(0) << true
+                                                << tooLarge;
+    QTest::newRow("library answer without end, kept in a file")
+        << "post" << "/dataSync/endless" << 8 * mb << mb << true << tooLarge;
 }
 
 // An answer larger than its address may have is cut off as it comes and
 // ends as a failed request that says why; the body never reaches anyone.
+// A library answer has no size of its own: one larger than is held in
+// memory goes to a file as it arrives and comes whole, as that file.
+// Nothing is left behind where the files are kept.
 void TestNetHelper::replySizeLimits()
 {
     QFETCH(QString, via);
     QFETCH(QString, path);
     QFETCH(qint64, libraryLimit);
-    QFETCH(bool, delivered);
+    QFETCH(qint64, threshold);
+    QFETCH(bool, folderUsable);
+    QFETCH(QString, outcome);
+    const QString kept = m_dir.path() + QStringLiteral("/kept");
+    QVERIFY(QDir().mkpath(kept));
     NetHelper::setReplyLimits(0, libraryLimit);
-    const auto restore = qScopeGuard([] { NetHelper::setReplyLimits(0, 0); });
+    NetHelper::setSpoolThreshold(threshold);
+    NetHelper::setSpoolFolder(folderUsable ? kept : kept + QStringLiteral("/missing"));
+    const auto restore = qScopeGuard([] {
+        NetHelper::setReplyLimits(0, 0);
+        NetHelper::setSpoolThreshold(0);
+        NetHelper::setSpoolFolder(QString());
+    });
 
     QSignalSpy data(Helper::getInstance(), &Helper::signalExternalHttpData);
+    QSignalSpy files(Helper::getInstance(), &Helper::signalExternalHttpFile);
+    QSignalSpy refusals(Helper::getInstance(), &Helper::signalExternalHttpRefused);
     const QString url = m_server->url(path);
     QVERIFY(via == "get" ? m_NetHelper.HttpGet(url) : m_NetHelper.HttpPost(url, "{}"));
-    QVERIFY(waitFor(data, url));
+    QVERIFY(QTest::qWaitFor([&] { return countFor(data, url) + countFor(files, url) > 0; }, kWait));
     QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
-    QCOMPARE(countFor(data, url), 1);
-    const QByteArray body = argsFor(data, url).value(2).toByteArray();
-    if (delivered) {
+    QCOMPARE(countFor(data, url) + countFor(files, url), 1);
+    if (outcome == QLatin1String("memory")) {
         QCOMPARE(argsFor(data, url).value(1).toInt(), 200);
-        QCOMPARE(body.size(), HttpsServer::kBigBytes);
+        QCOMPARE(argsFor(data, url).value(2).toByteArray().size(), HttpsServer::kBigBytes);
+    } else if (outcome == QLatin1String("file")) {
+        QCOMPARE(argsFor(files, url).value(1).toInt(), 200);
+        const ReplyFile file = argsFor(files, url).value(2).value<ReplyFile>();
+        QVERIFY(file);
+        QCOMPARE(NetHelper::wholeBody(file), QByteArray(HttpsServer::kBigBytes, ' '));
+        QCOMPARE(QFileInfo(file->fileName()).path(), kept);
     } else {
-        QVERIFY2(body.startsWith("The reply is larger than "), body.left(200).constData());
+        const QByteArray body = argsFor(data, url).value(2).toByteArray();
+        QVERIFY2(body.startsWith(outcome.toUtf8()), body.left(200).constData());
+        QCOMPARE(countFor(refusals, url), 1);
+        QCOMPARE(argsFor(refusals, url).value(1).toString().toUtf8(), body);
         QVERIFY(logSinceStart().contains(QStringLiteral("refused: ")));
     }
+    files.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList(), kWait);
 }
 
 void TestNetHelper::redactedUrls_data()

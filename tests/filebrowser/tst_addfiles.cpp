@@ -10,7 +10,6 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "kestravine/launchline.h"
 #include "library/libraryimport.h"
-#include "platform/processlist.h"
 #include "tests/capture/fakecamera.h"
 #include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
@@ -67,6 +66,10 @@ private slots:
     void scanWithKestravine();
     void scanIntoAnyDataRoot();
     void scannerStartedAgain();
+    void scannerHangingAtExit_data();
+    void scannerHangingAtExit();
+    void panelGoesDuringScan_data();
+    void panelGoesDuringScan();
     void scannerRuns_data();
     void scannerRuns();
     void scannerMissing();
@@ -87,6 +90,9 @@ private:
     QList<QVariantList> rowsIn(const QString& folderId) const;
     QStringList namesIn(const QString& folderId) const;
     void useScanner(const QString& program);
+    // The last line the panel logged on how the scanner program ended.
+    QString lastScannerEnd() const;
+    static int scannerCopies();
     void pressRow(FolderWidget& panel, const char* labelName);
     QString currentFolderId(FolderWidget& panel) const;
 
@@ -155,6 +161,19 @@ void TestAddFiles::useScanner(const QString& program)
     QDir().mkpath(QFileInfo(installed).absolutePath());
     QFile::remove(installed);
     QVERIFY(QFile::link(program, installed));
+}
+
+QString TestAddFiles::lastScannerEnd() const
+{
+    const QString log = m_lib.logText();
+    const int at = log.lastIndexOf(QStringLiteral("Scanner program ended"));
+    return at < 0 ? QString() : log.mid(at, log.indexOf(QLatin1Char('\n'), at) - at).trimmed();
+}
+
+// Running copies of the staged scanner program.
+int TestAddFiles::scannerCopies()
+{
+    return runningCopies(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
 }
 
 // The way a user gets there: the add-file button pops the menu up, a press
@@ -314,6 +333,7 @@ void TestAddFiles::scanWithKestravine()
                                                   {kScans}))
             pages << number.match(row.at(0).toString()).captured(1).toInt();
         QCOMPARE(pages, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
     }
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
 }
@@ -344,6 +364,7 @@ void TestAddFiles::scanIntoAnyDataRoot()
     const QStringList names = namesIn(kScans);
     QCOMPARE(names.size(), 1);
     QVERIFY(QFileInfo(m_lib.userFolder() + QStringLiteral("/My Folder/My Scans/") + names.first()).isFile());
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
 }
 
 // A second start while the scanner program waits for the user: the waiting
@@ -351,21 +372,13 @@ void TestAddFiles::scanIntoAnyDataRoot()
 // its end records, once, without a word about the stopped run.
 void TestAddFiles::scannerStartedAgain()
 {
-    const QString program = QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine");
-    useScanner(program);
-    const QString running = QFileInfo(program).canonicalFilePath();
-    auto copies = [&running] {
-        int n = 0;
-        for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
-            n += entry.executable == running ? 1 : 0;
-        return n;
-    };
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
     FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
     QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
     QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
     panel.slotCreateFromScanner();
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 1, kWait);
     qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
     panel.slotCreateFromScanner();
     qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
@@ -373,7 +386,113 @@ void TestAddFiles::scannerStartedAgain()
     QCOMPARE(rowsIn(kScans).size(), 1);
     QCOMPARE(sync.count(), 1);
     QCOMPARE(notices.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 0, kWait);
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
+}
+
+void TestAddFiles::scannerHangingAtExit_data()
+{
+    QTest::addColumn<bool>("replaced"); // by the next start, while it hangs
+    QTest::newRow("left to end") << false;
+    QTest::newRow("replaced by the next start") << true;
+}
+
+// The staged scanner program writes its page, then its teardown hangs for
+// good: it still ends, with status 0, and the page comes in. Replaced by
+// the next "Create from scanner" while it hangs, its page comes in as well
+// as the next run's.
+void TestAddFiles::scannerHangingAtExit()
+{
+    QFETCH(bool, replaced);
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", "1");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    FolderWidget panel(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy sync(&panel, &FolderWidget::signalSyncData);
+    QSignalSpy notices(&panel, &FolderWidget::signalAddFilesNotice);
+    // Its own end is not waited for when it is replaced.
+    FolderWidget::setScanSettleMs(replaced ? 600000 : 50);
+    pressRow(panel, "menu_lbl_scanner");
+    if (replaced) {
+        QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 1, 180000);
+        FolderWidget::setScanSettleMs(50);
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+        pressRow(panel, "menu_lbl_scanner");
+    }
+    const int pages = replaced ? 2 : 1;
+    QVERIFY(QTest::qWaitFor([&] { return namesIn(kScans).size() == pages; }, 180000));
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
+    QTRY_COMPARE_WITH_TIMEOUT(sync.count(), pages, kWait);
+    QCOMPARE(notices.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 0, kWait);
+    QCOMPARE(lastScannerEnd(), QStringLiteral("Scanner program ended with status 0"));
+}
+
+void TestAddFiles::panelGoesDuringScan_data()
+{
+    QTest::addColumn<QByteArray>("hang"); // the scanner program's teardown, once its page is written
+    QTest::addColumn<QString>("state");   // of the run when the panel goes
+    QTest::addColumn<QString>("end");     // how the panel saw the program end
+    QTest::newRow("scanner still running")
+        << QByteArray("forever") << "running" << "Scanner program ended by signal 15";
+    QTest::newRow("scanner ended on its own, not heard yet")
+        << QByteArray() << "ended" << "Scanner program ended with status 0";
+    QTest::newRow("import waiting") << QByteArray() << "waiting" << "Scanner program ended with status 0";
+}
+
+// The panel goes (sign-out) after the staged scanner program wrote its page:
+// while the program still runs, when it has just ended on its own and the
+// panel has not heard of it yet, or while its import waits. The program is
+// ended and its page is recorded before the panel is gone; the page that was
+// there before the run is not, nor one it was still writing (under a hidden
+// name).
+void TestAddFiles::panelGoesDuringScan()
+{
+    QFETCH(QByteArray, hang);
+    QFETCH(QString, state);
+    QFETCH(QString, end);
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", hang);
+    const auto restore = qScopeGuard([] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    QVERIFY(SampleFiles::writeImage(scans + QStringLiteral("/earlier.png"), 4));
+    FolderWidget::setScanSettleMs(600000);
+    auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
+    panel->slotCreateFromScanner();
+    auto* process = panel->findChild<QProcess*>();
+    QVERIFY(process);
+    qRegisterMetaType<QProcess::ExitStatus>("QProcess::ExitStatus");
+    QSignalSpy ended(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+    if (state == QLatin1String("ended")) {
+        // Not one event is handled until the panel goes.
+        const QDeadlineTimer bound(180000);
+        while ((pageFiles(scans).size() < 2 || scannerCopies() > 0) && !bound.hasExpired())
+            QThread::msleep(20);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 2, 180000);
+        if (state == QLatin1String("waiting"))
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, kWait);
+    }
+    QCOMPARE(scannerCopies(), state == QLatin1String("running") ? 1 : 0);
+    QCOMPARE(ended.count(), state == QLatin1String("waiting") ? 1 : 0);
+    QVERIFY(QxTest::writeFile(scans + QStringLiteral("/.kestravine-half.part"), QByteArray(100, 'j')));
+
+    delete panel;
+    QCOMPARE(scannerCopies(), 0);
+    QStringList pages = pageFiles(scans);
+    pages.removeOne(QStringLiteral("earlier.png"));
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(namesIn(kScans), pages);
+    QCOMPARE(lastScannerEnd(), end);
 }
 
 void TestAddFiles::scannerRuns_data()

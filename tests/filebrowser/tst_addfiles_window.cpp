@@ -1,7 +1,8 @@
 // Importing files in an offline user's main window on an X server, as the
 // user lives it: the window's close button during an import, signing out
-// during an import or a copy in the file pane, and a disk that fills up
-// part-way (a small tmpfs, which needs root to mount).
+// during an import or a copy in the file pane, a disk that fills up
+// part-way (a small tmpfs, which needs root to mount), and the scanner
+// program still running when the window goes.
 #include "core/helper.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
@@ -12,6 +13,7 @@
 #include "mainwindow/mainwindow.h"
 #include "tests/filebrowser/importhold.h"
 #include "tests/filebrowser/samplefiles.h"
+#include "tests/kestravine/kestravinefixtures.h"
 #include "tests/library/userlibrary.h"
 #include "tests/support/testsupport.h"
 #include "widgets/remindmessagebox.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr int kWait = 60000;
 const QString kDocs = QStringLiteral("qx0000001");
 const QString kBooks = QStringLiteral("qx0000002");
+const QString kScans = QStringLiteral("qx0000003");
 const QString kInput = QStringLiteral("qx0000004");
 
 // A tmpfs of a given size, mounted for the test and gone after it.
@@ -95,16 +98,20 @@ private slots:
     void signOutDuringJob();
     void fullDisk_data();
     void fullDisk();
+    void scannerRunningWhenWindowGoes_data();
+    void scannerRunningWhenWindowGoes();
 
 private:
     MainWindow* openWindow();
     void importChosen(MainWindow* window, const QStringList& chosen);
     QStringList namesIn(const QString& folderId) const;
     QStringList filesIn(const QString& folderId) const;
+    QStringList namesWithoutThumbnail(const QString& folderId) const;
 
     UserLibrary m_lib;
     QTemporaryDir m_files;
     QList<int> m_exits;
+    SaneTestConfig m_sane;
 };
 
 void TestAddFilesWindow::initTestCase()
@@ -159,6 +166,18 @@ QStringList TestAddFilesWindow::namesIn(const QString& folderId) const
     return names;
 }
 
+QStringList TestAddFilesWindow::namesWithoutThumbnail(const QString& folderId) const
+{
+    QStringList names;
+    for (const QVariantList& row :
+         m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                   "WHERE a.folder_id = ? AND a.status = 0 AND IFNULL(b.file_thumb_base, '') = '' "
+                                   "ORDER BY b.file_name;"),
+                    {folderId}))
+        names << row.at(0).toString();
+    return names;
+}
+
 QStringList TestAddFilesWindow::filesIn(const QString& folderId) const
 {
     const QString folder = folderId == kInput ? QStringLiteral("My Input Files") : QStringLiteral("My Books");
@@ -196,7 +215,9 @@ void TestAddFilesWindow::signOutDuringJob_data()
 }
 
 // Signing out while a long import or copy runs ends it after the file it is
-// on, as closing does; the library and its folders agree afterwards.
+// on, as closing does; the library and its folders agree afterwards. The
+// files an import recorded in a hurry get their thumbnails once the folder
+// is shown again after the next sign-in.
 void TestAddFilesWindow::signOutDuringJob()
 {
     QFETCH(bool, import);
@@ -247,6 +268,13 @@ void TestAddFilesWindow::signOutDuringJob()
     QCOMPARE(filesIn(folder).size(), 2);
     QCOMPARE(namesIn(folder), filesIn(folder));
     QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
+    if (!import)
+        return;
+
+    QCOMPARE(namesWithoutThumbnail(kInput), filesIn(kInput));
+    std::unique_ptr<MainWindow> again(openWindow());
+    again->folderPanel()->setFolderIdChecked(TOOLBAR_MYFOLDER, kInput);
+    QTRY_COMPARE_WITH_TIMEOUT(namesWithoutThumbnail(kInput), QStringList(), kWait);
 }
 
 void TestAddFilesWindow::fullDisk_data()
@@ -347,6 +375,72 @@ void TestAddFilesWindow::fullDisk()
     QCOMPARE(filesIn(kInput), all);
     QVERIFY(JobJournal::pending(m_lib.userFolder()).isEmpty());
     window.reset();
+}
+
+void TestAddFilesWindow::scannerRunningWhenWindowGoes_data()
+{
+    QTest::addColumn<bool>("close");
+    QTest::newRow("signing out") << false;
+    QTest::newRow("the close button") << true;
+}
+
+// The staged scanner program has written its page and stays (its teardown
+// hangs) when the user signs out or closes the window: it is ended, and the
+// page is in the library of the user who scanned, before the process ends
+// (with status 0) when the window was closed. The user who signs in next
+// finds nothing of it in theirs.
+void TestAddFilesWindow::scannerRunningWhenWindowGoes()
+{
+    QFETCH(bool, close);
+    QVERIFY(m_sane.isValid());
+    const QString staged = QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine");
+    const QString installed = m_lib.installFolder() + QStringLiteral("/Kestravine/Kestravine");
+    QVERIFY(QDir().mkpath(QFileInfo(installed).absolutePath()));
+    QFile::remove(installed);
+    QVERIFY(QFile::link(staged, installed));
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+    qputenv("KESTRAVINE_TEST_HANG_AT_EXIT", "forever");
+    // An import left waiting would come at once.
+    FolderWidget::setScanSettleMs(50);
+    QStringList recordedAtExit;
+    MainWindow::setProcessExit([&](int code) {
+        m_exits << code;
+        recordedAtExit = namesIn(kScans);
+    });
+    const QString user = m_lib.userId();
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("KESTRAVINE_UNATTENDED_SCAN");
+        qunsetenv("KESTRAVINE_TEST_HANG_AT_EXIT");
+        FolderWidget::setScanSettleMs(-1);
+        MainWindow::setProcessExit([this](int code) { m_exits << code; });
+        QFile::remove(installed);
+        m_lib.switchUser(user);
+    });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    QDir(scans).removeRecursively();
+
+    MainWindow* window = openWindow();
+    window->folderPanel()->slotCreateFromScanner();
+    QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 1, 180000);
+    QCOMPARE(runningCopies(staged), 1);
+    if (close) {
+        QVERIFY(QxTest::askToClose(quint32(window->winId())));
+        QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kWait);
+        QCOMPARE(recordedAtExit, pageFiles(scans));
+    }
+    // What the first window does at sign-out (after a close the process
+    // would have ended).
+    delete window;
+    QCOMPARE(runningCopies(staged), 0);
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
+
+    QVERIFY(m_lib.switchUser(QStringLiteral("qxscannext")));
+    std::unique_ptr<MainWindow> next(openWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(next->filePane()->isLoaded(), kWait);
+    QCOMPARE(namesIn(kScans), QStringList());
+    next.reset();
+    QVERIFY(m_lib.switchUser(user));
+    QCOMPARE(namesIn(kScans), pageFiles(scans));
 }
 
 QTEST_MAIN(TestAddFilesWindow)

@@ -18,7 +18,10 @@
 #include "widgets/foldertreewidget.h"
 #include "widgets/vlabel.h"
 
+#include <QBuffer>
 #include <QCompleter>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -47,6 +50,28 @@ QStringList names(const QStandardItemModel* model)
 }
 
 using BrowserLibrary::rowNamed;
+
+// A small progressive JPEG whose frame header declares `declared` pixels: a
+// reader reports that size without the picture being there.
+bool writeProgressiveJpegDeclaring(const QImage& small, QSize declared, const QString& path)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(small))
+        return false;
+    // The progressive frame header: FF C2, length, precision, height, width.
+    const int frame = bytes.indexOf(QByteArray::fromHex("ffc2"));
+    if (frame < 0 || frame + 9 > bytes.size())
+        return false;
+    bytes[frame + 5] = char(declared.height() >> 8);
+    bytes[frame + 6] = char(declared.height() & 0xff);
+    bytes[frame + 7] = char(declared.width() >> 8);
+    bytes[frame + 8] = char(declared.width() & 0xff);
+    return QxTest::writeFile(path, bytes);
+}
 
 } // namespace
 
@@ -920,7 +945,12 @@ void TestFileBrowser::imagePreview_data()
     QTest::newRow("huge PNG: ordinary tool tip") << "scan.png" << QSize(8000, 6000) << 400 << 0 << true;
     QTest::newRow("huge BMP: ordinary tool tip") << "scan.bmp" << QSize(8000, 6000) << 400 << 0 << true;
     QTest::newRow("huge TIFF: ordinary tool tip") << "scan.tif" << QSize(8000, 6000) << 400 << 0 << true;
-    QTest::newRow("huge JPEG decoded at the size shown") << "scan.jpg" << QSize(8000, 6000) << 400 << 460 << false;
+    QTest::newRow("huge JPEG: ordinary tool tip") << "scan.jpg" << QSize(8000, 6000) << 400 << 0 << true;
+    // Only its header is written: a progressive JPEG of that size would hold
+    // every coefficient of the picture while it decodes.
+    QTest::newRow("200-megapixel progressive JPEG: ordinary tool tip")
+        << "scan.jpg" << QSize(14142, 14142) << 400 << 0 << true;
+    QTest::newRow("large JPEG decoded at the size shown") << "photo.jpg" << QSize(4000, 3000) << 400 << 460 << false;
 }
 
 void TestFileBrowser::imagePreview()
@@ -933,9 +963,12 @@ void TestFileBrowser::imagePreview()
     const QString path = dir.filePath(file);
     // A big picture in one bit per pixel (grey for JPEG, which has no such
     // form) keeps the test's own memory small; the reader reports its size.
-    const bool huge = size.width() * size.height() > 4000000;
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const bool huge = pixels > 4000000;
     const bool jpeg = file.endsWith(QLatin1String(".jpg"));
-    QImage image(size, huge ? (jpeg ? QImage::Format_Grayscale8 : QImage::Format_Mono) : QImage::Format_RGB32);
+    const bool headerOnly = pixels > 100000000;
+    QImage image(headerOnly ? QSize(16, 16) : size,
+                 huge ? (jpeg ? QImage::Format_Grayscale8 : QImage::Format_Mono) : QImage::Format_RGB32);
     if (huge)
         image.fill(0);
     else
@@ -946,6 +979,8 @@ void TestFileBrowser::imagePreview()
     else if (format == "GIF") // Qt reads GIF but does not write it: a 1 x 1 picture by hand
         QVERIFY(QxTest::writeFile(path, QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000"
                                                             "002c00000000010001000002024401003b")));
+    else if (headerOnly)
+        QVERIFY(writeProgressiveJpegDeclaring(image, size, path) && QImageReader(path).size() == size);
     else
         QVERIFY(image.save(path, format.constData()));
     bool fallback = false;

@@ -36,10 +36,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 #include <unistd.h>
@@ -93,6 +95,7 @@ private slots:
     void downloadToFolder_data();
     void downloadToFolder();
     void downloadIntoReadOnlyFolder();
+    void downloadCopiesOffTheWindowThread();
     void downloadCloudOnly();
     void externalFilesWhereTheyLanded();
     void emailShare();
@@ -1072,11 +1075,11 @@ void TestFileCommands::downloadToFolder()
     emit dialog->signalDownLoadPath(target.path());
     dialog->close();
 
-    QCOMPARE(QxTest::readFile(target.filePath(expected)), QByteArray("budget"));
+    QTRY_COMPARE(QxTest::readFile(target.filePath(expected)), QByteArray("budget"));
     for (const QString& name : existing)
         QCOMPARE(QxTest::readFile(target.filePath(name)), "the user's own " + name.toUtf8());
-    QCOMPARE(QxTest::readFile(target.filePath("Invoices/Invoice 17.pdf")), QByteArray("invoice"));
-    QCOMPARE(QxTest::readFile(target.filePath("Invoices/Quarter 1/q1.txt")), QByteArray("q1"));
+    QTRY_COMPARE(QxTest::readFile(target.filePath("Invoices/Invoice 17.pdf")), QByteArray("invoice"));
+    QTRY_COMPARE(QxTest::readFile(target.filePath("Invoices/Quarter 1/q1.txt")), QByteArray("q1"));
     for (const char* link : {"Invoices/linked tree", "Invoices/Quarter 1/linked.txt"})
         QVERIFY2(!QFileInfo::exists(target.filePath(link)) && !QFileInfo(target.filePath(link)).isSymLink(), link);
 }
@@ -1115,6 +1118,57 @@ void TestFileCommands::downloadIntoReadOnlyFolder()
     QCOMPARE(QxTest::readFile(notAFolder), QByteArray("x"));
     QVERIFY(QDir(readOnly).isEmpty());
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Download copies to a folder outside the library, often on a slow stick:
+// the copies are written (and put on the disk) off the window thread, which
+// stays free to paint and answer meanwhile.
+void TestFileCommands::downloadCopiesOffTheWindowThread()
+{
+    QTemporaryDir target(QDir::tempPath() + QStringLiteral("/dl stick.XXXXXX"));
+    QVERIFY(target.isValid());
+    const QString docs = dir("/My Folder/My Documents");
+    QxTest::writeFile(docs + "/Budget 2024.xlsx", "budget");
+    QxTest::writeFile(docs + "/Invoices/Invoice 17.pdf", "invoice");
+    std::atomic<bool> written{false};
+    std::atomic<bool> onWindowThread{false};
+    // The destination itself and what is made in it; the folder check of
+    // the command (the destination with a "/") is no write.
+    const QString destination = target.path();
+    auto seen = [&, destination](const QString& path, bool write) {
+        if (path != destination && (!path.startsWith(destination + '/') || path.endsWith('/')))
+            return false;
+        written = written || write;
+        if (QThread::currentThread() == qApp->thread())
+            onWindowThread = true;
+        return false;
+    };
+    JobDisk::setWriteFaultHook([seen](const QString& path) { return seen(path, true); });
+    JobDisk::setSyncFaultHook([seen](const QString& path) { return seen(path, false); });
+    const auto noHooks = qScopeGuard([] {
+        JobDisk::setWriteFaultHook(nullptr);
+        JobDisk::setSyncFaultHook(nullptr);
+    });
+
+    auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
+    QVERIFY(pane);
+    for (const char* name : {"Budget 2024.xlsx", "Invoices"}) {
+        const QRect r = rectOf(*pane, name);
+        click(view(*pane)->viewport(), QPoint(r.left() + 20, r.center().y()));
+    }
+    pane->slotSeletedDownload(destination);
+    QTRY_COMPARE(QxTest::readFile(target.filePath("Budget 2024.xlsx")), QByteArray("budget"));
+    QTRY_COMPARE(QxTest::readFile(target.filePath("Invoices/Invoice 17.pdf")), QByteArray("invoice"));
+    auto busy = [&pane] {
+        for (const LoadingWidget* overlay : pane->findChildren<LoadingWidget*>()) {
+            if (overlay->isVisible())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY(!busy());
+    QVERIFY(written);
+    QVERIFY(!onWindowThread);
 }
 
 void TestFileCommands::downloadCloudOnly()

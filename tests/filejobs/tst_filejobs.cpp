@@ -7,6 +7,7 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "tests/filejobs/jobfixture.h"
 
+#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -19,6 +20,7 @@ using namespace JobFixture;
 namespace {
 
 const int kJobTimeoutMs = 120000;
+const char* const kUser = "jobs_user";
 
 QByteArray bytesOf(const QString& name)
 {
@@ -58,6 +60,10 @@ private slots:
     void restoreFolderWhoseParentIsGone();
     void sourceThatCannotBeRemoved_data();
     void sourceThatCannotBeRemoved();
+    void keptMoveAfterTheUserWentOn_data();
+    void keptMoveAfterTheUserWentOn();
+    void jobOutlivingItsWindow_data();
+    void jobOutlivingItsWindow();
 
 private:
     // Runs one job and waits for its end; the messages it gave.
@@ -77,7 +83,7 @@ private:
 
 void TestFileJobs::initTestCase()
 {
-    QVERIFY(m_lib.setUp(QStringLiteral("jobs_user")));
+    QVERIFY(m_lib.setUp(QLatin1String(kUser)));
 }
 
 void TestFileJobs::init()
@@ -103,6 +109,9 @@ void TestFileJobs::init()
 
 void TestFileJobs::cleanup()
 {
+    JobDisk::setCheckpointHook(nullptr);
+    if (m_lib.userId() != QLatin1String(kUser))
+        QVERIFY(m_lib.switchUser(QLatin1String(kUser)));
     JobDisk::setWriteFaultHook(nullptr);
     JobDisk::setSyncFaultHook(nullptr);
     JobDisk::setRemoveFaultHook(nullptr);
@@ -264,6 +273,9 @@ void TestFileJobs::badInput_data()
     // The copy is not on the disk for sure: the source must not go.
     QTest::newRow("copied folder cannot be synced to the disk") << "sync" << true;
     QTest::newRow("copied file cannot be synced to the disk") << "sync" << false;
+    // The target folder has no directory here yet: the new directories'
+    // entries are no more on the disk than the copy itself.
+    QTest::newRow("new directories above the copy cannot be synced") << "new directories" << true;
 }
 
 void TestFileJobs::badInput()
@@ -279,6 +291,10 @@ void TestFileJobs::badInput()
     } else if (fault == QLatin1String("sync")) {
         const QString target = dir(m_nested);
         JobDisk::setSyncFaultHook([target](const QString& path) { return path.startsWith(target); });
+    } else if (fault == QLatin1String("new directories")) {
+        const QString made = dir(m_target);
+        QVERIFY(QDir(made).removeRecursively());
+        JobDisk::setSyncFaultHook([made](const QString& path) { return path == made; });
     } else if (fault == QLatin1String("vanished")) {
         if (folder)
             QDir(dir(m_scans)).removeRecursively();
@@ -715,6 +731,217 @@ void TestFileJobs::sourceThatCannotBeRemoved()
     QVERIFY(!QFileInfo::exists(source));
     expectAgreement();
     QCOMPARE(contents(census(m_lib)), contents(before));
+}
+
+void TestFileJobs::keptMoveAfterTheUserWentOn_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("moved file put in the bin") << "bin";
+    QTest::newRow("folder of the moved file moved on and back") << "folder moved back";
+    QTest::newRow("moved folder moved on, its name taken by a new folder") << "name taken";
+    QTest::newRow("step of an earlier build, moved file put in the bin") << "earlier build";
+}
+
+// A move stored in the library whose source stays on the disk keeps its
+// step until the next start. Meanwhile the user goes on with what was moved;
+// the next start then removes the source, and only that.
+void TestFileJobs::keptMoveAfterTheUserWentOn()
+{
+    QFETCH(QString, then);
+    const bool folder = then == QLatin1String("name taken");
+    const QString source = folder ? dir(m_scans) : dir(myDocuments()) + QStringLiteral("/a.pdf");
+    JobDisk::setRemoveFaultHook([source](const QString& path) { return path == source; });
+    const Census before = census(m_lib);
+    const QString target = folder ? m_target : m_nested;
+    const QStringList told = runJob([&](FileJobs& jobs) { jobs.startMove(folder ? scansTo(target) : looseFileTo(target)); });
+    QCOMPARE(told.size(), 1);
+    JobDisk::setRemoveFaultHook(nullptr);
+    const QList<JobJournal::Step> kept = JobJournal::pending(userFolder(m_lib.userId()));
+    QCOMPARE(kept.size(), 1);
+
+    auto move = [&](const QString& id, const QString& name, const QString& to) {
+        TransferInput input;
+        input.targetFolderId = to;
+        input.folderIds << id;
+        input.folderNames << name;
+        QVERIFY(runJob([&](FileJobs& jobs) { jobs.startMove(input); }).isEmpty());
+    };
+    QStringList added;
+    if (then == QLatin1String("bin") || then == QLatin1String("earlier build")) {
+        const QString moved = m_lib.scalar(QStringLiteral("SELECT file_id FROM folder_2_file WHERE folder_id = ? "
+                                                          "AND status = 0;"), {m_nested}).toString();
+        QVERIFY(Helper::Delete_File(moved, m_nested, RecordStatus::InBin));
+    } else if (then == QLatin1String("folder moved back")) {
+        move(m_target, QStringLiteral("Target"), myDocuments());
+        move(folderIdByName(QStringLiteral("Target"), myDocuments()), QStringLiteral("Target"), myBooks());
+    } else {
+        move(folderIdByName(QStringLiteral("Scans"), m_target), QStringLiteral("Scans"), m_nested);
+        const QString reused = addFolder(m_lib.userId(), QStringLiteral("Scans"), m_target);
+        QVERIFY(!addFile(m_lib, reused, QStringLiteral("n.pdf"), bytesOf(QStringLiteral("n"))).isEmpty());
+        added << digestOf(dir(reused) + QStringLiteral("/n.pdf"));
+    }
+    if (then == QLatin1String("earlier build")) {
+        // Steps written before the outcome was: the same step without it.
+        QJsonObject step = kept.first().content;
+        QVERIFY(step.contains(QStringLiteral("outcome")));
+        step.remove(QStringLiteral("outcome"));
+        QVERIFY(QxTest::writeFile(kept.first().path, QJsonDocument(step).toJson()));
+    }
+
+    QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
+    QVERIFY(!QFileInfo::exists(source));
+    expectAgreement();
+    QStringList expected = contents(before) + added;
+    expected.sort();
+    QCOMPARE(contents(census(m_lib)), expected);
+}
+
+void TestFileJobs::jobOutlivingItsWindow_data()
+{
+    QTest::addColumn<QString>("job");      // move, restore, delete
+    QTest::addColumn<QString>("point");    // where the job is held
+    QTest::addColumn<QString>("meanwhile"); // released, next user, same user, stopped
+    QTest::addColumn<bool>("done");        // the job changed its user's library
+    QTest::addColumn<QStringList>("free"); // names in My Documents no job keeps afterwards
+    const QStringList none;
+    const QStringList both{"r.pdf", "q.pdf"};
+    QTest::newRow("move released, next user signed in") << "move" << "copy" << "released" << false << none;
+    QTest::newRow("move on its entry as the next user signs in") << "move" << "copy" << "next user" << true << none;
+    // Its step, still open, is its own: the journal settled at that sign-in
+    // leaves it alone.
+    QTest::newRow("move on its entry as the same user signs in again")
+        << "move" << "copied" << "same user" << true << none;
+    QTest::newRow("restore released before its writes, next user signed in")
+        << "restore" << "restore" << "released" << false << both;
+    QTest::newRow("restore before its writes as the next user signs in")
+        << "restore" << "restore" << "next user" << true << none;
+    QTest::newRow("restore stopped before it starts") << "restore" << "" << "stopped" << false << both;
+    QTest::newRow("restore stopped on its first placement")
+        << "restore" << "copy" << "stopped" << true << QStringList{"q.pdf"};
+    QTest::newRow("delete released before its writes, next user signed in")
+        << "delete" << "delete-planned" << "released" << false << none;
+    QTest::newRow("delete stopped before it starts") << "delete" << "" << "stopped" << false << none;
+}
+
+// A job the window left behind (it closed, the user signed out) may still
+// be on an entry, or not even started, when the next user's library is
+// opened, with the same built-in folders and the same file numbers. It
+// stores nothing once stopped, never in another user's library, and gives
+// back the names it kept for what it did not do.
+void TestFileJobs::jobOutlivingItsWindow()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, point);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, done);
+    QFETCH(QStringList, free);
+    const QString user = m_lib.userId();
+    const QString db = m_lib.databasePath();
+    // Restored into My Documents: their folder is gone.
+    const QStringList placed{QStringLiteral("r.pdf"), QStringLiteral("q.pdf")};
+    if (job != QLatin1String("move")) {
+        QVERIFY(Helper::Delete_File(m_looseFile, myDocuments(), RecordStatus::InBin));
+        for (const QString& name : placed) {
+            const QString id = addFile(m_lib, m_nested, name, bytesOf(name));
+            QVERIFY(Helper::Delete_File(id, m_nested, RecordStatus::InBin));
+        }
+        QVERIFY(Helper::Delete_FolderInfo(m_nested, RecordStatus::Deleted));
+    }
+    const Census before = census(m_lib);
+    auto links = [](const QString& database) {
+        QList<QVariantList> out;
+        UserLibrary::run(database, QStringLiteral("SELECT file_id, folder_id, status FROM folder_2_file ORDER BY id;"),
+                         {}, &out);
+        QStringList text;
+        for (const QVariantList& row : out)
+            text << QStringLiteral("%1 %2 %3").arg(row.at(0).toString(), row.at(1).toString(), row.at(2).toString());
+        return text;
+    };
+    const QStringList linksBefore = links(db);
+
+    std::atomic_bool reached{false};
+    std::atomic_bool goOn{false};
+    JobDisk::setCheckpointHook([&](const QString& at) {
+        if (at != point || reached.exchange(true))
+            return;
+        const QDeadlineTimer bound(kJobTimeoutMs);
+        while (!goOn && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    auto* pane = new QObject;
+    QPointer<FileJobs> jobs = new FileJobs(user, pane);
+    QSignalSpy ended(jobs.data(), &FileJobs::signalProcesEnd);
+    if (meanwhile == QLatin1String("stopped") && point.isEmpty())
+        jobs->stop();
+    if (job == QLatin1String("move")) {
+        jobs->startMove(looseFileTo(myBooks()));
+    } else if (job == QLatin1String("restore")) {
+        RestoreInput input;
+        input.fileIds << m_looseFile;
+        for (const QVariantList& row : m_lib.rows(QStringLiteral("SELECT file_id FROM folder_2_file WHERE folder_id = ? "
+                                                                 "ORDER BY id;"), {m_nested}))
+            input.fileIds << row.at(0).toString();
+        input.fileFolderIds = QStringList{myDocuments(), m_nested, m_nested};
+        input.fileNames = QStringList{QStringLiteral("a.pdf")} + placed;
+        jobs->startRestore(input);
+    } else {
+        DeleteInput input;
+        input.fileIds << m_looseFile;
+        input.fileFolderIds << myDocuments();
+        input.fileNames << QStringLiteral("a.pdf");
+        jobs->startDeleteCompletely(input);
+    }
+    if (!point.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(reached.load(), kJobTimeoutMs);
+        if (meanwhile == QLatin1String("stopped")) {
+            jobs->stop();
+        } else if (meanwhile == QLatin1String("same user")) {
+            QVERIFY(FileJobs::recoverInterruptedJobs(user));
+        } else {
+            if (meanwhile == QLatin1String("released")) {
+                jobs->releaseWhenDone();
+                delete pane;
+                pane = nullptr;
+            }
+            // The next user: a.pdf in My Books as well, and in the bin of My
+            // Documents under the same file number.
+            QVERIFY(m_lib.switchUser(QStringLiteral("next_user")));
+            m_lib.clearRows();
+            QDir(m_lib.userFolder() + QStringLiteral("/My Folder")).removeRecursively();
+            for (const char* name : {"s.pdf", "i.pdf", "d.pdf", "a.pdf"})
+                QVERIFY(!addFile(m_lib, myDocuments(), QLatin1String(name), QByteArray("next user's ") + name).isEmpty());
+            QVERIFY(Helper::Delete_File(m_looseFile, myDocuments(), RecordStatus::InBin));
+            QVERIFY(!addFile(m_lib, myBooks(), QStringLiteral("a.pdf"), "next user's a.pdf in My Books").isEmpty());
+        }
+    }
+    const Census nextBefore = census(m_lib);
+    const QStringList nextLinks = links(m_lib.databasePath());
+    goOn = true;
+    if (pane) {
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() == 1, kJobTimeoutMs);
+        QVERIFY(jobs->waitForJobs(kJobTimeoutMs));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(jobs.isNull(), kJobTimeoutMs);
+    }
+    // The next user's library is as they left it.
+    if (m_lib.userId() != user) {
+        QCOMPARE(links(m_lib.databasePath()), nextLinks);
+        QCOMPARE(census(m_lib).known, nextBefore.known);
+        QVERIFY(m_lib.switchUser(user));
+    }
+    delete pane;
+    JobDisk::setCheckpointHook(nullptr);
+    expectAgreement();
+    // Its own library: changed only by a job that went on.
+    QCOMPARE(links(db) != linksBefore, done);
+    if (job != QLatin1String("delete") || !done)
+        QCOMPARE(contents(census(m_lib)), contents(before));
+    // The names kept in My Documents for what was not placed are free again.
+    for (const QString& name : free) {
+        const QString kept = JobDisk::reserveFreeName(name, dir(myDocuments()), {});
+        JobDisk::releaseName(dir(myDocuments()) + QLatin1Char('/') + kept);
+        QCOMPARE(kept, name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestFileJobs)

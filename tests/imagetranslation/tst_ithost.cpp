@@ -1,14 +1,21 @@
 // The host program's side of the image translation app: its file picker as
-// the user meets it, and the staged program when App's screens cannot load.
+// the user meets it, in App's language, the staged program closed as a user
+// closes it, and the staged program when App's screens cannot load.
 // Runs on a private X server under a window manager, so that the dialogs are
 // real windows a user (here xdotool) can act on.
 #include "image_translation/host/hostservices.h"
+#include "tests/imagetranslation/itfakes.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QQmlApplicationEngine>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +24,25 @@
 namespace {
 
 constexpr int kWait = 60000;
+
+// The staged program, started as the main program's tool starts it: in its
+// install folder.
+void startStagedHost(QProcess* host, const QStringList& arguments)
+{
+    host->setProgram(QxTest::stageDir() + QStringLiteral("/Verbalune/quorlix_image_translation"));
+    host->setArguments(arguments);
+    host->setWorkingDirectory(QxTest::stageDir() + QStringLiteral("/Verbalune"));
+    host->start(QIODevice::ReadOnly);
+}
+
+// For a check that gave up before the program ended by itself.
+void killIfRunning(QProcess* host)
+{
+    if (host->state() != QProcess::NotRunning) {
+        host->kill();
+        host->waitForFinished(kWait);
+    }
+}
 
 } // namespace
 
@@ -28,6 +54,10 @@ private slots:
     void initTestCase();
     void pickerStartFolder_data();
     void pickerStartFolder();
+    void dialogsInAppLanguage_data();
+    void dialogsInAppLanguage();
+    void closedAsAUserClosesIt_data();
+    void closedAsAUserClosesIt();
     void screensThatDoNotLoad_data();
     void screensThatDoNotLoad();
 
@@ -92,6 +122,141 @@ void TestItHost::pickerStartFolder()
     QCOMPARE(shownFolder, hasPictures ? home + QStringLiteral("/Pictures") : home);
 }
 
+void TestItHost::dialogsInAppLanguage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("saved"); // the preference "language" before the start
+    QTest::addColumn<bool>("save");     // the save dialog, else the open one
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("lookIn");
+    const QString cancel = QStringLiteral("取消");
+    const QString lookIn = QStringLiteral("查找范围：");
+    QTest::newRow("Chinese, open") << QStringList{"language=CN"} << "" << false << cancel << lookIn;
+    QTest::newRow("Chinese, save") << QStringList{"language=CN"} << "" << true << cancel << lookIn;
+    QTest::newRow("English, open") << QStringList{"language=EN"} << "" << false << "Cancel" << "Look in:";
+    QTest::newRow("saved Chinese, no launch language") << QStringList() << "zh" << true << cancel << lookIn;
+}
+
+// The dialogs the host opens for App, after the host has started App the way
+// its main does.
+void TestItHost::dialogsInAppLanguage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, saved);
+    QFETCH(bool, save);
+    if (!saved.isEmpty())
+        SettingsPreferences().setValue(QStringLiteral("language"), saved);
+    QQmlApplicationEngine engine;
+    DesktopServices services;
+    QCOMPARE(startImageTranslation(&engine, &services.registry, arguments), 0);
+
+    QString cancel;
+    QString lookIn;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = label->text();
+        dialog->reject();
+    });
+    poll.start(50);
+    // Given up after the bound, so that a dialog that never shows cannot
+    // hold the test.
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, this, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    bound.start(kWait);
+    QString error;
+    if (save) {
+        QString path;
+        QCOMPARE(services.picker.saveFile(QStringLiteral("Save Translated Image"), QStringLiteral("IMG_01.jpg"),
+                                 QStringLiteral("jpg"), &path, &error),
+                 FilePickerService::Cancelled);
+    } else {
+        FilePickerService::Picked picked;
+        QCOMPARE(services.picker.pickFile({QStringLiteral("png"), QStringLiteral("jpg")}, &picked, &error),
+                 FilePickerService::Cancelled);
+    }
+    QTEST(cancel, "cancel");
+    QTEST(lookIn, "lookIn");
+}
+
+void TestItHost::closedAsAUserClosesIt_data()
+{
+    QTest::addColumn<bool>("pictures");    // launched with two large pictures, likely still decoding at the close
+    QTest::addColumn<bool>("closeButton"); // App's Close button, else the window manager's close (Alt+F4)
+    QTest::newRow("home screen, its Close button") << false << true;
+    QTest::newRow("home screen, the window closed") << false << false;
+    QTest::newRow("pictures opening, the window closed") << true << false;
+}
+
+// The installed program with the library beside it, as the main program's
+// tool starts it, ended as a user ends it: status 0, no signal.
+void TestItHost::closedAsAUserClosesIt()
+{
+    QFETCH(bool, pictures);
+    QFETCH(bool, closeButton);
+    QStringList paths;
+    if (pictures) {
+        for (const char* name : {"large one.jpg", "large two.png"}) {
+            const QString path = m_dir.filePath(QString::fromUtf8(name));
+            const char* format = path.endsWith(QLatin1String("jpg")) ? "JPEG" : "PNG";
+            QVERIFY(QxTest::writeFile(path, ItTest::samplePicture(format, Qt::darkGreen, QSize(4000, 3000))));
+            paths << path;
+        }
+    }
+    QProcess host;
+    startStagedHost(&host, {QStringLiteral("language=EN"), QStringLiteral("accountid=10000001"),
+                            QStringLiteral("filespath=") + paths.join(QLatin1Char(';')) + QLatin1Char(';')});
+    QVERIFY2(host.waitForStarted(kWait), qPrintable(host.errorString()));
+    const auto stop = qScopeGuard([&] { killIfRunning(&host); });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += host.readAllStandardOutput()).contains("Window shown")
+                                 || host.state() == QProcess::NotRunning,
+                             kWait);
+    QVERIFY2(out.contains("Window shown"), out.constData());
+    for (const QString& path : paths)
+        QVERIFY2(out.contains("File exists: " + path.toUtf8()), out.constData());
+
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = QxTest::visibleWindowsOf(host.processId()).value(0)).isEmpty(), kWait);
+    if (closeButton) {
+        // The home screen's Close button: the blue at the right of its header.
+        const QColor blue(0x51, 0x8D, 0xF6);
+        QRect button;
+        QDeadlineTimer deadline(kWait);
+        while (button.isNull() && !deadline.hasExpired()) {
+            const QRect frame = QxTest::windowGeometry(window);
+            const QImage top = QGuiApplication::primaryScreen()
+                                   ->grabWindow(0, frame.x(), frame.y(), frame.width(), qMin(frame.height(), 100))
+                                   .toImage();
+            for (int y = 0; y < top.height(); ++y) {
+                for (int x = 0; x < top.width(); ++x) {
+                    if ((top.pixel(x, y) & 0xFFFFFF) == (blue.rgb() & 0xFFFFFF))
+                        button |= QRect(frame.x() + x, frame.y() + y, 1, 1);
+                }
+            }
+            if (button.isNull())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!button.isNull(), "the Close button was not found");
+        QVERIFY(QxTest::clickAt(button.center()));
+    } else {
+        QVERIFY(QxTest::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+        QVERIFY(QxTest::xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(host.state(), QProcess::NotRunning, kWait);
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+}
+
 void TestItHost::screensThatDoNotLoad_data()
 {
     QTest::addColumn<QString>("language");
@@ -113,17 +278,9 @@ void TestItHost::screensThatDoNotLoad()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QML2_IMPORT_PATH"), imports);
     host.setProcessEnvironment(environment);
-    host.setProgram(QxTest::stageDir() + QStringLiteral("/Verbalune/quorlix_image_translation"));
-    host.setArguments({QStringLiteral("language=") + language, QStringLiteral("accountid=10000001")});
-    host.setWorkingDirectory(QxTest::stageDir() + QStringLiteral("/Verbalune"));
-    host.start(QIODevice::ReadOnly);
+    startStagedHost(&host, {QStringLiteral("language=") + language, QStringLiteral("accountid=10000001")});
     QVERIFY2(host.waitForStarted(kWait), qPrintable(host.errorString()));
-    const auto stop = qScopeGuard([&] {
-        if (host.state() != QProcess::NotRunning) {
-            host.kill();
-            host.waitForFinished(kWait);
-        }
-    });
+    const auto stop = qScopeGuard([&] { killIfRunning(&host); });
 
     const QByteArray line = "quorlix_image_translation: the image translation screens could not be loaded;"
                             " the program ends\n";

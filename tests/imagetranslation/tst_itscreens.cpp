@@ -11,7 +11,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSettings>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,7 +39,9 @@ private slots:
     void backAndCloseAbortRunningRequest();
     void failedTranslationInvitesRetry();
     void undecodableTranslatedPicture();
-    void decodesOncePerDocument();
+    void decodesThumbnailOnceAndPicturesWhenShown();
+    void fullPicturesOnlyOfTheShownDocument_data();
+    void fullPicturesOnlyOfTheShownDocument();
     void copyAndExportHintsAreLocked();
     void addFile();
     void homeScreenPicks_data();
@@ -349,10 +354,11 @@ void TestItScreens::undecodableTranslatedPicture()
     QTRY_COMPARE(app.workspace()->translatedState(), int(TranslationWorkspace::Undecodable));
 }
 
-void TestItScreens::decodesOncePerDocument()
+void TestItScreens::decodesThumbnailOnceAndPicturesWhenShown()
 {
-    // Each picture is decoded once, away from the window's thread: not
-    // again for a refresh, a new selection, a change of view or an added file.
+    // Away from the window's thread, each document is decoded once for its
+    // thumbnail, and its original and translated pictures each time it is
+    // shown; not again for a refresh, a change of view or an added file.
     QList<FileItem> files;
     for (const auto& [name, colour] : {std::pair<const char*, QColor>{"once a.png", Qt::blue},
                                        std::pair<const char*, QColor>{"once b.jpg", Qt::darkGreen}}) {
@@ -368,30 +374,39 @@ void TestItScreens::decodesOncePerDocument()
     Services services;
     AppLocalizations texts;
     std::unique_ptr<ImageStore> store(new ImageStore);
-    const int before = ImageStore::decodeCount();
+    int before = ImageStore::decodeCount();
     TranslationWorkspace ws(files, &translator, &services.picker, store.get(), &texts);
     const auto* model = qobject_cast<QAbstractItemModel*>(ws.previews());
     const auto thumbState = [model](int row) {
         return model->data(model->index(row, 0), PreviewModel::ThumbStateRole).toInt();
+    };
+    const auto decodedSince = [&before] {
+        const int n = ImageStore::decodeCount() - before;
+        before = ImageStore::decodeCount();
+        return n;
     };
     // Nothing is decoded while the screen is being made.
     QCOMPARE(thumbState(0), int(TranslationWorkspace::Decoding));
     QCOMPARE(thumbState(1), int(TranslationWorkspace::Decoding));
     QTRY_COMPARE(thumbState(0), int(TranslationWorkspace::Picture));
     QTRY_COMPARE(thumbState(1), int(TranslationWorkspace::Picture));
+    QCOMPARE(decodedSince(), 2);
 
     const QString translated = QString::fromLatin1(samplePicture("JPEG", Qt::darkBlue).toBase64());
     for (int i : {0, 1}) {
         ws.selectPreview(i);
         translator.requests.at(i).call->succeed({translated, "s", "t"});
         QTRY_COMPARE(ws.translatedState(), int(TranslationWorkspace::Picture));
-        QCOMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+        QTRY_COMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
         for (int mode : {0, 2, 1})
             ws.setViewMode(mode);
+        QCOMPARE(decodedSince(), 2);
     }
-    ws.selectPreview(0); // from the cache, picture included
-    QCOMPARE(ws.translatedState(), int(TranslationWorkspace::Picture));
-    QCOMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+    ws.selectPreview(0); // from the cache: the texts at once, the pictures decoded again
+    QCOMPARE(ws.targetText(), QStringLiteral("t"));
+    QTRY_COMPARE(ws.translatedState(), int(TranslationWorkspace::Picture));
+    QTRY_COMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+    QCOMPARE(decodedSince(), 2);
 
     const QString c = writePicture(QStringLiteral("once c.png"), samplePicture("PNG", Qt::red));
     services.picker.pickOutcome = FilePickerService::Chosen;
@@ -399,8 +414,127 @@ void TestItScreens::decodesOncePerDocument()
     ws.addFile();
     QTRY_COMPARE(thumbState(2), int(TranslationWorkspace::Picture));
     QCOMPARE(thumbState(0), int(TranslationWorkspace::Picture));
-    // Three documents and two translations.
-    QCOMPARE(ImageStore::decodeCount() - before, 5);
+    QCOMPARE(ws.originalState(), int(TranslationWorkspace::Picture));
+    QCOMPARE(decodedSince(), 1);
+}
+
+void TestItScreens::fullPicturesOnlyOfTheShownDocument_data()
+{
+    // Steps: "N" selects thumbnail N (its translation answered at once, when
+    // one is asked for), "again" translates the shown one again, "back"
+    // leaves the workspace. No decode finishes before the last step.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("shown"); // -1: the workspace is gone
+    QTest::addColumn<bool>("translatedAgain");
+    QTest::addColumn<int>("decodes"); // only what shows at the end is decoded
+    QTest::newRow("one shown") << QStringList{"0"} << 0 << false << 2;
+    QTest::newRow("another chosen before the first decodes") << QStringList{"0", "1"} << 1 << false << 2;
+    QTest::newRow("back to the first before either decodes") << QStringList{"0", "1", "0"} << 0 << false << 2;
+    QTest::newRow("translated again before the first translation decodes") << QStringList{"0", "again"} << 0
+                                                                            << true << 2;
+    QTest::newRow("workspace left while decoding") << QStringList{"0", "back"} << -1 << false << 0;
+}
+
+void TestItScreens::fullPicturesOnlyOfTheShownDocument()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(int, shown);
+    QFETCH(bool, translatedAgain);
+    const QList<QColor> tints{Qt::blue, Qt::red, Qt::darkGreen};
+    const QList<QColor> translatedTints{Qt::cyan, Qt::magenta, Qt::darkYellow};
+    const QColor againTint = Qt::darkRed;
+    QList<FileItem> files;
+    for (int i = 0; i < tints.size(); ++i) {
+        FileItem file;
+        file.id = FileItem::newId();
+        file.name = QStringLiteral("shown %1.png").arg(i);
+        file.bytes = samplePicture("PNG", tints.at(i));
+        file.hasBytes = true;
+        file.path = writePicture(file.name, file.bytes);
+        files << file;
+    }
+    const auto translation = [](const QColor& tint) {
+        return TranslateResult{QString::fromLatin1(samplePicture("PNG", tint).toBase64()), "s", "t"};
+    };
+    // The band at the top of a sample picture shows its tint.
+    const auto tintOf = [](const QImage& picture) { return picture.isNull() ? QColor() : picture.pixelColor(320, 60); };
+    FakeTranslator translator;
+    Services services;
+    AppLocalizations texts;
+    std::unique_ptr<ImageStore> store(new ImageStore);
+    auto ws = std::make_unique<TranslationWorkspace>(files, &translator, &services.picker, store.get(), &texts);
+    const auto* model = qobject_cast<QAbstractItemModel*>(ws->previews());
+    for (int row = 0; row < files.size(); ++row)
+        QTRY_COMPARE(model->data(model->index(row, 0), PreviewModel::ThumbStateRole).toInt(),
+                     int(TranslationWorkspace::Picture));
+    const auto held = [&](const QString& kind) {
+        QStringList ids;
+        for (const FileItem& file : files) {
+            if (!store->image(kind + file.id).isNull())
+                ids << file.id;
+        }
+        return ids;
+    };
+    // Open, the workspace holds thumbnails only.
+    QCOMPARE(held(QStringLiteral("original/")), QStringList());
+    for (const FileItem& file : files)
+        QVERIFY(qMax(store->image(QStringLiteral("thumb/") + file.id).width(),
+                     store->image(QStringLiteral("thumb/") + file.id).height()) <= 400);
+
+    // The thread pool held, so that every decode the steps start is still
+    // running when the next step comes.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore running;
+    QSemaphore gate;
+    pool->setMaxThreadCount(1);
+    const auto release = qScopeGuard([&] {
+        gate.release();
+        pool->setMaxThreadCount(threads);
+    });
+    QtConcurrent::run(pool, [&running, &gate] {
+        running.release();
+        gate.acquire();
+    });
+    QVERIFY(running.tryAcquire(1, 30000));
+    const int before = ImageStore::decodeCount();
+
+    for (const QString& step : steps) {
+        const int sent = translator.requests.size();
+        if (step == QLatin1String("back")) {
+            ws.reset();
+            continue;
+        }
+        if (step == QLatin1String("again"))
+            ws->retranslate();
+        else
+            ws->selectPreview(step.toInt());
+        QCOMPARE(ws->originalState(), int(TranslationWorkspace::Decoding));
+        if (translator.requests.size() > sent) {
+            translator.requests.last().call->succeed(
+                translation(step == QLatin1String("again") ? againTint : translatedTints.at(step.toInt())));
+        }
+    }
+    gate.release();
+    QVERIFY(pool->waitForDone(30000));
+    QxTest::processPostedEvents();
+    QTEST(ImageStore::decodeCount() - before, "decodes");
+
+    if (shown < 0) {
+        QCOMPARE(held(QStringLiteral("original/")), QStringList());
+        QCOMPARE(held(QStringLiteral("translated/")), QStringList());
+        return;
+    }
+    QTRY_COMPARE(ws->originalState(), int(TranslationWorkspace::Picture));
+    QTRY_COMPARE(ws->translatedState(), int(TranslationWorkspace::Picture));
+    const QString id = files.at(shown).id;
+    QCOMPARE(held(QStringLiteral("original/")), QStringList{id});
+    QCOMPARE(held(QStringLiteral("translated/")), QStringList{id});
+    QVERIFY(ws->originalUrl().startsWith(QStringLiteral("image://qxit/original/") + id + QLatin1Char('?')));
+    QVERIFY(ws->translatedUrl().startsWith(QStringLiteral("image://qxit/translated/") + id + QLatin1Char('?')));
+    QCOMPARE(tintOf(store->image(QStringLiteral("original/") + id)), tints.at(shown));
+    QCOMPARE(tintOf(store->image(QStringLiteral("translated/") + id)),
+             translatedAgain ? againTint : translatedTints.at(shown));
 }
 
 void TestItScreens::copyAndExportHintsAreLocked()

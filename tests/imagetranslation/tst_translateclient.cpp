@@ -425,6 +425,11 @@ void TestTranslateClient::output_data()
                                                                                     {"Message", both.toLower()}}}}}})
                                                       .toJson())}}
         << true << "API Error: AuthFailure - credential=***/2024-01-01/tmt/tc3_request key ***";
+    // Its first characters inside the excerpt, the rest beyond it.
+    QTest::newRow("refusal with a key across the excerpt's end")
+        << QJsonObject{{"path", "/"}, {"mode", "http"}, {"httpStatus", 401},
+                       {"body", QString(505, QLatin1Char('x')) + m_secretId + QStringLiteral(" tail")}}
+        << true << QStringLiteral("HTTP 401: ") + QString(505, QLatin1Char('x')) + QStringLiteral("*** tai …");
     QTest::newRow("reply that is not JSON") << QJsonObject{{"path", "/"}, {"mode", "reply"}, {"body", both}} << true
                                             << "Reply is not a JSON object";
     QTest::newRow("connection dropped") << QJsonObject{{"path", "/"}, {"mode", "drop"}, {"count", -1}} << false << "";
@@ -528,6 +533,17 @@ void TestTranslateClient::parseReply_data()
                                   << "" << "";
     QTest::newRow("refusal with terminal controls") << 500 << QByteArray("bad\x1b[2J\r\ngateway\x07")
                                                    << "HTTP 500: bad [2J gateway" << "" << "";
+    // A refusal that repeats a key where the excerpt ends, or where the
+    // reader stops (a body read up to the limit may go on beyond it).
+    QTest::newRow("key across the excerpt's end")
+        << 401 << QByteArray(505, 'x') + m_secretId.toLatin1() + " tail"
+        << QStringLiteral("HTTP 401: ") + QString(505, QLatin1Char('x')) + QStringLiteral("*** tai …") << "" << "";
+    const QByteArray repeated = QByteArray(m_secretId.toLatin1() + ' ').repeated(110) + m_secretId.left(26).toLatin1();
+    QCOMPARE(repeated.size(), int(TencentTranslateService::kRefusalBytes));
+    QTest::newRow("key across the end of what is read")
+        << 401 << repeated
+        << QStringLiteral("HTTP 401: ") + QStringLiteral("*** ").repeated(110).trimmed() + QStringLiteral(" …")
+        << "" << "";
     QTest::newRow("lines count a text") << 200
                                         << QByteArray(R"({"Response":{"TransDetails":[{"LinesCount":"2"}]}})")
                                         << "Reply member \"LinesCount\" is not a whole number" << "" << "";
@@ -542,7 +558,7 @@ void TestTranslateClient::parseReply()
     QFETCH(QString, targetText);
     TranslateResult result;
     QString actual;
-    const bool ok = TencentTranslateService::parseReply(status, body, &result, &actual);
+    const bool ok = TencentTranslateService::parseReply(status, body, {m_secretId, m_secretKey}, &result, &actual);
     QCOMPARE(actual, error);
     QCOMPARE(ok, error.isEmpty());
     QCOMPARE(result.data, data);

@@ -1,7 +1,10 @@
 #include "tests/kestravine/kestravinefixtures.h"
 
+#include "platform/processlist.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +49,15 @@ void SaneTestConfig::write(const QStringList& extra)
 QStringList pageFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+int runningCopies(const QString& executable)
+{
+    const QString running = QFileInfo(executable).canonicalFilePath();
+    int n = 0;
+    for (const ProcessList::Entry& entry : ProcessList::currentUserProcesses())
+        n += entry.executable == running ? 1 : 0;
+    return n;
 }
 
 QStringList partialFiles(const QString& folder)
@@ -133,6 +145,18 @@ void FakeSane::setDevices(const std::vector<Device>& devices)
     m_devices = devices;
 }
 
+void FakeSane::setListingMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listingMs = ms;
+}
+
+bool FakeSane::isListing() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listing;
+}
+
 void FakeSane::release()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,7 +211,14 @@ void FakeSane::exit() {}
 
 SANE_Status FakeSane::getDevices(const SANE_Device*** list, SANE_Bool)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_listing = true;
+    const auto released = [this]() { return m_released; };
+    if (m_listingMs < 0)
+        m_wake.wait(lock, released);
+    else if (m_listingMs > 0)
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_listingMs), released);
+    m_listing = false;
     m_saneDevices.clear();
     for (const Device& d : m_devices)
         m_saneDevices.push_back(SANE_Device{d.name.c_str(), d.vendor.c_str(), d.model.c_str(), "flatbed scanner"});
@@ -360,7 +391,7 @@ SANE_Status FakeSane::readLocked(Handle* h, SANE_Byte* data, SANE_Int maxLength,
 
 void FakeSane::cancel(SANE_Handle handle)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     ++m_cancels;
     m_lastCancelMs = steadyNowMs();
     if (m_readError != std::chrono::steady_clock::time_point() && m_errorToCancelMs < 0)
@@ -370,4 +401,6 @@ void FakeSane::cancel(SANE_Handle handle)
         h->cancelled = true;
     h->bytesLeft = 0;
     m_wake.notify_all();
+    if (h->device.hangInCancel)
+        m_wake.wait(lock, [this]() { return m_released; });
 }

@@ -38,8 +38,8 @@ private:
 };
 
 // A scripted backend for what the "test" backend cannot do: devices that
-// come and go, a busy device, a jam after some good pages, a hang in open
-// or in read. Options: source (Flatbed, ADF), mode (Color, Gray),
+// come and go, a busy device, a jam after some good pages, a hang in open,
+// read or cancel, a slow device listing. Options: source (Flatbed, ADF), mode (Color, Gray),
 // resolution (50..600), depth (1, 8). Pages are 40 x 30 pixels.
 class FakeSane : public ISaneApi
 {
@@ -56,6 +56,7 @@ public:
         bool hangInOpen = false;
         bool hangInRead = false;
         bool ignoreCancel = false;
+        bool hangInCancel = false; // the cancel arrives, and never returns
         // What a read gives once a page's bytes are all sent (the page
         // still counts as done).
         SANE_Status endStatus = SANE_STATUS_EOF;
@@ -69,6 +70,9 @@ public:
     };
 
     void setDevices(const std::vector<Device>& devices);
+    // How long a device listing takes from now on; -1 until release().
+    void setListingMs(int ms);
+    bool isListing() const;
     // Ends every hang (and makes later hangs return at once).
     void release();
     int openCount() const;
@@ -103,6 +107,8 @@ private:
     std::vector<SANE_Device> m_saneDevices;
     std::vector<const SANE_Device*> m_list;
     bool m_released = false;
+    int m_listingMs = 0;
+    bool m_listing = false;
     int m_opens = 0;
     int m_openHandles = 0;
     int m_cancels = 0;
@@ -135,3 +141,6 @@ inline SaneScanEnd scanCancelledMidPage(SaneScanner& scanner, const SaneScanJob&
 // of unfinished pages.
 QStringList pageFiles(const QString& folder);
 QStringList partialFiles(const QString& folder);
+
+// This user's running copies of the program file at executable.
+int runningCopies(const QString& executable);

@@ -83,6 +83,7 @@ void TestKestravineDialog::init()
         t.firstDeviceMs = 3000;
         t.pollMs = 50;
         t.retryDelayMs = 10;
+        t.endMs = 1000;
         return new LhSaneImageModel(fake, t);
     });
     m_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/My Scans.dlg-XXXXXX"));
@@ -243,18 +244,25 @@ void TestKestravineDialog::errorsAreShownThenEndTheScan_data()
     QTest::addColumn<int>("openStatus");
     QTest::addColumn<bool>("endless");   // a page of unknown length that never ends
     QTest::addColumn<int>("vanishAfter"); // bytes into the first page
+    QTest::addColumn<bool>("hangInCancel");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("complete");
     QTest::addColumn<int>("pages");
     const int good = SANE_STATUS_GOOD;
-    QTest::newRow("jam on the first page") << 0 << good << false << -1 << "The document feeder jammed." << false << 0;
-    QTest::newRow("jam after two pages") << 2 << good << false << -1 << "The document feeder jammed." << true << 2;
-    QTest::newRow("busy scanner") << -1 << int(SANE_STATUS_DEVICE_BUSY) << false << -1 << "The scanner is busy."
-                                  << false << 0;
+    QTest::newRow("jam on the first page") << 0 << good << false << -1 << false << "The document feeder jammed."
+                                           << false << 0;
+    QTest::newRow("jam after two pages") << 2 << good << false << -1 << false << "The document feeder jammed."
+                                         << true << 2;
+    QTest::newRow("jam after two pages, the cancel hangs")
+        << 2 << good << false << -1 << true << "The document feeder jammed." << true << 2;
+    QTest::newRow("jam on the first page, the cancel hangs")
+        << 0 << good << false << -1 << true << "The document feeder jammed." << false << 0;
+    QTest::newRow("busy scanner") << -1 << int(SANE_STATUS_DEVICE_BUSY) << false << -1 << false
+                                  << "The scanner is busy." << false << 0;
     QTest::newRow("a page that never ends")
-        << -1 << good << true << -1
+        << -1 << good << true << -1 << false
         << "The scanner sent a page longer than 65500 lines without ending it; the scan was stopped." << false << 0;
-    QTest::newRow("scanner gone mid-page") << -1 << good << false << 1500
+    QTest::newRow("scanner gone mid-page") << -1 << good << false << 1500 << false
                                            << "The scanner reported an input/output error." << false << 0;
 }
 
@@ -264,6 +272,7 @@ void TestKestravineDialog::errorsAreShownThenEndTheScan()
     QFETCH(int, openStatus);
     QFETCH(bool, endless);
     QFETCH(int, vanishAfter);
+    QFETCH(bool, hangInCancel);
     QFETCH(QString, message);
     QFETCH(bool, complete);
     QFETCH(int, pages);
@@ -272,6 +281,7 @@ void TestKestravineDialog::errorsAreShownThenEndTheScan()
     d.jamAfter = jamAfter;
     d.endlessPage = endless;
     d.vanishAfter = vanishAfter;
+    d.hangInCancel = hangInCancel;
     m_fake->setDevices({d});
     ScannerLoadWidget* dialog = openDialog(m_folder->path());
     QVERIFY(dialog);

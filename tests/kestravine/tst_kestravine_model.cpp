@@ -10,7 +10,8 @@
 
 // The scanner model's list and naming rules, and what only a scripted
 // backend can show: scanners that come and go, a busy scanner, a jam after
-// good pages, and backends that hang in open or read.
+// good pages, backends that hang in open, read or cancel, and a device
+// listing slower than an open may take.
 class TestKestravineModel : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ private slots:
     void hangInOpenIsBounded();
     void hangInReadIsBounded();
     void staleScanEndKeepsTheWatchdog();
+    void jobBehindASlowListing_data();
+    void jobBehindASlowListing();
+    void endThatHangsIsBounded_data();
+    void endThatHangsIsBounded();
     void startScanWithoutScanner();
     void unInitDuringStartScan();
     void namesLeadingOutAreRefused_data();
@@ -45,6 +50,9 @@ private slots:
 
 private:
     LhSaneImageModel* makeModel(const LhSaneImageModel::Timeouts& timeouts = fastTimeouts());
+    // The scanner layer of a model over the one device, which lists it;
+    // null when it does not start.
+    SaneScanner* scannerFor(const FakeSane::Device& device, const LhSaneImageModel::Timeouts& timeouts);
     static LhSaneImageModel::Timeouts fastTimeouts();
 
     std::shared_ptr<FakeSane> m_fake;
@@ -82,6 +90,14 @@ LhSaneImageModel* TestKestravineModel::makeModel(const LhSaneImageModel::Timeout
 {
     m_model = new LhSaneImageModel(m_fake, timeouts);
     return m_model;
+}
+
+SaneScanner* TestKestravineModel::scannerFor(const FakeSane::Device& device,
+                                             const LhSaneImageModel::Timeouts& timeouts)
+{
+    m_fake->setDevices({device});
+    LhSaneImageModel* model = makeModel(timeouts);
+    return model->Init() == 0 && model->GetDSCount() == 1 ? model->scanner() : nullptr;
 }
 
 void TestKestravineModel::removeKeepsCurrent_data()
@@ -402,6 +418,127 @@ void TestKestravineModel::staleScanEndKeepsTheWatchdog()
     QVERIFY(!scanner->isBusy());
     QVERIFY(pageFiles(m_folder->path()).isEmpty());
     QVERIFY(partialFiles(m_folder->path()).isEmpty());
+    m_fake->release();
+}
+
+void TestKestravineModel::jobBehindASlowListing_data()
+{
+    QTest::addColumn<bool>("settingsRead"); // else a scan
+    QTest::addColumn<int>("listingMs");     // -1: never ends
+    QTest::addColumn<bool>("cancelled");    // by the user while it waits
+    QTest::addColumn<int>("kind");          // of a settings read: Completed when read
+    const int done = SaneScanEnd::Completed;
+    const int timedOut = SaneScanEnd::TimedOut;
+    QTest::newRow("scan, listing ten times the open limit") << false << 2000 << false << done;
+    QTest::newRow("settings read, listing ten times the open limit") << true << 2000 << false << done;
+    QTest::newRow("scan, listing that never ends") << false << -1 << false << timedOut;
+    QTest::newRow("settings read, listing that never ends") << true << -1 << false << timedOut;
+    QTest::newRow("scan cancelled while it waits") << false << 2000 << true << int(SaneScanEnd::Cancelled);
+}
+
+// A job handed over while the worker lists the devices waits for the
+// listing: its open counts from when the worker begins it. A listing that
+// does not end gives the job up once a silent scanner would be; a scan
+// cancelled while it waits ends without opening the scanner.
+void TestKestravineModel::jobBehindASlowListing()
+{
+    QFETCH(bool, settingsRead);
+    QFETCH(int, listingMs);
+    QFETCH(bool, cancelled);
+    QFETCH(int, kind);
+    FakeSane::Device flatbed;
+    flatbed.name = "fake:flat";
+    LhSaneImageModel::Timeouts t = fastTimeouts();
+    t.openMs = 200;
+    t.scanMs = 5000;
+    SaneScanner* scanner = scannerFor(flatbed, t);
+    QVERIFY(scanner);
+    QSignalSpy ended(scanner, &SaneScanner::scanEnded);
+    QSignalSpy ready(scanner, &SaneScanner::capabilitiesReady);
+    m_fake->setListingMs(listingMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fake->isListing(), 30000);
+    const bool served = kind == SaneScanEnd::Completed;
+    if (settingsRead) {
+        scanner->requestCapabilities(QStringLiteral("fake:flat"));
+        QVERIFY(ready.wait(30000));
+        QCOMPARE(ready.first().at(2).toBool(), served);
+    } else {
+        SaneScanJob job;
+        job.saneName = QStringLiteral("fake:flat");
+        job.folder = m_folder->path();
+        scanner->scan(job);
+        if (cancelled)
+            scanner->cancel();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(int(ended.first().first().value<SaneScanEnd>().kind), kind);
+        QCOMPARE(pageFiles(m_folder->path()).size(), served ? 1 : 0);
+    }
+    QCOMPARE(m_fake->openCount(), served ? 1 : 0);
+    QVERIFY(!scanner->isBusy());
+    m_fake->release();
+}
+
+void TestKestravineModel::endThatHangsIsBounded_data()
+{
+    QTest::addColumn<int>("jamAfter"); // -1: no jam
+    QTest::addColumn<bool>("cancelMidPage");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("feeder emptied") << -1 << false << int(SaneScanEnd::Completed) << int(SANE_STATUS_NO_DOCS) << 3;
+    QTest::newRow("jam after two pages") << 2 << false << int(SaneScanEnd::Failed) << int(SANE_STATUS_JAMMED) << 2;
+    QTest::newRow("cancelled mid-page") << -1 << true << int(SaneScanEnd::Cancelled) << int(SANE_STATUS_CANCELLED)
+                                        << 0;
+}
+
+// A backend that never returns from the cancel that ends a scan: the scan
+// ends all the same, the way it ended, with its pages; the next job is
+// given up as stuck behind it instead of waiting for ever.
+void TestKestravineModel::endThatHangsIsBounded()
+{
+    QFETCH(int, jamAfter);
+    QFETCH(bool, cancelMidPage);
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(int, pages);
+    FakeSane::Device feeder;
+    feeder.name = "fake:feeder";
+    feeder.jamAfter = jamAfter;
+    feeder.hangInCancel = true;
+    if (cancelMidPage) {
+        feeder.readLimit = 100;
+        feeder.readDelayMs = 20;
+    }
+    LhSaneImageModel::Timeouts t = fastTimeouts();
+    t.openMs = 300;
+    t.endMs = 500;
+    SaneScanner* scanner = scannerFor(feeder, t);
+    QVERIFY(scanner);
+    SaneScanJob job;
+    job.saneName = QStringLiteral("fake:feeder");
+    job.folder = m_folder->path();
+    job.settings.source = QStringLiteral("ADF");
+    SaneScanEnd end;
+    if (cancelMidPage) {
+        end = scanCancelledMidPage(*scanner, job);
+    } else {
+        QSignalSpy ended(scanner, &SaneScanner::scanEnded);
+        scanner->scan(job);
+        QVERIFY(ended.wait(30000));
+        end = ended.first().first().value<SaneScanEnd>();
+    }
+    QCOMPARE(int(end.kind), kind);
+    QCOMPARE(int(end.status), status);
+    QCOMPARE(end.paths.size(), pages);
+    QCOMPARE(pageFiles(m_folder->path()).size(), pages);
+    QVERIFY(partialFiles(m_folder->path()).isEmpty());
+    QCOMPARE(m_fake->cancelCount(), 1);
+    QVERIFY(!scanner->isBusy());
+
+    QSignalSpy ready(scanner, &SaneScanner::capabilitiesReady);
+    scanner->requestCapabilities(QStringLiteral("fake:feeder"));
+    QVERIFY(ready.wait(30000));
+    QCOMPARE(ready.first().at(2).toBool(), false);
     m_fake->release();
 }
 

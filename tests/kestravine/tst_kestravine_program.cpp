@@ -37,7 +37,7 @@ private slots:
 private:
     QString program() const;
     QProcess* start(const QString& folder, const QByteArray& unattended, const QString& extra = QString(),
-                    bool captureErrors = false);
+                    bool captureErrors = false, bool hangAtExit = false);
 
     SaneTestConfig* m_config = nullptr;
     QTemporaryDir* m_folder = nullptr;
@@ -80,13 +80,15 @@ QString TestKestravineProgram::program() const
 }
 
 QProcess* TestKestravineProgram::start(const QString& folder, const QByteArray& unattended, const QString& extra,
-                                       bool captureErrors)
+                                       bool captureErrors, bool hangAtExit)
 {
     auto* process = new QProcess;
     m_processes << process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!unattended.isEmpty())
         env.insert(QStringLiteral("KESTRAVINE_UNATTENDED_SCAN"), QString::fromUtf8(unattended));
+    if (hangAtExit)
+        env.insert(QStringLiteral("KESTRAVINE_TEST_HANG_AT_EXIT"), QStringLiteral("1"));
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -171,11 +173,16 @@ void TestKestravineProgram::scansIntoTheFolderAndEnds_data()
     QTest::addColumn<QString>("extra");
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("subFolder"); // of the target folder, for its name
-    QTest::newRow("flatbed") << QByteArray("1") << QString() << 1 << QString();
-    QTest::newRow("feeder of ten") << QByteArray("Automatic Document Feeder") << QString() << 10 << QString();
-    QTest::newRow("unknown keys ignored") << QByteArray("1") << QStringLiteral(";colour~red;;x") << 1 << QString();
+    QTest::addColumn<bool>("hangAtExit");   // its teardown waits for good
+    QTest::newRow("flatbed") << QByteArray("1") << QString() << 1 << QString() << false;
+    QTest::newRow("feeder of ten") << QByteArray("Automatic Document Feeder") << QString() << 10 << QString() << false;
+    QTest::newRow("unknown keys ignored") << QByteArray("1") << QStringLiteral(";colour~red;;x") << 1 << QString()
+                                          << false;
     QTest::newRow("folder with ; = quotes, blanks, Chinese")
-        << QByteArray("1") << QString() << 1 << QStringLiteral("data;root=\"1\" 'x' 数据;");
+        << QByteArray("1") << QString() << 1 << QStringLiteral("data;root=\"1\" 'x' 数据;") << false;
+    QTest::newRow("flatbed, the teardown hangs") << QByteArray("1") << QString() << 1 << QString() << true;
+    QTest::newRow("feeder of ten, the teardown hangs")
+        << QByteArray("Automatic Document Feeder") << QString() << 10 << QString() << true;
 }
 
 void TestKestravineProgram::scansIntoTheFolderAndEnds()
@@ -184,9 +191,10 @@ void TestKestravineProgram::scansIntoTheFolderAndEnds()
     QFETCH(QString, extra);
     QFETCH(int, pages);
     QFETCH(QString, subFolder);
+    QFETCH(bool, hangAtExit);
     const QDir target(subFolder.isEmpty() ? m_folder->path() : m_folder->filePath(subFolder));
     QVERIFY(QDir().mkpath(target.path()));
-    QProcess* process = start(target.path(), source, extra);
+    QProcess* process = start(target.path(), source, extra, false, hangAtExit);
     QVERIFY(process->waitForFinished(120000));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
@@ -223,6 +231,7 @@ void TestKestravineProgram::secondCopyIsRefused()
     QVERIFY(first->waitForFinished(30000));
     QProcess* third = start(m_folder->path(), QByteArray("1"));
     QVERIFY(third->waitForFinished(120000));
+    QCOMPARE(third->exitStatus(), QProcess::NormalExit);
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(pageFiles(m_folder->path()).size(), 1);
 }
@@ -284,6 +293,7 @@ void TestKestravineProgram::runConfigurationOffersTheTestDevice()
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program(), {LaunchLine::compose(m_folder->path(), QStringLiteral("EN"))});
     QVERIFY(process->waitForFinished(120000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     QCOMPARE(pageFiles(m_folder->path()).size(), 1);
     QVERIFY(!QImage(m_folder->filePath(pageFiles(m_folder->path()).first())).isNull());

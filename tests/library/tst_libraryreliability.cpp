@@ -1,7 +1,8 @@
 // The library under a crash in the middle of a batch and under concurrent
-// use from pool jobs.
+// use from pool jobs, and its check stopped from another thread.
 #include "core/commonfunc.h"
 #include "core/helper.h"
+#include "library/librarycheck.h"
 #include "library/records.h"
 #include "tests/library/userlibrary.h"
 
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -135,6 +137,36 @@ private slots:
                                              "ON b.id = a.file_id WHERE b.id IS NULL;"))
                      .toInt(),
                  0);
+    }
+
+    // The check of the library stopped as its statement starts (a window
+    // that closes asks so from its own thread): SQLite ends the statement
+    // there, whatever the library's size; left alone it finds the library
+    // intact.
+    void checkStoppedWhileItRuns_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void checkStoppedWhileItRuns()
+    {
+        QFETCH(bool, stop);
+        m_lib.clearRows();
+        // Enough pages that the check takes many steps.
+        QVERIFY(Helper::Insert_Files(batch(QStringLiteral("checked"), 2000), {}));
+        const QString database = Helper::getCurrectDataBaseInfo()->databaseName;
+        LibraryCheck::Stop stopper;
+        LibraryCheck::setHoldForTests([&](const std::function<bool()>&) {
+            if (stop)
+                stopper.request();
+        });
+        const auto unhold = qScopeGuard([] { LibraryCheck::setHoldForTests({}); });
+        QString detail;
+        const LibraryCheck::State state = LibraryCheck::quickCheck(database, &detail, &stopper);
+        QCOMPARE(state, stop ? LibraryCheck::State::Stopped : LibraryCheck::State::Intact);
+        if (stop)
+            QVERIFY2(detail.contains(QLatin1String("interrupt"), Qt::CaseInsensitive), qPrintable(detail));
     }
 
     // Eight pool jobs query and change one database at once: every statement

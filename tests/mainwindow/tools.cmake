@@ -5,9 +5,14 @@
 add_executable(qx_tool_standin fakes/toolstandin.cpp)
 set_target_properties(qx_tool_standin PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
 set(tools_test_libs quorlix_tools ${mainwindow_test_libs})
+# Printing runs in the test's own copy of the capture code, behind the
+# dialog seam, with the fake companion as a conversion program that hangs.
 qx_test(tst_toollaunch SOURCES mainwindow/tst_toollaunch.cpp mainwindow/mainwindowtest.h mainwindow/tooltestsupport.h
-  LIBS ${tools_test_libs} DEPENDS qx_tool_standin Quorlix_AI quorlix_image_translation TIMEOUT 400)
-target_compile_definitions(tst_toollaunch PRIVATE QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>")
+  capture/pdfprintdialog.h
+  LIBS ${tools_test_libs} quorlix_capture
+  DEPENDS qx_tool_standin qx_fake_companion Quorlix_AI quorlix_image_translation TIMEOUT 400)
+target_compile_definitions(tst_toollaunch PRIVATE QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>"
+  QX_FAKE_COMPANION="$<TARGET_FILE:qx_fake_companion>")
 # The page and the strip at one pixel per reference pixel (1920x1080 Xvfb).
 qx_test(tst_toolswidgets SOURCES mainwindow/tst_toolswidgets.cpp mainwindow/mainwindowtest.h mainwindow/tooltestsupport.h
   LIBS ${tools_test_libs} LABELS xvfb TIMEOUT 300)

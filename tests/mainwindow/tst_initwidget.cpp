@@ -7,8 +7,10 @@
 #include "accounts/loginwidget.h"
 #include "accounts/registerwidget.h"
 #include "mainwindow/desktopopener.h"
+#include "library/librarycheck.h"
 #include "mainwindow/initwidget.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/translation.h"
 #include "mainwindow/upgradewindow.h"
 #include "mainwindow/vapplication.h"
 #include "widgets/remindmessagebox.h"
@@ -19,6 +21,8 @@
 #include "tests/mainwindow/mainwindowtest.h"
 #include "tests/mainwindow/upgradetest.h"
 
+#include <QDeadlineTimer>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
@@ -27,7 +31,11 @@
 #include <QSqlQuery>
 #include <QTextEdit>
 #include <QStackedWidget>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -91,6 +99,8 @@ private slots:
     void badUserFiles_data();
     void badUserFiles();
     void signInAgainAfterRefusal();
+    void whileLibraryChecked_data();
+    void whileLibraryChecked();
     void checkResult();
     void updateCheckOnceDrawn();
     void packageHandOff_data();
@@ -524,10 +534,11 @@ void TestInitWidget::badUserFiles()
 
     w->slotSwitchToRegisterUI();
     w->slotLoginMainWindow(id, type, QJsonObject());
+    // An existing library is looked at off the window's thread.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->notice().isEmpty(), kWait);
     QVERIFY(!w->mainWindow());
     QVERIFY(w->isVisible());
     QCOMPARE(w->pages()->currentIndex(), 0);
-    QVERIFY(!w->notice().isEmpty());
     auto* box = w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox"));
     if (damage.isEmpty()) {
         QVERIFY(AccountPageTest::toastTexts().contains(w->notice()));
@@ -566,6 +577,92 @@ void TestInitWidget::signInAgainAfterRefusal()
     w->findChild<ReMindMessageBox*>(QStringLiteral("DamagedLibraryBox"))->close();
     signIn(w, account);
     QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
+}
+
+// While the library of a sign-in is looked at (held here where the check
+// begins), the window goes on answering, its login page shows it is busy,
+// and what the user does meanwhile starts no second sign-in; the sign-in goes
+// on when the check is done, or not at all once the window was closed.
+void TestInitWidget::whileLibraryChecked_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("sign-in asked again with another account") << "enter";
+    QTest::newRow("offline link") << "offline";
+    QTest::newRow("a WeChat sign-in") << "wechat";
+    QTest::newRow("language switched") << "language";
+    QTest::newRow("window closed") << "close";
+}
+
+void TestInitWidget::whileLibraryChecked()
+{
+    QFETCH(QString, meanwhile);
+    InitWidget* w = m_window.get();
+    auto* login = qobject_cast<LoginWidget*>(w->pages()->widget(InitWidget::PAGE_LOGIN));
+    auto* button = login->findChild<QPushButton*>(QStringLiteral("LoginLoginButton"));
+    static int users = 0;
+    const QString id = QStringLiteral("qxchecked%1").arg(++users);
+    const QString otherId = QStringLiteral("qxnotchecked%1").arg(users);
+    // The user's library as an earlier sign-in left it: it gets looked at.
+    Helper::ReadDatabaseConfIni(MainWindowTest::userFolder(id));
+    QVERIFY(Helper::CreateInitTable());
+    const QString other = meanwhile == QLatin1String("enter") ? makeAccount(QStringLiteral("meanwhile")) : QString();
+
+    std::atomic_bool holding{false};
+    std::atomic_bool release{false};
+    LibraryCheck::setHoldForTests([&](const std::function<bool()>& stopRequested) {
+        holding = true;
+        const QDeadlineTimer bound(kWait);
+        while (!release && !stopRequested() && !bound.hasExpired())
+            QThread::msleep(5);
+        holding = false;
+    });
+    const auto unhold = qScopeGuard([] { LibraryCheck::setHoldForTests({}); });
+
+    bool answered = false;
+    QTimer::singleShot(0, w, [&] { answered = true; });
+    signInThrough(QStringLiteral("reply"), id);
+    QTRY_VERIFY_WITH_TIMEOUT(holding, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(answered && holding, kWait);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(!w->mainWindow());
+
+    const int seq = m_cloud.lastRequestSeq();
+    if (meanwhile == QLatin1String("enter")) {
+        auto* password = login->findChild<QLineEdit*>(QStringLiteral("LoginPasswordLineEdit"));
+        login->findChild<QLineEdit*>(QStringLiteral("LoginUserIdLineEdit"))->setText(other);
+        password->setText(kPassword);
+        QTest::keyClick(password, Qt::Key_Return);
+    } else if (meanwhile == QLatin1String("offline")) {
+        login->slotLabOfflineClicked();
+    } else if (meanwhile == QLatin1String("wechat")) {
+        signInThrough(QStringLiteral("wechat"), otherId);
+    } else if (meanwhile == QLatin1String("language")) {
+        Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"),
+                                        QStringLiteral("CN.qm"));
+        QVERIFY(Translation::load(QStringLiteral("CN.qm")));
+        QTRY_COMPARE_WITH_TIMEOUT(ownTitle(w), QStringLiteral("扫描 / 转换 / 分享 "), kWait);
+        QVERIFY(holding);
+    } else if (meanwhile == QLatin1String("close")) {
+        QVERIFY(w->close());
+        // Stopped, not waited for.
+        QTRY_VERIFY_WITH_TIMEOUT(!holding, kWait);
+        QCoreApplication::processEvents();
+        QVERIFY(!w->mainWindow());
+        QVERIFY(mainWindows().isEmpty());
+        return;
+    }
+    QVERIFY(holding);
+    release = true;
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
+    QCOMPARE(w->mainWindow()->userId(), id);
+    QCOMPARE(mainWindows().size(), 1);
+    QCOMPARE(Helper::ReadLastSettingConfIni("UserId", "UserId"), id);
+    QVERIFY(!QFileInfo::exists(MainWindowTest::userFolder(otherId)));
+    // Nothing went to the cloud to sign the other account in.
+    for (const QJsonValue& request : m_cloud.requests(seq))
+        QVERIFY2(!request.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("user/login")),
+                 qPrintable(QJsonDocument(request.toObject()).toJson()));
 }
 
 // What the update check reports: a newer version shows the update window

@@ -5,6 +5,7 @@
 // device of the account checks what reached the cloud.
 #include "core/helper.h"
 #include "core/nethelper.h"
+#include "filebrowser/jobs/jobdisk.h"
 #include "library/librarycodes.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/offlinemerge.h"
@@ -20,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -27,6 +29,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #ifndef MERGE_CHILD
 #define MERGE_CHILD "offlinemergechild"
@@ -184,9 +188,11 @@ private slots:
     void offerChecks_data();
     void offerChecks();
     void unplacedEntriesStayOffline();
+    void copyOutlivingItsWindow();
     void windowOffersInPlaceOfItsFirstRound();
     void windowMergeCutShort_data();
     void windowMergeCutShort();
+    void windowMergeWaitsForSignatureUpload();
 
 private:
     bool makeScenario(const QString& tag, Scenario& s);
@@ -275,7 +281,7 @@ std::unique_ptr<OfflineMerge> TestOfflineMerge::wire(Scenario& s)
     connect(merge.get(), &OfflineMerge::startRound, rounds, &RoundDriver::slotSysn);
     connect(rounds, &RoundDriver::middleStep, merge.get(), &OfflineMerge::roundHalfway);
     OfflineMerge* m = merge.get();
-    connect(rounds, &RoundDriver::roundEnded, m, [m](int, bool, int result) { m->roundEnded(result); });
+    connect(rounds, &RoundDriver::roundSettled, m, [m](int, bool, int result) { m->roundEnded(result); });
     connect(rounds, &RoundDriver::connectionLost, m, &OfflineMerge::connectionLost);
     return merge;
 }
@@ -639,6 +645,58 @@ void TestOfflineMerge::unplacedEntriesStayOffline()
     QCOMPARE(OfflineMergeJob::readOfflineId(), QString());
 }
 
+// The copy job is still placing entries when the user signs out and the
+// next user's library is opened: what it places goes into the account it was
+// started for, nothing into the next user's library.
+void TestOfflineMerge::copyOutlivingItsWindow()
+{
+    auto client = m_env.newClient(QStringLiteral("outliving"));
+    const QString offlineId = Helper::buildOfflineUserId();
+    QVERIFY(client->activate(offlineId, false));
+    const QString letters = SyncTest::addFolder(QStringLiteral("Letters"), kRoot);
+    QVERIFY(!SyncTest::importFile(*client, letters, QStringLiteral("/My Folder/Letters"), QStringLiteral("letter.png"), 5)
+                 .isEmpty());
+    QVERIFY(!SyncTest::importFile(*client, kDocs, QStringLiteral("/My Folder/My Documents"), QStringLiteral("report.png"), 6)
+                 .isEmpty());
+    QVERIFY(client->activate(QStringLiteral("outliving-account"), false));
+    const QString accountDb = client->databasePath();
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), offlineId));
+
+    // Held once it made the account's first folder.
+    const auto reached = std::make_shared<std::atomic<bool>>(false);
+    const auto goOn = std::make_shared<std::atomic<bool>>(false);
+    const auto letGo = qScopeGuard([goOn] {
+        *goOn = true;
+        JobDisk::setCheckpointHook(nullptr);
+    });
+    JobDisk::setCheckpointHook([reached, goOn](const QString& point) {
+        if (point != QLatin1String("merge-folder-made") || reached->exchange(true))
+            return;
+        const QDeadlineTimer bound(kWait);
+        while (!*goOn && !bound.hasExpired())
+            QThread::msleep(5);
+    });
+    OfflineMerge merge(QStringLiteral("outliving-account"), &m_window);
+    QSignalSpy rounds(&merge, &OfflineMerge::startRound);
+    QVERIFY(merge.offerInsteadOfRound());
+    press(merge.askDialog(), "SysnProcessConfirmButton");
+    // The pull-first round before the copy, as the window runs it.
+    merge.roundEnded(SyncRounds::RoundComplete);
+    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+
+    QVERIFY(client->activate(QStringLiteral("outliving-next"), false));
+    const QString nextDb = client->databasePath();
+    const QStringList nextBefore = liveFolders(nextDb) + liveFiles(nextDb);
+    *goOn = true;
+    // Its end asks for the round that uploads what it copied.
+    QTRY_VERIFY_WITH_TIMEOUT(rounds.contains({true}), kWait);
+    QCOMPARE(liveFolders(nextDb) + liveFiles(nextDb), nextBefore);
+    QCOMPARE(liveFolders(accountDb), QStringList{QStringLiteral("/My Folder/Letters")});
+    QCOMPARE(liveFiles(accountDb), (QStringList{QStringLiteral("/My Folder/Letters/letter.png"),
+                                                QStringLiteral("/My Folder/My Documents/report.png")}));
+    Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
+}
+
 // The main window hands its first connected round to the offer, covers
 // itself meanwhile, and a lost connection ends the offer.
 void TestOfflineMerge::windowOffersInPlaceOfItsFirstRound()
@@ -826,6 +884,81 @@ void TestOfflineMerge::windowMergeCutShort()
             QVERIFY(!QFileInfo::exists(offline));
         }
         QVERIFY(SyncTest::integrityOk(db));
+    }
+    MainWindow::setProcessExit({});
+    machine->deactivate();
+    Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
+}
+
+// The round that uploads the copy ends without waiting for a signature's
+// upload: the merge judges what reached the cloud only once that upload has
+// its answer, and never says it failed while it is still under way.
+void TestOfflineMerge::windowMergeWaitsForSignatureUpload()
+{
+    const int n = ++m_count;
+    const QString user = m_env.signUp(QStringLiteral("held%1@mail.test").arg(n));
+    QVERIFY(!user.isEmpty());
+    auto machine = m_env.newClient(QStringLiteral("held %1").arg(n));
+    const QString offlineId = Helper::buildOfflineUserId();
+    QVERIFY(machine->activate(offlineId, false));
+    QVERIFY(!SyncTest::importFile(*machine, kDocs, QStringLiteral("/My Folder/My Documents"), QStringLiteral("report.png"), 6)
+                 .isEmpty());
+    QVERIFY(SyncTest::addSignature(*machine, QStringLiteral("sig.png"), 7));
+    QVERIFY(machine->activate(user, false));
+    QVERIFY(Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), offlineId));
+    const QString db = machine->databasePath();
+    // The stand-in answers the signature's upload only once the failures
+    // are cleared.
+    QVERIFY(m_cloud.fail(QJsonObject{{"path", "dataSync/pushSignInfo"}, {"mode", "hold"}, {"count", -1}}));
+
+    MainWindow::setProcessExit([](int) {});
+    {
+        MainWindow window(user, LOGIN_ACCOUNT, QJsonObject(), nullptr);
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        OfflineMerge* merge = window.offlineMerge();
+        QSignalSpy failed(merge, &OfflineMerge::mergeFailed);
+        QSignalSpy succeeded(merge, &OfflineMerge::mergeSucceeded);
+        // The round that uploads the copy ends while the signature's upload
+        // still waits for its answer, in a loop of its own below this test:
+        // what the window shows then is taken as the round ends, and the
+        // answer is let go after it.
+        struct {
+            bool seen = false;
+            bool uploadsUnderWay = false;
+            int state = -1;
+            int failures = -1;
+            bool failedShown = true;
+        } atEnd;
+        QObject scope;
+        connect(window.rounds(), &SyncRounds::roundEnded, &scope, [&](int, bool pushFirst, int) {
+            if (!pushFirst || atEnd.seen)
+                return;
+            atEnd.seen = true;
+            atEnd.uploadsUnderWay = window.rounds()->uploadsUnderWay();
+            atEnd.state = merge->state();
+            atEnd.failures = failed.count();
+            atEnd.failedShown = merge->failedDialog()->isVisible();
+            QTimer::singleShot(0, &scope, [this] { m_cloud.clearFailures(); });
+        });
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(merge->askDialog() && merge->askDialog()->isVisible(), kWait);
+        press(merge->askDialog(), "SysnProcessConfirmButton");
+
+        // Answered: the merge is done, with nothing left to upload, and it
+        // never said otherwise.
+        QTRY_VERIFY_WITH_TIMEOUT(merge->state() == OfflineMerge::MERGE_DONE || !failed.isEmpty(), kWait);
+        QVERIFY(atEnd.seen);
+        QVERIFY(atEnd.uploadsUnderWay);
+        QCOMPARE(atEnd.state, int(OfflineMerge::MERGE_COPYING));
+        QCOMPARE(atEnd.failures, 0);
+        QVERIFY(!atEnd.failedShown);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(succeeded.count(), 1);
+        QVERIFY(merge->completedDialog()->isVisible());
+        QCOMPARE(SyncTest::pending(db), QStringList());
+        QVERIFY(liveSigns(db).contains(QStringLiteral("/Sign/sig.png")));
+        press(merge->completedDialog(), "SysnProcessConfirmButton");
+        QVERIFY(window.mask()->isHidden());
     }
     MainWindow::setProcessExit({});
     machine->deactivate();

@@ -37,6 +37,26 @@ void shoot(const QString& name, const QList<QWidget*>& shown)
     QVERIFY(shot.save(QStringLiteral(QX_SHOT_DIR "/%1.png").arg(name)));
 }
 
+// A move held between its copy and its commit until released, and released
+// at the latest when the case ends. Shared with the pool thread, which may
+// outlive a failed check.
+struct HeldMove {
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+
+    HeldMove()
+    {
+        JobDisk::setCheckpointHook([reached = reached, release = release](const QString& point) {
+            if (point != QLatin1String("copied"))
+                return;
+            *reached = true;
+            while (!*release)
+                QThread::msleep(5);
+        });
+    }
+    ~HeldMove() { *release = true; }
+};
+
 } // namespace
 
 class TestPaneJobs : public QObject
@@ -54,6 +74,7 @@ private slots:
     void recycleBin_data();
     void recycleBin();
     void closingDuringAMoveWaits();
+    void windowCoveredDuringAMove();
     void cloudOnlyFile_data();
     void cloudOnlyFile();
     void mixedTree_data();
@@ -111,9 +132,11 @@ void TestPaneJobs::transferTo(const QString& targetId, bool move, bool waitForEn
     QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
     click(ok, ok->rect().center());
     QTRY_VERIFY(!chooser->isVisible());
+    if (!waitForEnd)
+        return;
+    m_w.waitForJobEnd(ended);
+    // Covered until the job is through.
     QTRY_VERIFY(!m_w.window()->mask()->isVisible());
-    if (waitForEnd)
-        m_w.waitForJobEnd(ended);
 }
 
 QPair<QString, QString> TestPaneJobs::targetOf(const QString& name) const
@@ -345,24 +368,13 @@ void TestPaneJobs::closingDuringAMoveWaits()
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
     m_w.check(QStringLiteral("a.png"));
-    // Shared with the pool thread, which may outlive a failed check here.
-    const auto reached = std::make_shared<std::atomic<bool>>(false);
-    const auto release = std::make_shared<std::atomic<bool>>(false);
-    const std::unique_ptr<void, std::function<void(void*)>> releaseAlways(release.get(),
-                                                                          [release](void*) { *release = true; });
-    JobDisk::setCheckpointHook([reached, release](const QString& point) {
-        if (point != QLatin1String("copied"))
-            return;
-        *reached = true;
-        while (!*release)
-            QThread::msleep(5);
-    });
+    const HeldMove held;
     transferTo(m_w.lib().nested, true, false);
-    QTRY_VERIFY_WITH_TIMEOUT(*reached, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
     FileJobs* jobs = m_w.pane()->findChild<FileJobs*>();
     QCOMPARE(jobs->runningJobs(), 1);
     // Let go from another thread: the GUI thread is inside the close.
-    std::thread releaser([release] {
+    std::thread releaser([release = held.release] {
         QThread::msleep(200);
         *release = true;
     });
@@ -376,6 +388,47 @@ void TestPaneJobs::closingDuringAMoveWaits()
     QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
     QCOMPARE(liveNames(db(), m_w.lib().nested), QStringList{"a.png"});
     QCOMPARE(fileStatus(db(), m_w.lib().a), int(RecordStatus::Deleted));
+    m_w.agreeAndSync();
+}
+
+// While a move copies a.png into Gone, the window stays covered: the user's
+// right click on Gone (for Rename or Delete), the Delete key on the rows
+// still checked and a click on another folder in the panel all meet the
+// cover. Once the move is through, Gone is as it was plus a.png, and every
+// row opens.
+void TestPaneJobs::windowCoveredDuringAMove()
+{
+    QVERIFY(XInput::available());
+    m_w.prepare(QStringLiteral("covered"));
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    m_w.check(QStringLiteral("Gone"));
+    m_w.check(QStringLiteral("a.png"));
+    const HeldMove held;
+    transferTo(m_w.lib().gone, true, false);
+    QTRY_VERIFY_WITH_TIMEOUT(*held.reached, kWait);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QVERIFY(XInput::click(m_w.table()->viewport(), m_w.rectOf(QStringLiteral("Gone")).center(), 3));
+    QVERIFY(XInput::key(QStringLiteral("Delete")));
+    QTreeWidget* tree = m_w.window()->folderPanel()->tree();
+    QTreeWidgetItem* books = QxTest::treeItemFor(tree, TOOLBAR_MYFOLDER, kBooks);
+    QVERIFY(books);
+    QVERIFY(XInput::click(tree->viewport(), tree->visualItemRect(books).center()));
+    auto* menu = m_w.pane()->findChild<QMenu*>(QStringLiteral("FileWidgetMenu"));
+    QVERIFY(!menu || !menu->isVisible());
+    QVERIFY(!openPrompt(*m_w.pane()));
+    QCOMPARE(m_w.pane()->currentFolderId(), kDocs);
+    QVERIFY(m_w.window()->mask()->isVisible());
+
+    QSignalSpy ended(m_w.pane(), &FileWidget::signalProcesEnd);
+    *held.release = true;
+    m_w.waitForJobEnd(ended);
+    JobDisk::setCheckpointHook(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w.window()->mask()->isVisible(), kWait);
+    QCOMPARE(liveFolder(db(), QStringLiteral("Gone"), kDocs), m_w.lib().gone);
+    QCOMPARE(liveNames(db(), m_w.lib().gone), (QStringList{"a.png", "g.png"}));
+    QVERIFY(toasts().isEmpty());
     m_w.agreeAndSync();
 }
 
@@ -493,21 +546,27 @@ void TestPaneJobs::cloudDownload_data()
 {
     QTest::addColumn<bool>("fromSearch");
     QTest::addColumn<bool>("cloudFails");
-    QTest::newRow("double click, another file renamed meanwhile") << false << false;
-    QTest::newRow("search, another file renamed meanwhile") << true << false;
-    QTest::newRow("double click, the cloud fails") << false << true;
-    QTest::newRow("search, the cloud fails") << true << true;
+    // The downloading file itself is renamed, and another file takes its
+    // old name, while its bytes are on the way.
+    QTest::addColumn<bool>("ownNameTaken");
+    QTest::newRow("double click, another file renamed meanwhile") << false << false << false;
+    QTest::newRow("search, another file renamed meanwhile") << true << false << false;
+    QTest::newRow("double click, the cloud fails") << false << true << false;
+    QTest::newRow("search, the cloud fails") << true << true << false;
+    QTest::newRow("double click, renamed and its old name taken meanwhile") << false << false << true;
 }
 
 // A cloud-only picture is opened while the stand-in holds its bytes: the
 // reloads and the round that a rename of another file brings meanwhile do
 // not cut the download off, and the picture opens once it is in. A download
 // the cloud refuses ends at once with a message, from the search as from a
-// double click.
+// double click. A file renamed while it downloads keeps its new name and
+// lands under it; the file that took its old name meanwhile is not touched.
 void TestPaneJobs::cloudDownload()
 {
     QFETCH(bool, fromSearch);
     QFETCH(bool, cloudFails);
+    QFETCH(bool, ownNameTaken);
     m_w.prepare(QTest::currentDataTag(), true);
     m_w.openWindow();
     m_w.openView(TOOLBAR_MYFOLDER, kDocs);
@@ -548,15 +607,30 @@ void TestPaneJobs::cloudDownload()
         QVERIFY(!busyShown());
         QCOMPARE(imageTool.count(), 0);
     } else {
+        const QString id = m_w.row("remote.png")->data(ROLE_ID).toString();
+        const QString aBytes = JobFixture::digestOf(m_w.path(kDocsPath + "/a.png"));
         QSignalSpy roundEnded(m_w.window()->rounds(), &SyncRounds::roundEnded);
-        renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        if (ownNameTaken) {
+            renameRow(QStringLiteral("remote.png"), QStringLiteral("mine"));
+            QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("mine.png"), kWait);
+            roundEnded.clear();
+            renameRow(QStringLiteral("a.png"), QStringLiteral("remote"));
+        } else {
+            renameRow(QStringLiteral("a.png"), QStringLiteral("renamed"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(roundEnded.count() > 0, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row("renamed.png"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_w.pane()->isLoaded() && m_w.row(ownNameTaken ? "remote.png" : "renamed.png"), kWait);
         QCOMPARE(imageTool.count(), 0);
         QVERIFY(m_w.cloud().clearFailures());
         QTRY_COMPARE_WITH_TIMEOUT(imageTool.count(), 1, kWait);
-        const QString path = m_w.path(kDocsPath + "/remote.png");
+        const QString path = m_w.path(kDocsPath + (ownNameTaken ? "/mine.png" : "/remote.png"));
         QCOMPARE(imageTool.at(0).at(1).toString(), path);
+        if (ownNameTaken) {
+            QCOMPARE(JobFixture::digestOf(m_w.path(kDocsPath + "/remote.png")), aBytes);
+            QCOMPARE(scalar(db(), "SELECT file_name FROM file_info WHERE id = ?", {id}).toString(),
+                     QStringLiteral("mine.png"));
+        }
         QCOMPARE(JobFixture::digestOf(path), m_w.remoteBytesDigest());
         QVERIFY(!busyShown());
         QVERIFY(toasts().isEmpty());

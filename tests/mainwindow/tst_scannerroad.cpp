@@ -15,7 +15,9 @@
 #include "tests/mainwindow/tooltestsupport.h"
 #include "widgets/foldertreewidget.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
@@ -171,6 +173,27 @@ QList<ScanRow> scansIn(const QString& database)
     for (const QVariantList& row : rows)
         scans << ScanRow{row.at(0).toString(), row.at(1).toString(), row.at(2).toInt()};
     return scans;
+}
+
+// How the main program saw the scanner program end, from the last line of
+// its logs below home that says so.
+QString lastScannerEnd(const QString& home)
+{
+    QString last;
+    QDateTime lastTime;
+    QDirIterator it(home, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        const int at = text.lastIndexOf(QStringLiteral("Scanner program ended"));
+        if (at >= 0 && (lastTime.isNull() || it.fileInfo().lastModified() > lastTime)) {
+            last = text.mid(at, text.indexOf(QLatin1Char('\n'), at) - at).trimmed();
+            lastTime = it.fileInfo().lastModified();
+        }
+    }
+    return last;
 }
 
 // The running copies of one program file, by process id.
@@ -426,6 +449,8 @@ void TestScannerRoad::scanReachesSecondClient()
     // The page is recorded in "My Scans" once the program has ended, and the
     // round that follows gives it its cloud id.
     QTRY_VERIFY_WITH_TIMEOUT(copiesOf(m_scanner).isEmpty(), kScanWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastScannerEnd(homeA.path()), QStringLiteral("Scanner program ended with status 0"),
+                              kWait);
     QList<ScanRow> scanned;
     QTRY_VERIFY_WITH_TIMEOUT(
         !(scanned = scansIn(databaseA)).isEmpty()

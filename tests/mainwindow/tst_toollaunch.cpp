@@ -4,7 +4,10 @@
 // running main window, which hides while the tool runs and comes back,
 // reloaded and without the work folder, when it ends; companions that
 // crash, fail or are missing.
+#include "capture/captureentries.h"
 #include "capture/capturemodule.h"
+#include "capture/print.h"
+#include "core/companionprogram.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/fileitemmodel.h"
 #include "mainwindow/mainwindow.h"
@@ -17,15 +20,19 @@
 #include "mainwindow/tools/toolswidget.h"
 #include "sync/fileitemrole.h"
 #include "library/records.h"
+#include "tests/capture/pdfprintdialog.h"
+#include "tests/fakes/fakecompanion.h"
 #include "tests/mainwindow/tooltestsupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -120,6 +127,7 @@ private slots:
     void otherDownloadHandOversStartNothing();
     void printRefused_data();
     void printRefused();
+    void signOutWhilePrintConverts();
 
 private:
     std::unique_ptr<MainWindow> openWindow();
@@ -732,6 +740,51 @@ void TestToolLaunch::printRefused()
     QCOMPARE(started.count(), 0);
     QVERIFY(!launcher->openingBox()->isVisible());
     QVERIFY(window->isVisible());
+}
+
+// Signing out while a print batch has a PDF converted: the conversion is
+// stopped and its page images go, sign-out does not wait for it, and neither
+// the print dialog (the batch has a picture too) nor a report comes up over
+// the window being torn down.
+void TestToolLaunch::signOutWhilePrintConverts()
+{
+    CaptureModule::setEntries(CaptureEntries::table());
+    // A conversion program that counts the pages and then never finishes;
+    // the count is taken when its run is ended, a second on.
+    FakeCompanion converter;
+    QVERIFY(converter.place(install() + QStringLiteral("/Papyrant/Papyrant"), "2", 600000));
+    CompanionProgram::setConversionWaitsForTests(1000, 0);
+    const auto restore = qScopeGuard([this] {
+        CaptureModule::setEntries(nullptr);
+        CompanionProgram::setConversionWaitsForTests(0, 0);
+        QFile::remove(install() + QStringLiteral("/Papyrant/Papyrant"));
+    });
+    PdfPrintDialog dialog(m_home->path());
+    QSignalSpy batchEnded(Print::getInstance(), &Print::signalCloseMask);
+
+    std::unique_ptr<MainWindow> window = openWindow();
+    QVERIFY(window);
+    // A picture and the PDF of the library, chosen in the pane, printed from
+    // the strip's tool.
+    QVERIFY(ToolTest::checkFiles(window->filePane(), {1, 2}, kWait));
+    window->toolLauncher()->startOtherApp(22);
+    QTRY_VERIFY_WITH_TIMEOUT(converter.arguments().contains(QStringLiteral("type=1")), kWait);
+    const auto pageFolders = [] {
+        return QDir(CommonFunc::getDocumentsLocation() + QStringLiteral("/tmp"))
+            .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    QVERIFY(!pageFolders().isEmpty());
+
+    // What the first window does with the main window at sign-out.
+    QElapsedTimer signOut;
+    signOut.start();
+    window.reset();
+    QVERIFY2(signOut.elapsed() < MainWindow::kJobWaitMs, qPrintable(QString::number(signOut.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(batchEnded.count(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(pageFolders().isEmpty(), kWait);
+    QCOMPARE(dialog.runs, 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible() || w->objectName() != QLatin1String("printReportBox"), qPrintable(w->objectName()));
 }
 
 QTEST_MAIN(TestToolLaunch)

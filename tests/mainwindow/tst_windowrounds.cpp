@@ -21,6 +21,7 @@
 #include "tests/sync/rounddriver.h"
 #include "widgets/foldertreewidget.h"
 #include "widgets/sharebylinkwidget.h"
+#include "widgets/remindmessagebox.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItem>
+#include <QTextEdit>
 #include <QTextDocumentFragment>
 #include <QtTest>
 
@@ -247,6 +249,8 @@ private slots:
     void twoWindowsConverge();
     void failureDuringRound_data();
     void failureDuringRound();
+    void largeLibraryAnswers_data();
+    void largeLibraryAnswers();
     void offlineAndBackOnline();
     void lostConnectionEndsRoundOnce_data();
     void lostConnectionEndsRoundOnce();
@@ -520,6 +524,85 @@ void TestWindowRounds::failureDuringRound()
     QCOMPARE(snapshot(b->databasePath()), view);
     wb.reset();
     b->deactivate();
+}
+
+// ---------------------------------------------------------------------------
+
+void TestWindowRounds::largeLibraryAnswers_data()
+{
+    QTest::addColumn<qint64>("libraryLimit"); // 0: none
+    QTest::addColumn<bool>("folderUsable");   // where answers are kept can hold files
+    QTest::addColumn<QString>("refusal");     // how the reason begins; empty: none
+
+    QTest::newRow("answers kept in files") << qint64(0) << true << QString();
+    QTest::newRow("answers too large to take in") << qint64(16) << true << "The reply is larger than 16 bytes";
+    QTest::newRow("no place to keep the answers") << qint64(0) << false << "The reply could not be stored in ";
+}
+
+// Library answers larger than is held in memory: a round from the window
+// takes them in through files. One that cannot be taken in leaves a box
+// that says why and stays until it is closed (or a later round brings the
+// library up to date), and loses nothing.
+void TestWindowRounds::largeLibraryAnswers()
+{
+    QFETCH(qint64, libraryLimit);
+    QFETCH(bool, folderUsable);
+    QFETCH(QString, refusal);
+
+    const QString user = m_env.signUp(QStringLiteral("large%1@mail.test").arg(++m_clients));
+    auto a = m_env.newClient(QStringLiteral("large %1").arg(m_clients));
+    QVERIFY(a->activate(user, false));
+    auto w = openWindow(*a);
+    QVERIFY(w);
+    showFolder(w.get(), kDocs);
+    QVERIFY(addFiles(*a, kDocs, kDocsPath, {"one.png", "two.png"}));
+    QVERIFY(pushFromOtherDevice(m_cloud, user, QStringLiteral("Shared"), QStringLiteral("shared.png")));
+
+    const QString kept = a->dataRoot() + QStringLiteral("/kept");
+    QVERIFY(QDir().mkpath(kept));
+    NetHelper::setSpoolThreshold(1);
+    NetHelper::setReplyLimits(0, libraryLimit);
+    NetHelper::setSpoolFolder(folderUsable ? kept : kept + QStringLiteral("/missing"));
+    auto lift = [] {
+        NetHelper::setSpoolThreshold(0);
+        NetHelper::setReplyLimits(0, 0);
+        NetHelper::setSpoolFolder(QString());
+    };
+    const auto restore = qScopeGuard(lift);
+    int ends = 0;
+    QVERIFY(roundFromWindow(w.get(), true, &ends));
+    QCOMPARE(ends, 1);
+    const QString db = a->databasePath();
+    const QString names = QStringLiteral("SELECT file_name FROM file_info ORDER BY file_name;");
+    auto box = [&w] { return w->findChild<ReMindMessageBox*>(QStringLiteral("UnsyncedLibraryBox")); };
+    if (refusal.isEmpty()) {
+        QVERIFY(!box());
+        QCOMPARE(pending(db), QStringList());
+        QCOMPARE(rows(db, names), (QList<QVariantList>{{"one.png"}, {"shared.png"}, {"two.png"}}));
+    } else {
+        QVERIFY(box() && box()->isVisible());
+        QCOMPARE(box()->parentWidget(), w.get());
+        const QString text = box()->findChild<QTextEdit*>()->toPlainText();
+        QVERIFY2(text.contains(refusal), qPrintable(text));
+        // Nothing lost: the files wait for the next round, on disk and in
+        // the library.
+        QCOMPARE(rows(db, names), (QList<QVariantList>{{"one.png"}, {"two.png"}}));
+        QVERIFY(!pending(db).isEmpty());
+        QVERIFY(QFileInfo::exists(a->userFolder() + kDocsPath + QStringLiteral("/one.png")));
+        // A round that fails again keeps saying so, in one box.
+        QVERIFY(roundFromWindow(w.get(), true));
+        const QList<ReMindMessageBox*> boxes = w->findChildren<ReMindMessageBox*>(QStringLiteral("UnsyncedLibraryBox"));
+        QCOMPARE(std::count_if(boxes.cbegin(), boxes.cend(), [](QWidget* b) { return b->isVisible(); }), 1);
+
+        lift();
+        QVERIFY(roundFromWindow(w.get(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(!box(), kWait);
+        QCOMPARE(pending(db), QStringList());
+        QCOMPARE(rows(db, names), (QList<QVariantList>{{"one.png"}, {"shared.png"}, {"two.png"}}));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList(), kWait);
+    w.reset();
+    a->deactivate();
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/nethelper.h"
 #include "sync/downloadfilethread.h"
 #include "sync/filedatebasethread.h"
+#include "sync/incomingfile.h"
 #include "tests/library/userlibrary.h"
 #include "tests/localcloud/cloudcalls.h"
 #include "tests/support/localcloud.h"
@@ -17,7 +18,10 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QtTest>
+
+#include <memory>
 
 using LoaderRows::File;
 using LoaderRows::Folder;
@@ -62,6 +66,10 @@ private slots:
     void hostileNames();
     void otherFileAtTarget_data();
     void otherFileAtTarget();
+    void changedWhileDownloading_data();
+    void changedWhileDownloading();
+    void placementNeverReplaces_data();
+    void placementNeverReplaces();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
     void longDownloadSaysItIsMoving();
@@ -112,6 +120,7 @@ void TestDownload::initTestCase()
     const QList<QStringList> folders = {
         {"dA", "Alpha", kRoot}, {"dB", "Beta", "dA"}, {"dK", "Keep", kRoot}, {"c1", "C1", "c2"},
         {"c2", "C2", "c1"},     {"h1", "..", kRoot},  {"h2", "a/b", kRoot},  {"h3", "ok", "h1"},
+        {"dM", "Moved", kRoot}, {"dT", "Trashed", kRoot},
     };
     for (const QStringList& f : folders) {
         Folder folder;
@@ -320,9 +329,13 @@ void TestDownload::otherFileAtTarget_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("ownedByRow");
     QTest::addColumn<QString>("storedName");
-    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf";
-    QTest::newRow("the number goes before the last dot") << "my.holiday.png" << true << "my.holiday-1.png";
-    QTest::newRow("a file no row owns is replaced") << "stray.txt" << false << "stray.txt";
+    QTest::addColumn<QString>("keptName"); // where the content that was there is afterwards
+    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf" << "report.pdf";
+    QTest::newRow("the number goes before the last dot")
+        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png";
+    // An older copy a pull left behind, or a file put there by hand: kept,
+    // beside the download, which keeps the name of its record.
+    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt";
 }
 
 void TestDownload::otherFileAtTarget()
@@ -330,6 +343,7 @@ void TestDownload::otherFileAtTarget()
     QFETCH(QString, name);
     QFETCH(bool, ownedByRow);
     QFETCH(QString, storedName);
+    QFETCH(QString, keptName);
 
     const QString existing = userFolder() + str("/My Folder/Keep/") + name;
     QVERIFY(QxTest::writeFile(existing, "local content\n"));
@@ -359,8 +373,182 @@ void TestDownload::otherFileAtTarget()
                                    .value(0);
     QCOMPARE(named.value(0).toString(), storedName);
     QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
-    if (ownedByRow)
-        QCOMPARE(QxTest::readFile(existing), QByteArray("local content\n"));
+    QCOMPARE(QxTest::readFile(userFolder() + str("/My Folder/Keep/") + keptName), QByteArray("local content\n"));
+}
+
+void TestDownload::changedWhileDownloading_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("folderId");   // where the file is when it is asked for
+    QTest::addColumn<QString>("change");     // what happens to its record while the bytes come
+    QTest::addColumn<QString>("landedIn");   // the folder it lands in; empty: nothing is placed
+    QTest::addColumn<QString>("landedName"); // the name it lands under, and its record's name then
+    QTest::addColumn<int>("updateStatus");   // the record's then
+
+    QTest::newRow("plain download") << "plain.txt" << "dA" << "" << "dA" << "plain.txt" << 0;
+    QTest::newRow("renamed") << "before.txt" << "dA" << "rename" << "dA" << "renamed before.txt" << 2;
+    QTest::newRow("renamed, another file took its old name")
+        << "taken.txt" << "dA" << "rename, take the old name" << "dA" << "renamed taken.txt" << 2;
+    QTest::newRow("renamed to a name a file no record knows holds")
+        << "clash.txt" << "dA" << "rename onto a stray file" << "dA" << "renamed clash.txt" << 2;
+    QTest::newRow("moved to another folder") << "moving.txt" << "dA" << "move" << "dM" << "moving.txt" << 0;
+    QTest::newRow("moved to the bin") << "binned.txt" << "dA" << "bin" << "" << "binned.txt" << 0;
+    QTest::newRow("its folder moved to the bin") << "inside.txt" << "dT" << "bin the folder" << "" << "inside.txt" << 0;
+    QTest::newRow("deleted completely") << "deleted.txt" << "dA" << "delete" << "" << "deleted.txt" << 0;
+    QTest::newRow("record removed") << "removed.txt" << "dA" << "remove" << "" << "" << 0;
+    QTest::newRow("new content in the cloud") << "newer.txt" << "dA" << "new address" << "" << "newer.txt" << 0;
+}
+
+// The record decides where a file goes when its bytes are in, not when it
+// was asked for: the stand-in holds the bytes while the record changes.
+// Nothing at a name is ever replaced, the user's rename stays, and a file
+// put away meanwhile gets nothing placed.
+void TestDownload::changedWhileDownloading()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, folderId);
+    QFETCH(QString, change);
+    QFETCH(QString, landedIn);
+    QFETCH(QString, landedName);
+    QFETCH(int, updateStatus);
+
+    const QMap<QString, QString> folderPaths{{"dA", "/My Folder/Alpha/"}, {"dM", "/My Folder/Moved/"},
+                                             {"dT", "/My Folder/Trashed/"}};
+    const CloudFile f = cloudOnly(name, folderId, "cloud content of " + name.toUtf8());
+    QVERIFY(f.id);
+    const QString id = QString::number(f.id);
+    QVERIFY(m_cloud.fail(QJsonObject{{"mode", "hold"}, {"path", contentPath(f)}}));
+
+    FileDatebaseThread loader;
+    QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
+    QSignalSpy failed(&loader, &FileDatebaseThread::signalFileDownloadFailed);
+    loader.slotDownLoadFile(folderId, f.cloudId, id, name, f.url);
+    QTRY_VERIFY_WITH_TIMEOUT(contentRequests(f) == 1, kWait);
+
+    const QString renamed = QStringLiteral("renamed ") + name;
+    QString otherPath; // a file of someone else's, which must stay as it is
+    if (change.startsWith("rename"))
+        QVERIFY(m_lib.exec("UPDATE file_info SET file_name = ?, updatestatus = 2 WHERE id = ?", {renamed, f.id}));
+    if (change == "rename, take the old name") {
+        otherPath = folderPaths.value(folderId) + name;
+        File other;
+        other.id = ++m_nextId;
+        other.name = name;
+        other.folderId = folderId;
+        other.path = otherPath;
+        QVERIFY(LoaderRows::addFile(m_lib, other));
+    } else if (change == "rename onto a stray file") {
+        otherPath = folderPaths.value(folderId) + renamed;
+    }
+    if (!otherPath.isEmpty())
+        QVERIFY(QxTest::writeFile(userFolder() + otherPath, "someone else's\n"));
+    if (change == "move")
+        QVERIFY(m_lib.exec("UPDATE folder_2_file SET folder_id = 'dM', updatestatus = 2 WHERE file_id = ?", {f.id}));
+    if (change == "bin")
+        QVERIFY(m_lib.exec("UPDATE folder_2_file SET status = 1, updatestatus = 3 WHERE file_id = ?", {f.id}));
+    if (change == "bin the folder")
+        QVERIFY(m_lib.exec("UPDATE folder_info SET status = 1, updatestatus = 3 WHERE id = ?", {folderId}));
+    if (change == "delete")
+        QVERIFY(m_lib.exec("UPDATE folder_2_file SET status = 2, updatestatus = 3 WHERE file_id = ?", {f.id}));
+    if (change == "remove") {
+        QVERIFY(m_lib.exec("DELETE FROM folder_2_file WHERE file_id = ?", {f.id}));
+        QVERIFY(m_lib.exec("DELETE FROM file_info WHERE id = ?", {f.id}));
+    }
+    if (change == "new address")
+        QVERIFY(m_lib.exec("UPDATE file_info SET file_path = ? WHERE id = ?", {f.url + "0", f.id}));
+    const QVariantList before = rowOf(f.id);
+    QVERIFY(m_cloud.clearFailures());
+    QTRY_VERIFY_WITH_TIMEOUT(done.size() + failed.size() > 0, kWait);
+    QCoreApplication::processEvents();
+
+    // The stray file no record knows is kept beside, under a free name.
+    if (change == "rename onto a stray file")
+        otherPath = folderPaths.value(folderId) + str("renamed clash-1.txt");
+    if (!otherPath.isEmpty())
+        QCOMPARE(QxTest::readFile(userFolder() + otherPath), QByteArray("someone else's\n"));
+    const QVariantList record =
+        m_lib.rows(str("SELECT file_name, updatestatus FROM file_info WHERE id = ?"), {f.id}).value(0);
+    QCOMPARE(record.value(0).toString(), landedName);
+    if (landedIn.isEmpty()) {
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().value(0).toString(), id);
+        QCOMPARE(rowOf(f.id), before);
+        QDirIterator left(userFolder() + str("/My Folder"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (left.hasNext())
+            QVERIFY2(QxTest::readFile(left.next()) != f.content, qPrintable(left.filePath()));
+        return;
+    }
+    const QString stored = folderPaths.value(landedIn) + landedName;
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(done.size(), 1);
+    QCOMPARE(done.first(), (QVariantList{id, userFolder() + stored, landedIn, f.cloudId, str("double_click")}));
+    QCOMPARE(QxTest::readFile(userFolder() + stored), f.content);
+    const QVariantList row = rowOf(f.id);
+    QCOMPARE(row.value(0).toString(), stored);
+    QCOMPARE(row.value(1).toInt(), 0);
+    QCOMPARE(record.value(1).toInt(), updateStatus);
+}
+
+void TestDownload::placementNeverReplaces_data()
+{
+    QTest::addColumn<QString>("written"); // "unnamed", "hidden" (a file system without unnamed
+                                          // files) or "elsewhere" (another file system than the name's)
+    QTest::addColumn<QString>("there");   // what is at the name already
+    for (const char* written : {"unnamed", "hidden", "elsewhere"}) {
+        for (const char* there : {"nothing", "a file", "a link that leads nowhere", "a folder"})
+            QTest::addRow("%s, %s there", written, there) << str(written) << str(there);
+    }
+}
+
+// The bytes of a download take their name in one step: whatever is at the
+// name, even what a look just before would have missed, stays. Until then
+// no listing of the folder shows them, and nothing of them is left behind.
+void TestDownload::placementNeverReplaces()
+{
+    QFETCH(QString, written);
+    QFETCH(QString, there);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString targetDir = dir.path();
+    std::unique_ptr<QTemporaryDir> otherSystem;
+    if (written == "elsewhere") {
+        if (QStorageInfo(QStringLiteral("/dev/shm")).device() == QStorageInfo(dir.path()).device())
+            QSKIP("no second file system at /dev/shm");
+        otherSystem.reset(new QTemporaryDir(str("/dev/shm/qx-placement-XXXXXX")));
+        QVERIFY(otherSystem->isValid());
+        targetDir = otherSystem->path();
+    }
+    const QString target = targetDir + str("/report.pdf");
+    IncomingFile::Ptr bytes = IncomingFile::create(dir.path(), written != "hidden");
+    QVERIFY(bytes);
+    QCOMPARE(bytes->file().write("downloaded"), qint64(10));
+    QVERIFY(bytes->finish());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+    if (there == "a file")
+        QVERIFY(QxTest::writeFile(target, "the user's"));
+    if (there == "a link that leads nowhere")
+        QVERIFY(QFile::link(targetDir + str("/nowhere"), target));
+    if (there == "a folder")
+        QVERIFY(QDir().mkpath(target));
+    const IncomingFile::Placed placed = bytes->placeAt(target);
+    bytes.reset();
+    if (there == "nothing") {
+        QVERIFY(placed == IncomingFile::Placed::Yes);
+        QCOMPARE(QxTest::readFile(target), QByteArray("downloaded"));
+    } else {
+        QVERIFY(placed == IncomingFile::Placed::NameTaken);
+    }
+    if (there == "a file")
+        QCOMPARE(QxTest::readFile(target), QByteArray("the user's"));
+    if (there == "a link that leads nowhere")
+        QCOMPARE(QFileInfo(target).symLinkTarget(), targetDir + str("/nowhere"));
+    if (there == "a folder")
+        QVERIFY(QFileInfo(target).isDir());
+    const QStringList expected = written == "elsewhere" ? QStringList() : QStringList{str("report.pdf")};
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             expected);
 }
 
 void TestDownload::onlyCloudAddressesFetched_data()

@@ -36,6 +36,8 @@ private slots:
     void pullsLibrary();
     void failureModes_data();
     void failureModes();
+    void answersKeptInFiles_data();
+    void answersKeptInFiles();
     void connectionLoss();
     void nameClashes_data();
     void nameClashes();
@@ -258,6 +260,66 @@ void TestPull::failureModes()
     QVERIFY(driver.pull());
     QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
     QCOMPARE(picture(m_lib), m_reference);
+}
+
+void TestPull::answersKeptInFiles_data()
+{
+    QTest::addColumn<qint64>("libraryLimit"); // 0: none
+    QTest::addColumn<bool>("folderUsable");   // where answers are kept can hold files
+    // How the refusal begins; empty: the pass brings the whole library.
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("every answer kept in a file") << qint64(0) << true << QString();
+    QTest::newRow("answers too large to take in") << qint64(16) << true << "The reply is larger than 16 bytes";
+    QTest::newRow("no place to keep the answers") << qint64(0) << false << "The reply could not be stored in ";
+}
+
+// Library answers larger than is held in memory come through files and are
+// read from there, stage by stage, as the library they hold. An answer that
+// cannot be taken in is refused with a reason the rounds pass on; nothing
+// of the library is lost, and the next pass brings it whole.
+void TestPull::answersKeptInFiles()
+{
+    QFETCH(qint64, libraryLimit);
+    QFETCH(bool, folderUsable);
+    QFETCH(QString, refusal);
+    const QString kept = m_lib.root() + QStringLiteral("/kept");
+    QVERIFY(QDir().mkpath(kept));
+    // Every library answer is larger than this.
+    NetHelper::setSpoolThreshold(1);
+    NetHelper::setReplyLimits(0, libraryLimit);
+    NetHelper::setSpoolFolder(folderUsable ? kept : kept + QStringLiteral("/missing"));
+    const auto restore = qScopeGuard([] {
+        NetHelper::setSpoolThreshold(0);
+        NetHelper::setReplyLimits(0, 0);
+        NetHelper::setSpoolFolder(QString());
+    });
+
+    QVERIFY(freshClient(QString(QTest::currentDataTag()).replace(' ', '-'), m_user));
+    QSignalSpy files(Helper::getInstance(), &Helper::signalExternalHttpFile);
+    QSignalSpy refusals(Helper::getInstance(), &Helper::signalExternalHttpRefused);
+    PullDriver driver;
+    QVERIFY(driver.pull());
+    QCOMPARE(driver.signalsSeen(), PullDriver::fullPass());
+    if (refusal.isEmpty()) {
+        QCOMPARE(files.count(), 6);
+        QCOMPARE(refusals.count(), 0);
+        QCOMPARE(picture(m_lib), m_reference);
+    } else {
+        QCOMPARE(files.count(), 0);
+        QCOMPARE(refusals.count(), 6);
+        for (const QList<QVariant>& args : qAsConst(refusals))
+            QVERIFY2(args.value(1).toString().startsWith(refusal), qPrintable(args.value(1).toString()));
+        QCOMPARE(m_lib.scalar("SELECT count(*) FROM file_info").toInt(), 0);
+
+        NetHelper::setReplyLimits(0, 0);
+        NetHelper::setSpoolFolder(kept);
+        QVERIFY(driver.pull());
+        QCOMPARE(picture(m_lib), m_reference);
+    }
+    // Nothing is left where the answers were kept.
+    files.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList(), kWait);
 }
 
 // When the network is gone (a failed request and a failed probe) a running

@@ -4,6 +4,8 @@
 #include "tests/sync/tst_pull_support.h"
 
 #include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QThreadPool>
 
 using namespace PullTest;
 
@@ -79,6 +81,8 @@ private slots:
     void envelopeTest_data();
     void envelopeTest();
     void passLifecycle();
+    void answerReadElsewhere_data();
+    void answerReadElsewhere();
     void writersStayOnTheirThread();
     void folderMerge_data();
     void folderMerge();
@@ -115,39 +119,86 @@ void TestPullWriters::resetLibrary()
 void TestPullWriters::envelopeTest_data()
 {
     QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("body");
+    QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("written");
     QTest::addColumn<bool>("logged");
+    QTest::addColumn<int>("elementLimit"); // 0: the default
+    QTest::addColumn<bool>("unreadable");   // said to be too large to read
 
     const QString two = QStringLiteral("[%1, %2]").arg(folderJson("qxA", "A"), folderJson("qxBB", "B"));
-    QTest::newRow("two folders") << 200 << envelope(two) << 2 << false;
-    QTest::newRow("elements that are no objects are skipped")
-        << 200 << envelope(QStringLiteral("[\"x\", 5, %1, %2]").arg(folderJson("qxA", "A"), folderJson("qxBB", "B")))
-        << 2 << false;
-    QTest::newRow("empty data") << 200 << envelope("[]") << 0 << false;
-    QTest::newRow("refused") << 200 << envelope(two, "false") << 0 << true;
-    QTest::newRow("status as a number") << 200 << envelope(two, "1") << 0 << false;
-    QTest::newRow("data not an array") << 200 << envelope(folderJson("qxA", "A")) << 0 << false;
-    QTest::newRow("not JSON") << 200 << QStringLiteral("<html>") << 0 << false;
-    QTest::newRow("HTTP error") << 500 << envelope(two) << 0 << false;
+    auto row = [](const char* name, int code, const QString& body, int written, bool logged = false) {
+        QTest::newRow(name) << code << body.toUtf8() << written << logged << 0 << false;
+    };
+    row("two folders", 200, envelope(two), 2);
+    row("elements that are no objects are skipped", 200,
+        envelope(QStringLiteral("[\"x\", 5, [1, {}], %1, %2]").arg(folderJson("qxA", "A"), folderJson("qxBB", "B"))), 2);
+    row("empty data", 200, envelope("[]"), 0);
+    row("refused", 200, envelope(two, "false"), 0, true);
+    row("status as a number", 200, envelope(two, "1"), 0);
+    row("data not an array", 200, envelope(folderJson("qxA", "A")), 0);
+    row("not JSON", 200, QStringLiteral("<html>"), 0);
+    row("HTTP error", 500, envelope(two), 0);
+    row("data before status", 200, QStringLiteral("{\"data\": %1, \"msg\": \"\", \"status\": true}").arg(two), 2);
+    row("members given twice count with the last", 200,
+        QStringLiteral("{\"status\": false, \"data\": [], \"status\": true, \"data\": %1}").arg(two), 2);
+    // A text that ends in an escaped backslash, in a member the record has no use for.
+    QString lastEscaped = folderJson("qxBB", "B");
+    lastEscaped.insert(1, QStringLiteral("\"note\": \"}]\\\\\", "));
+    row("brackets, quotes and escapes inside texts", 200,
+        envelope(QStringLiteral("[%1, %2]").arg(folderJson("qxA", "A}]\\\"{["), lastEscaped)), 2);
+    row("a byte order mark in front", 200, QStringLiteral("\uFEFF") + envelope(two), 2);
+    row("blanks everywhere", 200,
+        QStringLiteral(" \r\n{ \"status\" :\ttrue , \"data\" : [ %1 ,\n %2 ] } \n").arg(folderJson("qxA", "A"),
+                                                                                          folderJson("qxBB", "B")),
+        2);
+    row("garbage after the answer", 200, envelope(two) + QStringLiteral(" x"), 0);
+    row("a comma too many", 200, envelope(QStringLiteral("[%1, ]").arg(folderJson("qxA", "A"))), 0);
+    row("an element that does not parse", 200,
+        envelope(QStringLiteral("[%1, {\"a\": tru}]").arg(folderJson("qxA", "A"))), 0);
+    row("a string without its end", 200, QStringLiteral("{\"status\": true, \"data\": [\"abc"), 0);
+    row("an answer cut short", 200, envelope(two).left(envelope(two).size() / 2), 0);
+    // The body handed on ends at its first NUL byte.
+    QTest::newRow("a NUL byte ends the answer")
+        << 200 << envelope(two).toUtf8() + QByteArray("\0garbage", 8) << 2 << false << 0 << false;
+    QTest::newRow("an element too large to read")
+        << 200 << envelope(two).toUtf8() << 0 << false << 64 << true;
 }
 
-// Whatever the reply, a running pass counts the stage as done and moves on.
+// Whatever the reply, a running pass counts the stage as done and moves on;
+// an answer held in memory and one kept in a file read alike.
 void TestPullWriters::envelopeTest()
 {
     QFETCH(int, code);
-    QFETCH(QString, body);
+    QFETCH(QByteArray, body);
     QFETCH(int, written);
     QFETCH(bool, logged);
+    QFETCH(int, elementLimit);
+    QFETCH(bool, unreadable);
+    EnvelopeReader::setElementLimit(elementLimit);
+    const auto restore = qScopeGuard([] { EnvelopeReader::setElementLimit(0); });
+    const QString url = QStringLiteral("https://127.0.0.1:1/dataSync/pullFolderInfo");
 
-    SysnThread sync;
-    QSignalSpy stageEnds(&sync, &SysnThread::signalSysnFolderEnd);
-    const int logSize = m_lib.logText().size();
-    sync.setStart();
-    sync.slotExternalHttp("https://127.0.0.1:1/dataSync/pullFolderInfo", code, body);
-    QCOMPARE(stageEnds.count(), 1);
-    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id LIKE 'qxA%' OR id LIKE 'qxB%'").toInt(), written);
-    QCOMPARE(m_lib.logText().mid(logSize).contains("pullFolderInfo ServerError:boom"), logged);
+    for (const bool inFile : {false, true}) {
+        resetLibrary();
+        SysnThread sync;
+        QSignalSpy stageEnds(&sync, &SysnThread::signalSysnFolderEnd);
+        QSignalSpy tooLarge(&sync, &SysnThread::signalSysnAnswerUnreadable);
+        const int logSize = m_lib.logText().size();
+        sync.setStart();
+        if (inFile) {
+            ReplyFile file(new QTemporaryFile);
+            QVERIFY(file->open() && file->write(body) == body.size() && file->flush());
+            sync.slotExternalHttpFile(url, code, file);
+            QVERIFY(stageEnds.count() == 1 || stageEnds.wait(20000));
+        } else {
+            sync.slotExternalHttpData(url, code, body);
+        }
+        QCOMPARE(stageEnds.count(), 1);
+        QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id LIKE 'qxA%' OR id LIKE 'qxB%'").toInt(),
+                 written);
+        QCOMPARE(m_lib.logText().mid(logSize).contains("pullFolderInfo ServerError:boom"), logged);
+        QCOMPARE(tooLarge.count(), unreadable ? 1 : 0);
+    }
 }
 
 void TestPullWriters::passLifecycle()
@@ -207,6 +258,66 @@ void TestPullWriters::passLifecycle()
 }
 
 // The connection belongs to the thread that owns the synchroniser.
+void TestPullWriters::answerReadElsewhere_data()
+{
+    QTest::addColumn<QString>("meanwhile"); // what happens before its records are back
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("stageEnds");
+
+    QTest::newRow("nothing") << "" << true << true;
+    QTest::newRow("a new pass begun") << "new pass" << true << false;
+    QTest::newRow("the network lost") << "lost" << true << false;
+    QTest::newRow("the synchroniser gone") << "gone" << false << false;
+    QTest::newRow("a second answer in") << "second" << true << true;
+}
+
+// An answer kept in a file is read on a pool thread while the window goes
+// on: it belongs to the pass during which it came, is written after the
+// changes made meanwhile, and answers behind it wait their turn.
+void TestPullWriters::answerReadElsewhere()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, written);
+    QFETCH(bool, stageEnds);
+    const QString base = QStringLiteral("https://127.0.0.1:1/dataSync/");
+    const QByteArray body = envelope(QStringLiteral("[%1]").arg(folderJson("qxA", "A"))).toUtf8();
+    ReplyFile file(new QTemporaryFile);
+    QVERIFY(file->open() && file->write(body) == body.size() && file->flush());
+
+    auto sync = std::make_unique<SysnThread>();
+    QSignalSpy folderEnds(sync.get(), &SysnThread::signalSysnFolderEnd);
+    QSignalSpy fileEnds(sync.get(), &SysnThread::signalSysnFileEnd);
+    sync->setStart();
+    sync->slotExternalHttpFile(base + "pullFolderInfo", 200, file);
+    // Nothing has come back yet: that takes the event loop.
+    if (meanwhile == QLatin1String("new pass")) {
+        sync->setStart();
+    } else if (meanwhile == QLatin1String("lost")) {
+        emit Helper::getInstance()->signalExternalHttpConnect(false);
+    } else if (meanwhile == QLatin1String("gone")) {
+        sync.reset();
+    } else if (meanwhile == QLatin1String("second")) {
+        // Written after the first, which it finds in place.
+        sync->slotExternalHttpData(base + "pullFileInfo", 200, envelope("[]").toUtf8());
+        QCOMPARE(fileEnds.count(), 0);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    if (stageEnds) {
+        QTRY_COMPARE_WITH_TIMEOUT(folderEnds.count(), 1, 20000);
+    } else {
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(folderEnds.count(), 0);
+    }
+    if (meanwhile == QLatin1String("second"))
+        QTRY_COMPARE_WITH_TIMEOUT(fileEnds.count(), 1, 20000);
+    QCOMPARE(m_lib.scalar("SELECT count(*) FROM folder_info WHERE id = 'qxA'").toInt(), written ? 1 : 0);
+    // The file goes with the last holder.
+    const QString path = file->fileName();
+    sync.reset();
+    file.reset();
+    QVERIFY(!QFileInfo::exists(path));
+}
+
 void TestPullWriters::writersStayOnTheirThread()
 {
     SysnThread sync;

@@ -1,9 +1,12 @@
 // The thumbnail loader on a real library: exactly the requested rows get
-// their stored thumbnails, which names and data give one, a request that
-// replaces another while an item is being loaded, stopping, and an idle
-// loader that costs no processor time.
+// their stored thumbnails, which names and data give one, the thumbnails it
+// makes for picture files recorded without one, a request that replaces
+// another while an item is being loaded, stopping, and an idle loader that
+// costs no processor time.
 #include "core/commonfunc.h"
+#include "core/companionprogram.h"
 #include "sync/picdatebasethread.h"
+#include "tests/fakes/fakecompanion.h"
 #include "tests/library/userlibrary.h"
 #include "tests/sync/loaderrows.h"
 
@@ -11,6 +14,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +86,9 @@ private slots:
     void exactRange();
     void whichRows_data();
     void whichRows();
+    void missingThumbnailMade_data();
+    void missingThumbnailMade();
+    void stopWhileMakingOne();
     void requestReplacedMidItem();
     void stopEndsTheLoop();
     void idleCostsNoCore();
@@ -91,6 +98,8 @@ private:
     // after stop().
     QPointer<PicDateBaseThread> startLoader();
     QString add(const QString& name, const QByteArray& thumb);
+    // The conversion program the loader runs for a PDF.
+    QString converterPath() const { return CommonFunc::getTheSoftPath() + QStringLiteral("/Papyrant/Papyrant"); }
 
     UserLibrary m_lib;
     int m_nextId = 1000;
@@ -195,6 +204,109 @@ void TestThumbLoader::whichRows()
     QCOMPARE(idsOf(pictures), expected);
     loader->stop();
     QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+}
+
+void TestThumbLoader::missingThumbnailMade_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("content"); // picture, pdf, garbage or none (no file)
+    QTest::addColumn<QString>("stored");  // the record's path; empty: in My Documents
+    QTest::addColumn<QString>("cloudId");
+    QTest::addColumn<int>("updateStatus");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<int>("updateAfter");
+    QTest::newRow("picture not pushed yet") << "late.png" << "picture" << "" << "" << 1 << true << 1;
+    // Pushed without it: the picture goes out with the next push.
+    QTest::newRow("picture the cloud has without one") << "pushed.jpg" << "picture" << "" << "9001" << 0 << true << 2;
+    QTest::newRow("PDF") << "late.pdf" << "pdf" << "" << "" << 1 << true << 1;
+    QTest::newRow("file not on disk") << "gone.png" << "none" << "" << "" << 1 << false << 1;
+    QTest::newRow("picture that cannot be read") << "damaged.png" << "garbage" << "" << "" << 1 << false << 1;
+    QTest::newRow("only in the cloud") << "remote.png" << "none" << "https://127.0.0.1/files/remote.png" << "9002"
+                                       << 0 << false << 0;
+    // A picture lies there, but the record must not reach it.
+    QTest::newRow("path leading out of the user's folder")
+        << "outside.png" << "picture" << "/My Folder/../../outside.png" << "" << 1 << false << 1;
+}
+
+// A picture file recorded without a thumbnail (its import was cut short)
+// gets one when its row comes into view: shown, and stored with the record.
+void TestThumbLoader::missingThumbnailMade()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, content);
+    QFETCH(QString, stored);
+    QFETCH(QString, cloudId);
+    QFETCH(int, updateStatus);
+    QFETCH(bool, made);
+    QFETCH(int, updateAfter);
+    QFile::remove(converterPath());
+    QDir().mkpath(QFileInfo(converterPath()).path());
+    QVERIFY(QFile::link(QxTest::stageDir() + QStringLiteral("/Papyrant/Papyrant"), converterPath()));
+
+    File f;
+    f.id = ++m_nextId;
+    f.name = name;
+    f.folderId = QStringLiteral("qx0000001");
+    f.path = stored.isEmpty() ? QStringLiteral("/My Folder/My Documents/") + name : stored;
+    f.cloudId = cloudId;
+    f.updateStatus = updateStatus;
+    QVERIFY(LoaderRows::addFile(m_lib, f));
+    const QString id = QString::number(f.id);
+    const QString file = QDir::cleanPath(m_lib.userFolder() + f.path);
+    QDir().mkpath(QFileInfo(file).path());
+    if (content == QLatin1String("picture")) {
+        QImage picture(QSize(320, 200), QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(file));
+    }
+    else if (content == QLatin1String("pdf"))
+        QVERIFY(QxTest::writeFile(file, "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                        "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                        "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+                                        "trailer<</Root 1 0 R>>\n%%EOF\n"));
+    else if (content == QLatin1String("garbage"))
+        QVERIFY(QxTest::writeFile(file, "no picture in here"));
+
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+    loader->SlotAddPic({id, m_sentinel}, 0, 2, 2, {0, 0});
+    QTRY_VERIFY_WITH_TIMEOUT(idsOf(pictures).contains(m_sentinel), kWait);
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+
+    const QStringList expected = made ? QStringList{id, m_sentinel} : QStringList{m_sentinel};
+    QCOMPARE(idsOf(pictures), expected);
+    const QList<QVariantList> row = m_lib.rows(
+        QStringLiteral("SELECT file_thumb_base, updatestatus FROM file_info WHERE id = ?;"), {f.id});
+    QCOMPARE(row.size(), 1);
+    QCOMPARE(!row.first().at(0).toString().isEmpty(), made);
+    QCOMPARE(row.first().at(1).toInt(), updateAfter);
+    if (made)
+        QVERIFY(!QImage::fromData(QByteArray::fromBase64(row.first().at(0).toByteArray())).isNull());
+}
+
+// A view that goes while a PDF's thumbnail is being made does not wait for
+// the conversion program: the loader ends at once and stores nothing.
+void TestThumbLoader::stopWhileMakingOne()
+{
+    FakeCompanion converter;
+    QVERIFY(converter.placeIdle(converterPath()));
+    // Only a stop can end the run.
+    CompanionProgram::setConversionWaitsForTests(10 * 60 * 1000, 0);
+    const auto restore = qScopeGuard([] { CompanionProgram::setConversionWaitsForTests(0, 0); });
+    const QString id = add(QStringLiteral("held.pdf"), QByteArray());
+    QVERIFY(QxTest::writeFile(m_lib.userFolder() + QStringLiteral("/My Folder/My Documents/held.pdf"), "%PDF-1.4"));
+
+    QPointer<PicDateBaseThread> loader = startLoader();
+    QSignalSpy pictures(loader.data(), &PicDateBaseThread::SignalSetPic);
+    loader->SlotAddPic({id}, 0, 1, 1, {0});
+    QTRY_VERIFY_WITH_TIMEOUT(converter.ran(), kWait);
+    loader->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), kWait);
+    QCOMPARE(pictures.size(), 0);
+    const QList<QVariantList> row =
+        m_lib.rows(QStringLiteral("SELECT file_thumb_base FROM file_info WHERE id = ?;"), {id});
+    QCOMPARE(row.value(0).value(0).toString(), QString());
 }
 
 void TestThumbLoader::requestReplacedMidItem()

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -63,6 +65,8 @@ private slots:
     void init();
     void cleanup();
     void okGivesDownloadsFirst();
+    void offersOnlyAFolderThatIsThere_data();
+    void offersOnlyAFolderThatIsThere();
     void chooseFolder_data();
     void chooseFolder();
     void documents_data();
@@ -118,6 +122,46 @@ void TestDownLoadWidget::okGivesDownloadsFirst()
     QTest::mouseClick(push("DownLoadOKButton"), Qt::LeftButton);
     QCOMPARE(m_log->names, QStringList({"path " + downloads, "close"}));
     QVERIFY(!m_dialog->isVisible());
+}
+
+void TestDownLoadWidget::offersOnlyAFolderThatIsThere_data()
+{
+    QTest::addColumn<bool>("downloadsGone"); // else the folder chosen last is gone
+    QTest::newRow("a new account without a Downloads folder") << true;
+    QTest::newRow("the folder chosen last was removed") << false;
+}
+
+// The dialog never offers a folder that is not there: the desktop stands
+// in for a missing Downloads folder, and the Downloads folder for a chosen
+// one that went away before the next download.
+void TestDownLoadWidget::offersOnlyAFolderThatIsThere()
+{
+    QFETCH(bool, downloadsGone);
+    const QString downloads = CommonFunc::getDownloadLocation();
+    const QString desktop = CommonFunc::getDesktopLocation();
+    QVERIFY(QDir().mkpath(desktop));
+    const auto restore = qScopeGuard([&downloads] { QDir().mkpath(downloads); });
+    if (downloadsGone) {
+        QVERIFY(QDir(downloads).removeRecursively());
+        delete m_dialog;
+        m_dialog = new DownLoadWidget(&m_parent);
+    } else {
+        const QString stick = m_dir.filePath(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(stick));
+        {
+            FolderDialogAnswer answer(stick);
+            QTest::mouseClick(folderButton(), Qt::LeftButton);
+        }
+        QCOMPARE(field()->text(), stick);
+        QVERIFY(QDir(stick).removeRecursively());
+    }
+    const QString expected = downloadsGone ? desktop : downloads;
+    QSignalSpy chosen(m_dialog, &DownLoadWidget::signalDownLoadPath);
+    m_dialog->show();
+    QCOMPARE(field()->text(), expected);
+    QTest::mouseClick(push("DownLoadOKButton"), Qt::LeftButton);
+    QCOMPARE(chosen.value(0).value(0).toString(), expected);
+    QVERIFY(QFileInfo(expected).isDir());
 }
 
 void TestDownLoadWidget::chooseFolder_data()

@@ -100,6 +100,10 @@
         <translation>“%1”已移动，但原文件无法从磁盘删除；将在下次启动时删除。</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; was moved, but the original could not be removed from the disk; it stays there as a copy the library does not show.</source>
+        <translation>“%1”已移动，但原文件无法从磁盘删除；它作为文件库中不显示的副本留在原处。</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; could not be restored: the folder it belongs in can no longer be found. It stays in the recycle bin.</source>
         <translation>“%1”无法还原：找不到它所属的文件夹。它仍留在回收站中。</translation>
     </message>
