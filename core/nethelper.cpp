@@ -244,11 +244,9 @@ const QList<QSslCertificate>& extraRoots()
 // Managers must go before the application object: a network manager that
 // outlives it tears down its connections without an event loop or a thread
 // to run on. Every initialised NetHelper registers here (GUI thread only).
-QSet<NetHelper*>& liveHelpers()
-{
-    static QSet<NetHelper*> helpers;
-    return helpers;
-}
+// The program's own helper is a global that goes at exit, after this set
+// (made later, at its init) is gone: it asks first.
+Q_GLOBAL_STATIC(QSet<NetHelper*>, liveHelpers)
 
 bool postRoutineAdded = false;
 
@@ -261,19 +259,22 @@ NetHelper::NetHelper(QObject* parent)
 
 NetHelper::~NetHelper()
 {
-    liveHelpers().remove(this);
+    if (!liveHelpers.isDestroyed())
+        liveHelpers->remove(this);
 }
 
 void NetHelper::releaseAllManagers()
 {
-    const QSet<NetHelper*> helpers = liveHelpers();
+    if (liveHelpers.isDestroyed())
+        return;
+    const QSet<NetHelper*> helpers = *liveHelpers;
     for (NetHelper* helper : helpers) {
         delete helper->m_manager;
         helper->m_manager = nullptr;
         // Not made again by a late request: the application is going.
         helper->m_initialised = false;
     }
-    liveHelpers().clear();
+    liveHelpers->clear();
     postRoutineAdded = false;
 }
 
@@ -292,7 +293,7 @@ bool NetHelper::init(void (*callback)(QNetworkReply*))
     // The TLS settings go onto each request as it is handed out or sent:
     // building them loads the TLS library, which start-up need not wait for.
     m_request.setTransferTimeout(transferTimeout());
-    liveHelpers().insert(this);
+    liveHelpers->insert(this);
     if (QCoreApplication::instance() && !postRoutineAdded) {
         qAddPostRoutine(&NetHelper::releaseAllManagers);
         postRoutineAdded = true;

@@ -84,6 +84,13 @@ public:
     // that takes its answers whole.
     static QByteArray wholeBody(const ReplyFile& file);
 
+    // Deletes the managers of every initialised helper, for good. Runs while
+    // the application object is being destroyed; a program that ends with
+    // exit() while it still lives calls it first, so that no manager (nor
+    // the TLS connections it holds) is left for the destructors of statics,
+    // which run after the TLS library's own end.
+    static void releaseAllManagers();
+
 signals:
     void signalDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void signalUploadProgress(qint64 bytesSent, qint64 bytesTotal);
@@ -98,8 +105,6 @@ private:
     // Cuts the reply off once it grows, or announces to grow, beyond the
     // limit of its address, and moves a large library answer to a file.
     static void watchSize(QNetworkReply* reply);
-    // Runs while the application object is being destroyed.
-    static void releaseAllManagers();
     // The manager, made on first use once init ran; nullptr before init.
     QNetworkAccessManager* manager();
 

@@ -94,6 +94,11 @@ public:
     FileItemModel* model() const { return m_model; }
     // True once the view loader of the view shown has delivered every row.
     bool isLoaded() const { return m_loaded; }
+    // Ends the pane's loader threads (view, thumbnails, downloads), each
+    // with a bounded wait, for a program about to end; false when one of
+    // them was still busy and left to end on its own. The pane shows no
+    // more rows or thumbnails afterwards.
+    bool stopLoaders();
     // How long the pane waits for cloud downloads while the downloads say
     // nothing (no start, no bytes, no arrival, no failure) before the
     // commands behind them give up with a message.
@@ -218,7 +223,9 @@ private:
     void onBreadcrumbClicked(VLabel* label);
     void onSelectionChanged(const QItemSelection& selected);
     void requestVisibleThumbnails();
-    void dropViewLoader();
+    // False when the loader was still busy after a bounded wait and was
+    // left to end on its own.
+    bool dropViewLoader();
     // The rows' data column by column, for a new row built from a loader item.
     QList<QStandardItem*> rowFor(QStandardItem* item) const;
     bool mergeReloaded(QStandardItem* item);

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -123,10 +124,15 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         if (load == m_load)
             rowsChanged(true);
     });
-    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, this,
-            [this, load](QStandardItem* item, const QString& folderId) {
-                if (load == m_load)
-                    slotAddModelitem(item, folderId);
+    // The rows on their way belong to whoever receives them. The pane may
+    // go before they arrive, and the events bringing them with it: they come
+    // to a receiver of their own, which goes after the loader's last row.
+    auto* rows = new QObject;
+    connect(m_viewLoader, &QThread::finished, rows, &QObject::deleteLater);
+    connect(m_viewLoader, &FileDatebaseThread::signalAddItem, rows,
+            [pane = QPointer<FileWidget>(this), load](QStandardItem* item, const QString& folderId) {
+                if (pane && load == pane->m_load)
+                    pane->slotAddModelitem(item, folderId);
                 else
                     delete item;
             });
@@ -148,20 +154,33 @@ void FileWidget::setFolderId(QString folderId, ToolBarType type, bool reload)
         giveListTheKeys(false);
 }
 
-void FileWidget::dropViewLoader()
+bool FileWidget::dropViewLoader()
 {
     if (!m_viewLoader)
-        return;
+        return true;
     FileDatebaseThread* old = m_viewLoader;
     m_viewLoader = nullptr;
     disconnect(old, nullptr, this, nullptr);
-    old->stop();
+    bool ended = old->stop();
     old->quit();
     if (old->wait(kLoaderWaitMs)) {
         delete old;
-        return;
+        return ended;
     }
     connect(old, &QThread::finished, old, &QObject::deleteLater);
+    return false;
+}
+
+bool FileWidget::stopLoaders()
+{
+    // The thumbnail loader deletes itself once its loop has ended, through
+    // an event: none runs before this returns, so it is there to wait for.
+    PicDateBaseThread* thumbs = m_thumbLoader;
+    initVerticalScrollBarConnect(false);
+    const bool thumbsEnded = !thumbs || thumbs->wait(kLoaderWaitMs);
+    const bool viewEnded = dropViewLoader();
+    const bool downloadsEnded = !m_downloads || m_downloads->stop();
+    return thumbsEnded && viewEnded && downloadsEnded;
 }
 
 void FileWidget::setShowType(ToolBarType type)

@@ -4,6 +4,7 @@
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
 #include "filebrowser/jobs/filejobs.h"
@@ -43,6 +44,8 @@ namespace {
 // A new main window syncs after its first show; sign-out arms it again.
 bool m_firstSync = true;
 Helper* mmainHelper = nullptr;
+// Set when closing left one of our threads running past its bounded wait.
+bool threadsLeftRunning = false;
 
 constexpr int kFirstRoundDelayMs = 500;
 constexpr int kTeardownEventsMs = 100;
@@ -51,9 +54,13 @@ void endProcess(int code)
 {
     // A library job that outlived the bounded wait would hold up an orderly
     // exit (the thread pool waits for its threads): its step is settled from
-    // the journal at the next sign-in instead.
-    if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+    // the journal at the next sign-in instead. Any other thread of ours
+    // still running would meet the program's and the toolkit's statics
+    // while exit() takes them apart.
+    if (threadsLeftRunning || QThreadPool::globalInstance()->activeThreadCount() > 0)
         std::_Exit(code);
+    // What the application object's end would do, had it one.
+    NetHelper::releaseAllManagers();
     std::exit(code);
 }
 
@@ -424,10 +431,9 @@ bool MainWindow::stopLibraryJobs()
     return QThreadPool::globalInstance()->waitForDone(left()) && done;
 }
 
-void MainWindow::retireSynchronisers()
+bool MainWindow::retireSynchronisers()
 {
-    if (m_rounds)
-        m_rounds->retire(kThreadWaitMs);
+    return !m_rounds || m_rounds->retire(kThreadWaitMs);
 }
 
 void MainWindow::slotBtnMinClicked()
@@ -734,6 +740,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
-    retireSynchronisers();
+    // Every thread of ours ends before exit() destroys what they use.
+    const bool synchronisersEnded = retireSynchronisers();
+    const bool loadersEnded = !m_fileWidget || m_fileWidget->stopLoaders();
+    if (!loadersEnded)
+        QXLOG_WARN("A loader of the file pane was still running when the main window closed.");
+    threadsLeftRunning = !synchronisersEnded || !loadersEnded;
     processExit()(0);
 }

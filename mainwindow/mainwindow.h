@@ -121,8 +121,9 @@ private:
     // the library changed since they were built, and the view shown reloaded.
     void reloadViews();
     // Stops the synchronisers and waits for them (bounded); a thread still
-    // running afterwards deletes itself once it finishes.
-    void retireSynchronisers();
+    // running afterwards deletes itself once it finishes. False when one
+    // was still running.
+    bool retireSynchronisers();
 
     // Rounds (what the window shows of them).
     void connectRounds();

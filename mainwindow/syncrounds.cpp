@@ -71,27 +71,30 @@ SyncRounds::~SyncRounds()
     retire();
 }
 
-void SyncRounds::retire(int waitMs)
+bool SyncRounds::retire(int waitMs)
 {
     dropContinuations();
     m_phase = Phase::Idle;
     const auto stopAndDelete = [this, waitMs](QThread* thread) {
         if (!thread)
-            return;
+            return true;
         thread->disconnect(this);
-        if (thread->wait(waitMs))
+        if (thread->wait(waitMs)) {
             delete thread;
-        else
-            QXLOG_WARN("A synchroniser is still running at teardown; it goes when it finishes.");
+            return true;
+        }
+        QXLOG_WARN("A synchroniser is still running at teardown; it goes when it finishes.");
+        return false;
     };
     if (m_sysn)
         m_sysn->stop();
-    stopAndDelete(m_sysn);
+    const bool pullEnded = stopAndDelete(m_sysn);
     if (m_upload)
         m_upload->stop();
-    stopAndDelete(m_upload);
+    const bool pushEnded = stopAndDelete(m_upload);
     m_sysn = nullptr;
     m_upload = nullptr;
+    return pullEnded && pushEnded;
 }
 
 void SyncRounds::setStorage(double used, double granted)

@@ -73,8 +73,9 @@ public:
 
     // Stops both synchronisers and waits for each at most waitMs. A thread
     // that has not finished by then deletes itself when it does: deleting a
-    // running thread would abort the process.
-    void retire(int waitMs = 3000);
+    // running thread would abort the process. False when one was still
+    // running.
+    bool retire(int waitMs = 3000);
 
 signals:
     void roundStarted(int round, bool pushFirst);

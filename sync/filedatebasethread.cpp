@@ -49,6 +49,8 @@ constexpr int kMaxNumberedNames = 10000;
 // full screen in either display mode), and how long it waits for that: a
 // GUI thread that waits for the pass itself never answers.
 constexpr int kFirstRows = 100;
+// A plain pointer: a loader may still be running while the program ends.
+std::atomic<FileDatebaseThread::RowHook> rowHook{nullptr};
 constexpr std::chrono::milliseconds kFirstPaintWait{500};
 
 // The suffixes the type icons tell apart; every other file shares one icon.
@@ -418,11 +420,11 @@ FileDatebaseThread::~FileDatebaseThread()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
-void FileDatebaseThread::stop()
+bool FileDatebaseThread::stop()
 {
     m_isStop.store(1);
     m_catchUp.cancel();
-    releaseDownloadWorker();
+    return releaseDownloadWorker();
 }
 
 void FileDatebaseThread::run()
@@ -483,12 +485,12 @@ void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& fo
         Qt::QueuedConnection);
 }
 
-void FileDatebaseThread::releaseDownloadWorker()
+bool FileDatebaseThread::releaseDownloadWorker()
 {
     DownloadFileThread* worker = m_downloadThread;
     m_downloadThread = nullptr;
     if (!worker)
-        return;
+        return true;
     // No quit(): the worker runs no event loop of its own, and quitting its
     // thread would end the local loop a download waits in.
     worker->stop();
@@ -500,7 +502,7 @@ void FileDatebaseThread::releaseDownloadWorker()
             QXLOG_WARN("FileDatebaseThread: download worker still busy, left to finish on its own");
             disconnect(worker, nullptr, this, nullptr);
             worker->releaseWhenDone();
-            return;
+            return false;
         }
     }
     // What the worker finished before it ended is still placed, as any
@@ -509,6 +511,7 @@ void FileDatebaseThread::releaseDownloadWorker()
     delete worker;
     if (!left.isEmpty())
         QMetaObject::invokeMethod(this, [this, left] { placeFetched(left); }, Qt::QueuedConnection);
+    return true;
 }
 
 void FileDatebaseThread::slotLoading()
@@ -579,9 +582,16 @@ void FileDatebaseThread::slotLoading()
     quit();
 }
 
+void FileDatebaseThread::setRowHook(RowHook hook)
+{
+    rowHook.store(hook);
+}
+
 void FileDatebaseThread::emitRow(QStandardItem* item, int& sent)
 {
     emit signalAddItem(item, m_folderId);
+    if (const RowHook hook = rowHook.load())
+        hook(this);
     // Only a pass on a thread of its own can wait for the GUI thread.
     if (++sent == kFirstRows && QThread::currentThread() != m_catchUp.thread())
         m_catchUp.wait(kFirstPaintWait);

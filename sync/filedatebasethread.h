@@ -36,8 +36,14 @@ public:
 
     // Ends the loading pass at the next row and shuts the download worker
     // down. Never blocks without bound: a download still running after a
-    // short grace time is given up.
-    void stop();
+    // short grace time is given up. False when the worker was still inside
+    // a call then and was left to end on its own.
+    bool stop();
+    // Whether stop() was called.
+    bool isStopping() const { return m_isStop.load() != 0; }
+    // For tests: called on the loading thread after each row it has sent.
+    using RowHook = void (*)(FileDatebaseThread* loader);
+    static void setRowHook(RowHook hook);
 
     // The loader's queries. Each appends to its output, logs "sqlError:%s"
     // and returns false when its statement fails. On the loading thread
@@ -108,7 +114,7 @@ private:
     // Select_Folder_files handing each record to `row` as it is read;
     // reading ends when `row` returns false.
     bool streamFolderFiles(const QString& folderId, const std::function<bool(FileData&)>& row);
-    void releaseDownloadWorker();
+    bool releaseDownloadWorker();
     QStandardItem* folderItem(const FolderData& folder) const;
     QStandardItem* fileItem(const FileData& file) const;
     QIcon typeIcon(const QString& fileName) const;

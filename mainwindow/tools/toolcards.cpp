@@ -39,21 +39,25 @@ public:
     ViewportWatch(QListView* view, int fallbackItemWidth)
         : QObject(view)
         , m_view(view)
+        , m_viewport(view->viewport())
         , m_fallback(fallbackItemWidth)
     {
-        view->viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        // Not m_view->viewport(): the viewport still has events while the
+        // view, its parent, is being destroyed and is no longer a list.
+        if (watched == m_viewport && event->type() == QEvent::Resize)
             fitListHeight(m_view, m_fallback);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QListView* m_view;
+    QWidget* m_viewport;
     int m_fallback;
 };
 
@@ -187,9 +191,9 @@ void fitListHeight(QListView* view, int fallbackItemWidth)
 
 CardClicks::CardClicks(QListView* view)
     : QObject(view)
-    , m_view(view)
+    , m_viewport(view->viewport())
 {
-    view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     connect(view, &QAbstractItemView::clicked, this, &CardClicks::onClicked);
     // The view's doubleClicked is left alone on purpose: a double click has
     // already asked for the tool with its first click.
@@ -197,7 +201,9 @@ CardClicks::CardClicks(QListView* view)
 
 bool CardClicks::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport()) {
+    // Not the view's viewport(): the viewport still has events while the
+    // view, its parent, is being destroyed and is no longer a scroll area.
+    if (watched == m_viewport) {
         if (event->type() == QEvent::MouseButtonDblClick)
             m_inDoubleClick = true;
         else if (event->type() == QEvent::MouseButtonPress)

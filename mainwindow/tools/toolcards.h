@@ -77,7 +77,7 @@ protected:
 
 private:
     void onClicked(const QModelIndex& index);
-    QListView* m_view;
+    QWidget* m_viewport;
     bool m_inDoubleClick = false;
 };
 

@@ -314,6 +314,14 @@ void TestLoginClicks::stagedProgramSignsIn()
     QTRY_VERIFY2_WITH_TIMEOUT(libraryMade(), "no library was opened: the sign-in did not go through", kWait);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(program.processId(), first).isValid(), kWait);
     QCOMPARE(program.state(), QProcess::Running);
+
+    // Closing the main window ends the program, cleanly.
+    const QString main = QxTest::waitForWindowOf(
+        program.processId(), [&first](const QRect& r) { return r.width() > first.width() && r.height() > first.height(); },
+        kWait);
+    QVERIFY(!main.isEmpty());
+    QVERIFY(QxTest::askToClose(main));
+    QX_VERIFY_CLEAN_END(program, kWait);
 }
 
 QTEST_MAIN(TestLoginClicks)

@@ -173,9 +173,7 @@ void TestStartup::secondStartActivatesFirstAndExits()
     QVERIFY2(waitFor(listenerUp), "the first copy never listened");
 
     Copy second(stagedProgram(), m_home.path());
-    QVERIFY(second.process.waitForFinished(20000));
-    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.process.exitCode(), 0);
+    QX_VERIFY_CLEAN_END(second.process, 20000);
     QVERIFY(second.stderrText().contains(kSecondCopyLine));
 
     QVERIFY2(waitFor([&] { return first.stderrText().contains(kActivatedLine); }),
@@ -215,8 +213,7 @@ void TestStartup::executableNameMatchesWithoutCase()
         Copy running(upper, m_home.path());
         QVERIFY(running.process.waitForStarted());
         Copy mine(stagedProgram(), m_home.path());
-        QVERIFY(mine.process.waitForFinished(20000));
-        QCOMPARE(mine.process.exitCode(), 0);
+        QX_VERIFY_CLEAN_END(mine.process, 20000);
         QVERIFY(mine.stderrText().contains(kSecondCopyLine));
     }
     QFile::remove(socketPath());
@@ -251,7 +248,7 @@ void TestStartup::copiesStartedTogetherLeaveOneRunning()
     QVERIFY2(waitFor(listenerUp), "the remaining copy never listened");
     for (auto& copy : copies) {
         if (copy->process.state() == QProcess::NotRunning) {
-            QCOMPARE(copy->process.exitCode(), 0);
+            QX_VERIFY_CLEAN_END(copy->process, 0);
             QVERIFY(copy->stderrText().contains(kSecondCopyLine));
         }
     }

@@ -15,6 +15,7 @@
 #include "tests/filebrowser/samplefiles.h"
 #include "tests/kestravine/kestravinefixtures.h"
 #include "tests/library/userlibrary.h"
+#include "tests/support/testsupport.h"
 #include "widgets/remindmessagebox.h"
 
 #include <QProcess>
@@ -23,11 +24,7 @@
 #include <QStorageInfo>
 #include <QtTest>
 
-#include <xcb/xcb.h>
-
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -36,40 +33,6 @@ const QString kDocs = QStringLiteral("qx0000001");
 const QString kBooks = QStringLiteral("qx0000002");
 const QString kScans = QStringLiteral("qx0000003");
 const QString kInput = QStringLiteral("qx0000004");
-
-// Asks a window to close the way the window manager does when its close
-// button is clicked: a WM_DELETE_WINDOW message from another client.
-bool askToClose(WId window)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    };
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof event);
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = xcb_window_t(window);
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    // Checked: the server has taken the message before the connection goes.
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                                           reinterpret_cast<const char*>(&event)));
-    const bool sent = !error;
-    std::free(error);
-    xcb_disconnect(connection);
-    return sent;
-}
 
 // A tmpfs of a given size, mounted for the test and gone after it.
 class SmallDisk
@@ -236,7 +199,7 @@ void TestAddFilesWindow::closeButtonDuringImport()
     QTRY_COMPARE_WITH_TIMEOUT(hold.copies.load(), 2, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(window->progressBox()->isVisible(), kWait);
 
-    QVERIFY(askToClose(window->winId()));
+    QVERIFY(QxTest::askToClose(quint32(window->winId())));
     QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kWait);
     QCOMPARE(hold.copies.load(), 2);
     QCOMPARE(filesIn(kInput).size(), 2);
@@ -461,7 +424,7 @@ void TestAddFilesWindow::scannerRunningWhenWindowGoes()
     QTRY_COMPARE_WITH_TIMEOUT(pageFiles(scans).size(), 1, 180000);
     QCOMPARE(runningCopies(staged), 1);
     if (close) {
-        QVERIFY(askToClose(window->winId()));
+        QVERIFY(QxTest::askToClose(quint32(window->winId())));
         QTRY_COMPARE_WITH_TIMEOUT(m_exits, QList<int>{0}, kWait);
         QCOMPARE(recordedAtExit, pageFiles(scans));
     }

@@ -30,11 +30,12 @@ set_property(TEST tst_initwidget APPEND PROPERTY ENVIRONMENT
 # The staged program on a 1920x1080 Xvfb with real input events; its
 # screenshots go to test-artifacts/mainwindow.
 qx_test(tst_stageddrive SOURCES mainwindow/tst_stageddrive.cpp mainwindow/mainwindowtest.h
-  LIBS ${mainwindow_test_libs} DEPENDS Quorlix quorlix-localcloud LABELS xvfb TIMEOUT 400)
+  mainwindow/tooltestsupport.h LIBS ${mainwindow_test_libs}
+  DEPENDS Quorlix quorlix-localcloud qx_tool_standin LABELS xvfb TIMEOUT 400)
 set_target_properties(tst_stageddrive PROPERTIES
   CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
 target_compile_definitions(tst_stageddrive PRIVATE
-  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow")
+  QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow" QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>")
 
 # "Create from scanner" on the staged programs under openbox with xdotool:
 # SANE's test device, the page in "My Scans", sent, and listed by a second

@@ -1,13 +1,14 @@
 // The folder panel and the file pane inside the main window: a signed-in
 // (stand-in account) and an offline user's folders and files on opening,
-// a folder chosen in the panel reaching the pane, and the language switch
-// reaching the texts of both.
+// a folder chosen in the panel reaching the pane, the language switch
+// reaching the texts of both, and the pane's loaders at closing.
 #include "filebrowser/browsertypes.h"
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/jobs/jobjournal.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
 #include "mainwindow/mainwindow.h"
+#include "sync/filedatebasethread.h"
 #include "sync/fileitemrole.h"
 #include "tests/filebrowser/browserlibrary.h"
 #include "tests/mainwindow/mainwindowtest.h"
@@ -15,10 +16,14 @@
 #include "widgets/foldertreewidget.h"
 #include "widgets/vlabel.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -73,6 +78,7 @@ private slots:
     void languageSwitchReachesPanelAndPane();
     void recycleBinAndDeletionTimeNamedApart();
     void openingSettlesInterruptedJobs();
+    void closingEndsTheLoadersFirst();
 
 private:
     // beforeWindow runs once the library is filled, before the window opens.
@@ -297,6 +303,53 @@ void TestMainPanels::openingSettlesInterruptedJobs()
     QVERIFY(!QFileInfo::exists(released));
     QVERIFY(QFileInfo::exists(kept));
     QVERIFY(JobJournal::pending(userFolder).isEmpty());
+}
+
+namespace {
+
+// The first view loader to send a row, held inside its pass until it is
+// told to stop; whether its thread has ended since.
+std::atomic<FileDatebaseThread*> heldLoader{nullptr};
+std::atomic<bool> heldPassEnded{false};
+
+void holdFirstLoader(FileDatebaseThread* loader)
+{
+    FileDatebaseThread* none = nullptr;
+    if (!heldLoader.compare_exchange_strong(none, loader))
+        return;
+    QObject::connect(loader, &QThread::finished, loader, [] { heldPassEnded = true; }, Qt::DirectConnection);
+    const QDeadlineTimer bound(kWait);
+    while (!loader->isStopping() && !bound.hasExpired())
+        QThread::msleep(5);
+}
+
+} // namespace
+
+// The window closed while the pane's loader is inside its pass: the pass
+// has ended before the process is told to end, for exit() takes apart what
+// a running loader uses (the database driver's connections among them).
+void TestMainPanels::closingEndsTheLoadersFirst()
+{
+    heldLoader = nullptr;
+    heldPassEnded = false;
+    FileDatebaseThread::setRowHook(holdFirstLoader);
+    QList<bool> passEndedAtExit;
+    MainWindow::setProcessExit([&passEndedAtExit](int code) {
+        QCOMPARE(code, 0);
+        passEndedAtExit << heldPassEnded.load();
+    });
+    const auto restore = qScopeGuard([] {
+        FileDatebaseThread::setRowHook(nullptr);
+        MainWindow::setProcessExit([](int) {});
+    });
+    auto w = open(LOGIN_OFFLINE);
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(heldLoader.load(), kWait);
+
+    w->close();
+    QCOMPARE(passEndedAtExit, QList<bool>{true});
 }
 
 QTEST_MAIN(TestMainPanels)

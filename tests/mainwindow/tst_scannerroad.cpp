@@ -222,6 +222,9 @@ private slots:
 private:
     QProcess* startProgram(const QString& program, const QString& home);
     void stop(QProcess* program);
+    // As its user does: the close request of the main window; the program
+    // ends with status 0 and no signal.
+    void closeMainWindow(QProcess* program);
     void layOut();
     void signIn(QProcess* program, QRect* mainWindow);
 
@@ -356,6 +359,15 @@ QProcess* TestScannerRoad::startProgram(const QString& program, const QString& h
     return p;
 }
 
+void TestScannerRoad::closeMainWindow(QProcess* program)
+{
+    const int wide = QGuiApplication::primaryScreen()->availableGeometry().width() * 9 / 10;
+    const QString main = QxTest::waitForWindowOf(program->processId(), [wide](const QRect& r) { return r.width() > wide; });
+    QVERIFY2(!main.isEmpty(), "the main window is not there to close");
+    QVERIFY(QxTest::askToClose(main));
+    QX_VERIFY_CLEAN_END(*program, kWait);
+}
+
 void TestScannerRoad::stop(QProcess* program)
 {
     if (program->state() == QProcess::NotRunning)
@@ -449,7 +461,9 @@ void TestScannerRoad::scanReachesSecondClient()
     for (const ScanRow& row : scanned)
         QVERIFY2(QFileInfo(scansFolder + row.name).size() > 0, qPrintable(row.name));
     keepShot(QStringLiteral("scanner-road-5-first-client-my-scans"), main);
-    stop(first);
+    closeMainWindow(first);
+    if (QTest::currentTestFailed())
+        return;
 
     // A second client of the same account (the first one has ended) lists
     // the page after its first round, held in the cloud until it is opened.
@@ -467,7 +481,7 @@ void TestScannerRoad::scanReachesSecondClient()
         QCOMPARE(row.syncFlag, 3);
     QVERIFY(clickAt(main.topLeft() + m_scansItem));
     keepShot(QStringLiteral("scanner-road-6-second-client-my-scans"), main);
-    stop(second);
+    closeMainWindow(second);
 }
 
 QTEST_MAIN(TestScannerRoad)

@@ -2,7 +2,8 @@
 // system's language and a second start gives way to it; the stand-in's ready
 // account and the offline choice land in their main windows. Screenshots of
 // the login window and the main window (folder panel, recent files) in both
-// languages are kept.
+// languages are kept. Closed as a user closes it (after signing out, beside a
+// tool program), it ends with status 0.
 #include "accounts/loginwechatwidget.h"
 #include "accounts/loginwidget.h"
 #include "filebrowser/filewidget.h"
@@ -10,11 +11,15 @@
 #include "widgets/foldertreewidget.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
+#include "platform/processlist.h"
 #include "core/commonfunc.h"
 #include "core/helper.h"
 #include "mainwindow/initwidget.h"
 #include "mainwindow/translation.h"
+#include "mainwindow/accountpanel.h"
+#include "mainwindow/tools/toolsbarwidget.h"
 #include "tests/mainwindow/mainwindowtest.h"
+#include "tests/mainwindow/tooltestsupport.h"
 
 #include <QDirIterator>
 #include <QHash>
@@ -32,7 +37,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+
+#include <signal.h>
 
 namespace {
 
@@ -65,6 +74,29 @@ QList<QRect> visibleWindows()
     return windows;
 }
 
+// Waits (bounded) until the program shows one window only, one that fits
+// (by its rectangle on the screen), and gives its X id; empty when it never
+// does.
+QString waitForOnlyWindow(const QProcess* program, const std::function<bool(const QRect&)>& fits = {})
+{
+    const qint64 pid = program->processId();
+    return QxTest::waitForWindowOf(
+        pid,
+        [&](const QRect& rect) { return (!fits || fits(rect)) && QxTest::visibleWindowsOf(pid).size() == 1; },
+        kWait);
+}
+
+// Closes the program's one window (that fits) as its close button does; the
+// program must then end with status 0 and no signal. The last step of a
+// test: a failure here returns to it.
+void closeOnlyWindow(QProcess* program, const std::function<bool(const QRect&)>& fits = {})
+{
+    const QString window = waitForOnlyWindow(program, fits);
+    QVERIFY2(!window.isEmpty(), "no window to close");
+    QVERIFY(QxTest::askToClose(window));
+    QX_VERIFY_CLEAN_END(*program, kWait);
+}
+
 // The files named `name` below `folder`.
 QStringList filesNamed(const QString& folder, const QString& name)
 {
@@ -90,6 +122,8 @@ private slots:
     void mainWindowShots();
     void signInWithOutsideInput_data();
     void signInWithOutsideInput();
+    void closingAfterSignOutOrTool_data();
+    void closingAfterSignOutOrTool();
 
 private:
     QProcess* startProgram(const QString& home, const QString& lang);
@@ -211,18 +245,15 @@ void TestStagedDrive::firstWindowAndSecondStart()
 
     QProcess* second = startProgram(home.path(), lang);
     QVERIFY(second->waitForFinished(kWait));
-    QCOMPARE(second->exitCode(), 0);
+    QX_VERIFY_CLEAN_END(*second, kWait);
     QCOMPARE(program->state(), QProcess::Running);
     // The first copy says when it has heard of the second and brought its
     // window forward; after that the one window is as it was.
     QTRY_VERIFY_WITH_TIMEOUT(m_errors.value(program).contains("Another copy was started"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(), QList<QRect>{login}, kWait);
 
-    program->terminate();
-    if (!program->waitForFinished(kWait)) {
-        program->kill();
-        program->waitForFinished(kWait);
-    }
+    // Closed as its close button closes it, the program ends cleanly.
+    closeOnlyWindow(program);
 }
 
 void TestStagedDrive::mainWindowShots_data()
@@ -339,6 +370,107 @@ void TestStagedDrive::signInWithOutsideInput()
     const QString userId = QFileInfo(filesNamed(home.path(), QStringLiteral("quorlix.db")).first()).dir().dirName();
     QCOMPARE(userId.startsWith(QLatin1String("qxlu")), offline); // an offline id
     QCOMPARE(program->state(), QProcess::Running);
+
+    // Closing the main window ends the program, cleanly.
+    closeOnlyWindow(program);
+}
+
+void TestStagedDrive::closingAfterSignOutOrTool_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("signed out, then the login window closed") << "sign out";
+    QTest::newRow("a tool ran and ended, then the main window closed") << "tool ended";
+    QTest::newRow("the main window closed while a tool runs") << "tool running";
+}
+
+// An offline user's staged program, worked with pointer events from outside:
+// whichever way the user goes before closing the last window (signing out,
+// a tool program that ran, or one still running), the program ends with
+// status 0 and no signal.
+void TestStagedDrive::closingAfterSignOutOrTool()
+{
+    QFETCH(QString, before);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QFAIL("xdotool is missing: run scripts/install-deps.sh");
+    // The image-tools program of the first tile, played by the stand-in.
+    QVERIFY(ToolTest::placeStandIn(m_install.path(), ToolTest::kImageTools));
+    const QString tool = m_install.path() + ToolTest::kImageTools;
+    QFile::remove(tool + QStringLiteral(".record"));
+
+    QTemporaryDir home(QDir::tempPath() + "/closing home.XXXXXX");
+    QVERIFY(home.isValid());
+    QProcess* program = startProgram(home.path(), QStringLiteral("en_US.UTF-8"));
+    const auto stop = qScopeGuard([program] {
+        if (program->state() != QProcess::NotRunning) {
+            program->kill();
+            program->waitForFinished(kWait);
+        }
+    });
+    QVERIFY(program->waitForStarted(kWait));
+    const QString login = waitForOnlyWindow(program);
+    QVERIFY(!login.isEmpty());
+    const QRect loginRect = QxTest::windowGeometry(login);
+
+    // Where the controls sit: the same windows laid out in this process from
+    // the same configuration, the main window at the staged one's size.
+    auto layoutHome = MainWindowTest::freshHome();
+    QVERIFY(layoutHome);
+    InitWidget first;
+    first.setAttribute(Qt::WA_DontShowOnScreen);
+    first.show();
+    auto* page = qobject_cast<LoginWidget*>(first.pages()->widget(InitWidget::PAGE_LOGIN));
+    QVERIFY(page);
+    auto* offlineLabel = page->findChild<QWidget*>(QStringLiteral("LoginOfflineLabel"));
+    QVERIFY(offlineLabel);
+    const QPoint offlineLink = offlineLabel->mapTo(&first, offlineLabel->rect().center());
+    QVERIFY(QxTest::clickAt(loginRect.topLeft() + offlineLink));
+    const QString mainId =
+        waitForOnlyWindow(program, [&](const QRect& rect) { return rect.isValid() && rect.size() != loginRect.size(); });
+    QVERIFY(!mainId.isEmpty());
+    const QRect mainRect = QxTest::windowGeometry(mainId);
+
+    page->slotLabOfflineClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(first.mainWindow(), kWait);
+    MainWindow* layout = first.mainWindow();
+    layout->setAttribute(Qt::WA_DontShowOnScreen);
+    layout->setWindowState(Qt::WindowNoState);
+    layout->setGeometry(QRect(QPoint(0, 0), mainRect.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(layout->size(), mainRect.size(), kWait);
+    QxTest::processPostedEvents();
+    QWidget* area = layout->accountPanel()->accountArea();
+    const QPoint account = area->mapTo(layout, area->rect().center());
+    QFrame* tile = layout->toolStrip()->tiles().first();
+    QCOMPARE(tile->property("toolId").toInt(), 2);
+    const QPoint firstTile = tile->mapTo(layout, tile->rect().center());
+    delete layout;
+
+    if (before == QLatin1String("sign out")) {
+        // Offline, a press on the account area signs out at once.
+        QVERIFY(QxTest::clickAt(mainRect.topLeft() + account));
+        closeOnlyWindow(program, [&](const QRect& rect) { return rect.size() == loginRect.size(); });
+    } else {
+        QVERIFY(QxTest::clickAt(mainRect.topLeft() + firstTile));
+        QTRY_VERIFY_WITH_TIMEOUT(!ToolTest::readRecord(tool).isEmpty(), kWait);
+        const auto running = ProcessList::currentUserProcesses();
+        const auto standIn = std::find_if(running.cbegin(), running.cend(), [&](const ProcessList::Entry& e) {
+            return ToolTest::canonical(e.executable) == ToolTest::canonical(tool);
+        });
+        QVERIFY(standIn != running.cend());
+        const qint64 toolPid = standIn->pid;
+        const auto endTool = qScopeGuard([toolPid] { ::kill(pid_t(toolPid), SIGKILL); });
+        // The main window makes way for the tool.
+        QVERIFY(QTest::qWaitFor([program] { return QxTest::visibleWindowsOf(program->processId()).isEmpty(); },
+                                kWait));
+        if (before == QLatin1String("tool ended")) {
+            // Its user closes the tool: it ends normally.
+            QVERIFY(::kill(pid_t(toolPid), SIGTERM) == 0);
+        } else {
+            // Started again, the program brings its main window forward.
+            QProcess* again = startProgram(home.path(), QStringLiteral("en_US.UTF-8"));
+            QX_VERIFY_CLEAN_END(*again, kWait);
+        }
+        closeOnlyWindow(program, [&](const QRect& rect) { return rect.size() == mainRect.size(); });
+    }
 }
 
 QTEST_MAIN(TestStagedDrive)

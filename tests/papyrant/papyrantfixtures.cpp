@@ -37,6 +37,17 @@ Run finish(QProcess& proc, int timeoutMs)
 
 } // namespace
 
+QString Run::fault(int status) const
+{
+    if (!finished)
+        return QStringLiteral("did not end on its own");
+    if (crashed)
+        return QStringLiteral("ended by signal %1").arg(exitCode);
+    if (exitCode != status)
+        return QStringLiteral("ended with status %1, not %2").arg(exitCode).arg(status);
+    return QString();
+}
+
 QString stagedProgram()
 {
     return QxTest::stageDir() + QStringLiteral("/Papyrant/Papyrant");

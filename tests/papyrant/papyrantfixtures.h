@@ -19,6 +19,10 @@ struct Run
     int exitCode = -1;
     bool finished = false; // ended on its own within the time allowed
     bool crashed = false;  // ended by a signal
+
+    // What was wrong with how the run ended: empty when it ended on its own,
+    // without a signal, with this status.
+    QString fault(int status = 0) const;
 };
 
 // The program of the installed layout.

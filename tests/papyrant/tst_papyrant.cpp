@@ -162,8 +162,7 @@ void TestPapyrant::pageImagesForPrinting()
     const QString dir = at(QStringLiteral("print ü/nested/"));
 
     const Run r = run(m_program, {"path=" + pdf, "type=1", "directory=" + dir});
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     const QString p1 = dir + QStringLiteral("Bericht-äö-1.jpg");
     const QString p2 = dir + QStringLiteral("Bericht-äö-2.jpg");
     const QString p3 = dir + QStringLiteral("Bericht-äö-3.jpg");
@@ -179,6 +178,7 @@ void TestPapyrant::pageImagesForPrinting()
     // A second run overwrites the same names.
     QVERIFY(QxTest::writeFile(p2, "old"));
     const Run again = run(m_program, {"path=" + pdf, "type=1", "directory=" + dir});
+    QCOMPARE(again.fault(), QString());
     QCOMPARE(again.out, r.out);
     QVERIFY(pageLooksRight(QImage(p2, "JPG"), at600, green));
 }
@@ -189,7 +189,7 @@ void TestPapyrant::pageImagesForPrintingDefaultFolder()
     QDir(docs + QStringLiteral("/tmp")).removeRecursively();
 
     const Run r = run(m_program, {"type=1", "path=" + m_two});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     const QString dir = docs + QStringLiteral("/tmp/");
     QCOMPARE(r.out, utf8(dir + "two-1.jpg;" + dir + "two-2.jpg;"));
     QVERIFY(pageLooksRight(QImage(dir + "two-2.jpg"), QSize(1200, 1800), green));
@@ -215,8 +215,7 @@ void TestPapyrant::pageImagesAtResolution()
     const QString dir = freshFolder(QStringLiteral("res/") + QTest::currentDataTag());
 
     const Run r = run(m_program, QStringList{"type=2", "path=" + m_two, "directory=" + dir} + extra);
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     if (!size.isValid()) {
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList());
@@ -247,8 +246,7 @@ void TestPapyrant::pageCount()
     QFETCH(QString, file);
     QFETCH(QByteArray, expected);
     const Run r = run(m_program, {"path=" + at(file), "type=3"});
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QCOMPARE(r.out, expected);
 }
 
@@ -290,8 +288,7 @@ void TestPapyrant::singlePage()
     const Run r = run(m_program, QStringList{"type=4", "path=" + at(file), "pixname=" + pixname}
                           + extra,
                       60000, work);
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QCOMPARE(r.out, utf8(pixname));
     if (!colour.isValid()) {
         QVERIFY(!QFileInfo::exists(work + pixname));
@@ -317,8 +314,7 @@ void TestPapyrant::thumbnail()
     QFETCH(QString, file);
     QFETCH(bool, image);
     const Run r = run(m_program, {"path=" + at(file), "type=0"});
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     if (!image) {
         QCOMPARE(r.out, QByteArray());
         return;
@@ -361,8 +357,7 @@ void TestPapyrant::argumentWords()
     QFETCH(QStringList, words);
     QFETCH(QByteArray, expected);
     const Run r = run(m_program, words);
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     if (expected == "PNG")
         QVERIFY(QByteArray::fromBase64(r.out).startsWith("\x89PNG"));
     else
@@ -397,9 +392,7 @@ void TestPapyrant::unwritableOrUnrenderable()
     QFETCH(QByteArray, expected);
     QFETCH(QString, mustNotExist);
     const Run r = run(m_program, words);
-    QVERIFY(r.finished);
-    QVERIFY(!r.crashed);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QCOMPARE(r.out, expected);
     QVERIFY(!QFileInfo::exists(mustNotExist));
     if (!words.contains(QStringLiteral("type=4")))
@@ -422,17 +415,18 @@ void TestPapyrant::joinImagesOrderAndPlacement()
 
     const QString pdf = at(QStringLiteral("join/out.pdf"));
     const Run r = run(m_program, {"imgsFolderPath=" + folder, "type=5", "outputPath=" + pdf});
-    QVERIFY(r.finished);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QCOMPARE(r.out, QByteArray("0"));
-    QCOMPARE(run(m_program, {"type=3", "path=" + pdf}).out, QByteArray("4"));
+    const Run count = run(m_program, {"type=3", "path=" + pdf});
+    QCOMPARE(count.fault(), QString());
+    QCOMPARE(count.out, QByteArray("4"));
 
     // Pages are A4 (595 by 842 at 72 dpi); each image as large as fits,
     // centred, white along one axis only.
     const QString pages = freshFolder(QStringLiteral("join/pages"));
     const Run render = run(m_program, {"type=2", "resolution=72", "path=" + pdf,
                                        "directory=" + pages});
-    QCOMPARE(render.exitCode, 0);
+    QCOMPARE(render.fault(), QString());
     QImage p[4];
     for (int i = 0; i < 4; ++i) {
         p[i] = QImage(pages + QStringLiteral("out-%1.jpg").arg(i + 1));
@@ -529,16 +523,16 @@ void TestPapyrant::joinImagesFailures()
         QVERIFY(QxTest::writeFile(out, before));
 
     const Run r = run(m_program, {"imgsFolderPath=" + folder, "type=5", "outputPath=" + out});
-    QVERIFY(r.finished);
-    QVERIFY(!r.crashed);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QCOMPARE(r.out, expected);
     if (pages < 0) {
         QCOMPARE(QFileInfo::exists(out), !before.isEmpty());
         if (!before.isEmpty())
             QCOMPARE(QxTest::readFile(out), before);
     } else {
-        QCOMPARE(run(m_program, {"type=3", "path=" + out}).out, QByteArray::number(pages));
+        const Run count = run(m_program, {"type=3", "path=" + out});
+        QCOMPARE(count.fault(), QString());
+        QCOMPARE(count.out, QByteArray::number(pages));
     }
     // No temporary file is left beside the output.
     QStringList left = QDir(QFileInfo(out).absolutePath()).entryList(QDir::Files);
@@ -584,9 +578,7 @@ void TestPapyrant::closedStandardOutput()
     QDir().mkpath(at(QStringLiteral("closed")));
 
     const Run r = runWithoutStdout(m_program, words);
-    QVERIFY(r.finished);
-    QVERIFY(!r.crashed);
-    QCOMPARE(r.exitCode, status);
+    QCOMPARE(r.fault(status), QString());
     for (const QString& f : mustExist)
         QVERIFY2(QFileInfo::exists(f), qPrintable(f));
     for (const QString& f : mustNotExist)
@@ -612,9 +604,7 @@ void TestPapyrant::needsNoDisplay()
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
     const Run r = run(m_program, {"type=0", "path=" + m_three}, 60000, QString(), env);
-    QVERIFY(r.finished);
-    QVERIFY(!r.crashed);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.fault(), QString());
     QVERIFY(QByteArray::fromBase64(r.out).startsWith("\x89PNG"));
 }
 

@@ -173,7 +173,7 @@ void TestPapyrantCorpus::initTestCase()
     QVERIFY2(QFileInfo(m_program).isExecutable(), qPrintable(m_program));
     // Leak reports from the libraries' caches at exit are not what this
     // corpus looks for; memory errors are.
-    qputenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0:allocator_may_return_null=1");
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0:abort_on_error=0:allocator_may_return_null=1");
 }
 
 void TestPapyrantCorpus::damagedPdfs()

@@ -25,8 +25,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace QxTest {
 
@@ -153,6 +156,75 @@ QRect windowGeometry(const QString& window)
         values.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fits, int timeoutMs)
+{
+    QString found;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            for (const QString& id : visibleWindowsOf(pid)) {
+                if (fits(windowGeometry(id))) {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return came ? found : QString();
+}
+
+bool askToClose(quint32 window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    // Checked: the server has taken the message before the connection goes.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&event)));
+    const bool sent = !error;
+    std::free(error);
+    xcb_disconnect(connection);
+    return sent;
+}
+
+bool askToClose(const QString& window)
+{
+    bool ok = false;
+    const quint32 id = window.toUInt(&ok, 0);
+    return ok && askToClose(id);
+}
+
+QString endingFault(QProcess& process, int timeoutMs)
+{
+    if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("%1 did not start").arg(process.program());
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, timeoutMs))
+        return QStringLiteral("%1 still runs after %2 ms").arg(process.program()).arg(timeoutMs);
+    if (process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("%1 was ended by signal %2").arg(process.program()).arg(process.exitCode());
+    if (process.exitCode() != 0)
+        return QStringLiteral("%1 ended with status %2").arg(process.program()).arg(process.exitCode());
+    return QString();
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

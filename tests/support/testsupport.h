@@ -47,6 +47,22 @@ QStringList visibleWindowsOf(qint64 pid);
 // Where an X window (its id as xdotool prints it) lies on the screen;
 // invalid when xdotool cannot say.
 QRect windowGeometry(const QString& window);
+// Waits (bounded) until a process shows a window that fits (by where it
+// lies on the screen, as windowGeometry gives it) and gives its X id; empty
+// when none came in time.
+QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fits, int timeoutMs = 60000);
+// Asks an X window (of any client) to close the way a window manager does
+// when its close button is clicked: a WM_DELETE_WINDOW message. False when
+// the message could not be sent.
+bool askToClose(quint32 window);
+// The same for a window id as xdotool prints it.
+bool askToClose(const QString& window);
+
+// Waits (bounded) for a program the test started to end, and says what was
+// wrong with its ending: empty when it ended with status 0 and no signal.
+// A program ended by a signal or a sanitizer report ended badly, however
+// well everything before went.
+QString endingFault(QProcess& process, int timeoutMs = 60000);
 
 // The main program refuses to start beside a running copy of the same
 // executable name and activates that copy instead. A test that starts the
@@ -125,6 +141,14 @@ bool waitUntilSteady(const std::function<QImage()>& grab, int timeoutMs = 30000)
 // nothing to test against. It names a tool that is installed and did not come
 // up in <PREFIX>_FAILED: the test fails, and so it does when `ready` is false
 // otherwise (no launcher in front of the program).
+// Fails the test unless the program ended (within timeoutMs) with status 0
+// and no signal.
+#define QX_VERIFY_CLEAN_END(process, timeoutMs)                                         \
+    do {                                                                                 \
+        const QString qxFault = QxTest::endingFault(process, timeoutMs);                 \
+        QVERIFY2(qxFault.isEmpty(), qPrintable(qxFault));                                \
+    } while (false)
+
 #define QX_REQUIRE_LAUNCHER(prefix, ready, what)                                         \
     do {                                                                                 \
         const QByteArray qxAbsent = qgetenv(prefix "_UNAVAILABLE");                      \
