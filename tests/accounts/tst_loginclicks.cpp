@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kWait = 30000;
+// A sign-in goes through TLS to the stand-in and makes the library: on a
+// loaded machine, and under the sanitizers, it may take a while.
+constexpr int kSignInWait = 120000;
 // A remembered account: typing its beginning opens the account list.
 const QString kRemembered = QStringLiteral("clicker@test.com");
 
@@ -311,7 +314,20 @@ void TestLoginClicks::stagedProgramSignsIn()
     const auto libraryMade = [&data] {
         return QDirIterator(data, {QStringLiteral("quorlix.db")}, QDir::Files, QDirIterator::Subdirectories).hasNext();
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(libraryMade(), "no library was opened: the sign-in did not go through", kWait);
+    // What the program logged tells a sign-in that failed from one still
+    // on its way.
+    const auto programLog = [&data] {
+        QByteArray log;
+        QDirIterator logs(data, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext())
+            log += QxTest::readFile(logs.next()).right(1500);
+        return log;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(libraryMade(),
+                              qPrintable(QStringLiteral("no library was opened: the sign-in did not go through; "
+                                                        "the program logged:\n")
+                                         + QString::fromUtf8(programLog())),
+                              kSignInWait);
     QTRY_VERIFY_WITH_TIMEOUT(shownWindow(program.processId(), first).isValid(), kWait);
     QCOMPARE(program.state(), QProcess::Running);
 
