@@ -394,6 +394,11 @@ void TestPaneCommands::keysReachTheList()
         QTRY_VERIFY2_WITH_TIMEOUT((box = openPrompt(*m_w.pane())), "Delete did not reach the list", kWait);
         answer(box, false);
         QTRY_VERIFY(!openPrompt(*m_w.pane()));
+        // A window manager gives the keyboard back to the main window once
+        // the box has gone, in its own time: a user's next key comes after
+        // that. (Without one the keys go where the pointer is.)
+        if (qEnvironmentVariableIsSet("QX_XVFB_WM"))
+            QTRY_VERIFY_WITH_TIMEOUT(m_w.window()->isActiveWindow(), kWait);
     }
     // Ctrl+A checks every row; the count and the commands go with the marks.
     QVERIFY(XInput::key(QStringLiteral("ctrl+a")));
@@ -402,7 +407,7 @@ void TestPaneCommands::keysReachTheList()
     for (int row = 0; row < rows; ++row)
         all << m_w.pane()->model()->item(row, 0)->data(ROLE_NAME).toString();
     all.sort();
-    QTRY_COMPARE(checkedNames(m_w.pane()->model()), all);
+    QTRY_COMPARE_WITH_TIMEOUT(checkedNames(m_w.pane()->model()), all, kWait);
     QCOMPARE(m_w.pane()->findChild<QLabel*>(QStringLiteral("FileCountLabel"))->text(),
              FileWidget::countText(rows, rows));
     QVERIFY(m_w.pane()->findChild<QToolButton*>(QStringLiteral("FileDownLoadButton"))->isEnabled());
