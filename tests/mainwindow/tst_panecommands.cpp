@@ -397,7 +397,7 @@ void TestPaneCommands::keysReachTheList()
         // A window manager gives the keyboard back to the main window once
         // the box has gone, in its own time: a user's next key comes after
         // that. (Without one the keys go where the pointer is.)
-        if (qEnvironmentVariableIsSet("QX_XVFB_WM"))
+        if (!qEnvironmentVariableIsEmpty("QX_XVFB_WM_RUNNING"))
             QTRY_VERIFY_WITH_TIMEOUT(m_w.window()->isActiveWindow(), kWait);
     }
     // Ctrl+A checks every row; the count and the commands go with the marks.
