@@ -24,6 +24,7 @@
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -738,6 +739,17 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    // Gone from the screen at once, with every other window of the program:
+    // what must still end does so without a window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->hide();
+    }
+    m_closing = true;
+    // All are told first, then waited for: a Download out of the library
+    // gives up within its file and removes what it had not finished.
+    if (m_fileWidget)
+        m_fileWidget->stopCopiesOut();
     if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
     // Every thread of ours ends before exit() destroys what they use.
