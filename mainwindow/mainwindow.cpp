@@ -423,6 +423,10 @@ bool MainWindow::stopLibraryJobs()
     // cannot keep the window (what is left is settled at the next sign-in).
     const QDeadlineTimer deadline(kJobWaitMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    // All are told first, then waited for. A Download out of the library
+    // gives up within its file and removes what it had not finished.
+    if (m_fileWidget)
+        m_fileWidget->stopCopiesOut();
     const QList<FileJobs*> fileJobs = findChildren<FileJobs*>();
     for (FileJobs* jobs : fileJobs)
         jobs->stop();
@@ -746,10 +750,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
             window->hide();
     }
     m_closing = true;
-    // All are told first, then waited for: a Download out of the library
-    // gives up within its file and removes what it had not finished.
-    if (m_fileWidget)
-        m_fileWidget->stopCopiesOut();
     if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
     // Every thread of ours ends before exit() destroys what they use.

@@ -5,7 +5,7 @@
 // is on; the program is told to end, with status 0, only once nothing runs
 // any more. Every file the work wrote is whole under its name or absent,
 // nothing half written is left under any name, and at the next sign-in the
-// library agrees with the disk.
+// library agrees with the disk. Signing out stops a Download as closing does.
 #include "filebrowser/fileitemmodel.h"
 #include "filebrowser/filewidget.h"
 #include "filebrowser/folderwidget.h"
@@ -121,19 +121,25 @@ QStandardItem* TestClosingWork::row(FileWidget* pane, const QString& name) const
 void TestClosingWork::closeDuringWork_data()
 {
     QTest::addColumn<QString>("work");
-    QTest::newRow("Download of a small and a large file out of the library") << "download files";
-    QTest::newRow("Download of a folder holding a large file") << "download folder";
-    QTest::newRow("move of a large file") << "move";
-    QTest::newRow("copy of a large file") << "copy";
-    QTest::newRow("import of a small and a large file") << "import";
+    // Signing out instead: the first window deletes the main window.
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("Download of a small and a large file out of the library") << "download files" << false;
+    QTest::newRow("Download of a folder holding a large file") << "download folder" << false;
+    QTest::newRow("move of a large file") << "move" << false;
+    QTest::newRow("copy of a large file") << "copy" << false;
+    QTest::newRow("import of a small and a large file") << "import" << false;
+    QTest::newRow("sign-out during a Download of a small and a large file") << "download files" << true;
 }
 
 // The window is asked to close while the work is within the large file,
 // held there until the X server shows the window unmapped (or a generous
-// bound passed): the window goes first, the work after it.
+// bound passed): the window goes first, the work after it. Signing out
+// instead, the work is held until the library jobs are told to stop: it
+// is told with them.
 void TestClosingWork::closeDuringWork()
 {
     QFETCH(QString, work);
+    QFETCH(bool, signOut);
     const bool download = work.startsWith(QLatin1String("download"));
     const QByteArray large = largeContent('a');
     const QByteArray small("a small file's few bytes");
@@ -190,11 +196,17 @@ void TestClosingWork::closeDuringWork()
     });
     // The X server is asked first, the end second: a window seen unmapped
     // while the end was not yet asked for went before the work did.
-    JobDisk::setCheckpointHook([seen, windowId](const QString& point) {
+    // Stopped in the window's teardown, after the work is let go: gone
+    // only with the window.
+    FileJobs* paneJobs = pane->findChild<FileJobs*>();
+    QVERIFY(paneJobs);
+    JobDisk::setCheckpointHook([seen, windowId, signOut, paneJobs](const QString& point) {
         if (point != QLatin1String("copying") || seen->held.exchange(true))
             return;
         const QDeadlineTimer bound(kWait);
-        while (!bound.hasExpired()) {
+        while (signOut && !paneJobs->isStopping() && !bound.hasExpired())
+            QThread::msleep(5);
+        while (!signOut && !bound.hasExpired()) {
             if (QxTest::isUnmapped(windowId)) {
                 seen->unmappedWhileHeld = seen->exited ? 0 : 1;
                 return;
@@ -218,22 +230,25 @@ void TestClosingWork::closeDuringWork()
         FolderWidget::setFileChooser([=](const QString&) { return QStringList{chosenSmall, chosenLarge}; });
         window->folderPanel()->slotImportFiles();
     } else {
-        auto* jobs = pane->findChild<FileJobs*>();
-        QVERIFY(jobs);
         TransferInput input;
         input.targetFolderId = myBooks();
         input.fileIds << largeId;
         input.fileNames << QStringLiteral("large.pdf");
         input.fileFolderIds << myDocuments();
-        work == QLatin1String("move") ? jobs->startMove(input) : jobs->startCopy(input);
+        work == QLatin1String("move") ? paneJobs->startMove(input) : paneJobs->startCopy(input);
     }
     QTRY_VERIFY_WITH_TIMEOUT(seen->held, kWait);
 
-    QVERIFY(QxTest::askToClose(windowId));
-    QTRY_COMPARE_WITH_TIMEOUT(exits, QList<int>{0}, kWait);
-    QCOMPARE(seen->unmappedWhileHeld.load(), 1);
-    QVERIFY(unmappedAtExit);
-    QVERIFY2(!busyAtExit, "the program was told to end while work still ran");
+    if (signOut) {
+        window.reset();
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(kWait), "the work outlived the window");
+    } else {
+        QVERIFY(QxTest::askToClose(windowId));
+        QTRY_COMPARE_WITH_TIMEOUT(exits, QList<int>{0}, kWait);
+        QCOMPARE(seen->unmappedWhileHeld.load(), 1);
+        QVERIFY(unmappedAtExit);
+        QVERIFY2(!busyAtExit, "the program was told to end while work still ran");
+    }
 
     // What began before the large file is whole under its name; the large
     // file, and a folder it was in, left nothing under any name.
