@@ -297,6 +297,11 @@ void FileWidget::slotSeletedDownload(QString path)
     QThreadPool::globalInstance()->start(job);
 }
 
+void FileWidget::stopCopiesOut()
+{
+    m_copyOutStop->store(true);
+}
+
 // ----------------------------------------------------------- Clear Recent
 
 void FileWidget::btn_ClearButton_Clicked()

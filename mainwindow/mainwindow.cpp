@@ -24,6 +24,7 @@
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -422,6 +423,10 @@ bool MainWindow::stopLibraryJobs()
     // cannot keep the window (what is left is settled at the next sign-in).
     const QDeadlineTimer deadline(kJobWaitMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
+    // All are told first, then waited for. A Download out of the library
+    // gives up within its file and removes what it had not finished.
+    if (m_fileWidget)
+        m_fileWidget->stopCopiesOut();
     const QList<FileJobs*> fileJobs = findChildren<FileJobs*>();
     for (FileJobs* jobs : fileJobs)
         jobs->stop();
@@ -738,6 +743,13 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    // Gone from the screen at once, with every other window of the program:
+    // what must still end does so without a window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            window->hide();
+    }
+    m_closing = true;
     if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
     // Every thread of ours ends before exit() destroys what they use.

@@ -281,27 +281,6 @@ bool takenOnDisk(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// Gives a file a new name without replacing anything that has it.
-bool renameNoReplace(const QString& from, const QString& to, bool& taken)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    taken = false;
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    taken = errno == EEXIST;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that kind of rename: a second name, which is
-    // never given over anything, then the first one goes.
-    if (::link(source.constData(), target.constData()) != 0) {
-        taken = errno == EEXIST;
-        return false;
-    }
-    ::unlink(source.constData());
-    return true;
-}
-
 bool isAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
@@ -320,7 +299,7 @@ bool moveAside(SQLHelper& sql, const QString& dir, const QString& relativeFolder
         if (owned || takenOnDisk(dir + candidate))
             continue;
         bool taken = false;
-        if (renameNoReplace(dir + name, dir + candidate, taken)) {
+        if (renameWithoutReplacing(dir + name, dir + candidate, &taken)) {
             QXLOG_INFO("download: %s, which no record knows, kept as %s", (relativeFolder + name).toUtf8().constData(),
                        candidate.toUtf8().constData());
             return true;
@@ -420,11 +399,11 @@ FileDatebaseThread::~FileDatebaseThread()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
-bool FileDatebaseThread::stop()
+bool FileDatebaseThread::stop(Download running)
 {
     m_isStop.store(1);
     m_catchUp.cancel();
-    return releaseDownloadWorker();
+    return releaseDownloadWorker(running);
 }
 
 void FileDatebaseThread::run()
@@ -485,7 +464,7 @@ void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& fo
         Qt::QueuedConnection);
 }
 
-bool FileDatebaseThread::releaseDownloadWorker()
+bool FileDatebaseThread::releaseDownloadWorker(Download running)
 {
     DownloadFileThread* worker = m_downloadThread;
     m_downloadThread = nullptr;
@@ -494,6 +473,8 @@ bool FileDatebaseThread::releaseDownloadWorker()
     // No quit(): the worker runs no event loop of its own, and quitting its
     // thread would end the local loop a download waits in.
     worker->stop();
+    if (running == Download::GiveUp)
+        worker->abortDownload();
     if (!worker->wait(kDownloadGraceMs)) {
         worker->abortDownload();
         if (!worker->wait(kDownloadAbortMs)) {

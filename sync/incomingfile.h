@@ -12,6 +12,14 @@
 // written download for a file of its own, and they get their name only
 // once whoever placed the request has decided where they belong. Whatever
 // is not placed is gone with the object.
+// Gives a file the name `to` without replacing anything that has it:
+// `taken` says whether something did. One step where the file system
+// allows, else a second name and then the first one goes.
+bool renameWithoutReplacing(const QString& from, const QString& to, bool* taken);
+// A new hidden name in directory for what is still being written there
+// (nothing checks whether it is taken).
+QString partName(const QString& directory);
+
 class IncomingFile
 {
 public:
@@ -44,7 +52,7 @@ public:
 private:
     IncomingFile() = default;
     bool linkTo(const QByteArray& target, int* error) const;
-    Placed copyTo(const QByteArray& target);
+    Placed copyTo(const QString& target);
 
     int m_fd = -1;
     QFile m_file;

@@ -50,14 +50,18 @@ private:
 // missing. Each file's byte count is checked against its source; the copy
 // is durable once `writes` is synced. On any failure what was made is
 // removed again and error says why. Symbolic links are not followed.
-// `stop`, asked before each file of a tree, gives the copy up (a failure
-// like any other).
+// `stop`, asked before each file of a tree and within each file, gives the
+// copy up (a failure like any other).
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
               const std::function<bool()>& stop, DurableWrites& writes);
 // Whether a copy must be on the disk before the call returns: a move's copy
 // must (its source goes next); an import's need not, its source stays.
 enum class Durability { Synced, Written };
-bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced);
+// The bytes are written under no name (or a hidden one) beside `to`, which
+// they take only once they are all there; nothing at `to` is replaced.
+// `stop`, asked after each chunk, gives the copy up (nothing is left).
+bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced,
+              const std::function<bool()>& stop = {});
 // The same to a new place anywhere (a folder the user chose outside the
 // library, say), on the disk when it returns true: no link is followed, so
 // nothing outside the source tree comes along; on failure what was made is
@@ -88,7 +92,8 @@ QString reserveFreeName(const QString& name, const QString& targetDir, const QSt
                         const NameRule& rule = NameRule());
 void releaseName(const QString& target);
 
-// Points a running job passes where a crash would leave work half done, and
+// Points a running job passes where a crash would leave work half done
+// ("copying" after each chunk of a file, "copy" once it is whole...), and
 // ways to make writes, syncs to the disk and removals fail; only tests set
 // them.
 void setCheckpointHook(std::function<void(const QString& point)> hook);

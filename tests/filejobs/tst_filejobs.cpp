@@ -27,6 +27,17 @@ QByteArray bytesOf(const QString& name)
     return QByteArray("content of ") + name.toUtf8() + QByteArray(3000, 'x');
 }
 
+// Content of several chunks of a copy, each different, so that a file cut
+// anywhere differs from the whole.
+QByteArray largeBytesOf(const QString& name)
+{
+    QByteArray bytes = bytesOf(name);
+    bytes.reserve(3 * 1024 * 1024 + bytes.size());
+    for (int i = 0; bytes.size() < 3 * 1024 * 1024 + 17; ++i)
+        bytes += QByteArray::number(i).rightJustified(12, '.');
+    return bytes;
+}
+
 } // namespace
 
 class TestFileJobs : public QObject
@@ -452,6 +463,10 @@ void TestFileJobs::killedJob_data()
     QTest::newRow("copy killed during the copy") << "copy" << "copy";
     QTest::newRow("delete completely killed midway") << "delete" << "delete";
     QTest::newRow("import killed after a copy, before its record") << "import" << "copy";
+    // Within the copy of a large file: nothing cut off has a name.
+    QTest::newRow("move killed within a large file's copy") << "move" << "copying";
+    QTest::newRow("copy killed within a large file's copy") << "copy" << "copying";
+    QTest::newRow("import killed within a large file's copy") << "import" << "copying";
 }
 
 void TestFileJobs::killedJob()
@@ -459,8 +474,9 @@ void TestFileJobs::killedJob()
     QFETCH(QString, op);
     QFETCH(QString, point);
     // More entries than the kill point needs, so that it falls midway.
+    const bool large = point == QLatin1String("copying");
     const QString more = addFolder(m_lib.userId(), QStringLiteral("More"), myDocuments());
-    addFile(m_lib, more, QStringLiteral("m.pdf"), "m");
+    addFile(m_lib, more, QStringLiteral("m.pdf"), large ? largeBytesOf(QStringLiteral("m")) : QByteArray("m"));
     if (op == QLatin1String("delete")) {
         QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::InBin));
         QVERIFY(Helper::Delete_FolderInfo(more, RecordStatus::InBin));
@@ -473,7 +489,8 @@ void TestFileJobs::killedJob()
     QStringList chosen;
     for (const char* name : {"x.pdf", "y.pdf"}) {
         chosen << outside.filePath(QLatin1String(name));
-        QVERIFY(QxTest::writeFile(chosen.last(), bytesOf(QLatin1String(name))));
+        const QString n = QLatin1String(name);
+        QVERIFY(QxTest::writeFile(chosen.last(), large && n == QLatin1String("y.pdf") ? largeBytesOf(n) : bytesOf(n)));
     }
     const bool import = op == QLatin1String("import");
     QProcess child;
@@ -492,6 +509,17 @@ void TestFileJobs::killedJob()
     QVERIFY2(said.contains(expected), said.constData());
     child.kill();
     QVERIFY(child.waitForFinished(30000));
+    // Before anything is settled: every file under a name in the library is
+    // a whole one, of the library or of those chosen for the import.
+    QStringList whole = contents(before);
+    for (const QString& file : chosen)
+        whole << digestOf(file);
+    QDirIterator disk(userFolder(m_lib.userId()) + QStringLiteral("/My Folder"), QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (disk.hasNext()) {
+        const QString file = disk.next();
+        QVERIFY2(whole.contains(digestOf(file)), qPrintable(file + QStringLiteral(" is cut off")));
+    }
 
     QVERIFY(!JobJournal::pending(userFolder(m_lib.userId())).isEmpty());
     QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
@@ -542,13 +570,22 @@ void TestFileJobs::stopEndsAfterTheEntry_data()
     QTest::addColumn<bool>("move");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<int>("entriesDone");
-    // Each file is an entry: the one being copied is finished.
-    QTest::newRow("move of two files") << true << false << 1;
-    QTest::newRow("copy of two files") << false << false << 1;
+    // Where the stop comes: after a file's copy is whole ("copy"), or
+    // within the copy of a large file ("copying").
+    QTest::addColumn<QString>("point");
+    // Each file is an entry: the one whose copy is whole is finished.
+    QTest::newRow("move of two files") << true << false << 1 << "copy";
+    QTest::newRow("copy of two files") << false << false << 1 << "copy";
     // A folder tree is one entry: the files of it still to copy are not
     // started, and the tree is left as it was.
-    QTest::newRow("move of a folder tree") << true << true << 0;
-    QTest::newRow("copy of a folder tree") << false << true << 0;
+    QTest::newRow("move of a folder tree") << true << true << 0 << "copy";
+    QTest::newRow("copy of a folder tree") << false << true << 0 << "copy";
+    // A large file gives way within its copy: nothing of it is left, and
+    // the entry is as it was.
+    QTest::newRow("move of two large files, stopped within the first") << true << false << 0 << "copying";
+    QTest::newRow("copy of two large files, stopped within the first") << false << false << 0 << "copying";
+    QTest::newRow("move of a folder tree, stopped within a large file") << true << true << 0 << "copying";
+    QTest::newRow("copy of a folder tree, stopped within a large file") << false << true << 0 << "copying";
 }
 
 // The window closes or the user signs out while a job is on its first copy:
@@ -558,17 +595,27 @@ void TestFileJobs::stopEndsAfterTheEntry()
     QFETCH(bool, move);
     QFETCH(bool, folder);
     QFETCH(int, entriesDone);
+    QFETCH(QString, point);
+    const bool large = point == QLatin1String("copying");
     TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
     if (!folder) {
         input.fileIds << addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), bytesOf(QStringLiteral("b")));
         input.fileNames << QStringLiteral("b.pdf");
         input.fileFolderIds << myDocuments();
     }
+    if (large) {
+        const QStringList files = folder
+            ? QStringList{dir(m_scans) + QStringLiteral("/s.pdf"), dir(m_inner) + QStringLiteral("/i.pdf"),
+                          dir(m_deep) + QStringLiteral("/d.pdf")}
+            : QStringList{dir(myDocuments()) + QStringLiteral("/a.pdf"), dir(myDocuments()) + QStringLiteral("/b.pdf")};
+        for (const QString& file : files)
+            QVERIFY(QxTest::writeFile(file, largeBytesOf(file)));
+    }
     const Census before = census(m_lib);
     FileJobs jobs(m_lib.userId());
     std::atomic_int copies{0};
-    JobDisk::setCheckpointHook([&](const QString& point) {
-        if (point != QLatin1String("copy") || ++copies != 1)
+    JobDisk::setCheckpointHook([&](const QString& reached) {
+        if (reached != point || ++copies != 1)
             return;
         const QDeadlineTimer bound(kJobTimeoutMs);
         while (!jobs.isStopping() && !bound.hasExpired())
