@@ -99,6 +99,10 @@ private slots:
 
 private:
     void resetLibrary();
+    // A PDF of this client known to the cloud, in /My Folder/P, with one
+    // link; returns its stored path.
+    QString addKnownFile(int cloudId, const QString& name, int update, const QString& folderId, int linkUpdate,
+                         const QString& thumbnail = QStringLiteral(""));
     UserLibrary m_lib;
 };
 
@@ -429,6 +433,19 @@ void TestPullWriters::folderMerge()
         QCOMPARE(m_lib.scalar(check).toString(), checkValue);
 }
 
+QString TestPullWriters::addKnownFile(int cloudId, const QString& name, int update, const QString& folderId,
+                                      int linkUpdate, const QString& thumbnail)
+{
+    const QString path = QStringLiteral("/My Folder/P/") + name;
+    m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
+               "cloud_file_id, updatestatus) VALUES (?, ?, ?, '2.5', 'PDF', ?, ?, ?)",
+               {path, thumbnail, name, kDate, cloudId, update});
+    m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
+               "VALUES (?, (SELECT max(id) FROM file_info), 0, 0, ?, ?)",
+               {folderId, kDate, linkUpdate});
+    return path;
+}
+
 void TestPullWriters::knownFiles_data()
 {
     QTest::addColumn<bool>("onDisk");
@@ -492,19 +509,9 @@ void TestPullWriters::knownFiles()
     QFETCH(QStringList, expectLinks);
     QFETCH(QStringList, expectDisk);
 
-    auto add = [&](int cloudId, const QString& name, int update, const QString& folderId, int linkUpd) {
-        const QString path = QStringLiteral("/My Folder/P/") + name;
-        m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
-                   "cloud_file_id, updatestatus) VALUES (?, '', ?, '2.5', 'PDF', ?, ?, ?)",
-                   {path, name, kDate, cloudId, update});
-        m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
-                   "VALUES (?, (SELECT max(id) FROM file_info), 0, 0, ?, ?)",
-                   {folderId, kDate, linkUpd});
-        return path;
-    };
-    const QString path = add(500, "a.pdf", fileUpdate, linkFolder, linkUpdate);
+    const QString path = addKnownFile(500, "a.pdf", fileUpdate, linkFolder, linkUpdate);
     // A file of this client that holds the name "c.pdf" in the folder.
-    const QString otherPath = add(501, "c.pdf", 0, "qxF1", 0);
+    const QString otherPath = addKnownFile(501, "c.pdf", 0, "qxF1", 0);
     QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
     if (onDisk)
         QxTest::writeFile(m_lib.userFolder() + path, "content a");
@@ -593,19 +600,12 @@ void TestPullWriters::thumbnailMadeHere()
     QFETCH(QString, expectFile);
     QFETCH(QString, expectOther);
 
-    auto add = [&](int cloudId, const QString& name, int update) {
-        const QString path = QStringLiteral("/My Folder/P/") + name;
-        m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
-                   "cloud_file_id, updatestatus) VALUES (?, 'bWFkZQ==', ?, '2.5', 'PDF', ?, ?, ?)",
-                   {path, name, kDate, cloudId, update});
-        m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
-                   "VALUES ('qxF1', (SELECT max(id) FROM file_info), 0, 0, ?, 0)",
-                   {kDate});
-        QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
-        QxTest::writeFile(m_lib.userFolder() + path, "content " + name.toUtf8());
-    };
-    add(500, "a.pdf", fileUpdate);
-    add(501, "c.pdf", otherUpdate);
+    QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
+    for (const auto& file : {qMakePair(500, fileUpdate), qMakePair(501, otherUpdate)}) {
+        const QString name = file.first == 500 ? QStringLiteral("a.pdf") : QStringLiteral("c.pdf");
+        const QString path = addKnownFile(file.first, name, file.second, "qxF1", 0, QStringLiteral("bWFkZQ=="));
+        QVERIFY(QxTest::writeFile(m_lib.userFolder() + path, "content " + name.toUtf8()));
+    }
 
     const QStringList parts = cloud.split('|');
     FileData record = fileRecord(QStringLiteral("500|qxF1|%1|%2|0").arg(parts.at(0), parts.at(1)));
