@@ -136,6 +136,9 @@ bool SyncRounds::probe()
 void SyncRounds::startPushPass()
 {
     m_upload->setStart();
+    // In a pull-first round the pull has just written the cloud's records,
+    // unless one of its stages failed.
+    m_upload->setFollowsPull(!m_pushFirst && !m_pullFailed);
     m_upload->Upload_ToolManager();
     m_upload->Upload_Folder();
     m_upload->Upload_File();

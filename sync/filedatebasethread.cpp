@@ -1023,8 +1023,9 @@ QString FileDatebaseThread::placeDownload(const QString& fileId, const QString& 
     // clash rename of the pull).
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     committed = db.exec(QStringLiteral("update file_info set file_path = ?, update_date = ?, "
-                                       "updatestatus = case when updatestatus = 0 and file_name <> ? then 2 "
-                                       "else updatestatus end, file_name = ? where id = ?"),
+                                       "updatestatus = case when updatestatus in (%1) and file_name <> ? then 2 "
+                                       "else updatestatus end, file_name = ? where id = ?")
+                            .arg(QLatin1String(UpdateStatus::RecordInStepCodes)),
                         {relativeFolder + placedName, now, placedName, placedName, fileId})
         && db.exec(QStringLiteral("update folder_2_file set sync_flag = 0 where file_id = ?"), {fileId})
         && db.commit();

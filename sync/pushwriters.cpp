@@ -253,7 +253,7 @@ bool UploadThread::Refresh_Folder_2_File(const QStringList& fileIds, const QList
         if (!ok)
             return failWrite(QStringLiteral("Refresh_Folder_2_File: query file_info failed, sqlError: %1"));
         const int updateStatus = rows.isEmpty() ? -1 : intOf(rows.first().at(1));
-        const bool inStep = updateStatus == UpdateStatus::InStep || updateStatus == UpdateStatus::Changed
+        const bool inStep = UpdateStatus::recordInStep(updateStatus) || updateStatus == UpdateStatus::Changed
             || updateStatus == UpdateStatus::StatusChanged;
         // A file whose content is still waiting is not shown as synced.
         int flag = state;

@@ -37,6 +37,12 @@ public:
     void setStart();
     void setDefault();
     bool getUpdateState() const;
+    // Says that this pass comes right after a pull pass that wrote the
+    // cloud's records. Only then does a file that waits with nothing but a
+    // thumbnail made here go out, once that pull found the rest of its record
+    // as the cloud holds it: sent at any other time, its fields could undo a
+    // change another device made meanwhile. setStart clears it.
+    void setFollowsPull(bool follows) { m_followsPull = follows; }
     // Looks the watch loop has finished (WatchPace::looks).
     quint64 watchLooks() const { return m_pace.looks(); }
     bool watchAsleep() const { return m_pace.asleep(); }
@@ -131,6 +137,7 @@ private:
     SQLHelper m_sql;
     bool m_sqlite = false;
     std::atomic<bool> m_pushState{false};
+    bool m_followsPull = false;
     std::atomic<int> m_counters[StepCount];
     std::atomic<bool> m_done[StepCount];
     // Guards the moves between idle and running, so the watch loop never

@@ -5,6 +5,7 @@
 #include "core/sqlhelper.h"
 #include "core/syshelper.h"
 #include "mainwindow/cloudreplies.h"
+#include "sync/picdatebasethread.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "tests/support/localcloud.h"
@@ -31,6 +32,9 @@
 #include <atomic>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 RoundDriver::RoundDriver(QObject* parent)
@@ -297,6 +301,23 @@ bool deleteSignature(int signId)
     return Helper::Delete_SignInfo(signId);
 }
 
+QString showThumbnail(const SyncClient& client, const QString& fileId, int timeoutMs)
+{
+    // Started and stopped as the pane does it: the loader deletes itself.
+    QPointer<PicDateBaseThread> loader(new PicDateBaseThread());
+    QSignalSpy shown(loader.data(), &PicDateBaseThread::SignalSetPic);
+    loader->start();
+    loader->SlotAddPic({fileId}, 0, 1, 1, {0});
+    const bool made = QTest::qWaitFor([&] { return !shown.isEmpty(); }, timeoutMs);
+    loader->stop();
+    const bool ended = QTest::qWaitFor([&] { return loader.isNull(); }, timeoutMs);
+    if (!made || !ended)
+        return QString();
+    return scalar(client.databasePath(), QStringLiteral("SELECT file_thumb_base FROM file_info WHERE id = ?;"),
+                  {fileId})
+        .toString();
+}
+
 QList<QVariantList> rows(const QString& databasePath, const QString& sql, const QVariantList& values)
 {
     static std::atomic<int> counter{0};
@@ -434,6 +455,19 @@ QStringList pushPaths()
 {
     return {QStringLiteral("dataSync/push"), QStringLiteral("dataSync/uploadFile"),
             QStringLiteral("dataSync/deleteSignInfo")};
+}
+
+QJsonObject cloudFile(QxTest::LocalCloud* cloud, const QString& userId, const QString& cloudFileId)
+{
+    const QJsonArray records =
+        cloud->postJson(QStringLiteral("dataSync/pullFileInfo"),
+                        QJsonObject{{"qxId", userId}, {"deviceId", "test-reader"}})
+            .object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& record : records) {
+        if (QString::number(qint64(record.toObject().value(QStringLiteral("cloudFileId")).toDouble())) == cloudFileId)
+            return record.toObject();
+    }
+    return QJsonObject();
 }
 
 } // namespace SyncTest

@@ -117,6 +117,10 @@ bool openRecent(const QString& fileId);
 // Writes an image below "Sign" and records it; returns its id (0 on failure).
 int addSignature(const SyncClient& client, const QString& name, int seed);
 bool deleteSignature(int signId);
+// Lets the thumbnail loader at the file, as the file pane does when the
+// file's row comes into view, and waits (bounded) until it has shown the
+// thumbnail; returns the one stored with the record then.
+QString showThumbnail(const SyncClient& client, const QString& fileId, int timeoutMs = 60000);
 
 // Views of a database file.
 QList<QVariantList> rows(const QString& databasePath, const QString& sql, const QVariantList& values = {});
@@ -134,5 +138,8 @@ QStringList diskFiles(const QString& userFolder);
 // the prefixes.
 QJsonArray requestsSince(QxTest::LocalCloud* cloud, int seq, const QStringList& prefixes = {});
 QStringList pushPaths();
+// The cloud's record of a file as a pull hands it out (one of its links);
+// empty when the cloud has none.
+QJsonObject cloudFile(QxTest::LocalCloud* cloud, const QString& userId, const QString& cloudFileId);
 
 } // namespace SyncTest

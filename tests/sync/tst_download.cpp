@@ -4,6 +4,7 @@
 // stopping the loader while a download runs.
 #include "core/helper.h"
 #include "core/nethelper.h"
+#include "library/librarycodes.h"
 #include "sync/downloadfilethread.h"
 #include "sync/filedatebasethread.h"
 #include "sync/incomingfile.h"
@@ -330,12 +331,17 @@ void TestDownload::otherFileAtTarget_data()
     QTest::addColumn<bool>("ownedByRow");
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("keptName"); // where the content that was there is afterwards
-    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf" << "report.pdf";
+    QTest::addColumn<int>("updateBefore"); // the downloaded record's update status
+    QTest::newRow("a file in the bin keeps its content")
+        << "report.pdf" << true << "report-1.pdf" << "report.pdf" << 0;
     QTest::newRow("the number goes before the last dot")
-        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png";
+        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png" << 0;
     // An older copy a pull left behind, or a file put there by hand: kept,
     // beside the download, which keeps the name of its record.
-    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt";
+    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt" << 0;
+    // Its new name is a change of its own, which the thumbnail now goes with.
+    QTest::newRow("a record with only a thumbnail waiting")
+        << "shot.png" << true << "shot-1.png" << "shot.png" << int(UpdateStatus::ThumbnailMade);
 }
 
 void TestDownload::otherFileAtTarget()
@@ -344,6 +350,7 @@ void TestDownload::otherFileAtTarget()
     QFETCH(bool, ownedByRow);
     QFETCH(QString, storedName);
     QFETCH(QString, keptName);
+    QFETCH(int, updateBefore);
 
     const QString existing = userFolder() + str("/My Folder/Keep/") + name;
     QVERIFY(QxTest::writeFile(existing, "local content\n"));
@@ -358,6 +365,7 @@ void TestDownload::otherFileAtTarget()
     }
     const CloudFile f = cloudOnly(name, str("dK"), "cloud content\n");
     QVERIFY(f.id);
+    QVERIFY(m_lib.exec("UPDATE file_info SET updatestatus = ? WHERE id = ?", {updateBefore, f.id}));
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
@@ -372,7 +380,7 @@ void TestDownload::otherFileAtTarget()
     const QVariantList named = m_lib.rows(str("SELECT file_name, updatestatus FROM file_info WHERE id = ?"), {f.id})
                                    .value(0);
     QCOMPARE(named.value(0).toString(), storedName);
-    QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
+    QCOMPARE(named.value(1).toInt(), storedName == name ? updateBefore : 2);
     QCOMPARE(QxTest::readFile(userFolder() + str("/My Folder/Keep/") + keptName), QByteArray("local content\n"));
 }
 
