@@ -21,6 +21,8 @@
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "widgets/remindmessagebox.h"
+#include "mainwindow/startup.h"
+#include "mainwindow/vapplication.h"
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
@@ -749,6 +751,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
         if (window->isVisible())
             window->hide();
     }
+    // A copy started while this one winds down waits for it to end instead
+    // of bringing forward a window that is gone.
+    markThisCopyEnding();
+    if (auto* app = qobject_cast<VApplication*>(QCoreApplication::instance()))
+        app->stopListening();
     m_closing = true;
     if (!stopLibraryJobs())
         QXLOG_WARN("Library jobs still running when the main window closed.");
