@@ -1,5 +1,8 @@
 #include "sync/incomingfile.h"
 
+#include "core/heldfile.h"
+
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -11,6 +14,9 @@ namespace {
 
 // Narrowed by the umask, as for any file the program makes.
 constexpr mode_t kMode = 0666;
+// The name of the bytes where the file system has no unnamed files.
+constexpr char kHiddenPrefix[] = ".download-";
+constexpr char kHiddenSuffix[] = ".part";
 
 bool writeAll(int fd, const char* data, ssize_t size)
 {
@@ -36,14 +42,24 @@ IncomingFile::Ptr IncomingFile::create(const QString& directory, bool unnamed)
         made->m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, kMode);
     // A file system without unnamed files: a hidden name, which the
     // library's listings leave out, until the bytes are placed.
+    // Held while it is written: a crash drops the hold, and the next start
+    // tells the leftover from a download another copy is still writing.
     for (int attempt = 0; made->m_fd < 0 && attempt < 8; ++attempt) {
-        const QByteArray name =
-            dir + "/.download-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + ".part";
-        made->m_fd = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kMode);
-        if (made->m_fd >= 0)
-            made->m_hiddenName = name;
-        else if (errno != EEXIST)
+        const QByteArray name = dir + '/' + kHiddenPrefix
+            + QUuid::createUuid().toString(QUuid::Id128).toLatin1() + kHiddenSuffix;
+        const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kMode);
+        if (fd < 0 && errno != EEXIST)
             break;
+        if (fd < 0)
+            continue;
+        // Not held in time: a clean-up took the name away, and it is not
+        // ours to remove.
+        if (!HeldFile::hold(fd, QFile::decodeName(name))) {
+            ::close(fd);
+            continue;
+        }
+        made->m_fd = fd;
+        made->m_hiddenName = name;
     }
     if (made->m_fd < 0 || !made->m_file.open(made->m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return {};
@@ -53,10 +69,24 @@ IncomingFile::Ptr IncomingFile::create(const QString& directory, bool unnamed)
 IncomingFile::~IncomingFile()
 {
     m_file.close();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // Gone before the hold ends, so no clean-up looks at it meanwhile.
     if (!m_hiddenName.isEmpty())
         ::unlink(m_hiddenName.constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool IncomingFile::isHiddenName(const QString& name)
+{
+    static const QRegularExpression hidden(QStringLiteral("^%1[0-9a-f]{32}%2$")
+                                               .arg(QRegularExpression::escape(QLatin1String(kHiddenPrefix)),
+                                                    QRegularExpression::escape(QLatin1String(kHiddenSuffix))));
+    return hidden.match(name).hasMatch();
+}
+
+int IncomingFile::removeLeftovers(const QString& folder, const std::atomic<bool>* stop)
+{
+    return HeldFile::removeLeftovers(folder, true, &IncomingFile::isHiddenName, stop);
 }
 
 bool IncomingFile::finish()
