@@ -75,6 +75,7 @@ private slots:
     void placementNeverReplaces();
     void leftoversRemoved_data();
     void leftoversRemoved();
+    void leftoverWalkEndsWhenAsked();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
     void longDownloadSaysItIsMoving();
@@ -651,6 +652,29 @@ void TestDownload::leftoversRemoved()
         bytes.reset();
         QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// The walk for leftovers ends once asked (the program is closing) and
+// removes nothing more; started again, it does the whole job.
+void TestDownload::leftoverWalkEndsWhenAsked()
+{
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QStringList leftovers = {
+        user.path() + str("/My Folder/.download-00000000000000000000000000000001.part"),
+        user.path() + str("/My Folder/A/.download-00000000000000000000000000000002.part"),
+        user.path() + str("/Sign/.download-00000000000000000000000000000003.part"),
+    };
+    for (const QString& path : leftovers)
+        QVERIFY(QxTest::writeFile(path, "left"));
+    std::atomic<bool> stop{true};
+    QCOMPARE(IncomingFile::removeLeftovers(user.path(), &stop), 0);
+    for (const QString& path : leftovers)
+        QVERIFY(QFileInfo::exists(path));
+    stop = false;
+    QCOMPARE(IncomingFile::removeLeftovers(user.path(), &stop), leftovers.size());
+    for (const QString& path : leftovers)
+        QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestDownload::onlyCloudAddressesFetched_data()
