@@ -627,11 +627,13 @@ QIcon FileDatebaseThread::typeIcon(const QString& fileName) const
 }
 
 // file_size holds kilobytes as text; the size text is of whole bytes.
+// Kilobytes with six significant digits give the bytes back only rounded:
+// 596 bytes are kept as 0.582031, which is 595.99974 bytes.
 QString FileDatebaseThread::sizeText(const QVariant& kilobytes) const
 {
     bool ok = false;
     const double kb = LibraryConnection::toText(kilobytes).toDouble(&ok);
-    double bytes = ok && std::isfinite(kb) && kb > 0 ? std::trunc(kb * 1024.0) : 0.0;
+    double bytes = ok && std::isfinite(kb) && kb > 0 ? std::round(kb * 1024.0) : 0.0;
     if (bytes > 1.8e19)
         bytes = 1.8e19;
     return CommonFunc::readableFilesize(static_cast<unsigned long long>(bytes));

@@ -1,6 +1,9 @@
 #include "sync/incomingfile.h"
 
+#include "core/heldfile.h"
+
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <cerrno>
@@ -13,6 +16,9 @@ namespace {
 
 // Narrowed by the umask, as for any file the program makes.
 constexpr mode_t kMode = 0666;
+// The name of the bytes where the file system has no unnamed files.
+constexpr char kHiddenPrefix[] = ".download-";
+constexpr char kHiddenSuffix[] = ".part";
 
 bool writeAll(int fd, const char* data, ssize_t size)
 {
@@ -35,10 +41,17 @@ int openHidden(const QByteArray& dir, int flags, QByteArray* name)
     for (int attempt = 0; attempt < 8; ++attempt) {
         *name = QFile::encodeName(partName(QFile::decodeName(dir)));
         const int fd = ::open(name->constData(), O_CREAT | O_EXCL | O_CLOEXEC | flags, kMode);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
             break;
+        if (fd < 0)
+            continue;
+        // Held while it is written: a crash drops the hold, and the next
+        // start tells the leftover from a file another copy still writes.
+        // Not held in time: a clean-up took the name away, and it is not
+        // ours to remove.
+        if (HeldFile::hold(fd, QFile::decodeName(*name)))
+            return fd;
+        ::close(fd);
     }
     name->clear();
     return -1;
@@ -48,8 +61,8 @@ int openHidden(const QByteArray& dir, int flags, QByteArray* name)
 
 QString partName(const QString& directory)
 {
-    return directory + QStringLiteral("/.download-") + QUuid::createUuid().toString(QUuid::Id128)
-        + QStringLiteral(".part");
+    return directory + QLatin1Char('/') + QLatin1String(kHiddenPrefix) + QUuid::createUuid().toString(QUuid::Id128)
+        + QLatin1String(kHiddenSuffix);
 }
 
 bool renameWithoutReplacing(const QString& from, const QString& to, bool* taken)
@@ -90,10 +103,24 @@ IncomingFile::Ptr IncomingFile::create(const QString& directory, bool unnamed)
 IncomingFile::~IncomingFile()
 {
     m_file.close();
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // Gone before the hold ends, so no clean-up looks at it meanwhile.
     if (!m_hiddenName.isEmpty())
         ::unlink(m_hiddenName.constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool IncomingFile::isHiddenName(const QString& name)
+{
+    static const QRegularExpression hidden(QStringLiteral("^%1[0-9a-f]{32}%2$")
+                                               .arg(QRegularExpression::escape(QLatin1String(kHiddenPrefix)),
+                                                    QRegularExpression::escape(QLatin1String(kHiddenSuffix))));
+    return hidden.match(name).hasMatch();
+}
+
+int IncomingFile::removeLeftovers(const QString& folder, const std::atomic<bool>* stop)
+{
+    return HeldFile::removeLeftovers(folder, true, &IncomingFile::isHiddenName, stop);
 }
 
 bool IncomingFile::finish()

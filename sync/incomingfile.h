@@ -4,6 +4,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
+
 #include <sys/types.h>
 
 // The bytes of a download before they have a name in the library. They are
@@ -48,6 +50,12 @@ public:
     // Takes the name given by placeAt away again, as long as it still leads
     // to these bytes.
     void unplace();
+
+    // The hidden names bytes get on a file system without unnamed files.
+    static bool isHiddenName(const QString& name);
+    // Removes, in folder and below it, the hidden files of downloads that
+    // nobody writes any more (a crash left them); the count removed.
+    static int removeLeftovers(const QString& folder, const std::atomic<bool>* stop = nullptr);
 
 private:
     IncomingFile() = default;
