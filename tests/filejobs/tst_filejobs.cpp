@@ -53,6 +53,8 @@ private slots:
     void progressOfAMove();
     void looseFilesStoredTogether_data();
     void looseFilesStoredTogether();
+    void oneFileOfABatchRefused_data();
+    void oneFileOfABatchRefused();
     void freeNamesOfLooseFiles_data();
     void freeNamesOfLooseFiles();
     void syncedBeforeStored_data();
@@ -510,6 +512,58 @@ void TestFileJobs::looseFilesStoredTogether()
                                 QStringLiteral("committed 3")}));
     expectAgreement();
     QCOMPARE(census(m_lib).known.size(), before.known.size() + (move ? 0 : 3));
+}
+
+void TestFileJobs::oneFileOfABatchRefused_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("fault");
+    for (const bool move : {true, false}) {
+        const char* op = move ? "move" : "copy";
+        QTest::addRow("%s, one file cannot be copied", op) << move << "copy";
+        // The database refuses its link once its file row is written: what
+        // it wrote of it goes, what the others wrote stays.
+        QTest::addRow("%s, one file cannot be stored", op) << move << "store";
+    }
+}
+
+// One file of a batch of loose files is refused: it is left as it was, and
+// the others of the batch are moved or copied all the same.
+void TestFileJobs::oneFileOfABatchRefused()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, fault);
+    const TransferInput input = looseFilesTo(m_target, {QStringLiteral("b.pdf"), QStringLiteral("c.pdf")});
+    const QString refused = dir(m_target) + QStringLiteral("/b.pdf");
+    if (fault == QLatin1String("copy"))
+        JobDisk::setWriteFaultHook([refused](const QString& target) { return target == refused; });
+    else
+        QVERIFY(m_lib.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON folder_2_file WHEN "
+                                          "(SELECT file_name FROM file_info WHERE id = NEW.file_id) = 'b.pdf' "
+                                          "AND NEW.folder_id = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                               .arg(m_target)));
+    const auto noTrigger = qScopeGuard([this] { m_lib.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_b;")); });
+    const Census before = census(m_lib);
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("\"b.pdf\"")), qPrintable(messages.first()));
+    auto liveIn = [this](const QString& folderId) {
+        QStringList names;
+        for (const QVariantList& row : m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b "
+                                                                 "ON b.id = a.file_id WHERE a.folder_id = ? AND a.status = 0 "
+                                                                 "ORDER BY b.file_name;"),
+                                                  {folderId}))
+            names << row.at(0).toString();
+        return names;
+    };
+    QCOMPARE(liveIn(m_target), QStringList({QStringLiteral("a.pdf"), QStringLiteral("c.pdf")}));
+    QVERIFY(liveIn(myDocuments()).contains(QStringLiteral("b.pdf")));
+    QCOMPARE(QxTest::readFile(dir(myDocuments()) + QStringLiteral("/b.pdf")), bytesOf(QStringLiteral("b.pdf")));
+    QVERIFY(!QFileInfo::exists(refused));
+    // Nothing of the refused file's new records is left behind.
+    QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM file_info WHERE file_name = 'b.pdf';")).toInt(), 1);
+    expectAgreement();
+    QCOMPARE(census(m_lib).known.size(), before.known.size() + (move ? 0 : 2));
 }
 
 void TestFileJobs::freeNamesOfLooseFiles_data()
