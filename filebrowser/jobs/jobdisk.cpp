@@ -23,6 +23,7 @@ std::function<void(const QString&)> checkpointHook;
 std::function<bool(const QString&)> writeFaultHook;
 std::function<bool(const QString&)> syncFaultHook;
 std::function<bool(const QString&)> removeFaultHook;
+std::function<int(JobDisk::SyncCall, int)> syncCallHook;
 
 // Large enough that a copy runs at disk speed, small enough for many jobs at once.
 const qint64 kChunk = 1 << 20;
@@ -55,11 +56,21 @@ bool writeFails(const QString& target)
     return fails(writeFaultHook, target);
 }
 
+int diskSync(JobDisk::SyncCall call, int fd)
+{
+    std::function<int(JobDisk::SyncCall, int)> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = syncCallHook;
+    }
+    return hook ? hook(call, fd) : JobDisk::systemSync(call, fd);
+}
+
 // Flushes what the kernel holds of a file to the disk: only then does a
 // power loss leave the copy behind.
 bool syncFd(int fd, const QString& path)
 {
-    return ::fsync(fd) == 0 && !fails(syncFaultHook, path);
+    return diskSync(JobDisk::SyncCall::File, fd) == 0 && !fails(syncFaultHook, path);
 }
 
 // The directory nearest to path that exists (path itself when it does).
@@ -163,6 +174,14 @@ namespace JobDisk {
 
 QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken, const NameRule& rule)
 {
+    return reserveFreeNameAsking(
+        name, targetDir, [&taken](const QString& candidate) { return taken.contains(candidate, Qt::CaseInsensitive); },
+        rule);
+}
+
+QString reserveFreeNameAsking(const QString& name, const QString& targetDir,
+                              const std::function<bool(const QString&)>& isTaken, const NameRule& rule)
+{
     int split = -1;
     if (rule.keepSuffix)
         split = rule.baseBeforeFirstDot ? name.indexOf(QLatin1Char('.')) : name.lastIndexOf(QLatin1Char('.'));
@@ -172,9 +191,15 @@ QString reserveFreeName(const QString& name, const QString& targetDir, const QSt
     const QString dir = targetDir + QLatin1Char('/');
     QMutexLocker lock(&reservedMutex);
     QString candidate = name;
-    for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive) || QFileInfo::exists(dir + candidate)
-                    || reservedTargets.contains(dir + candidate);
-         ++n) {
+    for (int n = 1;; ++n) {
+        // The library is asked without the lock: a read that waits for the
+        // database must not hold up every other job's (and a rename's)
+        // choice of a name.
+        lock.unlock();
+        const bool inLibrary = isTaken(candidate);
+        lock.relock();
+        if (!inLibrary && !QFileInfo::exists(dir + candidate) && !reservedTargets.contains(dir + candidate))
+            break;
         candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
         if (rule.maxLength > 0 && candidate.size() > rule.maxLength)
             break;
@@ -283,7 +308,7 @@ bool copyFile(const QString& from, const QString& to, QString* error, Durability
         return false;
     }
     // On the disk before anyone relies on it: a move removes the source next.
-    if (durability == Durability::Synced && (!bytes->finish() || fails(syncFaultHook, to))) {
+    if (durability == Durability::Synced && !syncFd(out.handle(), to)) {
         *error = QStringLiteral("cannot sync %1 to the disk").arg(to);
         return false;
     }
@@ -336,7 +361,7 @@ bool DurableWrites::sync(QString* error)
     // directory entry of the copies at once, at the cost of a sync per file
     // system instead of one per file.
     for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it) {
-        if (it.value() < 0 || ::syncfs(it.value()) != 0) {
+        if (it.value() < 0 || diskSync(SyncCall::FileSystem, it.value()) != 0) {
             *error = QStringLiteral("cannot sync %1 to the disk").arg(m_paths.value(0));
             return false;
         }
@@ -424,6 +449,17 @@ void setRemoveFaultHook(std::function<bool(const QString&)> hook)
 {
     QMutexLocker lock(&hookMutex);
     removeFaultHook = std::move(hook);
+}
+
+int systemSync(SyncCall call, int fd)
+{
+    return call == SyncCall::File ? ::fsync(fd) : ::syncfs(fd);
+}
+
+void setSyncCallHook(std::function<int(SyncCall, int)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    syncCallHook = std::move(hook);
 }
 
 void checkpoint(const QString& point)

@@ -90,7 +90,21 @@ struct NameRule {
 // copy that must not overwrite then fails on it instead of growing names.
 QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken,
                         const NameRule& rule = NameRule());
+// The same with the library asked name by name (isTaken), for a folder too
+// large to list for every entry.
+QString reserveFreeNameAsking(const QString& name, const QString& targetDir,
+                              const std::function<bool(const QString& name)>& isTaken,
+                              const NameRule& rule = NameRule());
 void releaseName(const QString& target);
+
+// The system calls that put what was written on the disk: fsync of one
+// file, syncfs of the file system a directory lies on. Every sync of the
+// jobs is made through systemSync, or through the hook in its place when a
+// test set one: the hook sees each call as it is made (and passes it on to
+// systemSync), or fails it as a disk would (-1 with errno set).
+enum class SyncCall { File, FileSystem };
+int systemSync(SyncCall call, int fd);
+void setSyncCallHook(std::function<int(SyncCall call, int fd)> hook);
 
 // Points a running job passes where a crash would leave work half done
 // ("copying" after each chunk of a file, "copy" once it is whole...), and
