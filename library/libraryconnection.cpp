@@ -4,6 +4,7 @@
 #include "core/loghelper.h"
 
 #include <QDateTime>
+#include <QSqlError>
 
 namespace {
 
@@ -28,11 +29,15 @@ LibraryConnection::LibraryConnection(const QString& purpose)
 
 LibraryConnection::~LibraryConnection()
 {
+    // The statements go before their connection: one left would keep it in use.
+    m_current = nullptr;
+    m_kept.clear();
     m_sql.close();
 }
 
 bool LibraryConnection::exec(const QString& statement)
 {
+    leaveKept();
     if (m_sql.exec(statement))
         return true;
     logFailure();
@@ -41,10 +46,64 @@ bool LibraryConnection::exec(const QString& statement)
 
 bool LibraryConnection::exec(const QString& statement, const QVariantList& values)
 {
+    leaveKept();
     if (m_sql.exec(statement, values))
         return true;
     logFailure();
     return false;
+}
+
+bool LibraryConnection::execKept(const QString& statement, const QVariantList& values)
+{
+    leaveKept();
+    // And so are those of the plain statement run last.
+    QSqlQuery* plain = m_sql.getSqlQuery();
+    if (plain->isActive())
+        plain->finish();
+    QSqlDatabase* database = m_sql.getSqlDatabase();
+    if (!database->isOpen() && !m_sql.open()) {
+        logFailure();
+        return false;
+    }
+    auto kept = m_kept.find(statement);
+    if (kept == m_kept.end()) {
+        auto query = std::make_unique<QSqlQuery>(*database);
+        query->setForwardOnly(true);
+        if (!query->prepare(statement)) {
+            m_keptError = query->lastError().text();
+            QXLOG_ERROR("sql Error:%s ", statement.toUtf8().constData());
+            QXLOG_ERROR("sqlError:%s", m_keptError.toUtf8().constData());
+            return false;
+        }
+        kept = m_kept.emplace(statement, std::move(query)).first;
+    }
+    QSqlQuery& query = *kept->second;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    m_current = &query;
+    if (query.exec())
+        return true;
+    m_keptError = query.lastError().text();
+    QXLOG_ERROR("sql Error:%s ", statement.toUtf8().constData());
+    QXLOG_ERROR("sqlError:%s", m_keptError.toUtf8().constData());
+    // Prepared afresh next time: a schema changed under it (an index it
+    // names dropped, say) may fail it for good.
+    m_current = nullptr;
+    m_kept.erase(kept);
+    return false;
+}
+
+void LibraryConnection::leaveKept()
+{
+    if (m_current && m_current->isActive())
+        m_current->finish();
+    m_current = nullptr;
+    m_keptError.clear();
+}
+
+QString LibraryConnection::errorMessage() const
+{
+    return m_keptError.isEmpty() ? m_sql.errorMessage() : m_keptError;
 }
 
 bool LibraryConnection::transaction()
@@ -60,6 +119,7 @@ bool LibraryConnection::transaction()
 
 bool LibraryConnection::commit()
 {
+    leaveKept();
     if (m_sql.commit())
         return true;
     logFailure();
@@ -68,12 +128,13 @@ bool LibraryConnection::commit()
 
 bool LibraryConnection::rollback()
 {
+    leaveKept();
     return m_sql.rollback();
 }
 
 QSqlQuery* LibraryConnection::query()
 {
-    return m_sql.getSqlQuery();
+    return m_current ? m_current : m_sql.getSqlQuery();
 }
 
 int LibraryConnection::toInt(const QVariant& value)
@@ -92,7 +153,16 @@ QString LibraryConnection::toText(const QVariant& value)
 
 QString LibraryConnection::now()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    // Worked out once a second: a batch stamps hundreds of rows within one,
+    // and each local time costs a look at the time zone.
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const qint64 current = QDateTime::currentSecsSinceEpoch();
+    if (current != second) {
+        text = QDateTime::fromSecsSinceEpoch(current).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        second = current;
+    }
+    return text;
 }
 
 void LibraryConnection::logFailure()

@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
+#include <memory>
+
 // The connection one library operation runs on: made from the signed-in
 // user's database settings under a name no other open connection carries,
 // closed when the operation returns. Failed statements are logged as
@@ -22,13 +25,20 @@ public:
 
     bool exec(const QString& statement);
     bool exec(const QString& statement, const QVariantList& values);
+    // The same on a statement this connection prepares once and keeps until
+    // it closes: for the statements a batch runs for each of hundreds of
+    // entries. SQLite prepares a kept statement again by itself when the
+    // schema changed since. query() gives its rows, read forward only, until
+    // the next exec of either kind: as with exec, only the statement run
+    // last may still be on a row.
+    bool execKept(const QString& statement, const QVariantList& values = {});
     bool transaction();
     bool commit();
     bool rollback();
 
     QSqlQuery* query();
     SQLHelper& helper() { return m_sql; }
-    QString errorMessage() const { return m_sql.errorMessage(); }
+    QString errorMessage() const;
 
     // Column conversions every library query uses: NULL, empty or
     // non-numeric text gives 0; NULL text gives "".
@@ -39,8 +49,15 @@ public:
 
 private:
     void logFailure();
+    // Ends the rows of the kept statement run last: one left on a row holds
+    // its snapshot of the library, which then never shows another
+    // connection's commits.
+    void leaveKept();
     bool m_sqlite = false;
     SQLHelper m_sql;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_kept;
+    QSqlQuery* m_current = nullptr; // the kept statement run last, if it was one
+    QString m_keptError;            // why the kept statement run last failed
 };
 
 // Work that may outlive the window it was started from (a file job, the
