@@ -19,31 +19,26 @@ namespace {
 
 const int kMaxDepth = 256;
 
-struct CarriedFile {
-    FileData record;
-    QString thumbnail;
-};
-
 // The live and binned folders of a tree, parents before children, and
 // their live and binned files.
 struct Tree {
     QList<FolderData> folders;
-    QList<CarriedFile> files;
+    QList<FileData> files;
 };
 
-bool readFiles(LibraryConnection& db, const QString& condition, const QVariantList& values,
-               QList<CarriedFile>& out)
+// The records without their thumbnails: a copy's is copied by the database
+// itself (FileInserter).
+bool readFiles(LibraryConnection& db, const QString& condition, const QVariantList& values, QList<FileData>& out)
 {
-    if (!db.exec(QStringLiteral("SELECT %1, b.file_thumb_base FROM folder_2_file a "
-                                "JOIN file_info b ON b.id = a.file_id WHERE %2 ORDER BY a.id;")
-                     .arg(FileRows::fileColumns(), condition),
-                 values))
+    if (!db.execKept(QStringLiteral("SELECT %1 FROM folder_2_file a "
+                                    "JOIN file_info b ON b.id = a.file_id WHERE %2 ORDER BY a.id;")
+                         .arg(FileRows::fileColumns(), condition),
+                     values))
         return false;
     QSqlQuery* rows = db.query();
     while (rows->next()) {
-        CarriedFile file;
-        FileRows::fileFromRow(*rows, file.record);
-        file.thumbnail = LibraryConnection::toText(rows->value(FileRows::kFileColumnCount));
+        FileData file;
+        FileRows::fileFromRow(*rows, file);
         out.append(file);
     }
     return true;
@@ -59,7 +54,7 @@ bool readTree(LibraryConnection& db, const QString& rootId, Tree& tree)
         if (tree.folders.size() > 100000)
             return false;
         const QString id = tree.folders.at(i).id;
-        if (!db.exec(QStringLiteral("select %1 from folder_info where parent_id = ? and status in (?, ?);")
+        if (!db.execKept(QStringLiteral("select %1 from folder_info where parent_id = ? and status in (?, ?);")
                          .arg(FolderRows::columns()),
                      {id, int(RecordStatus::Live), int(RecordStatus::InBin)}))
             return false;
@@ -79,7 +74,7 @@ bool readTree(LibraryConnection& db, const QString& rootId, Tree& tree)
 bool addBinEntry(LibraryConnection& db, const QString& folderId, const QVariant& fileId, int type,
                  const QString& deviceId)
 {
-    return db.exec(QStringLiteral("INSERT INTO delete_file_view (folder_id, file_id, type, status, "
+    return db.execKept(QStringLiteral("INSERT INTO delete_file_view (folder_id, file_id, type, status, "
                                   "last_operate_device_id, create_date, updatestatus) VALUES (?, ?, ?, ?, ?, ?, ?);"),
                    {folderId, fileId, type, int(BinStatus::InBin), deviceId, LibraryConnection::now(),
                     int(UpdateStatus::StatusChanged)});
@@ -89,7 +84,7 @@ bool insertFolder(LibraryConnection& db, const FolderData& folder, const QString
 {
     if (!LibraryNames::isSafeComponent(folder.folderName))
         return false;
-    return db.exec(QStringLiteral("INSERT INTO folder_info (id,folder_name,parent_id,status,sync_flag,create_date,"
+    return db.execKept(QStringLiteral("INSERT INTO folder_info (id,folder_name,parent_id,status,sync_flag,create_date,"
                                   "update_date,folder_icon,cloud_folder_id,updatestatus) VALUES (?,?,?,?,?,?,?,?,?,?)"),
                    {folder.id, folder.folderName, folder.parentId, folder.status, int(SyncState::NotUploaded),
                     LibraryConnection::now(), LibraryWrites::nonNull(folder.updateDate), icon, QLatin1String(""),
@@ -109,26 +104,30 @@ public:
         , m_file(*db.helper().getSqlDatabase())
         , m_link(*db.helper().getSqlDatabase())
     {
+        // The thumbnail goes from row to row within the database: read out
+        // and bound again, its text would be converted twice on the way.
         m_ready = m_file.prepare(QStringLiteral("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, "
                                                 "file_suffix, create_date, updatestatus, cloud_file_id) "
-                                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?);"))
+                                                "SELECT ?, file_thumb_base, ?, ?, ?, ?, ?, ? FROM file_info WHERE id = ?;"))
             && m_link.prepare(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, "
                                              "create_date, updatestatus) VALUES (?, ?, ?, ?, ?, ?);"));
     }
 
-    bool insert(const CarriedFile& file)
+    // A new record for f, with the thumbnail of the record f was read from
+    // (f.fileId).
+    bool insert(const FileData& f)
     {
-        const FileData& f = file.record;
         if (!m_ready || !LibraryNames::isSafeComponent(f.fileName) || !LibraryWrites::isSafeStoredPath(f.filePath))
             return false;
-        const QVariantList values{f.filePath, LibraryWrites::nonNull(file.thumbnail), f.fileName,
-                                  LibraryWrites::nonNull(f.fileSize), LibraryWrites::nonNull(f.fileSuffix),
-                                  LibraryWrites::nonNull(f.createDate), int(UpdateStatus::Created),
-                                  LibraryWrites::nonNull(f.cloudFileId)};
+        const QVariantList values{f.filePath, f.fileName, LibraryWrites::nonNull(f.fileSize),
+                                  LibraryWrites::nonNull(f.fileSuffix), LibraryWrites::nonNull(f.createDate),
+                                  int(UpdateStatus::Created), LibraryWrites::nonNull(f.cloudFileId), f.fileId};
         for (int i = 0; i < values.size(); ++i)
             m_file.bindValue(i, values.at(i));
         if (!m_file.exec())
             return failed(m_file);
+        if (m_file.numRowsAffected() != 1)
+            return false;
         const QVariant id = m_file.lastInsertId();
         if (!id.isValid())
             return false;
@@ -160,26 +159,26 @@ private:
 bool retireFolder(LibraryConnection& db, const FolderData& folder, const QString& deviceId)
 {
     if (folder.cloudFolderId.trimmed().isEmpty() || folder.cloudFolderId == QLatin1String("0"))
-        return db.exec(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {folder.id})
-            && db.exec(QStringLiteral("DELETE FROM delete_file_view WHERE folder_id = ? AND type = ?;"),
+        return db.execKept(QStringLiteral("DELETE FROM folder_info WHERE id = ?;"), {folder.id})
+            && db.execKept(QStringLiteral("DELETE FROM delete_file_view WHERE folder_id = ? AND type = ?;"),
                        {folder.id, int(BinType::Folder)});
-    return db.exec(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
+    return db.execKept(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
                    {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged), folder.id})
-        && db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, updatestatus = ? "
+        && db.execKept(QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, updatestatus = ? "
                                   "WHERE folder_id = ? AND type = ?;"),
                    {int(BinStatus::Left), deviceId, int(UpdateStatus::LeftBin), folder.id, int(BinType::Folder)});
 }
 
 bool retireFile(LibraryConnection& db, const FileData& file, const QString& deviceId)
 {
-    return db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, "
+    return db.execKept(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, "
                                   "sync_flag = ? WHERE file_id = ?;"),
                    {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged),
                     int(SyncState::NotUploaded), file.fileId})
-        && db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
+        && db.execKept(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
                                   "WHERE file_id = ? AND type = ?;"),
                    {int(BinStatus::Left), int(UpdateStatus::LeftBin), deviceId, file.fileId, int(BinType::File)})
-        && db.exec(QStringLiteral("UPDATE recent_file_view SET status = ?, updatestatus = ? WHERE file_id = ?;"),
+        && db.execKept(QStringLiteral("UPDATE recent_file_view SET status = ?, updatestatus = ? WHERE file_id = ?;"),
                    {int(RecentStatus::Removed), int(UpdateStatus::Created), file.fileId});
 }
 
@@ -189,13 +188,13 @@ bool retireFilesOf(LibraryConnection& db, const QString& folderId, const QString
     const QString ofFolder = QStringLiteral("SELECT file_id FROM folder_2_file WHERE folder_id = ? AND status IN (?, ?)");
     const QVariant live = int(RecordStatus::Live);
     const QVariant binned = int(RecordStatus::InBin);
-    return db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
+    return db.execKept(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
                                   "WHERE type = ? AND file_id IN (%1);").arg(ofFolder),
                    {int(BinStatus::Left), int(UpdateStatus::LeftBin), deviceId, int(BinType::File), folderId, live, binned})
-        && db.exec(QStringLiteral("UPDATE recent_file_view SET status = ?, updatestatus = ? WHERE file_id IN (%1);")
+        && db.execKept(QStringLiteral("UPDATE recent_file_view SET status = ?, updatestatus = ? WHERE file_id IN (%1);")
                        .arg(ofFolder),
                    {int(RecentStatus::Removed), int(UpdateStatus::Created), folderId, live, binned})
-        && db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+        && db.execKept(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
                                   "WHERE folder_id = ? AND status IN (?, ?);"),
                    {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged),
                     int(SyncState::NotUploaded), folderId, live, binned});
@@ -217,23 +216,23 @@ bool moveCloudLink(LibraryConnection& db, const FileData& file, const QString& t
     const QString now = LibraryConnection::now();
     const QVariant pending = int(UpdateStatus::Created);
     const QVariant notUploaded = int(SyncState::NotUploaded);
-    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+    if (!db.execKept(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
                                 "WHERE file_id = ? AND folder_id = ?;"),
                  {int(RecordStatus::Deleted), now, int(UpdateStatus::StatusChanged), notUploaded, file.fileId,
                   file.folderId})
-        || !db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
+        || !db.execKept(QStringLiteral("UPDATE delete_file_view SET status = ?, updatestatus = ?, last_operate_device_id = ? "
                                    "WHERE file_id = ? AND folder_id = ? AND type = ? AND status = ?;"),
                     {int(BinStatus::Left), int(UpdateStatus::LeftBin), deviceId, file.fileId, file.folderId,
                      int(BinType::File), int(BinStatus::InBin)}))
         return false;
     // A link the file once had to the target (moved away and back) is
     // brought back rather than doubled.
-    if (!db.exec(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
+    if (!db.execKept(QStringLiteral("UPDATE folder_2_file SET status = ?, update_date = ?, updatestatus = ?, sync_flag = ? "
                                 "WHERE file_id = ? AND folder_id = ?;"),
                  {status, now, pending, notUploaded, file.fileId, toFolder}))
         return false;
     if (db.query()->numRowsAffected() == 0
-        && !db.exec(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
+        && !db.execKept(QStringLiteral("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, "
                                    "updatestatus) VALUES (?, ?, ?, ?, ?, ?);"),
                     {toFolder, file.fileId, status, notUploaded, now, pending}))
         return false;
@@ -267,8 +266,7 @@ bool commitFolder(LibraryConnection& db, FileInserter& inserter, const LibraryTr
             return false;
     }
     QList<FileData> cloudOnly;
-    for (CarriedFile file : tree.files) {
-        FileData& f = file.record;
+    for (FileData f : tree.files) {
         if (isCloudAddress(f.filePath)) {
             cloudOnly << f;
             continue;
@@ -277,7 +275,7 @@ bool commitFolder(LibraryConnection& db, FileInserter& inserter, const LibraryTr
         f.folderId = newIds.value(oldFolder);
         f.cloudFileId.clear();
         f.filePath = newPaths.value(oldFolder) + QLatin1Char('/') + f.fileName;
-        if (!inserter.insert(file))
+        if (!inserter.insert(f))
             return false;
     }
     if (!plan.move) {
@@ -306,25 +304,24 @@ bool relinkCloudFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, c
         return false;
     // Changed, not Created: with a cloud id, Created would ask for a content
     // upload that a file without local content never makes.
-    return db.exec(QStringLiteral("UPDATE file_info SET file_name = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
+    return db.execKept(QStringLiteral("UPDATE file_info SET file_name = ?, update_date = ?, updatestatus = ? WHERE id = ?;"),
                    {plan.newName, LibraryConnection::now(), int(UpdateStatus::Changed), file.fileId})
         && moveCloudLink(db, file, plan.targetFolderId, RecordStatus::Live, deviceId);
 }
 
-bool commitFile(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan, CarriedFile file,
-                const QString& deviceId)
+bool commitFile(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan,
+                const FileData& source, const QString& deviceId)
 {
-    const FileData source = file.record;
     if (isCloudAddress(source.filePath))
         return plan.move && relinkCloudFile(db, plan, source, deviceId);
-    FileData& f = file.record;
+    FileData f = source;
     f.folderId = plan.targetFolderId;
     f.fileName = plan.newName;
     f.status = RecordStatus::Live;
     f.filePath = plan.targetPath + QLatin1Char('/') + plan.newName;
     // "0" asks the cloud for a record of the copy's own on the next push.
     f.cloudFileId = plan.move ? QString() : QStringLiteral("0");
-    return inserter.insert(file) && (!plan.move || retireFile(db, source, deviceId));
+    return inserter.insert(f) && (!plan.move || retireFile(db, source, deviceId));
 }
 
 // Stores one plan inside the batch's open transaction; false (with why)
@@ -343,26 +340,26 @@ bool storePlan(LibraryConnection& db, FileInserter& inserter, const LibraryTrans
         *error = QStringLiteral("the record of %1 cannot be read").arg(plan.sourceId);
         return false;
     }
-    if (!plan.folder && !plan.move && isCloudAddress(tree.files.first().record.filePath)) {
+    if (!plan.folder && !plan.move && isCloudAddress(tree.files.first().filePath)) {
         *error = QStringLiteral("only the cloud has its content");
         return false;
     }
-    if (!db.exec(QStringLiteral("SAVEPOINT plan;"))) {
+    if (!db.execKept(QStringLiteral("SAVEPOINT plan;"))) {
         *error = db.errorMessage();
         return false;
     }
     QStringList left;
     if ((plan.folder ? commitFolder(db, inserter, plan, tree, deviceId, &left)
                      : commitFile(db, inserter, plan, tree.files.first(), deviceId))
-        && db.exec(QStringLiteral("RELEASE plan;"))) {
+        && db.execKept(QStringLiteral("RELEASE plan;"))) {
         *leftInCloud << left;
         return true;
     }
     *error = db.errorMessage();
     if (error->isEmpty())
         *error = QStringLiteral("the records of %1 cannot be written").arg(plan.sourceId);
-    db.exec(QStringLiteral("ROLLBACK TO plan;"));
-    db.exec(QStringLiteral("RELEASE plan;"));
+    db.execKept(QStringLiteral("ROLLBACK TO plan;"));
+    db.execKept(QStringLiteral("RELEASE plan;"));
     return false;
 }
 
@@ -370,45 +367,47 @@ bool storePlan(LibraryConnection& db, FileInserter& inserter, const LibraryTrans
 
 namespace LibraryTransfer {
 
+namespace {
+
+// Through the index of the row columns where the library has it: the table's
+// row would be read past the file's thumbnail to reach its name.
+QString fileStatement(LibraryConnection& db)
+{
+    return QStringLiteral("SELECT %1 FROM folder_2_file a JOIN %2 ON b.id = a.file_id WHERE b.id = ?;")
+        .arg(FileRows::fileColumns(), FileRows::source(db.helper()));
+}
+
+} // namespace
+
 struct TransferReader::Connection {
     LibraryConnection db;
-    QSqlQuery file;
-    QSqlQuery version;
-    bool ready = false;
+    QString file;
 };
 
 TransferReader::TransferReader(const QString& targetFolderId)
     : m_targetFolderId(targetFolderId)
     , m_db(std::make_unique<Connection>())
 {
-    SQLHelper& sql = m_db->db.helper();
-    if (!sql.getSqlDatabase()->isOpen() && !sql.open())
-        return;
-    m_db->file = QSqlQuery(*sql.getSqlDatabase());
-    m_db->version = QSqlQuery(*sql.getSqlDatabase());
-    m_db->ready = m_db->file.prepare(QStringLiteral("SELECT %1 FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
-                                                    "WHERE b.id = ?;")
-                                         .arg(FileRows::fileColumns()))
-        && m_db->version.prepare(QStringLiteral("PRAGMA data_version;"));
+    m_db->file = fileStatement(m_db->db);
 }
 
 TransferReader::~TransferReader() = default;
 
 bool TransferReader::file(const QString& fileId, FileData& out)
 {
-    if (!m_db->ready) {
-        QByteArray thumbnail;
-        return Helper::Select_FileAllData(fileId, out, thumbnail);
+    LibraryConnection& db = m_db->db;
+    if (!db.execKept(m_db->file, {fileId})) {
+        // The schema changed since the statement was made (its index went,
+        // say): made again for the library as it is now.
+        m_db->file = fileStatement(db);
+        if (!db.execKept(m_db->file, {fileId}))
+            return false;
     }
-    QSqlQuery& rows = m_db->file;
-    rows.bindValue(0, fileId);
-    if (!rows.exec())
-        return false;
     bool found = false;
     // Read to the end: a statement left on a row would hold its snapshot
     // of the library until the next read.
-    while (rows.next()) {
-        FileRows::fileFromRow(rows, out);
+    while (db.query()->next()) {
+        FileRows::fileFromRow(*db.query(), out);
         found = true;
     }
     return found;
@@ -416,11 +415,12 @@ bool TransferReader::file(const QString& fileId, FileData& out)
 
 qint64 TransferReader::version()
 {
-    QSqlQuery& query = m_db->version;
-    if (!m_db->ready || !query.exec() || !query.next())
+    LibraryConnection& db = m_db->db;
+    if (!db.execKept(QStringLiteral("PRAGMA data_version;")))
         return -1;
-    const qint64 count = query.value(0).toLongLong();
-    query.finish();
+    qint64 count = -1;
+    while (db.query()->next())
+        count = db.query()->value(0).toLongLong();
     return count;
 }
 
@@ -498,8 +498,8 @@ bool holdsLocalFiles(const QString& folderId)
     Tree tree;
     if (!readTree(db, folderId, tree))
         return true;
-    for (const CarriedFile& file : qAsConst(tree.files)) {
-        if (!isCloudAddress(file.record.filePath))
+    for (const FileData& file : qAsConst(tree.files)) {
+        if (!isCloudAddress(file.filePath))
             return true;
     }
     return false;
@@ -509,7 +509,7 @@ QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId
 {
     QStringList names;
     LibraryConnection db;
-    if (db.exec(QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status IN (?, ?) "
+    if (db.execKept(QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status IN (?, ?) "
                                "AND id <> ?;"),
                 // Bound as text even when there is none: "id <> NULL" holds
                 // for no row, and no folder would count.
@@ -519,7 +519,7 @@ QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId
     }
     // Through the index of the row columns: the table would be read with
     // every thumbnail of the folder.
-    if (db.exec(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN %1 ON b.id = a.file_id "
+    if (db.execKept(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN %1 ON b.id = a.file_id "
                                "WHERE a.folder_id = ? AND a.status IN (?, ?);")
                     .arg(FileRows::source(db.helper())),
                 {folderId, int(RecordStatus::Live), int(RecordStatus::InBin)})) {
@@ -542,6 +542,7 @@ QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud, const 
         return errors;
     const QString deviceId = Helper::buildClientDeviceId();
     LibraryConnection db;
+    db.exec(QStringLiteral("PRAGMA cache_size = -32768;"));
     // The write lock is held from here: what is read below is what the
     // writes go by.
     if (!LibraryWrites::beginBatch(db))
@@ -578,8 +579,8 @@ bool isCommitted(const Plan& plan)
 {
     LibraryConnection db;
     const bool asked = plan.folder
-        ? db.exec(QStringLiteral("SELECT count(*) FROM folder_info WHERE id = ?;"), {plan.newFolderId})
-        : db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+        ? db.execKept(QStringLiteral("SELECT count(*) FROM folder_info WHERE id = ?;"), {plan.newFolderId})
+        : db.execKept(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
                                  "WHERE a.folder_id = ? AND b.file_name = ? AND a.status = ?;"),
                   {plan.targetFolderId, plan.newName, int(RecordStatus::Live)});
     return asked && db.query()->next() && LibraryConnection::toInt(db.query()->value(0)) > 0;
@@ -589,9 +590,9 @@ bool isRetired(bool folder, const QString& id)
 {
     LibraryConnection db;
     const bool asked = folder
-        ? db.exec(QStringLiteral("SELECT count(*) FROM folder_info WHERE id = ? AND status <> ?;"),
+        ? db.execKept(QStringLiteral("SELECT count(*) FROM folder_info WHERE id = ? AND status <> ?;"),
                   {id, int(RecordStatus::Deleted)})
-        : db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE file_id = ? AND status <> ?;"),
+        : db.execKept(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE file_id = ? AND status <> ?;"),
                   {id, int(RecordStatus::Deleted)});
     return asked && db.query()->next() && LibraryConnection::toInt(db.query()->value(0)) == 0;
 }
@@ -602,7 +603,7 @@ std::optional<bool> holdsPath(const QString& path)
     const QVariant live = int(RecordStatus::Live);
     const QVariant binned = int(RecordStatus::InBin);
     const QString below = path + QLatin1Char('/');
-    if (!db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+    if (!db.execKept(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
                                 "WHERE a.status IN (?, ?) AND (b.file_path = ? OR substr(b.file_path, 1, length(?)) = ?);"),
                  {live, binned, path, below, below})
         || !db.query()->next())
@@ -619,7 +620,7 @@ std::optional<bool> holdsPath(const QString& path)
     for (const QString& name : path.mid(root.size() + 1).split(QLatin1Char('/'))) {
         QStringList next;
         for (const QString& parent : qAsConst(ids)) {
-            if (!db.exec(QStringLiteral("SELECT id FROM folder_info WHERE parent_id = ? AND folder_name = ? "
+            if (!db.execKept(QStringLiteral("SELECT id FROM folder_info WHERE parent_id = ? AND folder_name = ? "
                                         "AND status IN (?, ?);"),
                          {parent, name, live, binned}))
                 return std::nullopt;
@@ -639,7 +640,7 @@ QStringList setFolderStatus(const QStringList& folderIds, int status)
     QStringList done;
     LibraryConnection db;
     for (const QString& id : folderIds) {
-        if (db.exec(QStringLiteral("SELECT status FROM folder_info WHERE id = ?;"), {id}) && db.query()->next()
+        if (db.execKept(QStringLiteral("SELECT status FROM folder_info WHERE id = ?;"), {id}) && db.query()->next()
             && LibraryConnection::toInt(db.query()->value(0)) == status)
             done << id;
     }
@@ -655,10 +656,10 @@ QStringList deleteFolderTrees(const QStringList& folderIds)
         Tree tree;
         if (!readTree(db, id, tree) || !LibraryWrites::beginBatch(db))
             continue;
-        bool ok = db.exec(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? "
+        bool ok = db.execKept(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? "
                                          "WHERE id = ?;"),
                           {int(RecordStatus::Deleted), LibraryConnection::now(), int(UpdateStatus::StatusChanged), id})
-            && db.exec(QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, "
+            && db.execKept(QStringLiteral("UPDATE delete_file_view SET status = ?, last_operate_device_id = ?, "
                                       "updatestatus = ? WHERE folder_id = ? AND type = ?;"),
                        {int(BinStatus::Left), deviceId, int(UpdateStatus::LeftBin), id, int(BinType::Folder)});
         for (int i = 0; ok && i < tree.folders.size(); ++i) {
@@ -679,7 +680,7 @@ QStringList setFileStatus(const QStringList& fileIds, const QStringList& folderI
     QStringList done;
     LibraryConnection db;
     for (const QString& id : fileIds) {
-        if (db.exec(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE file_id = ? AND status <> ?;"),
+        if (db.execKept(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE file_id = ? AND status <> ?;"),
                     {id, status})
             && db.query()->next() && LibraryConnection::toInt(db.query()->value(0)) == 0)
             done << id;
