@@ -294,7 +294,7 @@ public:
             && !JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); },
                                   m_writes)) {
             // Its name stays held while the step still lists it.
-            if (JobJournal::appendSettled(m_log, entry.line))
+            if (m_log.appendSettled(entry.line))
                 release(entry.reserved);
             else
                 m_held << entry.reserved;
@@ -315,6 +315,9 @@ public:
             endStep(false);
             return;
         }
+        // The batch's lines are all there: from here on its step is
+        // rewritten whole.
+        m_log.endAppends();
         QString syncError;
         std::future<bool> syncing;
         if (!m_jobs->isReleased())
@@ -362,7 +365,7 @@ public:
         const bool undone = !kept.isEmpty();
         bool noted = false;
         const QList<const Entry*> stays = removeSources(moved, kept, &noted);
-        const bool written = !kept.isEmpty() && JobJournal::update(m_log, batchStep(kept), JobJournal::Write::Durable);
+        const bool written = !kept.isEmpty() && JobJournal::update(m_log.path(), batchStep(kept), JobJournal::Write::Durable);
         for (const Entry* entry : stays) {
             // A step without its outcome would be decided at the next start
             // from a library the user changes meanwhile: the original then
@@ -425,13 +428,12 @@ private:
     // no more.
     bool journal(Entry& entry)
     {
-        if (m_log.isEmpty() && !m_logFailed) {
-            m_log = JobJournal::openLog(m_userFolder);
-            m_logFailed = m_log.isEmpty();
+        if (m_log.path().isEmpty() && !m_logFailed) {
+            m_logFailed = !m_log.open(m_userFolder);
             if (!m_logFailed)
-                m_writes.cover(m_log);
+                m_writes.cover(m_log.path());
         }
-        if (m_logFailed || !JobJournal::append(m_log, entry.step)) {
+        if (m_logFailed || !m_log.append(entry.step)) {
             m_logFailed = true;
             return false;
         }
@@ -451,7 +453,7 @@ private:
         QJsonArray written = kept;
         for (const Entry* entry : moved)
             written.append(entry->step);
-        *noted = JobJournal::update(m_log, batchStep(written), JobJournal::Write::Cached);
+        *noted = JobJournal::update(m_log.path(), batchStep(written), JobJournal::Write::Cached);
         for (const Entry* entry : moved) {
             if (JobDisk::removeBelow(m_myFolder, entry->source))
                 continue;
@@ -467,16 +469,17 @@ private:
     // held are free.
     void endStep(bool keep)
     {
-        if (!m_log.isEmpty()) {
+        if (!m_log.path().isEmpty()) {
+            m_log.endAppends();
             if (keep)
-                JobJournal::leave(m_log);
+                JobJournal::leave(m_log.path());
             else
-                JobJournal::close(m_log);
+                JobJournal::close(m_log.path());
         }
         for (const QString& name : qAsConst(m_held))
             release(name);
         m_held.clear();
-        m_log.clear();
+        m_log.forget();
         m_logFailed = false;
         m_lines = 0;
     }
@@ -515,7 +518,7 @@ private:
     JobDisk::DurableWrites m_writes;
     qint64 m_bytes = 0;
     // The batch's step.
-    QString m_log;
+    JobJournal::Log m_log;
     bool m_logFailed = false;
     int m_lines = 0;
     QStringList m_held;

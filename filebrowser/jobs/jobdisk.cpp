@@ -11,6 +11,7 @@
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,21 +29,50 @@ std::function<int(JobDisk::SyncCall, int)> syncCallHook;
 // Large enough that a copy runs at disk speed, small enough for many jobs at once.
 const qint64 kChunk = 1 << 20;
 
+// The canonical path of what path leads to now, links followed; empty when
+// nothing can be reached there. The kernel names what it opened: a look-up
+// of each component in turn, as realpath makes, walks the path once per
+// component, and a job checks a path for every file it copies or removes.
+QString canonicalOf(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return QString();
+    char name[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t size = ::readlink(link.constData(), name, sizeof name);
+    ::close(fd);
+    static const QByteArray gone = QByteArrayLiteral(" (deleted)");
+    const QByteArray canonical = size > 0 && size < ssize_t(sizeof name) ? QByteArray(name, int(size)) : QByteArray();
+    // Without /proc, or removed meanwhile: asked the long way.
+    if (!canonical.startsWith('/') || canonical.endsWith(gone))
+        return QFileInfo(path).canonicalFilePath();
+    return QFile::decodeName(canonical);
+}
+
 // The canonical form of a path that may not exist yet: its nearest existing
 // ancestor resolved, the rest appended.
 QString resolved(const QString& path)
 {
     QString head = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QString tail;
-    while (!head.isEmpty() && !QFileInfo::exists(head)) {
+    for (;;) {
+        const QString canonical = canonicalOf(head);
+        if (!canonical.isEmpty())
+            return canonical + tail;
         const int slash = head.lastIndexOf(QLatin1Char('/'));
         if (slash <= 0)
             return QString();
         tail.prepend(head.mid(slash));
         head = head.left(slash);
     }
-    const QString canonical = QFileInfo(head).canonicalFilePath();
-    return canonical.isEmpty() ? QString() : canonical + tail;
+}
+
+// Whether anything has the name path, a link that leads nowhere included.
+bool isTaken(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 bool fails(const std::function<bool(const QString&)>& hook, const QString& path)
@@ -151,7 +181,7 @@ bool copyUnsynced(const QString& from, const QString& to, QString* error, const 
         *error = QStringLiteral("%1 is a link").arg(from);
         return false;
     }
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+    if (isTaken(to)) {
         *error = QStringLiteral("%1 exists").arg(to);
         return false;
     }
@@ -223,14 +253,16 @@ bool isStrictlyBelow(const QString& base, const QString& path)
 
 bool removeBelow(const QString& myFolder, const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::lstat(native.constData(), &info) != 0)
         return true;
     if (!isStrictlyBelow(myFolder, path) || fails(removeFaultHook, path))
         return false;
-    if (info.isDir() && !info.isSymLink())
+    if (S_ISDIR(info.st_mode))
         return QDir(path).removeRecursively();
-    return QFile::remove(path);
+    // A link goes itself, never what it leads to.
+    return ::unlink(native.constData()) == 0;
 }
 
 bool copyFile(const QString& from, const QString& to, QString* error, Durability durability,
@@ -243,7 +275,7 @@ bool copyFile(const QString& from, const QString& to, QString* error, Durability
     }
     // An existing file is never replaced: free names are chosen beforehand,
     // and a clash found now means someone else put it there.
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+    if (isTaken(to)) {
         *error = QStringLiteral("cannot write %1: it exists").arg(to);
         return false;
     }
@@ -345,7 +377,12 @@ DurableWrites::~DurableWrites()
 void DurableWrites::cover(const QString& path)
 {
     m_paths << path;
+    // What is made in a directory lies on its file system: one look for
+    // each directory, not one for each file copied into it.
+    if (m_directories.contains(path) || m_directories.contains(QFileInfo(path).absolutePath()))
+        return;
     const QString dir = existingAt(path);
+    m_directories.insert(dir);
     struct stat info;
     if (::stat(QFile::encodeName(dir).constData(), &info) != 0 || m_fileSystems.contains(quint64(info.st_dev)))
         return;
@@ -383,6 +420,7 @@ void DurableWrites::clear()
     }
     m_fileSystems.clear();
     m_paths.clear();
+    m_directories.clear();
 }
 
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,9 +33,9 @@ public:
     DurableWrites(const DurableWrites&) = delete;
     DurableWrites& operator=(const DurableWrites&) = delete;
 
-    // Before anything is written at path (which need not exist yet): a
-    // failure of the disk to take what is written from then on is reported
-    // by sync().
+    // Before anything is written at path (something about to be made, or
+    // just made: never a file system mounted there): a failure of the disk
+    // to take what is written from then on is reported by sync().
     void cover(const QString& path);
     // False, with error saying which, when a file system could not be synced.
     bool sync(QString* error);
@@ -42,6 +43,7 @@ public:
 
 private:
     QStringList m_paths;
+    QSet<QString> m_directories;       // whose file system is known
     QHash<quint64, int> m_fileSystems; // device -> an open directory on it
 };
 

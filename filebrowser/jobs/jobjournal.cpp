@@ -97,28 +97,39 @@ QString openOwned(const QString& userFolder, const QJsonObject& step, Write writ
     return QString();
 }
 
-QString openLog(const QString& userFolder)
+bool Log::open(const QString& userFolder)
 {
-    const QString path = newStepPath(userFolder);
-    if (path.isEmpty())
-        return QString();
-    setOwned(path, true);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return path;
-    setOwned(path, false);
-    return QString();
+    forget();
+    m_path = newStepPath(userFolder);
+    if (m_path.isEmpty())
+        return false;
+    setOwned(m_path, true);
+    m_file.setFileName(m_path);
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly))
+        return true;
+    setOwned(m_path, false);
+    m_path.clear();
+    return false;
+}
+
+void Log::endAppends()
+{
+    m_file.close();
+}
+
+void Log::forget()
+{
+    endAppends();
+    m_path.clear();
+}
+
+bool Log::appendLine(const QJsonObject& line)
+{
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    return m_file.isOpen() && m_file.write(text) == text.size() && m_file.flush();
 }
 
 namespace {
-
-bool appendLine(const QString& logPath, const QJsonObject& line)
-{
-    QFile file(logPath);
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    return !logPath.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size()
-        && file.flush();
-}
 
 const char* const kSettled = "settled";
 
@@ -150,14 +161,14 @@ QJsonObject readLog(const QByteArray& text)
 
 } // namespace
 
-bool append(const QString& logPath, const QJsonObject& entry)
+bool Log::append(const QJsonObject& entry)
 {
-    return appendLine(logPath, entry);
+    return appendLine(entry);
 }
 
-bool appendSettled(const QString& logPath, int index)
+bool Log::appendSettled(int index)
 {
-    return appendLine(logPath, {{QLatin1String(kSettled), index}});
+    return appendLine({{QLatin1String(kSettled), index}});
 }
 
 bool update(const QString& stepPath, const QJsonObject& step, Write write)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -30,14 +31,36 @@ QString openOwned(const QString& userFolder, const QJsonObject& step, Write writ
 // A step of many entries that come one after another (a batch of loose
 // files): one file, opened empty and owned like openOwned's, each entry
 // appended as a line before its work starts, left to the system's writing.
-// A file per entry would cost a creation and a removal per entry. pending()
-// gives such a step as {"op": "batch", "entries": [...]}, less the entries
-// noted as settled; update() may rewrite it whole in that form.
-QString openLog(const QString& userFolder);
-bool append(const QString& logPath, const QJsonObject& entry);
-// Entry `index` (counted from 0 in the order appended) needs nothing more:
-// its work was given up and left nothing behind.
-bool appendSettled(const QString& logPath, int index);
+// A file per entry would cost a creation and a removal per entry, and an
+// opening per entry nearly as much: the file stays open for the appends.
+// pending() gives such a step as {"op": "batch", "entries": [...]}, less
+// the entries noted as settled; update() may rewrite it whole in that form,
+// once the appends are over (endAppends). close() and leave() take its path.
+class Log
+{
+public:
+    Log() = default;
+    ~Log() { endAppends(); }
+    Log(const Log&) = delete;
+    Log& operator=(const Log&) = delete;
+
+    // A new, empty step; false when it cannot be made.
+    bool open(const QString& userFolder);
+    const QString& path() const { return m_path; }
+    bool append(const QJsonObject& entry);
+    // Entry `index` (counted from 0 in the order appended) needs nothing
+    // more: its work was given up and left nothing behind.
+    bool appendSettled(int index);
+    // No more lines: the file is let go of (the step stays).
+    void endAppends();
+    // The step was closed or left by its path: this names none any more.
+    void forget();
+
+private:
+    bool appendLine(const QJsonObject& line);
+    QString m_path;
+    QFile m_file;
+};
 
 // Rewrites a step atomically (what it has come to, say).
 bool update(const QString& stepPath, const QJsonObject& step, Write write = Write::Durable);
