@@ -139,6 +139,10 @@ int main(int argc, char** argv)
     // last one, and closing them costs no checkpoint of the write-ahead log.
     LibraryConnection watch;
     watch.exec(QStringLiteral("PRAGMA data_version;"));
+    // Let go of as the window lets go of its look: a statement left on its
+    // row would hold a snapshot of the library, which keeps every later
+    // write in the write-ahead log for good.
+    watch.query()->finish();
     std::printf("tree %s\n", qPrintable(userFolder + topPath));
     std::fflush(stdout);
 
