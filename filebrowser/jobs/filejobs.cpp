@@ -56,18 +56,20 @@ const char* const kUndone = "undone";
 const qint64 kBatchBytes = qint64(256) << 20;
 const int kBatchEntries = 500;
 
-QJsonObject planStep(const LibraryTransfer::Plan& plan, const QString& source, const QString& target)
+QByteArray planStep(const LibraryTransfer::Plan& plan, const QString& source, const QString& target)
 {
-    return {{QStringLiteral("op"), QLatin1String(kTransfer)},
-            {QStringLiteral("move"), plan.move},
-            {QStringLiteral("folder"), plan.folder},
-            {QStringLiteral("sourceId"), plan.sourceId},
-            {QStringLiteral("targetFolderId"), plan.targetFolderId},
-            {QStringLiteral("targetPath"), plan.targetPath},
-            {QStringLiteral("newName"), plan.newName},
-            {QStringLiteral("newFolderId"), plan.newFolderId},
-            {QStringLiteral("source"), source},
-            {QStringLiteral("target"), target}};
+    return JobJournal::StepText()
+        .add("op", QLatin1String(kTransfer))
+        .add("move", plan.move)
+        .add("folder", plan.folder)
+        .add("sourceId", plan.sourceId)
+        .add("targetFolderId", plan.targetFolderId)
+        .add("targetPath", plan.targetPath)
+        .add("newName", plan.newName)
+        .add("newFolderId", plan.newFolderId)
+        .add("source", source)
+        .add("target", target)
+        .text();
 }
 
 // Several entries in one step, each as planStep writes it.
@@ -279,7 +281,9 @@ public:
         entry.reserved = m_userFolder + plan.targetPath + QLatin1Char('/') + plan.newName;
         // Empty: nothing of the entry is on this disk.
         const bool cloudOnly = source.isEmpty();
-        if (!cloudOnly && !QFileInfo::exists(source)) {
+        // Looked at once: the size it has now is what the batch counts.
+        const QFileInfo sourceInfo(source);
+        if (!cloudOnly && !sourceInfo.exists()) {
             release(entry.reserved);
             return fail(text("\"%1\" is no longer on the disk; it was left as it is.").arg(shown));
         }
@@ -301,7 +305,7 @@ public:
             return notCopied(entry, error);
         }
         if (!plan.folder && !cloudOnly)
-            m_bytes += QFileInfo(source).size();
+            m_bytes += sourceInfo.size();
         m_entries << entry;
         return true;
     }
@@ -345,7 +349,7 @@ public:
         // The sync uses what it covers until it is through.
         if (syncing.valid())
             syncing.wait();
-        QJsonArray kept;
+        QList<QByteArray> kept;
         QList<Entry*> moved;
         for (int i = 0; i < m_entries.size(); ++i) {
             Entry& entry = m_entries[i];
@@ -356,7 +360,7 @@ public:
             }
             JobDisk::checkpoint(QStringLiteral("committed"));
             if (entry.plan.move) {
-                entry.step.insert(QLatin1String(kOutcome), QLatin1String(kCommitted));
+                entry.step = JobJournal::withField(entry.step, kOutcome, QLatin1String(kCommitted));
                 moved << &entry;
             }
         }
@@ -365,7 +369,8 @@ public:
         const bool undone = !kept.isEmpty();
         bool noted = false;
         const QList<const Entry*> stays = removeSources(moved, kept, &noted);
-        const bool written = !kept.isEmpty() && JobJournal::update(m_log.path(), batchStep(kept), JobJournal::Write::Durable);
+        const bool written = !kept.isEmpty()
+            && JobJournal::update(m_log.path(), JobJournal::batchText(kept), JobJournal::Write::Durable);
         for (const Entry* entry : stays) {
             // A step without its outcome would be decided at the next start
             // from a library the user changes meanwhile: the original then
@@ -419,7 +424,7 @@ private:
         QString shown;
         QString reserved;
         int line = 0; // in the step
-        QJsonObject step;
+        QByteArray step; // its text
     };
 
     // Before the entry's copy starts, its line in the batch's step, left
@@ -445,15 +450,15 @@ private:
     // a step kept because a source stays is finished at the next start by
     // removing that source only, whatever the user does meanwhile with what
     // was moved. What stays joins `kept` when noted; returned.
-    QList<const Entry*> removeSources(const QList<Entry*>& moved, QJsonArray& kept, bool* noted)
+    QList<const Entry*> removeSources(const QList<Entry*>& moved, QList<QByteArray>& kept, bool* noted)
     {
         QList<const Entry*> stays;
         if (moved.isEmpty())
             return stays;
-        QJsonArray written = kept;
+        QList<QByteArray> written = kept;
         for (const Entry* entry : moved)
             written.append(entry->step);
-        *noted = JobJournal::update(m_log.path(), batchStep(written), JobJournal::Write::Cached);
+        *noted = JobJournal::update(m_log.path(), JobJournal::batchText(written), JobJournal::Write::Cached);
         for (const Entry* entry : moved) {
             if (JobDisk::removeBelow(m_myFolder, entry->source))
                 continue;
@@ -491,7 +496,7 @@ private:
     {
         const bool removed = JobDisk::removeBelow(m_myFolder, entry.target);
         if (!removed)
-            entry.step.insert(QLatin1String(kOutcome), QLatin1String(kUndone));
+            entry.step = JobJournal::withField(entry.step, kOutcome, QLatin1String(kUndone));
         notCopied(entry, why);
         return removed;
     }

@@ -35,9 +35,8 @@ bool isOwned(const QString& path)
     return ownedSteps.contains(path);
 }
 
-bool writeStep(const QString& path, const QJsonObject& step, Write write)
+bool writeStep(const QString& path, const QByteArray& text, Write write)
 {
-    const QByteArray text = QJsonDocument(step).toJson(QJsonDocument::Compact);
     if (write == Write::Durable) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -80,7 +79,8 @@ QString folder(const QString& userFolder)
 QString open(const QString& userFolder, const QJsonObject& step, Write write)
 {
     const QString path = newStepPath(userFolder);
-    return !path.isEmpty() && writeStep(path, step, write) ? path : QString();
+    return !path.isEmpty() && writeStep(path, QJsonDocument(step).toJson(QJsonDocument::Compact), write) ? path
+                                                                                                         : QString();
 }
 
 QString openOwned(const QString& userFolder, const QJsonObject& step, Write write)
@@ -91,7 +91,7 @@ QString openOwned(const QString& userFolder, const QJsonObject& step, Write writ
     // Owned before it exists: a sign-in settling the journal meanwhile
     // leaves it to its job.
     setOwned(path, true);
-    if (writeStep(path, step, write))
+    if (writeStep(path, QJsonDocument(step).toJson(QJsonDocument::Compact), write))
         return path;
     setOwned(path, false);
     return QString();
@@ -123,10 +123,67 @@ void Log::forget()
     m_path.clear();
 }
 
-bool Log::appendLine(const QJsonObject& line)
+bool Log::appendLine(const QByteArray& text)
 {
-    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
-    return m_file.isOpen() && m_file.write(text) == text.size() && m_file.flush();
+    return m_file.isOpen() && m_file.write(text + '\n') == text.size() + 1 && m_file.flush();
+}
+
+void StepText::addKey(const char* key)
+{
+    if (m_text.size() > 1)
+        m_text += ',';
+    m_text += '"';
+    m_text += key;
+    m_text += "\":";
+}
+
+StepText& StepText::add(const char* key, const QString& value)
+{
+    addKey(key);
+    // JSON's string: quotes and backslashes escaped, every control
+    // character written as its code (a raw line break would also split the
+    // step's line in a log), everything else as its UTF-8.
+    m_text += '"';
+    for (const char c : value.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            m_text += '\\';
+            m_text += c;
+        } else if (uchar(c) < 0x20) {
+            static const char digits[] = "0123456789abcdef";
+            m_text += "\\u00";
+            m_text += digits[uchar(c) >> 4];
+            m_text += digits[uchar(c) & 0xf];
+        } else {
+            m_text += c;
+        }
+    }
+    m_text += '"';
+    return *this;
+}
+
+StepText& StepText::add(const char* key, bool value)
+{
+    addKey(key);
+    m_text += value ? "true" : "false";
+    return *this;
+}
+
+QByteArray withField(const QByteArray& stepText, const char* key, const QString& value)
+{
+    const QByteArray field = StepText().add(key, value).text();
+    // "{...}" and "{"key":"value"}" make "{...,"key":"value"}".
+    return stepText.chopped(1) + (stepText.size() > 2 ? "," : "") + field.mid(1);
+}
+
+QByteArray batchText(const QList<QByteArray>& stepTexts)
+{
+    QByteArray text = QByteArrayLiteral("{\"op\":\"batch\",\"entries\":[");
+    for (int i = 0; i < stepTexts.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += stepTexts.at(i);
+    }
+    return text + "]}";
 }
 
 namespace {
@@ -161,19 +218,24 @@ QJsonObject readLog(const QByteArray& text)
 
 } // namespace
 
-bool Log::append(const QJsonObject& entry)
+bool Log::append(const QByteArray& entryText)
 {
-    return appendLine(entry);
+    return appendLine(entryText);
 }
 
 bool Log::appendSettled(int index)
 {
-    return appendLine({{QLatin1String(kSettled), index}});
+    return appendLine(QJsonDocument(QJsonObject{{QLatin1String(kSettled), index}}).toJson(QJsonDocument::Compact));
 }
 
 bool update(const QString& stepPath, const QJsonObject& step, Write write)
 {
-    return !stepPath.isEmpty() && writeStep(stepPath, step, write);
+    return update(stepPath, QJsonDocument(step).toJson(QJsonDocument::Compact), write);
+}
+
+bool update(const QString& stepPath, const QByteArray& stepText, Write write)
+{
+    return !stepPath.isEmpty() && writeStep(stepPath, stepText, write);
 }
 
 void close(const QString& stepPath)

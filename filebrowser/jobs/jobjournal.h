@@ -47,7 +47,7 @@ public:
     // A new, empty step; false when it cannot be made.
     bool open(const QString& userFolder);
     const QString& path() const { return m_path; }
-    bool append(const QJsonObject& entry);
+    bool append(const QByteArray& entryText);
     // Entry `index` (counted from 0 in the order appended) needs nothing
     // more: its work was given up and left nothing behind.
     bool appendSettled(int index);
@@ -57,13 +57,35 @@ public:
     void forget();
 
 private:
-    bool appendLine(const QJsonObject& line);
+    bool appendLine(const QByteArray& text);
     QString m_path;
     QFile m_file;
 };
 
+// A step written straight to its text, field by field: a flat object as
+// pending() reads it back. A job journals a step for every file it moves
+// or copies, and a QJsonObject made and written for each costs more than
+// the copy of a small file.
+class StepText
+{
+public:
+    StepText& add(const char* key, const QString& value);
+    StepText& add(const char* key, bool value);
+    QByteArray text() const { return m_text + '}'; }
+
+private:
+    void addKey(const char* key);
+    QByteArray m_text = QByteArrayLiteral("{");
+};
+// A step's text with one more field (one it does not have yet).
+QByteArray withField(const QByteArray& stepText, const char* key, const QString& value);
+// Several steps' texts as one step, as pending() gives a log's lines:
+// {"op": "batch", "entries": [...]}.
+QByteArray batchText(const QList<QByteArray>& stepTexts);
+
 // Rewrites a step atomically (what it has come to, say).
 bool update(const QString& stepPath, const QJsonObject& step, Write write = Write::Durable);
+bool update(const QString& stepPath, const QByteArray& stepText, Write write = Write::Durable);
 void close(const QString& stepPath);
 // Its job is done with an owned step, which stays for the next start.
 void leave(const QString& stepPath);

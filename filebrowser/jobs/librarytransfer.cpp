@@ -26,25 +26,25 @@ struct Tree {
     QList<FileData> files;
 };
 
-// The records without their thumbnails: a copy's is copied by the database
-// itself (FileInserter).
-bool readFiles(LibraryConnection& db, const QString& condition, const QVariantList& values, QList<FileData>& out)
+// The records without their thumbnails (a copy's is copied by the database
+// itself: FileInserter), read from `rows` (FileRows::source).
+bool readFiles(LibraryConnection& db, const QString& rows, const QString& condition, const QVariantList& values,
+               QList<FileData>& out)
 {
-    if (!db.execKept(QStringLiteral("SELECT %1 FROM folder_2_file a "
-                                    "JOIN file_info b ON b.id = a.file_id WHERE %2 ORDER BY a.id;")
-                         .arg(FileRows::fileColumns(), condition),
+    if (!db.execKept(QStringLiteral("SELECT %1 FROM folder_2_file a JOIN %2 ON b.id = a.file_id WHERE %3 ORDER BY a.id;")
+                         .arg(FileRows::fileColumns(), rows, condition),
                      values))
         return false;
-    QSqlQuery* rows = db.query();
-    while (rows->next()) {
+    QSqlQuery* found = db.query();
+    while (found->next()) {
         FileData file;
-        FileRows::fileFromRow(*rows, file);
+        FileRows::fileFromRow(*found, file);
         out.append(file);
     }
     return true;
 }
 
-bool readTree(LibraryConnection& db, const QString& rootId, Tree& tree)
+bool readTree(LibraryConnection& db, const QString& rows, const QString& rootId, Tree& tree)
 {
     FolderData root;
     if (FolderRows::readById(db, rootId, root) != FolderRows::Lookup::Found)
@@ -58,13 +58,13 @@ bool readTree(LibraryConnection& db, const QString& rootId, Tree& tree)
                          .arg(FolderRows::columns()),
                      {id, int(RecordStatus::Live), int(RecordStatus::InBin)}))
             return false;
-        QSqlQuery* rows = db.query();
-        while (rows->next()) {
+        QSqlQuery* children = db.query();
+        while (children->next()) {
             FolderData child;
-            FolderRows::read(*rows, child);
+            FolderRows::read(*children, child);
             tree.folders.append(child);
         }
-        if (!readFiles(db, QStringLiteral("a.folder_id = ? AND a.status IN (?, ?)"),
+        if (!readFiles(db, rows, QStringLiteral("a.folder_id = ? AND a.status IN (?, ?)"),
                        {id, int(RecordStatus::Live), int(RecordStatus::InBin)}, tree.files))
             return false;
     }
@@ -326,13 +326,13 @@ bool commitFile(LibraryConnection& db, FileInserter& inserter, const LibraryTran
 
 // Stores one plan inside the batch's open transaction; false (with why)
 // leaves the transaction as it was before the plan.
-bool storePlan(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan,
+bool storePlan(LibraryConnection& db, const QString& rows, FileInserter& inserter, const LibraryTransfer::Plan& plan,
                const QString& deviceId, QStringList* leftInCloud, QString* error)
 {
     Tree tree;
-    const bool read = plan.folder ? readTree(db, plan.sourceId, tree)
+    const bool read = plan.folder ? readTree(db, rows, plan.sourceId, tree)
                                   // A file moved away keeps its old link, retired.
-                                  : readFiles(db, QStringLiteral("a.file_id = ? AND a.status IN (?, ?)"),
+                                  : readFiles(db, rows, QStringLiteral("a.file_id = ? AND a.status IN (?, ?)"),
                                               {plan.sourceId, int(RecordStatus::Live), int(RecordStatus::InBin)},
                                               tree.files)
             && tree.files.size() == 1;
@@ -496,7 +496,7 @@ bool holdsLocalFiles(const QString& folderId)
 {
     LibraryConnection db;
     Tree tree;
-    if (!readTree(db, folderId, tree))
+    if (!readTree(db, FileRows::source(db.helper()), folderId, tree))
         return true;
     for (const FileData& file : qAsConst(tree.files)) {
         if (!isCloudAddress(file.filePath))
@@ -542,17 +542,21 @@ QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud, const 
         return errors;
     const QString deviceId = Helper::buildClientDeviceId();
     LibraryConnection db;
+    // The batch's pages stay in memory until the commit writes them once:
+    // the usual 2 MB hold the thumbnails of a few hundred files, and a page
+    // written out before the commit is written again when it changes again.
     db.exec(QStringLiteral("PRAGMA cache_size = -32768;"));
     // The write lock is held from here: what is read below is what the
     // writes go by.
     if (!LibraryWrites::beginBatch(db))
         return allFail(db.errorMessage());
     FileInserter inserter(db, deviceId);
+    const QString rows = FileRows::source(db.helper());
     QStringList left;
     bool any = false;
     for (const Plan& plan : plans) {
         QString error;
-        const bool stored = storePlan(db, inserter, plan, deviceId, &left, &error);
+        const bool stored = storePlan(db, rows, inserter, plan, deviceId, &left, &error);
         errors << (stored ? QString() : error);
         any = any || stored;
     }
@@ -654,7 +658,7 @@ QStringList deleteFolderTrees(const QStringList& folderIds)
     for (const QString& id : folderIds) {
         LibraryConnection db;
         Tree tree;
-        if (!readTree(db, id, tree) || !LibraryWrites::beginBatch(db))
+        if (!readTree(db, FileRows::source(db.helper()), id, tree) || !LibraryWrites::beginBatch(db))
             continue;
         bool ok = db.execKept(QStringLiteral("UPDATE folder_info SET status = ?, update_date = ?, updatestatus = ? "
                                          "WHERE id = ?;"),

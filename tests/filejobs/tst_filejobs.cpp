@@ -80,6 +80,8 @@ private slots:
     void twoJobsAtOnceTakeDifferentNames();
     void restoreFolderWhoseParentIsGone_data();
     void restoreFolderWhoseParentIsGone();
+    void journalStepKeepsAnyName_data();
+    void journalStepKeepsAnyName();
     void sourceThatCannotBeRemoved_data();
     void sourceThatCannotBeRemoved();
     void keptMoveAfterTheUserWentOn_data();
@@ -1035,11 +1037,68 @@ void TestFileJobs::restoreFolderWhoseParentIsGone()
     QVERIFY(!QFileInfo::exists(dir(m_scans) + QStringLiteral("/Inner")));
 }
 
+void TestFileJobs::journalStepKeepsAnyName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("line break") << QStringLiteral("a\nb.pdf");
+    QTest::newRow("tab and carriage return") << QStringLiteral("a\tb\r.pdf");
+    QTest::newRow("quotes and backslashes") << QStringLiteral("say \"hi\" \\ back\\.pdf");
+    QTest::newRow("letters beyond ASCII") << QString::fromUtf8("h\u00e9 \xe4\xb8\xad \xf0\x9f\x93\x84.pdf");
+    QString controls;
+    for (ushort c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    QTest::newRow("every control character") << controls + QStringLiteral(".pdf");
+}
+
+// A file name is the user's, whatever it holds: its step, as a line of a
+// batch's log (one step per line) and rewritten whole with its outcome,
+// reads back with the name as it was, and with the step after it.
+void TestFileJobs::journalStepKeepsAnyName()
+{
+    QFETCH(QString, name);
+    const QString user = userFolder(m_lib.userId());
+    const auto stepOf = [](const QString& source) {
+        return JobJournal::StepText().add("op", QStringLiteral("transfer")).add("source", source).text();
+    };
+    const QByteArray step = stepOf(name);
+    const QByteArray next = stepOf(QStringLiteral("next.pdf"));
+    const auto readBack = [&](const char* outcome) {
+        const QList<JobJournal::Step> steps = JobJournal::pending(user);
+        QCOMPARE(steps.size(), 1);
+        const QJsonArray entries = steps.first().content.value(QStringLiteral("entries")).toArray();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0).toObject().value(QStringLiteral("source")).toString(), name);
+        QCOMPARE(entries.at(0).toObject().value(QStringLiteral("outcome")).toString(), QLatin1String(outcome));
+        QCOMPARE(entries.at(1).toObject().value(QStringLiteral("source")).toString(), QStringLiteral("next.pdf"));
+        JobJournal::close(steps.first().path);
+    };
+
+    JobJournal::Log log;
+    QVERIFY(log.open(user));
+    QVERIFY(log.append(step));
+    QVERIFY(log.append(next));
+    log.endAppends();
+    JobJournal::leave(log.path());
+    readBack("");
+    if (QTest::currentTestFailed())
+        return;
+
+    const QString whole = JobJournal::open(user, QJsonObject());
+    QVERIFY(!whole.isEmpty());
+    const QByteArray committed = JobJournal::withField(step, "outcome", QStringLiteral("committed"));
+    QVERIFY(JobJournal::update(whole, JobJournal::batchText({committed, next})));
+    readBack("committed");
+}
+
 void TestFileJobs::sourceThatCannotBeRemoved_data()
 {
     QTest::addColumn<bool>("folder");
-    QTest::newRow("folder") << true;
-    QTest::newRow("file") << false;
+    QTest::addColumn<QString>("name"); // of the file moved
+    QTest::newRow("folder") << true << "";
+    QTest::newRow("file") << false << "a.pdf";
+    // The step names it as it is, whatever characters it holds.
+    QTest::newRow("file whose name has quotes, a line break and letters beyond ASCII")
+        << false << QString::fromUtf8("say \"h\u00e9\"\n\xe4\xb8\xad.pdf");
 }
 
 // The move is in the library, but its source stays on the disk (in use,
@@ -1048,13 +1107,19 @@ void TestFileJobs::sourceThatCannotBeRemoved_data()
 void TestFileJobs::sourceThatCannotBeRemoved()
 {
     QFETCH(bool, folder);
-    const QString source = folder ? dir(m_scans) : dir(myDocuments()) + QStringLiteral("/a.pdf");
+    QFETCH(QString, name);
+    TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
+    if (!folder && name != input.fileNames.first()) {
+        input.fileIds = QStringList{addFile(m_lib, myDocuments(), name, bytesOf(name))};
+        input.fileNames = QStringList{name};
+    }
+    const QString source = folder ? dir(m_scans) : dir(myDocuments()) + QLatin1Char('/') + name;
     JobDisk::setRemoveFaultHook([source](const QString& path) { return path == source; });
     const Census before = census(m_lib);
-    const TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
     const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startMove(input); });
     QCOMPARE(messages.size(), 1);
-    const QString name = folder ? QStringLiteral("Scans") : QStringLiteral("a.pdf");
+    if (folder)
+        name = QStringLiteral("Scans");
     QVERIFY2(messages.first().contains(QLatin1Char('"') + name + QLatin1Char('"'))
                  && messages.first().contains(QStringLiteral("could not be removed")),
              qPrintable(messages.first()));
