@@ -266,7 +266,13 @@ public:
     {
     }
 
-    ~TransferStep() { finish(); }
+    ~TransferStep()
+    {
+        finish();
+        // The job ends with the library as a commit with its own checkpoint
+        // leaves it.
+        waitForFold();
+    }
 
     // Journals and copies the entry; false leaves it as it was (the user
     // is told why). Its name in the target, reserved, is given back by
@@ -345,7 +351,14 @@ public:
             JobDisk::checkpoint(QStringLiteral("copied"));
             plans << entry.plan;
         }
+        waitForFold();
         const QStringList errors = LibraryTransfer::commitAll(plans, &m_leftInCloud, mayCommit);
+        // Into the database while the sources go and the next batch is
+        // copied; on this job's library, whoever is signed in by then.
+        m_folding = std::async(std::launch::async, [library = LibraryPin::current()] {
+            LibraryPin pin(library);
+            LibraryTransfer::foldLog();
+        });
         // The sync uses what it covers until it is through.
         if (syncing.valid())
             syncing.wait();
@@ -470,6 +483,12 @@ private:
         return stays;
     }
 
+    void waitForFold()
+    {
+        if (m_folding.valid())
+            m_folding.wait();
+    }
+
     // The step is settled, or kept for the next start, and the names it
     // held are free.
     void endStep(bool keep)
@@ -527,6 +546,8 @@ private:
     bool m_logFailed = false;
     int m_lines = 0;
     QStringList m_held;
+    // The checkpoint after the last commit, still running.
+    std::future<void> m_folding;
 };
 
 } // namespace

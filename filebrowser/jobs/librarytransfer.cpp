@@ -546,6 +546,10 @@ QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud, const 
     // the usual 2 MB hold the thumbnails of a few hundred files, and a page
     // written out before the commit is written again when it changes again.
     db.exec(QStringLiteral("PRAGMA cache_size = -32768;"));
+    // A batch's commit overruns the log's usual length, and the checkpoint
+    // SQLite would then run within the commit takes as long as the commit:
+    // foldLog() does it instead, beside the next batch's copies.
+    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
     // The write lock is held from here: what is read below is what the
     // writes go by.
     if (!LibraryWrites::beginBatch(db))
@@ -577,6 +581,12 @@ QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud, const 
     if (leftInCloud)
         *leftInCloud << left;
     return errors;
+}
+
+void foldLog()
+{
+    LibraryConnection db;
+    db.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);"));
 }
 
 bool isCommitted(const Plan& plan)

@@ -85,9 +85,15 @@ struct Plan {
 // adds their names to leftInCloud; a move takes them along by their links,
 // keeping their records and cloud ids. mayCommit, asked once the records
 // are written and before they are committed, can still call them all off
-// (false, with why).
+// (false, with why). The commit leaves its pages in the write-ahead log:
+// the caller folds them into the database with foldLog() while it goes on
+// with its next copies, rather than waiting for that in the commit.
 QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud = nullptr,
                       const std::function<bool(QString* why)>& mayCommit = {});
+// Writes what the write-ahead log holds into the database, as SQLite does
+// by itself after a commit that left the log long (a passive checkpoint:
+// it waits for no one and stops where a reader still needs the log).
+void foldLog();
 // Whether a plan's commit is in the library (the next start asks this).
 bool isCommitted(const Plan& plan);
 
