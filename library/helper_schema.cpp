@@ -42,12 +42,18 @@ const QString kDeleteFileViewSql =
 // fraction of the time the table takes, where each lookup would step over
 // the thumbnail to reach the name. SQLite prefers the table to it for a
 // lookup by id, so the loader names it (LibraryIndexes::FileRows).
+// The recycle bin's and the recent list's entries of a file are looked up
+// by its id whenever the file is moved or deleted: without an index each
+// such lookup reads the whole list, and a move of many files reads it once
+// per file.
 const QStringList kIndexSql = {
     QStringLiteral("CREATE INDEX IF NOT EXISTS file_info_file_name ON file_info (file_name COLLATE NOCASE);"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS folder_2_file_file_id ON folder_2_file (file_id);"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON file_info (id, create_date, file_name, file_size, file_suffix, "
                    "file_path, update_date, cloud_file_id, updatestatus);")
         .arg(QLatin1String(LibraryIndexes::FileRows)),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS delete_file_view_file_id ON delete_file_view (file_id);"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS recent_file_view_file_id ON recent_file_view (file_id);"),
 };
 
 const QString kFolderInfo = QStringLiteral("folder_info");

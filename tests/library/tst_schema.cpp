@@ -11,9 +11,11 @@
 // The database every user gets at sign-in: its tables to the character, the
 // built-in folders, and what a later sign-in leaves alone.
 namespace {
-const QStringList kIndexes = {QStringLiteral("file_info_file_name on file_info"),
+const QStringList kIndexes = {QStringLiteral("delete_file_view_file_id on delete_file_view"),
+                              QStringLiteral("file_info_file_name on file_info"),
                               QStringLiteral("file_info_rows on file_info"),
-                              QStringLiteral("folder_2_file_file_id on folder_2_file")};
+                              QStringLiteral("folder_2_file_file_id on folder_2_file"),
+                              QStringLiteral("recent_file_view_file_id on recent_file_view")};
 } // namespace
 
 class TestSchema : public QObject
@@ -218,6 +220,8 @@ private slots:
         QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX file_info_file_name")));
         QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX folder_2_file_file_id")));
         QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX file_info_rows")));
+        QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX delete_file_view_file_id")));
+        QVERIFY(m_lib.exec(QStringLiteral("DROP INDEX recent_file_view_file_id")));
         QVERIFY(!m_lib.add(UserLibrary::file(QStringLiteral("a.pdf"), QStringLiteral("qx0000001"))).isEmpty());
         QVERIFY(indexes().isEmpty());
         const int mark = m_lib.logText().size();
