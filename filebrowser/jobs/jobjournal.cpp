@@ -142,21 +142,29 @@ StepText& StepText::add(const char* key, const QString& value)
     addKey(key);
     // JSON's string: quotes and backslashes escaped, every control
     // character written as its code (a raw line break would also split the
-    // step's line in a log), everything else as its UTF-8.
+    // step's line in a log), everything else as its UTF-8. What needs no
+    // escape goes in whole runs.
+    static const char digits[] = "0123456789abcdef";
+    const QByteArray utf8 = value.toUtf8();
+    const char* const text = utf8.constData();
     m_text += '"';
-    for (const char c : value.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            m_text += '\\';
-            m_text += c;
-        } else if (uchar(c) < 0x20) {
-            static const char digits[] = "0123456789abcdef";
+    int run = 0;
+    for (int i = 0; i < utf8.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        m_text.append(text + run, i - run);
+        run = i + 1;
+        if (c < 0x20) {
             m_text += "\\u00";
-            m_text += digits[uchar(c) >> 4];
-            m_text += digits[uchar(c) & 0xf];
+            m_text += digits[c >> 4];
+            m_text += digits[c & 0xf];
         } else {
-            m_text += c;
+            m_text += '\\';
+            m_text += char(c);
         }
     }
+    m_text.append(text + run, utf8.size() - run);
     m_text += '"';
     return *this;
 }

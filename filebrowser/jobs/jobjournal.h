@@ -69,13 +69,18 @@ private:
 class StepText
 {
 public:
+    StepText()
+    {
+        m_text.reserve(512);
+        m_text += '{';
+    }
     StepText& add(const char* key, const QString& value);
     StepText& add(const char* key, bool value);
     QByteArray text() const { return m_text + '}'; }
 
 private:
     void addKey(const char* key);
-    QByteArray m_text = QByteArrayLiteral("{");
+    QByteArray m_text;
 };
 // A step's text with one more field (one it does not have yet).
 QByteArray withField(const QByteArray& stepText, const char* key, const QString& value);
