@@ -565,6 +565,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
     }
     const QString targetDir = userFolder + targetPath;
     LibraryTransfer::TransferReader target(input.targetFolderId);
+    target.readAhead(input.fileIds);
 
     for (int k = 0; haveTarget && k < input.folderIds.size() && !isStopping(); ++k) {
         const QString& id = input.folderIds.at(k);

@@ -377,11 +377,24 @@ QString fileStatement(LibraryConnection& db)
         .arg(FileRows::fileColumns(), FileRows::source(db.helper()));
 }
 
+// The same for several files at once; a file linked more than once gives
+// the row of its last link, as the lookup of one does.
+QString filesStatement(LibraryConnection& db, int count)
+{
+    QStringList marks;
+    for (int i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("SELECT %1 FROM folder_2_file a JOIN %2 ON b.id = a.file_id WHERE b.id IN (%3) "
+                          "ORDER BY a.id;")
+        .arg(FileRows::fileColumns(), FileRows::source(db.helper()), marks.join(QLatin1Char(',')));
+}
+
 } // namespace
 
 struct TransferReader::Connection {
     LibraryConnection db;
     QString file;
+    QString files;
 };
 
 TransferReader::TransferReader(const QString& targetFolderId)
@@ -389,12 +402,59 @@ TransferReader::TransferReader(const QString& targetFolderId)
     , m_db(std::make_unique<Connection>())
 {
     m_db->file = fileStatement(m_db->db);
+    m_db->files = filesStatement(m_db->db, kReadAhead);
+}
+
+bool TransferReader::readFiles(const QStringList& ids)
+{
+    LibraryConnection& db = m_db->db;
+    QVariantList values;
+    for (const QString& id : ids)
+        values << id;
+    // Unused places match no file.
+    while (values.size() < kReadAhead)
+        values << QVariant(QVariant::String);
+    if (!db.execKept(m_db->files, values)) {
+        // The schema changed since the statement was made: made again.
+        m_db->files = filesStatement(db, kReadAhead);
+        if (!db.execKept(m_db->files, values))
+            return false;
+    }
+    // Those without a record are known as such (an empty one) as well.
+    for (const QString& id : ids)
+        m_files.insert(id, FileData());
+    // Read to the end, as file() does.
+    while (db.query()->next()) {
+        FileData file;
+        FileRows::fileFromRow(*db.query(), file);
+        m_files.insert(file.fileId, file);
+    }
+    return true;
 }
 
 TransferReader::~TransferReader() = default;
 
 bool TransferReader::file(const QString& fileId, FileData& out)
 {
+    int at = m_ahead.isEmpty() ? -1 : m_ahead.indexOf(fileId, m_aheadAt);
+    if (at < 0 && !m_ahead.isEmpty())
+        at = m_ahead.indexOf(fileId);
+    const qint64 now = at < 0 ? -1 : version();
+    if (now >= 0) {
+        m_aheadAt = at;
+        if (now != m_filesVersion || !m_files.contains(fileId)) {
+            m_files.clear();
+            m_filesVersion = -1;
+            if (!readFiles(m_ahead.mid(at, kReadAhead)))
+                return false;
+            m_filesVersion = now;
+        }
+        const FileData found = m_files.value(fileId);
+        if (found.fileId.isEmpty())
+            return false;
+        out = found;
+        return true;
+    }
     LibraryConnection& db = m_db->db;
     if (!db.execKept(m_db->file, {fileId})) {
         // The schema changed since the statement was made (its index went,

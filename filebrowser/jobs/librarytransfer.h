@@ -2,6 +2,7 @@
 
 #include "library/records.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,10 @@ public:
     // A file's record without its thumbnail, as Helper::Select_FileAllData
     // reads it; false when there is none.
     bool file(const QString& fileId, FileData& out);
+    // The files the job will ask for, in that order: their records are read
+    // a hundred at a time, and serve only while nothing was stored in the
+    // library since (they are then what a read of each would give).
+    void readAhead(const QStringList& fileIds) { m_ahead = fileIds; }
     // Whether an entry of the target (live or in the bin) bears name,
     // compared without case, as namesInFolder would tell. The names are
     // read again only once something was stored in the library since (a
@@ -59,11 +64,19 @@ private:
     // The library's count of commits by other connections; -1 when it
     // cannot be read (the names are then read for every question).
     qint64 version();
+    // The records of ids (at most kReadAhead) into m_files.
+    bool readFiles(const QStringList& ids);
+
+    static constexpr int kReadAhead = 100;
 
     struct Connection;
     QString m_targetFolderId;
     QSet<QString> m_names; // case-folded
     qint64 m_namesVersion = -1;
+    QStringList m_ahead;
+    int m_aheadAt = 0; // where the last look in m_ahead found its id
+    QHash<QString, FileData> m_files; // read ahead
+    qint64 m_filesVersion = -1;
     std::unique_ptr<Connection> m_db;
 };
 

@@ -64,6 +64,8 @@ private slots:
     void progressOfAMove();
     void looseFilesStoredTogether_data();
     void looseFilesStoredTogether();
+    void recordChangedWhileTheJobRuns_data();
+    void recordChangedWhileTheJobRuns();
     void oneFileOfABatchRefused_data();
     void oneFileOfABatchRefused();
     void freeNamesOfLooseFiles_data();
@@ -525,6 +527,51 @@ void TestFileJobs::looseFilesStoredTogether()
                                 QStringLiteral("committed 3")}));
     expectAgreement();
     QCOMPARE(census(m_lib).known.size(), before.known.size() + (move ? 0 : 3));
+}
+
+void TestFileJobs::recordChangedWhileTheJobRuns_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("copy, a file renamed by a pull") << false << "renamed";
+    QTest::newRow("move, a file renamed by a pull") << true << "renamed";
+    // The job's reads name the index: their statements are made anew.
+    QTest::newRow("copy, the index of the rows dropped") << false << "index";
+    QTest::newRow("move, the index of the rows dropped") << true << "index";
+}
+
+// The library changes while the job runs. A sync round renames a file the
+// job has yet to reach (on the disk and in the library, as a pull does):
+// the job carries it as the library has it when its turn comes, under its
+// new name. Or the schema changes under the job's statements.
+void TestFileJobs::recordChangedWhileTheJobRuns()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, change);
+    const bool rename = change == QLatin1String("renamed");
+    const TransferInput input = looseFilesTo(m_target, {QStringLiteral("b.pdf"), QStringLiteral("c.pdf")});
+    const QString documents = dir(myDocuments());
+    const QString renamed = QStringLiteral("renamed.pdf");
+    const QString renamedId = input.fileIds.last();
+    std::atomic<bool> done{false};
+    std::atomic<bool> stored{false};
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (point != QLatin1String("copy") || done.exchange(true))
+            return;
+        stored = rename ? QFile::rename(documents + QStringLiteral("/c.pdf"), documents + QLatin1Char('/') + renamed)
+                && m_lib.exec(QStringLiteral("UPDATE file_info SET file_name = ?, file_path = ? WHERE id = ?;"),
+                              {renamed, folderPath(myDocuments()) + QLatin1Char('/') + renamed, renamedId})
+                        : m_lib.exec(QStringLiteral("DROP INDEX %1;").arg(QLatin1String(LibraryIndexes::FileRows)));
+    });
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    JobDisk::setCheckpointHook(nullptr);
+    // The index as the next sign-in makes it again, for the cases after this.
+    QVERIFY(Helper::CreateInitTable());
+    QVERIFY(stored);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(QDir(dir(m_target)).entryList(QDir::Files, QDir::Name),
+             QStringList({QStringLiteral("a.pdf"), QStringLiteral("b.pdf"), rename ? renamed : QStringLiteral("c.pdf")}));
+    expectAgreement();
 }
 
 void TestFileJobs::oneFileOfABatchRefused_data()
