@@ -302,7 +302,7 @@ public:
         // A copy that failed has removed what it made.
         if (!cloudOnly
             && !JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); },
-                                  m_writes)) {
+                                  m_writes, plan.move ? JobDisk::Source::Goes : JobDisk::Source::Stays)) {
             // Its name stays held while the step still lists it.
             if (m_log.appendSettled(entry.line))
                 release(entry.reserved);

@@ -25,6 +25,7 @@ std::function<bool(const QString&)> writeFaultHook;
 std::function<bool(const QString&)> syncFaultHook;
 std::function<bool(const QString&)> removeFaultHook;
 std::function<int(JobDisk::SyncCall, int)> syncCallHook;
+std::function<int(const QString&)> linkFaultHook;
 
 // Large enough that a copy runs at disk speed, small enough for many jobs at once.
 const qint64 kChunk = 1 << 20;
@@ -112,7 +113,44 @@ QString existingAt(const QString& path)
     return QFileInfo(dir).isDir() ? dir : QFileInfo(dir).absolutePath();
 }
 
-bool copyInto(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
+// A file whose source goes right after (a move) takes the source's bytes by
+// a second name where the file system allows: nothing is read or written,
+// and link() gives the name to the whole file or to nothing. Anything else
+// (another file system, one without hard links, too many links) is copied.
+bool placeFile(const QString& from, const QString& to, QString* error, JobDisk::Source source,
+               const std::function<bool()>& stop)
+{
+    if (source == JobDisk::Source::Goes) {
+        const QByteArray native = QFile::encodeName(from);
+        struct stat info;
+        if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (writeFails(to)) {
+                *error = QStringLiteral("cannot write %1").arg(to);
+                return false;
+            }
+            int refused = 0;
+            {
+                QMutexLocker lock(&hookMutex);
+                if (linkFaultHook)
+                    refused = linkFaultHook(to);
+            }
+            // Links never followed, and an existing name never replaced.
+            if (refused == 0
+                && ::linkat(AT_FDCWD, native.constData(), AT_FDCWD, QFile::encodeName(to).constData(), 0) == 0) {
+                JobDisk::checkpoint(QStringLiteral("copy"));
+                return true;
+            }
+            if ((refused ? refused : errno) == EEXIST) {
+                *error = QStringLiteral("cannot write %1: it exists").arg(to);
+                return false;
+            }
+        }
+    }
+    return JobDisk::copyFile(from, to, error, JobDisk::Durability::Written, stop);
+}
+
+bool copyInto(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop,
+              JobDisk::Source source)
 {
     if (!QDir().mkdir(to)) {
         *error = QStringLiteral("cannot create %1").arg(to);
@@ -131,8 +169,8 @@ bool copyInto(const QString& from, const QString& to, QString* error, const std:
         }
         const QString target = to + QLatin1Char('/') + entry.fileName();
         const bool ok = entry.isDir()
-            ? copyInto(entry.filePath(), target, error, stop)
-            : JobDisk::copyFile(entry.filePath(), target, error, JobDisk::Durability::Written, stop);
+            ? copyInto(entry.filePath(), target, error, stop, source)
+            : placeFile(entry.filePath(), target, error, source, stop);
         if (!ok) {
             QDir(to).removeRecursively();
             return false;
@@ -174,10 +212,10 @@ void removeCopy(const QString& to)
 // The copy of a tree or a file, not yet synced; what it made is removed on
 // failure (a file copy never gave anything the name).
 bool copyUnsynced(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop,
-                  JobDisk::DurableWrites& writes)
+                  JobDisk::DurableWrites& writes, JobDisk::Source source)
 {
-    const QFileInfo source(from);
-    if (source.isSymLink()) {
+    const QFileInfo info(from);
+    if (info.isSymLink()) {
         *error = QStringLiteral("%1 is a link").arg(from);
         return false;
     }
@@ -188,8 +226,7 @@ bool copyUnsynced(const QString& from, const QString& to, QString* error, const 
     if (!makeParents(to, writes, error))
         return false;
     writes.cover(to);
-    return source.isDir() ? copyInto(from, to, error, stop)
-                          : JobDisk::copyFile(from, to, error, JobDisk::Durability::Written, stop);
+    return info.isDir() ? copyInto(from, to, error, stop, source) : placeFile(from, to, error, source, stop);
 }
 
 // Targets that a running step of any job has chosen: two jobs at once must
@@ -424,13 +461,13 @@ void DurableWrites::clear()
 }
 
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
-              const std::function<bool()>& stop, DurableWrites& writes)
+              const std::function<bool()>& stop, DurableWrites& writes, Source source)
 {
     if (!isStrictlyBelow(myFolder, to)) {
         *error = QStringLiteral("%1 is outside the library").arg(to);
         return false;
     }
-    return copyUnsynced(from, to, error, stop, writes);
+    return copyUnsynced(from, to, error, stop, writes, source);
 }
 
 bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
@@ -445,7 +482,7 @@ bool copyTreeOut(const QString& from, const QString& to, QString* error, const s
     const bool tree = source.isDir() && !source.isSymLink();
     const QString made = tree ? partName(QFileInfo(to).absolutePath()) : to;
     DurableWrites writes;
-    if (!copyUnsynced(from, made, error, stop, writes))
+    if (!copyUnsynced(from, made, error, stop, writes, Source::Stays))
         return false;
     bool taken = false;
     if (tree && !renameWithoutReplacing(made, to, &taken)) {
@@ -492,6 +529,12 @@ void setRemoveFaultHook(std::function<bool(const QString&)> hook)
 int systemSync(SyncCall call, int fd)
 {
     return call == SyncCall::File ? ::fsync(fd) : ::syncfs(fd);
+}
+
+void setLinkFaultHook(std::function<int(const QString&)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    linkFaultHook = std::move(hook);
 }
 
 void setSyncCallHook(std::function<int(SyncCall, int)> hook)

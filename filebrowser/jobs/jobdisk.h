@@ -47,6 +47,11 @@ private:
     QHash<quint64, int> m_fileSystems; // device -> an open directory on it
 };
 
+// Whether the source of a copy stays, or goes once the copy is stored (a
+// move): then each file of it is given its new name by a hard link where
+// the file system allows, sharing the source's bytes until the source's
+// name goes, and copied where it does not.
+enum class Source { Stays, Goes };
 // Copies a directory tree to a new directory `to` (which must not exist),
 // or a single file to a new file, creating the folders above `to` that are
 // missing. Each file's byte count is checked against its source; the copy
@@ -55,7 +60,7 @@ private:
 // `stop`, asked before each file of a tree and within each file, gives the
 // copy up (a failure like any other).
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
-              const std::function<bool()>& stop, DurableWrites& writes);
+              const std::function<bool()>& stop, DurableWrites& writes, Source source = Source::Stays);
 // Whether a copy must be on the disk before the call returns: a move's copy
 // must (its source goes next); an import's need not, its source stays.
 enum class Durability { Synced, Written };
@@ -116,6 +121,9 @@ void setCheckpointHook(std::function<void(const QString& point)> hook);
 void setWriteFaultHook(std::function<bool(const QString& target)> hook);
 void setSyncFaultHook(std::function<bool(const QString& path)> hook);
 void setRemoveFaultHook(std::function<bool(const QString& path)> hook);
+// An errno (not 0) makes the hard link to target fail as a file system
+// would that cannot make it (EXDEV, EPERM, EMLINK...).
+void setLinkFaultHook(std::function<int(const QString& target)> hook);
 void checkpoint(const QString& point);
 
 } // namespace JobDisk

@@ -2,7 +2,7 @@
 // the job on an existing library and, at the named point, says so on
 // standard output and waits there for the end.
 //
-// filejobchild <install> <data root> <user> move|copy|delete <point>[#<pass>]
+// filejobchild <install> <data root> <user> move|move-by-copy|copy|delete <point>[#<pass>]
 //              <target folder> <folder ids, comma-separated> <file ids, comma-separated> <the files' folder>
 // filejobchild <install> <data root> <user> import <point>
 //              <target folder> <chosen files, comma-separated> <unused> <unused>
@@ -11,10 +11,13 @@
 
 #include "filebrowser/jobs/filejobs.h"
 #include "filebrowser/jobs/importcopy.h"
+#include "filebrowser/jobs/jobdisk.h"
 #include "library/libraryimport.h"
 #include "tests/support/childlibrary.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
 
 int main(int argc, char** argv)
 {
@@ -59,7 +62,11 @@ int main(int argc, char** argv)
             input.fileFolderIds << args.at(9);
             input.fileNames << QString();
         }
-        op == QLatin1String("move") ? jobs.startMove(input) : jobs.startCopy(input);
+        // A move whose target cannot be a hard link of its source (another
+        // file system) copies the bytes.
+        if (op == QLatin1String("move-by-copy"))
+            JobDisk::setLinkFaultHook([](const QString&) { return EXDEV; });
+        op.startsWith(QLatin1String("move")) ? jobs.startMove(input) : jobs.startCopy(input);
     }
     return app.exec();
 }

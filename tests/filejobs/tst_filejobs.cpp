@@ -62,6 +62,8 @@ private slots:
     void deleteCompletely();
     void unresolvedFolderIsNeverDeletedFromItsParent();
     void progressOfAMove();
+    void movedFileIsItsSourceByOneName_data();
+    void movedFileIsItsSourceByOneName();
     void looseFilesStoredTogether_data();
     void looseFilesStoredTogether();
     void recordChangedWhileTheJobRuns_data();
@@ -144,6 +146,7 @@ void TestFileJobs::cleanup()
     JobDisk::setSyncFaultHook(nullptr);
     JobDisk::setRemoveFaultHook(nullptr);
     JobDisk::setSyncCallHook(nullptr);
+    JobDisk::setLinkFaultHook(nullptr);
 }
 
 QStringList TestFileJobs::runJob(const std::function<void(FileJobs&)>& start)
@@ -492,6 +495,47 @@ void TestFileJobs::progressOfAMove()
                                  QStringLiteral("current"), QStringLiteral("end")}));
 }
 
+void TestFileJobs::movedFileIsItsSourceByOneName_data()
+{
+    QTest::addColumn<bool>("folder");
+    // 0: the file system makes the link.
+    QTest::addColumn<int>("linkError");
+    for (const bool folder : {false, true}) {
+        const char* what = folder ? "a folder tree" : "a loose file";
+        QTest::addRow("%s within one file system", what) << folder << 0;
+        QTest::addRow("%s to another file system", what) << folder << int(EXDEV);
+        QTest::addRow("%s on a file system without hard links", what) << folder << int(EPERM);
+        QTest::addRow("%s whose source has too many links", what) << folder << int(EMLINK);
+    }
+}
+
+// A moved file has its content under the new name only, whether it took
+// the source's bytes by a hard link or, where none can be made, by a copy.
+void TestFileJobs::movedFileIsItsSourceByOneName()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, linkError);
+    if (linkError != 0)
+        JobDisk::setLinkFaultHook([linkError](const QString&) { return linkError; });
+    const QString from = folder ? dir(m_deep) + QStringLiteral("/d.pdf") : dir(myDocuments()) + QStringLiteral("/a.pdf");
+    const QByteArray content = QxTest::readFile(from);
+    QVERIFY(!content.isEmpty());
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(from).constData(), &before), 0);
+    QVERIFY(runJob([&](FileJobs& jobs) { jobs.startMove(folder ? scansTo(m_target) : looseFileTo(m_target)); })
+                .isEmpty());
+    const QString to = dir(m_target)
+        + (folder ? QStringLiteral("/Scans/Inner/Deep/d.pdf") : QStringLiteral("/a.pdf"));
+    QVERIFY(!QFileInfo::exists(from));
+    QCOMPARE(QxTest::readFile(to), content);
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(to).constData(), &after), 0);
+    QCOMPARE(after.st_nlink, nlink_t(1));
+    // Linked, the file is the source's own; copied, a new one.
+    QCOMPARE(after.st_ino == before.st_ino && after.st_dev == before.st_dev, linkError == 0);
+    expectAgreement();
+}
+
 void TestFileJobs::looseFilesStoredTogether_data()
 {
     QTest::addColumn<bool>("move");
@@ -793,8 +837,9 @@ void TestFileJobs::killedJob_data()
     QTest::newRow("copy of loose files killed during the batch's copies") << "copy files" << "copy#2";
     QTest::newRow("delete completely killed midway") << "delete" << "delete";
     QTest::newRow("import killed after a copy, before its record") << "import" << "copy";
-    // Within the copy of a large file: nothing cut off has a name.
-    QTest::newRow("move killed within a large file's copy") << "move" << "copying";
+    // Within the copy of a large file: nothing cut off has a name. A move
+    // copies only where its target cannot be a hard link of the source.
+    QTest::newRow("move across file systems killed within a large file's copy") << "move-by-copy" << "copying";
     QTest::newRow("copy killed within a large file's copy") << "copy" << "copying";
     QTest::newRow("import killed within a large file's copy") << "import" << "copying";
 }
@@ -863,7 +908,7 @@ void TestFileJobs::killedJob()
     QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
     expectAgreement();
     const Census after = census(m_lib);
-    if (op == QLatin1String("move"))
+    if (op.startsWith(QLatin1String("move")))
         QCOMPARE(contents(after), contents(before));
     if (op == QLatin1String("copy")) {
         for (const QString& content : contents(before))
@@ -919,10 +964,13 @@ void TestFileJobs::stopEndsAfterTheEntry_data()
     QTest::newRow("move of a folder tree") << true << true << 0 << "copy";
     QTest::newRow("copy of a folder tree") << false << true << 0 << "copy";
     // A large file gives way within its copy: nothing of it is left, and
-    // the entry is as it was.
-    QTest::newRow("move of two large files, stopped within the first") << true << false << 0 << "copying";
+    // the entry is as it was. (A move copies only where its target cannot
+    // be a hard link of the source: to another file system, say.)
+    QTest::newRow("move of two large files across file systems, stopped within the first")
+        << true << false << 0 << "copying";
     QTest::newRow("copy of two large files, stopped within the first") << false << false << 0 << "copying";
-    QTest::newRow("move of a folder tree, stopped within a large file") << true << true << 0 << "copying";
+    QTest::newRow("move of a folder tree across file systems, stopped within a large file")
+        << true << true << 0 << "copying";
     QTest::newRow("copy of a folder tree, stopped within a large file") << false << true << 0 << "copying";
 }
 
@@ -935,6 +983,8 @@ void TestFileJobs::stopEndsAfterTheEntry()
     QFETCH(int, entriesDone);
     QFETCH(QString, point);
     const bool large = point == QLatin1String("copying");
+    if (large)
+        JobDisk::setLinkFaultHook([](const QString&) { return EXDEV; });
     TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
     if (!folder) {
         input.fileIds << addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), bytesOf(QStringLiteral("b")));
