@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 
@@ -99,6 +100,7 @@ void TestClosingWork::cleanup()
 {
     JobDisk::setCheckpointHook(nullptr);
     JobDisk::setWriteFaultHook(nullptr);
+    JobDisk::setLinkFaultHook(nullptr);
     FolderWidget::setFileChooser({});
     MainWindow::setProcessExit({});
 }
@@ -125,7 +127,9 @@ void TestClosingWork::closeDuringWork_data()
     QTest::addColumn<bool>("signOut");
     QTest::newRow("Download of a small and a large file out of the library") << "download files" << false;
     QTest::newRow("Download of a folder holding a large file") << "download folder" << false;
-    QTest::newRow("move of a large file") << "move" << false;
+    // Only a move to another file system copies its bytes: within one, a
+    // file takes its new name by a hard link, with no moment within it.
+    QTest::newRow("move of a large file to another file system") << "move" << false;
     QTest::newRow("copy of a large file") << "copy" << false;
     QTest::newRow("import of a small and a large file") << "import" << false;
     QTest::newRow("sign-out during a Download of a small and a large file") << "download files" << true;
@@ -141,6 +145,8 @@ void TestClosingWork::closeDuringWork()
     QFETCH(QString, work);
     QFETCH(bool, signOut);
     const bool download = work.startsWith(QLatin1String("download"));
+    if (work == QLatin1String("move"))
+        JobDisk::setLinkFaultHook([](const QString&) { return EXDEV; });
     const QByteArray large = largeContent('a');
     const QByteArray small("a small file's few bytes");
     const QString largeId = addFile(m_lib, myDocuments(), QStringLiteral("large.pdf"), large);
