@@ -13,7 +13,8 @@
 # taking 3 s (as where scanners are looked for on the network): from the
 # last page named to the end of the process, for a flatbed and a feeder run
 # (goal: at most 300 ms), and from SIGTERM to the end while the dialog waits
-# and a listing runs.
+# and a listing runs. The pages come slowly there (about 0.4 s each, as from
+# a real scanner), so the poll's interval passes during a feeder run.
 # Usage: bench/kestravine.sh [build-folder] [runs] [baseline-program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -91,12 +92,27 @@ if [ -n "$baseline" ]; then
   echo "  scanimage:                  runs: $(printf '%s ' "${ts[@]}")"
 fi
 
+mkdir -m 700 "$work/sane-slow"
+echo test > "$work/sane-slow/dll.conf"
+cat > "$work/sane-slow/test.conf" <<CONF
+number_of_devices 1
+mode Color
+depth 8
+resolution 50
+test-picture "Color pattern"
+source "Automatic Document Feeder"
+br_x 200.0
+br_y 200.0
+read-delay true
+read-delay-duration 30000
+CONF
+
 # end_after_last_page <source>: ms from the last page's naming (the status
 # change of its file, which the naming makes) to the end of the process.
 end_after_last_page() {
   fresh "$work/end"
-  KESTRAVINE_TEST_LISTING_MS=3000 KESTRAVINE_UNATTENDED_SCAN="$1" "$kestravine" "path~$work/end;language~EN" \
-    2>/dev/null
+  SANE_CONFIG_DIR="$work/sane-slow" KESTRAVINE_TEST_LISTING_MS=3000 KESTRAVINE_UNATTENDED_SCAN="$1" \
+    "$kestravine" "path~$work/end;language~EN" 2>/dev/null
   local ended last
   ended=$(date +%s%N)
   last=$(stat -c '%.9Z' "$work/end"/* | sort -n | tail -1)
@@ -106,7 +122,8 @@ end_after_last_page() {
 # waiting and a listing running.
 end_on_request() {
   fresh "$work/asked"
-  KESTRAVINE_TEST_LISTING_MS=3000 "$kestravine" "path~$work/asked;language~EN" 2>/dev/null &
+  SANE_CONFIG_DIR="$work/sane-slow" KESTRAVINE_TEST_LISTING_MS=3000 "$kestravine" "path~$work/asked;language~EN" \
+    2>/dev/null &
   local pid=$! t0 t1
   sleep 7
   t0=$(date +%s%N)
