@@ -217,36 +217,37 @@ void SaneScanner::start()
     m_context = context;
     connect(m_thread, &QThread::finished, context, &QObject::deleteLater);
 
-    connect(context, &WorkerContext::started, this, &SaneScanner::started);
-    connect(context, &WorkerContext::devicesChanged, this, [this](const QList<SaneDeviceInfo>& list) {
-        m_devices = list;
-        emit devicesChanged(list);
-    });
+    m_workerConnections << connect(context, &WorkerContext::started, this, &SaneScanner::started);
+    m_workerConnections << connect(context, &WorkerContext::devicesChanged, this,
+                                   [this](const QList<SaneDeviceInfo>& list) {
+                                       m_devices = list;
+                                       emit devicesChanged(list);
+                                   });
     // Only the current job's news is passed on: the end of an earlier one
     // would switch off the watchdog of the current one, and its pages and
     // end would be taken for the current scan's.
-    connect(context, &WorkerContext::capabilitiesReady, this,
+    m_workerConnections << connect(context, &WorkerContext::capabilitiesReady, this,
             [this](int job, const QString& name, const SaneCapabilities& caps, bool ok, const QString& msg) {
                 if (isCurrent(job)) {
                     finishJob();
                     emit capabilitiesReady(name, caps, ok, msg);
                 }
             });
-    connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
+    m_workerConnections << connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
         if (isCurrent(job))
             emit pageStarted(page);
     });
-    connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
+    m_workerConnections << connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
         if (isCurrent(job))
             emit progress(page, permille);
     });
-    connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
+    m_workerConnections << connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
         // A page of the current job that made it to disk is reported even
         // after a time-out: the file is there and complete.
         if (job == m_currentJob)
             emit pageWritten(path);
     });
-    connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
+    m_workerConnections << connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
         if (isCurrent(job)) {
             finishJob();
             emit scanEnded(end);
@@ -353,7 +354,10 @@ bool SaneScanner::stop()
             qInfo() << "SANE: the worker lists the devices; leaving it to end the listing";
         else
             qWarning() << "SANE: the worker did not stop within" << m_timeouts.stopMs << "ms; leaving it";
-        m_context->disconnect(this);
+        // By the handles: the worker may end, and its context go with it,
+        // at any moment now.
+        for (const QMetaObject::Connection& c : qAsConst(m_workerConnections))
+            disconnect(c);
         m_abandoned = true;
         g_workersLeftBehind.fetch_add(1);
         // Gone once it has let go of SANE, if it ever does.
@@ -361,6 +365,7 @@ bool SaneScanner::stop()
     }
     m_thread = nullptr;
     m_context = nullptr;
+    m_workerConnections.clear();
     m_busy = false;
     m_devices.clear();
     return ended;

@@ -137,6 +137,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr; // lives on the worker thread
+    QList<QMetaObject::Connection> m_workerConnections; // from the context to here
     QTimer m_watchdog;
     QList<SaneDeviceInfo> m_devices;
     bool m_busy = false;
