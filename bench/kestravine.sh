@@ -100,7 +100,6 @@ mode Color
 depth 8
 resolution 50
 test-picture "Color pattern"
-source "Automatic Document Feeder"
 br_x 200.0
 br_y 200.0
 read-delay true
