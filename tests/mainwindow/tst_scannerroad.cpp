@@ -564,19 +564,10 @@ void TestScannerRoad::feederRunEndedFromTheMainProgram()
         InitWidget first;
         first.setAttribute(Qt::WA_DontShowOnScreen);
         first.show();
-        auto* page = qobject_cast<LoginWidget*>(first.pages()->widget(InitWidget::PAGE_LOGIN));
-        QVERIFY(page);
-        page->slotLabOfflineClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(first.mainWindow(), kWait);
-        MainWindow* layout = first.mainWindow();
-        layout->setAttribute(Qt::WA_DontShowOnScreen);
-        layout->setWindowState(Qt::WindowNoState);
-        layout->setGeometry(QRect(QPoint(0, 0), main.size()));
-        QTRY_COMPARE_WITH_TIMEOUT(layout->size(), main.size(), kWait);
-        QxTest::processPostedEvents();
-        QWidget* area = layout->accountPanel()->accountArea();
-        account = area->mapTo(layout, area->rect().center());
-        delete layout;
+        QVERIFY(MainWindowTest::layOutOfflineMainWindow(first, main.size(), [&account](MainWindow& layout) {
+            QWidget* area = layout.accountPanel()->accountArea();
+            account = area->mapTo(&layout, area->rect().center());
+        }));
     }
 
     // "Create from scanner"; the scanner program, told to, scans from the

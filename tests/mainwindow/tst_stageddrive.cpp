@@ -429,20 +429,17 @@ void TestStagedDrive::closingAfterSignOutOrTool()
     QVERIFY(!mainId.isEmpty());
     const QRect mainRect = QxTest::windowGeometry(mainId);
 
-    page->slotLabOfflineClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(first.mainWindow(), kWait);
-    MainWindow* layout = first.mainWindow();
-    layout->setAttribute(Qt::WA_DontShowOnScreen);
-    layout->setWindowState(Qt::WindowNoState);
-    layout->setGeometry(QRect(QPoint(0, 0), mainRect.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(layout->size(), mainRect.size(), kWait);
-    QxTest::processPostedEvents();
-    QWidget* area = layout->accountPanel()->accountArea();
-    const QPoint account = area->mapTo(layout, area->rect().center());
-    QFrame* tile = layout->toolStrip()->tiles().first();
-    QCOMPARE(tile->property("toolId").toInt(), 2);
-    const QPoint firstTile = tile->mapTo(layout, tile->rect().center());
-    delete layout;
+    QPoint account;
+    QPoint firstTile;
+    int firstToolId = 0;
+    QVERIFY(MainWindowTest::layOutOfflineMainWindow(first, mainRect.size(), [&](MainWindow& layout) {
+        QWidget* area = layout.accountPanel()->accountArea();
+        account = area->mapTo(&layout, area->rect().center());
+        QFrame* tile = layout.toolStrip()->tiles().first();
+        firstToolId = tile->property("toolId").toInt();
+        firstTile = tile->mapTo(&layout, tile->rect().center());
+    }));
+    QCOMPARE(firstToolId, 2);
 
     if (before == QLatin1String("sign out")) {
         // Offline, a press on the account area signs out at once.
