@@ -17,6 +17,20 @@ QString SyncRounds::storageWarningText(bool pushFirstEnd)
                              "space promptly.");
 }
 
+QString SyncRounds::refusedUploadsText(const QList<RefusedUpload>& refused)
+{
+    // As many as a short notice can hold; the rows of the files show the rest.
+    constexpr int kNamed = 3;
+    QStringList items;
+    for (int i = 0; i < refused.size() && i < kNamed; ++i) {
+        const RefusedUpload& upload = refused.at(i);
+        items << (upload.signature ? tr("the signature %1 (%2)") : tr("%1 (%2)")).arg(upload.name, upload.reason);
+    }
+    if (refused.size() > kNamed)
+        items << tr("%n more", nullptr, refused.size() - kNamed);
+    return tr("Not uploaded to the cloud: %1. The next sync tries again.").arg(items.join(QStringLiteral("; ")));
+}
+
 SyncRounds::SyncRounds(QObject* parent)
     : QObject(parent)
 {
@@ -31,6 +45,10 @@ SyncRounds::SyncRounds(QObject* parent)
         if (NetHelper::isLibraryAddress(QUrl(url)))
             emit libraryUnreadable(reason);
     });
+    connect(helper, &Helper::signalExternalUploadRefused, this,
+            [this](const QString&, const QString& name, const QString& reason, bool signature) {
+                m_refusedUploads << RefusedUpload{name, reason, signature};
+            });
 
     m_sysn = new SysnThread();
     m_upload = new UploadThread();
@@ -201,8 +219,22 @@ void SyncRounds::runUploads(const std::function<void()>& uploads)
     const QPointer<SyncRounds> self(this);
     ++m_uploadsUnderWay;
     uploads();
-    if (self && --m_uploadsUnderWay == 0)
+    if (!self)
+        return;
+    tellRefusedUploads();
+    if (--m_uploadsUnderWay == 0)
         settleWhenUploadsEnd();
+}
+
+// One notice per batch: a cloud that refuses every upload of a large
+// import is named once, not once per file.
+void SyncRounds::tellRefusedUploads()
+{
+    if (m_refusedUploads.isEmpty())
+        return;
+    const QString text = refusedUploadsText(m_refusedUploads);
+    m_refusedUploads.clear();
+    emit uploadsRefused(text);
 }
 
 void SyncRounds::settleWhenUploadsEnd()

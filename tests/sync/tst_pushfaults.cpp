@@ -21,12 +21,11 @@ using namespace SyncTest;
 
 namespace {
 
-// Short limits for the round a failure is injected into only, so that
-// requests left hanging end soon. Every other round must succeed however
+// A short request limit for the round a failure is injected into only, so
+// that requests left hanging end soon. Every other round must succeed however
 // slowly the machine answers: a limit this short would end its requests as
 // failures under load and leave their rows pending.
 constexpr int kTransferTimeout = 500;
-constexpr int kUploadWait = 500;
 constexpr int kGenerousWait = 60000;
 
 void useLimits(int transferTimeout, int uploadWait)
@@ -208,8 +207,9 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     // Only a hanging answer needs a short request limit to end the round;
     // with it any other request of a loaded machine could run out and show
     // a network notice that the failure itself does not cause. A failed
-    // upload is given up only when its wait runs out, so that stays short.
-    useLimits(mode == QLatin1String("hang") ? kTransferTimeout : kGenerousWait, kUploadWait);
+    // upload ends with its answer, so the uploads keep the generous wait:
+    // the round must end without it running out.
+    useLimits(mode == QLatin1String("hang") ? kTransferTimeout : kGenerousWait, kGenerousWait);
     QVERIFY(a.driver()->runRound(true));
 
     // The round ended the ordinary way, once.
@@ -245,6 +245,17 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
         QStringList expected{n1, n2};
         expected.sort();
         QCOMPARE(refused, expected);
+    } else if (path == QLatin1String("dataSync/uploadFile") || path == QLatin1String("dataSync/pushSignInfo")) {
+        // Every upload was refused: one notice names them, with the reason.
+        QCOMPARE(storage.size(), 0);
+        QCOMPARE(notices.size(), 1);
+        const QString text = notices.first().first().toString();
+        const QStringList names = path.endsWith(QLatin1String("uploadFile"))
+            ? QStringList{QStringLiteral("n1-%1.png (").arg(n), QStringLiteral("n2-%1.png (").arg(n)}
+            : QStringList{QStringLiteral("the signature sign-%1.png (").arg(n)};
+        for (const QString& name : names)
+            QVERIFY2(text.contains(name), qPrintable(text));
+        QVERIFY2(text.startsWith(QLatin1String("Not uploaded to the cloud: ")), qPrintable(text));
     } else {
         QCOMPARE(storage.size(), 0);
         QCOMPARE(notices.size(), 0);
