@@ -46,8 +46,8 @@ public:
         QString reason;
         bool signature = false;
     };
-    // The notice that names them: the first few by name and reason, the
-    // rest counted.
+    // The notice that names them: the first few by name with the reason,
+    // the rest counted.
     static QString refusedUploadsText(const QList<RefusedUpload>& refused);
 
     // Creates the synchronisers on the current user's database and starts
@@ -122,7 +122,6 @@ private:
     void onStorageFull();
     // Runs one hand-over of uploads (it waits in a nested event loop).
     void runUploads(const std::function<void()>& uploads);
-    void tellRefusedUploads();
     void settleWhenUploadsEnd();
 
     QPointer<SysnThread> m_sysn;
@@ -135,7 +134,8 @@ private:
     double m_usedSpace = 0;
     double m_accountSpace = 204800;
     int m_uploadsUnderWay = 0;
-    QList<RefusedUpload> m_refusedUploads;
+    // Per batch running, the innermost last: what the cloud refused of it.
+    QList<QList<RefusedUpload>> m_refusedUploads;
     // The last round ended whose settling waits for its uploads.
     int m_unsettledRound = 0;
     int m_unsettledResult = 0;

@@ -231,10 +231,21 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     const bool transportFailure = mode == QLatin1String("http") || mode == QLatin1String("hang")
         || mode == QLatin1String("drop") || mode == QLatin1String("lost answer");
     QCOMPARE(!m_env.takeNotices().isEmpty(), transportFailure);
+    // Uploads the cloud refused are named in notices of their own. A dropped
+    // connection or the short limit of a hanging round can take an upload
+    // under way with it too, which is then named as well.
+    QStringList uploadNotices;
+    QStringList otherNotices;
+    for (const QList<QVariant>& args : qAsConst(notices)) {
+        const QString text = args.first().toString();
+        (text.startsWith(QLatin1String("Not uploaded to the cloud: ")) ? uploadNotices : otherNotices) << text;
+    }
+    const bool collateral = mode == QLatin1String("drop") || mode == QLatin1String("hang");
     if (mode == QLatin1String("quota")) {
         QCOMPARE(storage.size(), 1);
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.first().first().toString().startsWith(QStringLiteral("Your cloud storage space is insufficient.")));
+        QCOMPARE(otherNotices.size(), 1);
+        QVERIFY(otherNotices.first().startsWith(QStringLiteral("Your cloud storage space is insufficient.")));
+        QCOMPARE(uploadNotices, QStringList());
         // The refused files show failed.
         QStringList refused;
         for (const QList<QVariant>& args : qAsConst(states)) {
@@ -245,20 +256,22 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
         QStringList expected{n1, n2};
         expected.sort();
         QCOMPARE(refused, expected);
-    } else if (path == QLatin1String("dataSync/uploadFile") || path == QLatin1String("dataSync/pushSignInfo")) {
-        // Every upload was refused: one notice names them, with the reason.
-        QCOMPARE(storage.size(), 0);
-        QCOMPARE(notices.size(), 1);
-        const QString text = notices.first().first().toString();
-        const QStringList names = path.endsWith(QLatin1String("uploadFile"))
-            ? QStringList{QStringLiteral("n1-%1.png (").arg(n), QStringLiteral("n2-%1.png (").arg(n)}
-            : QStringList{QStringLiteral("the signature sign-%1.png (").arg(n)};
-        for (const QString& name : names)
-            QVERIFY2(text.contains(name), qPrintable(text));
-        QVERIFY2(text.startsWith(QLatin1String("Not uploaded to the cloud: ")), qPrintable(text));
     } else {
         QCOMPARE(storage.size(), 0);
-        QCOMPARE(notices.size(), 0);
+        QCOMPARE(otherNotices, QStringList());
+        if (path == QLatin1String("dataSync/uploadFile") || path == QLatin1String("dataSync/pushSignInfo")) {
+            // Every upload of the stage was refused: a notice names them.
+            const QString text = uploadNotices.join(QLatin1Char('\n'));
+            const QStringList names = path.endsWith(QLatin1String("uploadFile"))
+                ? QStringList{QStringLiteral("n1-%1.png").arg(n), QStringLiteral("n2-%1.png").arg(n)}
+                : QStringList{QStringLiteral("the signature sign-%1.png").arg(n)};
+            for (const QString& name : names)
+                QVERIFY2(text.contains(name), qPrintable(text));
+            if (!collateral)
+                QCOMPARE(uploadNotices.size(), 1);
+        } else if (!collateral) {
+            QCOMPARE(uploadNotices, QStringList());
+        }
     }
     if (path == QLatin1String("dataSync/uploadFile")) {
         // The files show that their upload failed.

@@ -79,6 +79,8 @@ private slots:
     void init();
     void cleanup();
 
+    void refusedUploadsNotice_data();
+    void refusedUploadsNotice();
     void refusedUploads_data();
     void refusedUploads();
     void refusedContentGoesLast();
@@ -110,6 +112,36 @@ void TestUploadRounds::cleanup()
 }
 
 // ---------------------------------------------------------------------------
+
+void TestUploadRounds::refusedUploadsNotice_data()
+{
+    QTest::addColumn<QStringList>("refused"); // "name|reason", "|signature" for a signature
+    QTest::addColumn<QString>("named");       // between "Not uploaded to the cloud: " and ". The next ..."
+
+    QTest::newRow("one file") << QStringList{"huge.bin|the cloud answered 413 Payload Too Large"}
+                              << "huge.bin (the cloud answered 413 Payload Too Large)";
+    QTest::newRow("one reason, named together") << QStringList{"a.png|r", "b.png|r"} << "a.png, b.png (r)";
+    QTest::newRow("two reasons") << QStringList{"a.png|r1", "b.png|r2", "c.png|r1"} << "a.png, c.png (r1); b.png (r2)";
+    QTest::newRow("a signature") << QStringList{"a.png|r", "s.png|r|signature"} << "a.png, the signature s.png (r)";
+    QTest::newRow("more than three") << QStringList{"a|r", "b|r", "c|r", "d|r", "e|r"} << "a, b, c (r); 2 more";
+    QTest::newRow("the rest refused for another reason") << QStringList{"a|r1", "b|r1", "c|r1", "d|r2"}
+                                                         << "a, b, c (r1); 1 more";
+}
+
+// The notice that names the refused uploads holds one line.
+void TestUploadRounds::refusedUploadsNotice()
+{
+    QFETCH(QStringList, refused);
+    QFETCH(QString, named);
+
+    QList<SyncRounds::RefusedUpload> uploads;
+    for (const QString& entry : refused) {
+        const QStringList fields = entry.split(QLatin1Char('|'));
+        uploads << SyncRounds::RefusedUpload{fields.at(0), fields.at(1), fields.size() > 2};
+    }
+    QCOMPARE(SyncRounds::refusedUploadsText(uploads),
+             QStringLiteral("Not uploaded to the cloud: %1. The next sync tries again.").arg(named));
+}
 
 void TestUploadRounds::refusedUploads_data()
 {
@@ -236,13 +268,14 @@ void TestUploadRounds::refusedUploads()
     QCOMPARE(notices.size(), 1);
     const QString text = notices.first().first().toString();
     QVERIFY2(text.startsWith(QLatin1String("Not uploaded to the cloud: ")), qPrintable(text));
-    const QString shown = signatures ? QStringLiteral("the signature %1 (") : QStringLiteral("%1 (");
-    int named = 0;
-    for (const QString& name : refusedItems)
-        named += text.contains(shown.arg(name) + reason) ? 1 : 0;
-    // A long list names three and counts the rest.
-    QCOMPARE(named, qMin(3, int(refusedItems.size())));
-    QCOMPARE(text.contains(QLatin1String("1 more")), refusedItems.size() == 4);
+    // Those refused for one reason are named together; a long list names
+    // three and counts the rest.
+    const QString shown = signatures ? QStringLiteral("the signature %1") : QStringLiteral("%1");
+    QStringList names;
+    for (int i = 0; i < refusedItems.size() && i < 3; ++i)
+        names << shown.arg(refusedItems.at(i));
+    QVERIFY2(text.contains(names.join(QStringLiteral(", ")) + QStringLiteral(" (") + reason), qPrintable(text));
+    QCOMPARE(text.contains(QLatin1String("; 1 more. ")), refusedItems.size() == 4);
     for (const QString& name : items) {
         if (!refusedItems.contains(name))
             QVERIFY2(!text.contains(name), qPrintable(text));

@@ -12,8 +12,8 @@
         <translation>您的云存储空间不足。请尽快购买更多空间。</translation>
     </message>
     <message>
-        <source>the signature %1 (%2)</source>
-        <translation>签名 %1（%2）</translation>
+        <source>the signature %1</source>
+        <translation>签名 %1</translation>
     </message>
     <message>
         <source>%1 (%2)</source>
