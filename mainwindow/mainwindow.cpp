@@ -52,6 +52,8 @@ bool threadsLeftRunning = false;
 
 constexpr int kFirstRoundDelayMs = 500;
 constexpr int kTeardownEventsMs = 100;
+// A notice that names files and reasons stays long enough to be read.
+constexpr int kRefusedUploadsNoticeMs = 8000;
 
 void endProcess(int code)
 {
@@ -339,6 +341,8 @@ void MainWindow::connectRounds()
     connect(m_rounds, &SyncRounds::libraryUnreadable, this, &MainWindow::onLibraryUnreadable);
     connect(m_rounds, &SyncRounds::storageWarning, this,
             [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
+    connect(m_rounds, &SyncRounds::uploadsRefused, this,
+            [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, kRefusedUploadsNoticeMs); });
     connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
     UploadThread* push = m_rounds->uploadThread();
     connect(push, &UploadThread::signalClouldToLocal, m_fileWidget, &FileWidget::slotClouldToLocal);
