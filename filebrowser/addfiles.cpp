@@ -687,6 +687,11 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     return ended;
 }
 
+bool FolderWidget::addFileJobsStopping() const
+{
+    return m_addFileJobs->group.stopping();
+}
+
 void FolderWidget::retireAddFileJobs()
 {
     if (!stopAddFileJobs(kAddFileJobsWaitMs))

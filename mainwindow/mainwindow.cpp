@@ -429,17 +429,23 @@ bool MainWindow::stopLibraryJobs()
     // cannot keep the window (what is left is settled at the next sign-in).
     const QDeadlineTimer deadline(kJobWaitMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    // All are told first, then waited for. A Download out of the library
-    // gives up within its file and removes what it had not finished.
-    if (m_fileWidget)
-        m_fileWidget->stopCopiesOut();
+    // All are told first, then waited for.
+    askLibraryJobsToStop();
     const QList<FileJobs*> fileJobs = findChildren<FileJobs*>();
-    for (FileJobs* jobs : fileJobs)
-        jobs->stop();
     bool done = !m_folderWidget || m_folderWidget->stopAddFileJobs(left());
     for (FileJobs* jobs : fileJobs)
         done = jobs->waitForJobs(left()) && done;
     return QThreadPool::globalInstance()->waitForDone(left()) && done;
+}
+
+void MainWindow::askLibraryJobsToStop()
+{
+    // A Download out of the library gives up within its file and removes
+    // what it had not finished.
+    if (m_fileWidget)
+        m_fileWidget->stopCopiesOut();
+    for (FileJobs* jobs : findChildren<FileJobs*>())
+        jobs->stop();
 }
 
 bool MainWindow::retireSynchronisers()
@@ -755,6 +761,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         if (window->isVisible())
             window->hide();
     }
+    askLibraryJobsToStop();
     // A copy started while this one winds down waits for it to end instead
     // of bringing forward a window that is gone.
     markThisCopyEnding();
