@@ -21,6 +21,7 @@
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "widgets/remindmessagebox.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
@@ -567,6 +568,7 @@ void MainWindow::toast(int icon, const QString& text, int msec)
 {
     auto* tip = new TooltipWidget(nullptr);
     tip->setObjectName(QStringLiteral("MainWindowToast"));
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::IconSet(icon));
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->show();
