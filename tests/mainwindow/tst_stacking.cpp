@@ -232,14 +232,17 @@ void TestStacking::staysAbove(QWidget* shown, QWidget* window)
 void TestStacking::uploadPromptAtSignIn()
 {
     m_w.prepare(QStringLiteral("upload prompt"));
+    if (QTest::currentTestFailed())
+        return;
     makeOfflineLibrary();
+    if (QTest::currentTestFailed())
+        return;
     m_window.reset(new MainWindow(m_w.user(), LOGIN_ACCOUNT, {}, nullptr));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     OfflineMerge* merge = m_window->offlineMerge();
     QVERIFY(merge);
     m_window->show();
-    // The window's own first round makes the offer (it runs once in a
-    // process: the first window shown here).
+    // The window's own first round, shortly after it shows, makes the offer.
     QTRY_VERIFY_WITH_TIMEOUT(merge->askDialog() && merge->askDialog()->isVisible(), kWait);
     SysnProcessWidget* ask = merge->askDialog();
     QVERIFY(QTest::qWaitForWindowExposed(ask));
@@ -263,7 +266,11 @@ void TestStacking::searchResultNotice()
 {
     KeepOpen keep({QStringLiteral("FilePaneToast")});
     m_w.prepare(QStringLiteral("search notice"));
+    if (QTest::currentTestFailed())
+        return;
     m_w.openWindow();
+    if (QTest::currentTestFailed())
+        return;
     MainWindow* window = m_w.window();
     QVERIFY(QFile::remove(m_w.path(kDocsPath + QStringLiteral("/Gone/g.png"))));
 
@@ -325,6 +332,8 @@ void TestStacking::openWhileTheWindowShows()
     m_w.prepare(what);
     if (what == QLatin1String("upload prompt"))
         makeOfflineLibrary();
+    if (QTest::currentTestFailed())
+        return;
     m_window.reset(new MainWindow(m_w.user(), LOGIN_ACCOUNT, {}, nullptr));
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     MainWindow* window = m_window.get();
