@@ -308,16 +308,18 @@ void TestStacking::searchResultNotice()
 void TestStacking::openWhileTheWindowShows_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("first"); // opened just before the window is shown, else just after
+    // Opened just before the window is shown, else just after.
+    QTest::addColumn<bool>("first");
     for (const bool first : {false, true}) {
         const char* when = first ? "before" : "after";
         QTest::addRow("no internet notice, %s", when) << "no internet" << first;
         QTest::addRow("storage notice, %s", when) << "storage" << first;
         QTest::addRow("progress of a job, %s", when) << "progress" << first;
     }
-    // The prompts only ever open over a window that is already shown.
-    QTest::newRow("upload prompt, after") << "upload prompt" << false;
-    QTest::newRow("library cannot be brought up to date, after") << "unsynced" << false;
+    // The prompts open from the window's rounds, which start once the
+    // window is on the screen: so here too.
+    QTest::newRow("upload prompt, once shown") << "upload prompt" << false;
+    QTest::newRow("library cannot be brought up to date, once shown") << "unsynced" << false;
 }
 
 // Opened in the same turn as the window is shown, before the window manager
@@ -339,6 +341,9 @@ void TestStacking::openWhileTheWindowShows()
     MainWindow* window = m_window.get();
     if (!first)
         window->show();
+    const bool prompt = what == QLatin1String("upload prompt") || what == QLatin1String("unsynced");
+    if (prompt)
+        QVERIFY(QTest::qWaitForWindowExposed(window));
 
     std::function<QWidget*()> opened;
     if (what == QLatin1String("upload prompt")) {
