@@ -703,6 +703,7 @@ void FolderWidget::notice(const QString& text, int msecs)
 {
     emit signalAddFilesNotice(text);
     auto* tip = new TooltipWidget;
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::ICON_ERROR);
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->setCloseTime(msecs);

@@ -23,6 +23,7 @@
 #include "widgets/remindmessagebox.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/vapplication.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
@@ -584,6 +585,7 @@ void MainWindow::toast(int icon, const QString& text, int msec)
 {
     auto* tip = new TooltipWidget(nullptr);
     tip->setObjectName(QStringLiteral("MainWindowToast"));
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::IconSet(icon));
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->show();
