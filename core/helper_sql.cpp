@@ -2,9 +2,11 @@
 #include "core/helper.h"
 
 #include "core/helperglobals.h"
+#include "core/nethelper.h"
 #include "core/sqlhelper.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 bool Helper::ReadDatabaseConfIni(const QString& userDataPath)
 {
@@ -24,6 +26,8 @@ bool Helper::ReadDatabaseConfIni(const QString& userDataPath)
     m_DataBaseInfo.password = value("DB_Password");
     m_DataBaseInfo.driverType = value("DB_Type");
     m_DataBaseInfo.port = value("DB_Port").toInt(nullptr, 10);
+    // Large cloud answers are kept beside the library they are written to.
+    NetHelper::setLibraryFolder(QFileInfo(m_DataBaseInfo.databaseName).absolutePath());
 
     SQLHelper probe;
     probe.showDriver();

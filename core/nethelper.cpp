@@ -1,5 +1,6 @@
 #include "core/nethelper.h"
 
+#include "core/heldfile.h"
 #include "core/loghelper.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,10 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <limits>
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,14 +44,25 @@ std::atomic<qint64> envelopeLimit{kDefaultEnvelopeLimit};
 // copied together again); a larger one goes to a file as it arrives.
 constexpr qint64 kDefaultSpoolThreshold = 64 * 1024 * 1024;
 std::atomic<qint64> spoolThresholdBytes{kDefaultSpoolThreshold};
-// Left free beside a stored answer: the database takes the same rows next.
+// What a stored answer leaves free on its disk. The library writes the same
+// rows next, on the same disk: into its journal first and into the database
+// file at the checkpoint, both holding them until then, so the rows take
+// about twice the answer's size again. A fixed margin above that is kept for
+// everything else that writes there meanwhile.
+constexpr qint64 kRowCopies = 2;
 constexpr qint64 kRoomKept = 64 * 1024 * 1024;
-QString spoolFolderPath; // GUI thread only
+// The folder, inside the user's data folder, that answers are kept in.
+const QString kSpoolFolderName = QStringLiteral(".replies");
+const QString kSpoolPrefix = QStringLiteral("quorlix-reply-");
+QString spoolOverride; // GUI thread only
+QString libraryFolderPath; // GUI thread only
 const char* const kRefusedProperty = "qxRefusedReason";
 
-QString spoolFolder()
+// The free room a stored answer needs, for an answer of size bytes.
+qint64 roomNeeded(qint64 size)
 {
-    return spoolFolderPath.isEmpty() ? QDir::tempPath() : spoolFolderPath;
+    const qint64 bounded = qBound<qint64>(0, size, (kNoLimit - kRoomKept) / (1 + kRowCopies));
+    return bounded * (1 + kRowCopies) + kRoomKept;
 }
 
 QString megabytes(qint64 bytes)
@@ -61,16 +75,17 @@ QString tooLargeReason(qint64 limit)
     return NetHelper::tr("The reply is larger than %1 bytes and was refused").arg(limit);
 }
 
-QString noRoomReason(qint64 size, qint64 room)
+QString noRoomReason(qint64 size, qint64 available)
 {
-    return NetHelper::tr("The reply needs %1 MB on disk, but %2 has only %3 MB to spare")
-        .arg(megabytes(size), QDir::toNativeSeparators(spoolFolder()), megabytes(room));
+    return NetHelper::tr("The reply needs %1 MB free on disk in %2, for itself and for the library to store it, "
+                         "but only %3 MB are free")
+        .arg(megabytes(roomNeeded(size)), QDir::toNativeSeparators(NetHelper::spoolFolder()), megabytes(available));
 }
 
 QString notStoredReason(const QString& error)
 {
     return NetHelper::tr("The reply could not be stored in %1: %2")
-        .arg(QDir::toNativeSeparators(spoolFolder()), error);
+        .arg(QDir::toNativeSeparators(NetHelper::spoolFolder()), error);
 }
 
 // The file a large library answer is written to as it arrives; a child of
@@ -87,6 +102,7 @@ public:
     QTemporaryFile* file = nullptr; // a child of this
     qint64 size = 0;
     qint64 room = kNoLimit; // the most the file may grow to
+    qint64 available = kNoLimit; // free on its disk when it was made
 };
 
 ReplySpool* spoolOf(const QNetworkReply* reply)
@@ -117,7 +133,40 @@ QString drainSpool(QNetworkReply* reply, ReplySpool* spool)
             return notStoredReason(spool->file->errorString());
         spool->size += n;
     }
-    return spool->size > spool->room ? noRoomReason(spool->size, spool->room) : QString();
+    return spool->size > spool->room ? noRoomReason(spool->size, spool->available) : QString();
+}
+
+// A new file in the folder answers are kept in, held for as long as it
+// lives; null and the reason when none can be made there.
+QTemporaryFile* makeSpoolFile(QObject* parent, QString* failure)
+{
+    const QString folder = NetHelper::spoolFolder();
+    if (folder.isEmpty()) {
+        *failure = NetHelper::tr("The reply could not be stored: no library is open");
+        return nullptr;
+    }
+    // The folder beside the library is ours, made private to the user: what
+    // the cloud answers is nobody else's to read.
+    if (spoolOverride.isEmpty() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        *failure = notStoredReason(qt_error_string(errno));
+        return nullptr;
+    }
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        auto* file = new QTemporaryFile(folder + QLatin1Char('/') + kSpoolPrefix + QStringLiteral("XXXXXX"), parent);
+        if (!file->open()) {
+            *failure = notStoredReason(file->errorString());
+            delete file;
+            return nullptr;
+        }
+        if (HeldFile::hold(int(file->handle()), file->fileName()))
+            return file;
+        // Taken away as a leftover before it was held: the name is not ours
+        // any more.
+        file->setAutoRemove(false);
+        delete file;
+    }
+    *failure = notStoredReason(NetHelper::tr("the files made there keep disappearing"));
+    return nullptr;
 }
 
 // From now on the reply's body goes to a file: what it holds, then each
@@ -125,14 +174,17 @@ QString drainSpool(QNetworkReply* reply, ReplySpool* spool)
 QString startSpool(QNetworkReply* reply, qint64 announced)
 {
     auto* spool = new ReplySpool(reply);
-    spool->file = new QTemporaryFile(spoolFolder() + QStringLiteral("/quorlix-reply-XXXXXX"), spool);
-    if (!spool->file->open())
-        return notStoredReason(spool->file->errorString());
-    const QStorageInfo storage(spoolFolder());
-    if (storage.isValid() && storage.bytesAvailable() >= 0)
-        spool->room = qMax<qint64>(0, storage.bytesAvailable() - kRoomKept);
+    QString failure;
+    spool->file = makeSpoolFile(spool, &failure);
+    if (!spool->file)
+        return failure;
+    const QStorageInfo storage(NetHelper::spoolFolder());
+    if (storage.isValid() && storage.bytesAvailable() >= 0) {
+        spool->available = storage.bytesAvailable();
+        spool->room = qMax<qint64>(0, (spool->available - kRoomKept) / (1 + kRowCopies));
+    }
     if (announced > spool->room)
-        return noRoomReason(announced, spool->room);
+        return noRoomReason(announced, spool->available);
     return drainSpool(reply, spool);
 }
 
@@ -474,7 +526,31 @@ void NetHelper::setSpoolThreshold(qint64 bytes)
 
 void NetHelper::setSpoolFolder(const QString& folder)
 {
-    spoolFolderPath = folder;
+    spoolOverride = folder;
+}
+
+void NetHelper::setLibraryFolder(const QString& folder)
+{
+    libraryFolderPath = folder;
+}
+
+QString NetHelper::spoolFolder()
+{
+    if (!spoolOverride.isEmpty())
+        return spoolOverride;
+    return libraryFolderPath.isEmpty() ? QString() : libraryFolderPath + QLatin1Char('/') + kSpoolFolderName;
+}
+
+bool NetHelper::isSpoolName(const QString& name)
+{
+    static const QRegularExpression spool(QStringLiteral("^") + QRegularExpression::escape(kSpoolPrefix)
+                                          + QStringLiteral("[A-Za-z0-9]+$"));
+    return spool.match(name).hasMatch();
+}
+
+int NetHelper::removeLeftoverReplies(const QString& folder, const std::atomic<bool>* stop)
+{
+    return HeldFile::removeLeftovers(folder, false, &NetHelper::isSpoolName, stop);
 }
 
 QString NetHelper::refusedReason(const QNetworkReply* reply)
@@ -528,7 +604,7 @@ void NetHelper::watchSize(QNetworkReply* reply)
         }
         const ReplySpool* spool = spoolOf(reply);
         if (spool && size > spool->room) {
-            refuse(reply, noRoomReason(size, spool->room));
+            refuse(reply, noRoomReason(size, spool->available));
             return false;
         }
         return true;

@@ -7,6 +7,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
+#include <atomic>
+
 class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -66,12 +68,28 @@ public:
     // Zero or less puts a limit back to its default.
     static void setReplyLimits(qint64 envelope, qint64 library);
     // A library answer larger than this is not held in memory: it is written
-    // to a temporary file as it arrives (see takeBodyFile). Zero or less:
+    // to a file as it arrives (see takeBodyFile). Zero or less:
     // the default, 64 MB.
     static qint64 spoolThreshold();
     static void setSpoolThreshold(qint64 bytes);
-    // Where such files go; empty: the system's temporary folder.
+    // Such files go into a private folder inside the folder of the
+    // signed-in user's library database: on the disk the rows are written
+    // to next, and never in memory as a temporary folder may be. They are
+    // held while in use; removeLeftoverReplies removes those a crash left.
+    // A file is taken only with room for it and the rows it becomes, and a
+    // larger answer is refused with a reason that says how much is needed.
+    static void setLibraryFolder(const QString& folder);
+    // Where such files go (GUI thread); empty when no library is open, and
+    // an answer too large to hold in memory is refused then.
+    static QString spoolFolder();
+    // Another folder in place of the one beside the library (for tests);
+    // empty: the one beside the library again.
     static void setSpoolFolder(const QString& folder);
+    // The names such files get.
+    static bool isSpoolName(const QString& name);
+    // Removes the files of answers in folder (spoolFolder()) that nobody
+    // holds any more; the count removed.
+    static int removeLeftoverReplies(const QString& folder, const std::atomic<bool>* stop = nullptr);
     // Why the reply was cut off (its size, or no room or no way to store
     // it), as the user may read it; empty otherwise.
     static QString refusedReason(const QNetworkReply* reply);

@@ -3,6 +3,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -28,8 +32,67 @@ QString segmentKeyFile(const QString& hash)
     return folder.isEmpty() ? QString() : folder + QStringLiteral("/qx-runguard-") + perUserName(hash);
 }
 
-// The segment only marks a running copy; its content is never used.
+// The segment marks a running copy and says which one: the owner's process
+// id and its start time (clock ticks after boot, as /proc gives it), so a
+// process id used again by another program is not taken for the owner.
 constexpr int kMarkSize = 8;
+
+struct Owner
+{
+    quint32 pid = 0;
+    quint32 started = 0;
+};
+static_assert(sizeof(Owner) == kMarkSize, "the owner fills the mark");
+
+// The start time of a process, or nothing when it has gone or is only a
+// zombie waiting to be collected: its mark no longer stands for a copy.
+bool liveStartTime(quint32 pid, quint32* started)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces and parentheses of
+    // its own: the fields that follow start after the last ')'.
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // Fields from the state on: state is 3, start time 22.
+    if (fields.size() < 20)
+        return false;
+    const QByteArray state = fields.at(0);
+    if (state == "Z" || state == "X" || state == "x")
+        return false;
+    *started = quint32(fields.at(19).toULongLong());
+    return true;
+}
+
+Owner thisProcess()
+{
+    Owner me;
+    me.pid = quint32(::getpid());
+    if (!liveStartTime(me.pid, &me.started))
+        me.started = 0;
+    return me;
+}
+
+// Whether the copy that made the mark is gone. A process that is killed
+// can keep its mark for a while after it has been collected (the system
+// lets go of its memory late, and a child it forked holds the segment
+// too); a new copy must not be refused for that. A mark that names no
+// owner is taken as standing.
+bool ownerGone(const Owner& owner)
+{
+    if (owner.pid == 0)
+        return false;
+    if (::kill(pid_t(owner.pid), 0) != 0 && errno == ESRCH)
+        return true;
+    quint32 started = 0;
+    if (!liveStartTime(owner.pid, &started))
+        return true;
+    return owner.started != 0 && started != owner.started;
+}
 
 } // namespace
 
@@ -75,9 +138,11 @@ bool RunGuard::isAnotherRunning()
         return false;
 
     lockSemaphore.acquire();
-    const bool found = sharedMemory.attach(QSharedMemory::ReadWrite);
-    if (found)
+    bool found = sharedMemory.attach(QSharedMemory::ReadWrite);
+    if (found) {
+        found = !markIsStale();
         sharedMemory.detach();
+    }
     lockSemaphore.release();
     return found;
 }
@@ -88,17 +153,36 @@ bool RunGuard::tryToRun()
     // failure path would drop the very mark this guard holds.
     if (sharedMemory.isAttached())
         return true;
-    if (isAnotherRunning())
-        return false;
 
+    // Looking and marking are one step under the lock, so of two copies that
+    // find the same stale mark only one takes it over.
     lockSemaphore.acquire();
-    const bool created = sharedMemory.create(kMarkSize, QSharedMemory::ReadWrite);
-    lockSemaphore.release();
-    if (!created) {
-        release();
-        return false;
+    bool marked = false;
+    if (sharedMemory.attach(QSharedMemory::ReadWrite)) {
+        // The mark of a copy that is gone is taken over: the segment stays
+        // while that copy's last handle goes, and would refuse us for as
+        // long.
+        marked = markIsStale();
+        if (!marked)
+            sharedMemory.detach();
+    } else {
+        marked = sharedMemory.create(kMarkSize, QSharedMemory::ReadWrite);
     }
-    return true;
+    if (marked) {
+        const Owner me = thisProcess();
+        std::memcpy(sharedMemory.data(), &me, sizeof me);
+    }
+    lockSemaphore.release();
+    return marked;
+}
+
+bool RunGuard::markIsStale()
+{
+    if (sharedMemory.size() < kMarkSize)
+        return false;
+    Owner owner;
+    std::memcpy(&owner, sharedMemory.constData(), sizeof owner);
+    return ownerGone(owner);
 }
 
 void RunGuard::release()

@@ -6,8 +6,9 @@
 #include <QString>
 
 // Refuses a second copy of a program for the same user: a small shared-memory
-// segment marks the running copy, and a lock makes every look at that segment
-// one step at a time across processes. Both are named by files in the user's
+// segment marks the running copy and names its process, and a lock makes
+// every look at that segment one step at a time across processes. A mark
+// whose process has ended refuses no one. Both are named by files in the user's
 // private runtime folder. Needs no application object, so it can be the first
 // thing main() does.
 class RunGuard
@@ -28,6 +29,10 @@ public:
     static QString generateKeyHash(const QString& key, const QString& suffix);
 
 private:
+    // With the segment attached and the lock held: whether the copy that
+    // marked it has ended.
+    bool markIsStale();
+
     const QString guardKey;
     const QString lockKeyHash;
     const QString memoryKeyHash;

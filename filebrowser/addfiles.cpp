@@ -692,6 +692,11 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     return ended;
 }
 
+bool FolderWidget::addFileJobsStopping() const
+{
+    return m_addFileJobs->group.stopping();
+}
+
 void FolderWidget::retireAddFileJobs()
 {
     if (!stopAddFileJobs(kAddFileJobsWaitMs))
@@ -703,6 +708,7 @@ void FolderWidget::notice(const QString& text, int msecs)
 {
     emit signalAddFilesNotice(text);
     auto* tip = new TooltipWidget;
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::ICON_ERROR);
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->setCloseTime(msecs);

@@ -146,7 +146,7 @@ FileWidget::FileWidget(QString userId, LoginType type, QWidget* parent)
 
 FileWidget::~FileWidget()
 {
-    m_copyOutStop->store(true);
+    stopCopiesOut();
     if (m_mail && m_mailInit == 0)
         m_mail->lhUnInit_email();
     dropViewLoader();

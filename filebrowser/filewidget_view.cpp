@@ -179,7 +179,7 @@ bool FileWidget::stopLoaders()
     initVerticalScrollBarConnect(false);
     const bool thumbsEnded = !thumbs || thumbs->wait(kLoaderWaitMs);
     const bool viewEnded = dropViewLoader();
-    const bool downloadsEnded = !m_downloads || m_downloads->stop();
+    const bool downloadsEnded = !m_downloads || m_downloads->stop(FileDatebaseThread::Download::GiveUp);
     return thumbsEnded && viewEnded && downloadsEnded;
 }
 

@@ -274,8 +274,9 @@ bool Helper::Delete_File(const QString& fileId, const QString& folderId, int sta
 }
 
 // A rename is a change the cloud has to learn about: a file already in step
-// becomes changed (2), one whose content is still to be uploaded becomes new
-// again (1), and one not yet pushed stays as it is.
+// (or waiting only with a thumbnail made here) becomes changed (2), one whose
+// content is still to be uploaded becomes new again (1), and one not yet
+// pushed stays as it is.
 bool Helper::Update_FileName(const QString& fileId, const QString& name, const QString& path)
 {
     if (refusedName(name, path))
@@ -291,7 +292,7 @@ bool Helper::Update_FileName(const QString& fileId, const QString& name, const Q
     bool result = true;
     for (const int u : states) {
         int newState = -1;
-        if (u == 0 || u == 3)
+        if (UpdateStatus::recordInStep(u) || u == 3)
             newState = 2;
         else if (u == 5 || u == 6)
             newState = 1;

@@ -35,7 +35,23 @@ enum : int {
     LeftBin = 4,       // bin entry whose item was restored or deleted completely
     ContentPending = 5, // the file's content still has to be uploaded
     DataChanged = 6,   // the file's data changed (new thumbnail, stored anew)
+    // file_info only: a thumbnail made here for a record the cloud holds.
+    // The record's other fields are the cloud's, and a pull goes on bringing
+    // the cloud's changes in. Made, it waits for a pull to find the record
+    // as the cloud holds it; found so, it goes out with the push that
+    // follows that pull, and with the cloud's values.
+    ThumbnailMade = 7,
+    ThumbnailChecked = 8,
 };
+
+// A file record whose fields are the cloud's own: nothing of it but perhaps
+// a thumbnail waits here.
+inline bool recordInStep(int updateStatus)
+{
+    return updateStatus == InStep || updateStatus == ThumbnailMade || updateStatus == ThumbnailChecked;
+}
+// The same codes, for a statement's "IN (...)".
+constexpr char RecordInStepCodes[] = "0, 7, 8";
 }
 
 // type and status of delete_file_view.

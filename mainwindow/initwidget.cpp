@@ -9,6 +9,7 @@
 #include "core/confighelper.h"
 #include "core/helper.h"
 #include "core/loghelper.h"
+#include "core/nethelper.h"
 #include "core/sqlhelper.h"
 #include "library/librarycheck.h"
 #include "mainwindow/desktopopener.h"
@@ -18,6 +19,8 @@
 #include "mainwindow/translation.h"
 #include "mainwindow/upgradewindow.h"
 #include "mainwindow/vapplication.h"
+#include "sync/incomingfile.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QCloseEvent>
@@ -82,6 +85,7 @@ InitWidget::~InitWidget()
 {
     qInfo() << "~InitWidget";
     stopLibraryCheck();
+    m_leftoversStop->store(true);
     // Closing the main window ends the process; it is never ours to delete.
     m_mainWindow = nullptr;
 }
@@ -333,6 +337,7 @@ void InitWidget::showNotice(const QString& text)
 {
     m_notice = text;
     auto* toast = new TooltipWidget(nullptr);
+    FloatingWindow::openOver(toast, this);
     toast->setIcon(TooltipWidget::ICON_ERROR);
     toast->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     toast->show();
@@ -483,7 +488,24 @@ void InitWidget::onLibraryChecked(const std::shared_ptr<LibraryCheck::Stop>& che
         refuseSignIn(problem, QString());
         return;
     }
+    removeLeftovers(Helper::baseSoftwareDataPath() + userId);
     switchToMainWindow(userId, type, userInfo);
+}
+
+void InitWidget::removeLeftovers(const QString& userFolder)
+{
+    // Off the window's thread: a large library takes a while to walk. What
+    // is still written (by another running copy, or by a job of this one
+    // from before a sign-out) is held and stays; so do the round's own
+    // files, made while the walk goes on.
+    const QString replies = NetHelper::spoolFolder();
+    const std::shared_ptr<std::atomic<bool>> stop = m_leftoversStop;
+    QThreadPool::globalInstance()->start([replies, userFolder, stop] {
+        const int answers = NetHelper::removeLeftoverReplies(replies, stop.get());
+        const int downloads = IncomingFile::removeLeftovers(userFolder, stop.get());
+        if (answers + downloads > 0)
+            QXLOG_INFO("Removed what a crash left: %d answer files, %d downloads", answers, downloads);
+    });
 }
 
 void InitWidget::stopLibraryCheck()
@@ -567,9 +589,10 @@ void InitWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void InitWidget::closeEvent(QCloseEvent* event)
 {
-    // Closing the first window ends the program: a library check under way
-    // would hold its end.
+    // Closing the first window ends the program: a library check or a walk
+    // for leftovers under way would hold its end.
     stopLibraryCheck();
+    m_leftoversStop->store(true);
     event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class LoginGoogleWidget;
@@ -103,6 +104,9 @@ private:
                           const QJsonObject& userInfo);
     // A check under way is ended; its sign-in goes no further.
     void stopLibraryCheck();
+    // Removes what a crash left in the user's folder: answer files and
+    // downloads that nobody writes any more.
+    void removeLeftovers(const QString& userFolder);
     // Back on the login page, telling why; a damaged library database (its
     // path in damagedDatabase) in a box that stays.
     void refuseSignIn(const QString& problem, const QString& damagedDatabase);
@@ -127,6 +131,8 @@ private:
     // The library check of a sign-in under way; no other sign-in starts
     // while it runs.
     std::shared_ptr<LibraryCheck::Stop> m_libraryCheck;
+    // Raised when the window goes: a walk for leftovers ends early.
+    std::shared_ptr<std::atomic<bool>> m_leftoversStop = std::make_shared<std::atomic<bool>>(false);
     UpgradeWindow* m_upgradeWindow = nullptr;
     bool m_checkOnceDrawn = false;
     QPoint m_dragOffset;

@@ -145,9 +145,12 @@ private:
     // where its result can be seen (empty for a deletion).
     void showProgress(int num, int sum, const QString& fileName, const QString& what, const QString& resultFolder);
     // Stops the library jobs of the panels (each ends after the entry it is
-    // on) and waits for them and the pool, at most kJobWaitMs in all; false
-    // when some still ran.
+    // on, or within the file it copies) and the pane's Download copies, and
+    // waits for them and the pool, at most kJobWaitMs in all; false when
+    // some still ran.
     bool stopLibraryJobs();
+    // Only asks the pane's copies and the panels' moves and copies to stop.
+    void askLibraryJobsToStop();
 
     ToolsBarWidget* createToolStrip();
     ToolsWidget* createToolsPage();

@@ -536,15 +536,19 @@ QString readOfflineId()
     return Helper::ReadUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"));
 }
 
+// A file the cloud holds whose thumbnail, made here since, has yet to follow
+// counts as uploaded: the thumbnail goes out after a pull, and the merge's
+// rounds push first.
 int notUploaded(const Outcome& outcome)
 {
     return pendingAmong(QStringLiteral("SELECT count(*) FROM folder_info WHERE id IN (%1) AND status = 0 AND "
                                        "(IFNULL(cloud_folder_id, '') = '' OR updatestatus != 0);"),
                         outcome.placedFolders)
         + pendingAmong(QStringLiteral("SELECT count(*) FROM file_info a WHERE a.id IN (%1) AND "
-                                      "(IFNULL(a.cloud_file_id, '') IN ('', 0) OR a.updatestatus != 0 OR EXISTS "
-                                      "(SELECT 1 FROM folder_2_file b WHERE b.file_id = a.id AND b.status = 0 "
-                                      "AND b.updatestatus != 0));"),
+                                      "(IFNULL(a.cloud_file_id, '') IN ('', 0) OR a.updatestatus NOT IN (")
+                           + QLatin1String(UpdateStatus::RecordInStepCodes)
+                           + QStringLiteral(") OR EXISTS (SELECT 1 FROM folder_2_file b WHERE b.file_id = a.id "
+                                            "AND b.status = 0 AND b.updatestatus != 0));"),
                        outcome.placedFiles)
         + pendingAmong(QStringLiteral("SELECT count(*) FROM sign_info WHERE id IN (%1) AND status = 0 AND "
                                       "(IFNULL(cloud_sign_id, '') IN ('', 0) OR cloud_sign_id <= 0 "

@@ -37,6 +37,13 @@ QString VApplication::listeningName() const
     return localServer && localServer->isListening() ? localServer->fullServerName() : QString();
 }
 
+void VApplication::stopListening()
+{
+    // Closing removes the socket's name too: a knock now fails at once.
+    if (localServer)
+        localServer->close();
+}
+
 void VApplication::InitLocalConnection()
 {
     instanceRunning = false;

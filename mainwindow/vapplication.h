@@ -24,6 +24,9 @@ public:
     static void bringToFront(QWidget* window);
     // Where the listener lives (empty when none was created).
     QString listeningName() const;
+    // Stops answering later copies: this copy is ending, and a copy started
+    // now must not give way to it.
+    void stopListening();
 
 private slots:
     void NewLocalConnection();

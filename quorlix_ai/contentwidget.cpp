@@ -206,7 +206,8 @@ void ContentWidget::initEmptyWidget()
     addButton->setStyleSheet(QStringLiteral("QPushButton{background:#2F6BFF;color:white;border:none;border-radius:%1px;"
                                             "font-family:'%2';font-size:%3px;}"
                                             "QPushButton:hover{background:#4A80FF;}"
-                                            "QPushButton:pressed{background:#1D4ED8;}")
+                                            "QPushButton:pressed{background:#1D4ED8;}"
+                                            "QPushButton:focus{border:2px solid #1E3A8A;}")
                                  .arg(s(8))
                                  .arg(m_fontFamily)
                                  .arg(s(18)));
@@ -299,7 +300,10 @@ void ContentWidget::initPreviewWidget()
 
     auto* askRow = new QWidget(ai);
     askRow->setObjectName(QStringLiteral("AiAskRow"));
-    askRow->setStyleSheet(QStringLiteral("#AiAskRow{border:1px solid #D1D5DB;border-radius:8px;background:white;}"));
+    // The row is the question box as the user sees it: its frame shows
+    // where the keyboard focus is (see eventFilter).
+    askRow->setStyleSheet(QStringLiteral("#AiAskRow{border:1px solid #D1D5DB;border-radius:8px;background:white;}"
+                                         "#AiAskRow[focused=\"true\"]{border:2px solid #1D4ED8;}"));
     auto* askLayout = new QHBoxLayout(askRow);
     askLayout->setContentsMargins(s(8), s(8), s(8), s(8));
     m_questionEdit = new QTextEdit(askRow);
@@ -310,6 +314,8 @@ void ContentWidget::initPreviewWidget()
     m_questionEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_questionEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_questionEdit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Tab leaves the box, as from any field; Ctrl+Tab types a tab.
+    m_questionEdit->setTabChangesFocus(true);
     m_questionEdit->setStyleSheet(QStringLiteral("QTextEdit{border:none;background:transparent;font-family:'%1';"
                                                  "font-size:%2px;color:#111827;}")
                                       .arg(m_fontFamily)
@@ -318,13 +324,16 @@ void ContentWidget::initPreviewWidget()
     m_sendButton = new QPushButton(askRow);
     m_sendButton->setObjectName(QStringLiteral("AiSend"));
     m_sendButton->setFixedSize(s(40), s(40));
-    m_sendButton->setIconSize(QSize(s(40), s(40)));
+    // The disc leaves room at the button's edge for the focus ring.
+    m_sendButton->setIconSize(QSize(s(34), s(34)));
     m_sendButton->setCursor(Qt::PointingHandCursor);
     QIcon sendIcon;
     sendIcon.addFile(QStringLiteral(":/imgs/sendai.svg"), QSize(), QIcon::Normal);
     sendIcon.addFile(QStringLiteral(":/imgs/sendai_enabled.svg"), QSize(), QIcon::Disabled);
     m_sendButton->setIcon(sendIcon);
-    m_sendButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    m_sendButton->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"
+                                               "QPushButton:focus{border:2px solid #1D4ED8;border-radius:%1px;}")
+                                    .arg(s(20)));
     m_sendButton->setEnabled(false);
     askLayout->addWidget(m_sendButton, 0, Qt::AlignRight | Qt::AlignBottom);
     aiLayout->addWidget(askRow);
@@ -764,6 +773,7 @@ void ContentWidget::setAnalyzingState(bool analyzing)
                        "font-size:%3px;outline:none;}"
                        "QListWidget::item{padding:%4px;color:#111827;}"
                        "QListWidget::item:selected{background:#E8F0FF;color:#1D4ED8;}"
+                       "QListWidget:focus{border:2px solid #1D4ED8;}"
                        "%5")
             .arg(analyzing ? QStringLiteral("#F5F5F5") : QStringLiteral("white"), m_fontFamily)
             .arg(s(14))
@@ -772,7 +782,8 @@ void ContentWidget::setAnalyzingState(bool analyzing)
     m_answerEdit->setTextInteractionFlags(analyzing ? Qt::NoTextInteraction
                                                     : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_answerEdit->setStyleSheet(QStringLiteral("QTextEdit{background:%1;border:1px solid #E5E7EB;border-radius:8px;"
-                                               "font-family:'%2';font-size:%3px;color:#111827;padding:%4px;}")
+                                               "font-family:'%2';font-size:%3px;color:#111827;padding:%4px;}"
+                                               "QTextEdit:focus{border:2px solid #1D4ED8;}")
                                     .arg(analyzing ? QStringLiteral("#FFF8E1") : QStringLiteral("#FAFAFA"), m_fontFamily)
                                     .arg(s(14))
                                     .arg(s(6)));
@@ -781,13 +792,26 @@ void ContentWidget::setAnalyzingState(bool analyzing)
 
 bool ContentWidget::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_questionEdit && event->type() == QEvent::KeyPress) {
+    if (watched != m_questionEdit)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
             && m_sendButton->isEnabled()) {
             m_sendButton->click();
             return true;
         }
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            m_questionEdit->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        QWidget* row = m_questionEdit->parentWidget();
+        row->setProperty("focused", event->type() == QEvent::FocusIn);
+        // A style sheet reads properties only when it polishes the widget.
+        row->style()->unpolish(row);
+        row->style()->polish(row);
+        row->update();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -33,10 +33,13 @@ VToolButton* SubTitleWidget::makeMiddleButton(const QString& text, const QString
     button->setCursor(Qt::PointingHandCursor);
     const QString name8 = QLatin1String(name);
     button->setStyleSheet(
-        QStringLiteral("QToolButton#%1{border:none;background:transparent;color:#6B7280;font-family:'%2';"
-                       "font-size:%3px;}"
+        // The frame is there in every state, so the one that marks the
+        // keyboard focus moves nothing when it shows.
+        QStringLiteral("QToolButton#%1{border:2px solid transparent;border-radius:6px;background:transparent;"
+                       "color:#6B7280;font-family:'%2';font-size:%3px;}"
                        "QToolButton#%1:hover{color:#2F6BFF;}"
                        "QToolButton#%1:pressed{color:#1D4ED8;}"
+                       "QToolButton#%1:focus{border-color:#1D4ED8;}"
                        "QToolButton#%1:disabled{color:#C0C4CC;}"
                        "QToolButton#%1::menu-indicator{image:none;}")
             .arg(name8, m_fontFamily)
@@ -93,15 +96,18 @@ void SubTitleWidget::initUI()
         QStringLiteral("QToolButton#SubTitleClose{border:1px solid #D1D5DB;border-radius:6px;background:white;"
                        "color:#374151;font-family:'%1';font-size:%2px;}"
                        "QToolButton#SubTitleClose:hover{border-color:#2F6BFF;color:#2F6BFF;}"
+                       "QToolButton#SubTitleClose:focus{border:2px solid #1D4ED8;}"
                        "QToolButton#SubTitleClose:disabled{border-color:#E5E7EB;color:#C0C4CC;}")
             .arg(m_fontFamily)
             .arg(s(14)));
     m_rightLayout->addWidget(m_closeButton);
-    // The bar is the window's tool bar: its buttons are for the mouse and
-    // take no keyboard focus, so a key meant for the question box never
-    // reaches them (Close would end the conversation without a word).
+    // Tab reaches every button of the bar; a click leaves the focus where
+    // the user types. A Space must never reach Close unasked: it comes after
+    // the other two, so a window that gives the focus to its first control
+    // gives it to Add files, and the question box keeps the focus through a
+    // Send (see ContentWidget).
     for (VToolButton* button : {m_addFilesButton, m_removeButton, m_closeButton})
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
 
     m_mainLayout->addWidget(m_titleLabel);
     m_mainLayout->addStretch(1);

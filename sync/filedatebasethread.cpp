@@ -281,27 +281,6 @@ bool takenOnDisk(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// Gives a file a new name without replacing anything that has it.
-bool renameNoReplace(const QString& from, const QString& to, bool& taken)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    taken = false;
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    taken = errno == EEXIST;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that kind of rename: a second name, which is
-    // never given over anything, then the first one goes.
-    if (::link(source.constData(), target.constData()) != 0) {
-        taken = errno == EEXIST;
-        return false;
-    }
-    ::unlink(source.constData());
-    return true;
-}
-
 bool isAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("https://"), Qt::CaseSensitive);
@@ -320,7 +299,7 @@ bool moveAside(SQLHelper& sql, const QString& dir, const QString& relativeFolder
         if (owned || takenOnDisk(dir + candidate))
             continue;
         bool taken = false;
-        if (renameNoReplace(dir + name, dir + candidate, taken)) {
+        if (renameWithoutReplacing(dir + name, dir + candidate, &taken)) {
             QXLOG_INFO("download: %s, which no record knows, kept as %s", (relativeFolder + name).toUtf8().constData(),
                        candidate.toUtf8().constData());
             return true;
@@ -420,11 +399,11 @@ FileDatebaseThread::~FileDatebaseThread()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
-bool FileDatebaseThread::stop()
+bool FileDatebaseThread::stop(Download running)
 {
     m_isStop.store(1);
     m_catchUp.cancel();
-    return releaseDownloadWorker();
+    return releaseDownloadWorker(running);
 }
 
 void FileDatebaseThread::run()
@@ -485,7 +464,7 @@ void FileDatebaseThread::refuseDownload(const QString& fileId, const QString& fo
         Qt::QueuedConnection);
 }
 
-bool FileDatebaseThread::releaseDownloadWorker()
+bool FileDatebaseThread::releaseDownloadWorker(Download running)
 {
     DownloadFileThread* worker = m_downloadThread;
     m_downloadThread = nullptr;
@@ -494,6 +473,8 @@ bool FileDatebaseThread::releaseDownloadWorker()
     // No quit(): the worker runs no event loop of its own, and quitting its
     // thread would end the local loop a download waits in.
     worker->stop();
+    if (running == Download::GiveUp)
+        worker->abortDownload();
     if (!worker->wait(kDownloadGraceMs)) {
         worker->abortDownload();
         if (!worker->wait(kDownloadAbortMs)) {
@@ -646,11 +627,13 @@ QIcon FileDatebaseThread::typeIcon(const QString& fileName) const
 }
 
 // file_size holds kilobytes as text; the size text is of whole bytes.
+// Kilobytes with six significant digits give the bytes back only rounded:
+// 596 bytes are kept as 0.582031, which is 595.99974 bytes.
 QString FileDatebaseThread::sizeText(const QVariant& kilobytes) const
 {
     bool ok = false;
     const double kb = LibraryConnection::toText(kilobytes).toDouble(&ok);
-    double bytes = ok && std::isfinite(kb) && kb > 0 ? std::trunc(kb * 1024.0) : 0.0;
+    double bytes = ok && std::isfinite(kb) && kb > 0 ? std::round(kb * 1024.0) : 0.0;
     if (bytes > 1.8e19)
         bytes = 1.8e19;
     return CommonFunc::readableFilesize(static_cast<unsigned long long>(bytes));
@@ -1042,8 +1025,9 @@ QString FileDatebaseThread::placeDownload(const QString& fileId, const QString& 
     // clash rename of the pull).
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     committed = db.exec(QStringLiteral("update file_info set file_path = ?, update_date = ?, "
-                                       "updatestatus = case when updatestatus = 0 and file_name <> ? then 2 "
-                                       "else updatestatus end, file_name = ? where id = ?"),
+                                       "updatestatus = case when updatestatus in (%1) and file_name <> ? then 2 "
+                                       "else updatestatus end, file_name = ? where id = ?")
+                            .arg(QLatin1String(UpdateStatus::RecordInStepCodes)),
                         {relativeFolder + placedName, now, placedName, placedName, fileId})
         && db.exec(QStringLiteral("update folder_2_file set sync_flag = 0 where file_id = ?"), {fileId})
         && db.commit();

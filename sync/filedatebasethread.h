@@ -36,9 +36,11 @@ public:
 
     // Ends the loading pass at the next row and shuts the download worker
     // down. Never blocks without bound: a download still running after a
-    // short grace time is given up. False when the worker was still inside
-    // a call then and was left to end on its own.
-    bool stop();
+    // short grace time is given up (at once for a program about to end,
+    // which would place nothing more). False when the worker was still
+    // inside a call then and was left to end on its own.
+    enum class Download { Finish, GiveUp };
+    bool stop(Download running = Download::Finish);
     // Whether stop() was called.
     bool isStopping() const { return m_isStop.load() != 0; }
     // For tests: called on the loading thread after each row it has sent.
@@ -114,7 +116,7 @@ private:
     // Select_Folder_files handing each record to `row` as it is read;
     // reading ends when `row` returns false.
     bool streamFolderFiles(const QString& folderId, const std::function<bool(FileData&)>& row);
-    bool releaseDownloadWorker();
+    bool releaseDownloadWorker(Download running = Download::Finish);
     QStandardItem* folderItem(const FolderData& folder) const;
     QStandardItem* fileItem(const FileData& file) const;
     QIcon typeIcon(const QString& fileName) const;

@@ -4,6 +4,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <atomic>
+
 #include <sys/types.h>
 
 // The bytes of a download before they have a name in the library. They are
@@ -12,6 +14,14 @@
 // written download for a file of its own, and they get their name only
 // once whoever placed the request has decided where they belong. Whatever
 // is not placed is gone with the object.
+// Gives a file the name `to` without replacing anything that has it:
+// `taken` says whether something did. One step where the file system
+// allows, else a second name and then the first one goes.
+bool renameWithoutReplacing(const QString& from, const QString& to, bool* taken);
+// A new hidden name in directory for what is still being written there
+// (nothing checks whether it is taken).
+QString partName(const QString& directory);
+
 class IncomingFile
 {
 public:
@@ -41,10 +51,16 @@ public:
     // to these bytes.
     void unplace();
 
+    // The hidden names bytes get on a file system without unnamed files.
+    static bool isHiddenName(const QString& name);
+    // Removes, in folder and below it, the hidden files of downloads that
+    // nobody writes any more (a crash left them); the count removed.
+    static int removeLeftovers(const QString& folder, const std::atomic<bool>* stop = nullptr);
+
 private:
     IncomingFile() = default;
     bool linkTo(const QByteArray& target, int* error) const;
-    Placed copyTo(const QByteArray& target);
+    Placed copyTo(const QString& target);
 
     int m_fd = -1;
     QFile m_file;

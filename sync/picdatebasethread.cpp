@@ -256,11 +256,12 @@ QByteArray PicDateBaseThread::makeMissingThumbnail(const QString& fileId)
     }
     // Only into the record as it was read: one renamed, moved or given a
     // thumbnail meanwhile keeps what it has. A record the cloud holds already
-    // goes out again, so that the cloud gets the picture too.
+    // goes out again, so that the cloud gets the picture too; but the user
+    // changed nothing of it, so another device's change to it still comes in.
     if (!m_sqlHelper.exec(QStringLiteral("update file_info set file_thumb_base = ?, updatestatus = case when "
                                          "updatestatus = ? then ? else updatestatus end where id = ? and "
                                          "file_path = ? and (file_thumb_base is null or file_thumb_base = '')"),
-                          {LibraryWrites::thumbnailText(thumbnail), UpdateStatus::InStep, UpdateStatus::Changed,
+                          {LibraryWrites::thumbnailText(thumbnail), UpdateStatus::InStep, UpdateStatus::ThumbnailMade,
                            fileId, stored}))
         QXLOG_ERROR("sqlError:%s", m_sqlHelper.errorMessage().toUtf8().constData());
     return thumbnail;

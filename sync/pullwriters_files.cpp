@@ -207,7 +207,7 @@ bool SysnThread::makeRoom(FileMerge& merge, const QString& folderId, const QStri
     for (int index : qAsConst(clashing)) {
         FileMerge::LocalFile& f = merge.files[index];
         // A file whose own change still waits for the push keeps its name.
-        if (f.updateStatus != UpdateStatus::InStep)
+        if (!UpdateStatus::recordInStep(f.updateStatus))
             return false;
         const bool onDisk = !isAddress(f.path);
         const QString oldAbsolute = onDisk ? merge.paths.localPath(f.path) : QString();
@@ -230,7 +230,9 @@ bool SysnThread::makeRoom(FileMerge& merge, const QString& folderId, const QStri
         const bool written =
             runSql(merge.statement,
                 QStringLiteral("UPDATE file_info SET file_name = ?, file_path = ?, update_date = ?, "
-                               "updatestatus = CASE WHEN updatestatus = 0 THEN 2 ELSE updatestatus END WHERE id = ?;"),
+                               "updatestatus = CASE WHEN updatestatus IN (%1) THEN 2 ELSE updatestatus END "
+                               "WHERE id = ?;")
+                    .arg(QLatin1String(UpdateStatus::RecordInStepCodes)),
                 {candidate, newPath, now(), f.id}, kFileSqlError);
         if (!written) {
             // The row and the disk must keep telling the same story.
@@ -245,20 +247,22 @@ bool SysnThread::makeRoom(FileMerge& merge, const QString& folderId, const QStri
     return true;
 }
 
-void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, const QSet<QString>& replyFolders)
+void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, const QSet<QString>& replyFolders,
+                                const std::function<QString()>& cloudThumbnail)
 {
     FileMerge::LocalFile& f = merge.files[index];
     // The file row: the cloud's values, unless a local change of the row still
-    // waits for the push. Where the content is here, the row keeps pointing
-    // at it (renamed along on disk when its name changed); where it is not,
-    // the row takes the cloud's address. New content (another size or date)
-    // comes from the cloud: the row takes its address, and the local copy,
-    // no longer the row's, stays on disk as it is. Until the cloud holds that
-    // content (no address yet) the row waits for a later pull.
+    // waits for the push (a thumbnail made here is none). Where the content
+    // is here, the row keeps pointing at it (renamed along on disk when its
+    // name changed); where it is not, the row takes the cloud's address. New
+    // content (another size or date) comes from the cloud: the row takes its
+    // address and its thumbnail, and the local copy, no longer the row's,
+    // stays on disk as it is. Until the cloud holds that content (no address
+    // yet) the row waits for a later pull.
     const bool contentChanged = f.size != r.fileSize || f.created != r.createDate;
     const bool differs = contentChanged || f.name != r.fileName || f.suffix != r.fileSuffix;
     const bool newAddress = isAddress(r.filePath) && r.filePath != f.path;
-    if (f.updateStatus == UpdateStatus::InStep && (differs || newAddress)) {
+    if (UpdateStatus::recordInStep(f.updateStatus) && (differs || newAddress)) {
         const QString absolute = isAddress(f.path) ? QString() : merge.paths.localPath(f.path);
         const bool contentHere = !absolute.isEmpty() && existsOnDisk(absolute);
         QString newName = f.name;
@@ -298,12 +302,19 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
             due = false; // the content is here: the row keeps pointing at it
         }
         if (due) {
+            // A thumbnail of the old content, made here or not, shows what the
+            // file no longer holds; one made here is not sent either.
+            QVariantList values{newName, r.fileSize, r.fileSuffix, r.createDate, newPath, now()};
+            if (contentChanged)
+                values << LibraryWrites::nonNull(cloudThumbnail()) << UpdateStatus::InStep;
+            values << f.id;
             const bool written = runSql(merge.statement,
                                      QStringLiteral("UPDATE file_info SET file_name = ?, file_size = ?, "
                                                     "file_suffix = ?, create_date = ?, file_path = ?, "
-                                                    "update_date = ? WHERE id = ?;"),
-                                     {newName, r.fileSize, r.fileSuffix, r.createDate, newPath, now(), f.id},
-                                     kFileSqlError);
+                                                    "update_date = ?%1 WHERE id = ?;")
+                                         .arg(contentChanged ? QStringLiteral(", file_thumb_base = ?, updatestatus = ?")
+                                                             : QString()),
+                                     values, kFileSqlError);
             if (written) {
                 if (isAddress(newPath) && !isAddress(f.path))
                     runSql(merge.statement,
@@ -314,10 +325,30 @@ void SysnThread::mergeKnownFile(FileMerge& merge, int index, const FileData& r, 
                 f.suffix = r.fileSuffix;
                 f.created = r.createDate;
                 f.path = newPath;
+                if (contentChanged)
+                    f.updateStatus = UpdateStatus::InStep;
             } else if (!movedFrom.isEmpty()) {
                 QFile::rename(movedTo, movedFrom);
             }
         }
+    }
+    // A thumbnail made here goes out with the cloud's own values only. A row
+    // that holds them now is checked; one that could not take them all (its
+    // new content not in the cloud yet, the name held by a file with a change
+    // of its own) keeps its thumbnail to itself. The loader may have made one
+    // since the rows were read: the statements look at the row as it is.
+    const bool asInCloud =
+        f.name == r.fileName && f.size == r.fileSize && f.suffix == r.fileSuffix && f.created == r.createDate;
+    if (asInCloud && f.updateStatus == UpdateStatus::ThumbnailMade) {
+        if (runSql(merge.statement, QStringLiteral("UPDATE file_info SET updatestatus = ? WHERE id = ? AND updatestatus = ?;"),
+                   {UpdateStatus::ThumbnailChecked, f.id, UpdateStatus::ThumbnailMade}, kFileSqlError))
+            f.updateStatus = UpdateStatus::ThumbnailChecked;
+    } else if (!asInCloud && UpdateStatus::recordInStep(f.updateStatus)) {
+        if (runSql(merge.statement,
+                   QStringLiteral("UPDATE file_info SET updatestatus = ? WHERE id = ? AND updatestatus IN (?, ?);"),
+                   {UpdateStatus::InStep, f.id, UpdateStatus::ThumbnailMade, UpdateStatus::ThumbnailChecked},
+                   kFileSqlError))
+            f.updateStatus = UpdateStatus::InStep;
     }
 
     // The folder link: the one in the record's folder takes its status; else
@@ -448,7 +479,7 @@ bool SysnThread::insertFiles(const QList<FileData>& files, const std::function<Q
             if (known < 0)
                 known = merge.adopt(r);
             if (known >= 0) {
-                mergeKnownFile(merge, known, r, replyFolders.value(r.cloudFileId));
+                mergeKnownFile(merge, known, r, replyFolders.value(r.cloudFileId), [&thumbnail, i] { return thumbnail(i); });
             } else {
                 // Make room for the cloud's name; where the local file cannot
                 // give it up, the cloud file takes the next free name instead

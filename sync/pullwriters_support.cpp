@@ -5,6 +5,7 @@
 #include "core/netutils.h"
 #include "library/safename.h"
 #include "sync/cloudrequestparts.h"
+#include "sync/incomingfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
 
 namespace PullWriters {
 
@@ -177,19 +177,15 @@ bool fetchInto(const QString& target, const QString& url, const char* openErrorF
 {
     if (!Helper::acceptCloudAddress(url))
         return false;
-    QTemporaryFile part(target + QStringLiteral(".part-XXXXXX"));
-    if (!part.open()) {
+    // Without a name in the library until it is whole: a half download
+    // is never taken for a file, and a crash leaves nothing a user sees.
+    const IncomingFile::Ptr bytes = IncomingFile::create(QFileInfo(target).absolutePath());
+    if (!bytes) {
         LogHelper::log(LogHelper::RERROR, "", "", __LINE__, openErrorFormat, target.toUtf8().constData());
         return false;
     }
-    NetUtils::loadNetFile(part, url);
-    part.close();
-    if (QFileInfo(part.fileName()).size() <= 0 || existsOnDisk(target))
-        return false;
-    if (!QFile::rename(part.fileName(), target))
-        return false;
-    part.setAutoRemove(false);
-    return true;
+    NetUtils::loadNetFile(bytes->file(), url);
+    return bytes->file().flush() && bytes->size() > 0 && bytes->placeAt(target) == IncomingFile::Placed::Yes;
 }
 
 } // namespace PullWriters

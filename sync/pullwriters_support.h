@@ -71,11 +71,11 @@ private:
 
 // Whether anything (a dangling link included) is at path.
 bool existsOnDisk(const QString& path);
-// Fetches url into a temporary file beside target and moves it into place
-// only when something arrived and target is still free: whatever lies at
-// the target is never replaced. The folder of target must exist; when the
-// temporary file cannot be made, openErrorFormat (one %s) is logged with
-// the target.
+// Fetches url into a file without a name in target's folder and gives it
+// target's name only when something arrived and target is still free:
+// whatever lies at the target is never replaced. The folder of target must
+// exist; when the file cannot be made, openErrorFormat (one %s) is logged
+// with the target.
 bool fetchInto(const QString& target, const QString& url, const char* openErrorFormat);
 
 } // namespace PullWriters

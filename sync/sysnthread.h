@@ -162,7 +162,8 @@ private:
     // File merge helpers (pullwriters_files.cpp).
     struct FileMerge;
     bool makeRoom(FileMerge& merge, const QString& folderId, const QString& name, int keepFile);
-    void mergeKnownFile(FileMerge& merge, int index, const FileData& record, const QSet<QString>& replyFolders);
+    void mergeKnownFile(FileMerge& merge, int index, const FileData& record, const QSet<QString>& replyFolders,
+                        const std::function<QString()>& cloudThumbnail);
     // Signature images (pullwriters_lists.cpp).
     void fetchSignImages(const QList<int>& cloudSignIds);
     bool adoptOwnSign(int pulledRowId, const QString& fetchedImage);

@@ -67,6 +67,7 @@ UploadThread::UploadThread()
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &UploadThread::onNetworkState);
     connect(m_helper, &Helper::signalExternalUpdateFileError, this, &UploadThread::reduceUploadFileNum,
             Qt::DirectConnection);
+    connect(m_helper, &Helper::signalExternalUploadRefused, this, &UploadThread::uploadRefused, Qt::DirectConnection);
     registerPushTypes();
 
     for (int i = 0; i < StepCount; ++i) {
@@ -104,6 +105,7 @@ void UploadThread::setStart()
         m_done[i].store(false);
     }
     m_uploadList.clear();
+    m_followsPull = false;
     m_pushState.store(true);
     m_pace.nudge();
 }
@@ -280,13 +282,16 @@ void UploadThread::Upload_File()
     setCounter(UploadStep, 0);
     m_uploadList.clear();
     bool ok = false;
+    const QString fileChanged = m_followsPull
+        ? QStringLiteral("b.updatestatus not in (%1, %2)").arg(UpdateStatus::InStep).arg(UpdateStatus::ThumbnailMade)
+        : QStringLiteral("b.updatestatus not in (%1)").arg(QLatin1String(UpdateStatus::RecordInStepCodes));
     const QList<QVariantList> rows = select(
         QStringLiteral("select a.folder_id,a.file_id,a.status,b.id,b.file_name,b.file_size,"
                        "b.cloud_file_id,b.file_suffix,b.file_path,b.create_date,b.update_date from "
                        "folder_2_file a left join %1 on a.file_id = b.id where b.cloud_file_id "
-                       "IS NULL or b.cloud_file_id='' or a.updatestatus !=0 or b.updatestatus !=0 order "
+                       "IS NULL or b.cloud_file_id='' or a.updatestatus !=0 or %2 order "
                        "by b.create_date;")
-            .arg(FileRows::source(m_sql)),
+            .arg(FileRows::source(m_sql), fileChanged),
         {}, &ok);
     if (!ok)
         QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());
@@ -386,7 +391,8 @@ void UploadThread::Upload_Rectent()
     emit signalUploadpushRecentInfo(recents);
 }
 
-// Entries of files without a cloud id wait like recent entries do.
+// Entries of files without a cloud id wait like recent entries do. A
+// thumbnail made for the file is no change of its entries.
 void UploadThread::Upload_Delete()
 {
     setCounter(RecycleStep, 0);
@@ -396,8 +402,8 @@ void UploadThread::Upload_Delete()
                        "a.create_date, a.cloud_delete_file_id, b.cloud_file_id, b.id from delete_file_view a "
                        "left join %1 on a.file_id = b.id where (a.status = 0 and "
                        "(a.cloud_delete_file_id IS NULL or a.cloud_delete_file_id = '')) or a.updatestatus != 0 "
-                       "or b.updatestatus != 0 order by a.create_date;")
-            .arg(FileRows::source(m_sql)),
+                       "or b.updatestatus not in (%2) order by a.create_date;")
+            .arg(FileRows::source(m_sql), QLatin1String(UpdateStatus::RecordInStepCodes)),
         {}, &ok);
     if (!ok)
         QXLOG_ERROR("sqlError:%s", m_sql.errorMessage().toUtf8().constData());

@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -37,6 +38,12 @@ public:
     void setStart();
     void setDefault();
     bool getUpdateState() const;
+    // Says that this pass comes right after a pull pass that wrote the
+    // cloud's records. Only then does a file that waits with nothing but a
+    // thumbnail made here go out, once that pull found the rest of its record
+    // as the cloud holds it: sent at any other time, its fields could undo a
+    // change another device made meanwhile. setStart clears it.
+    void setFollowsPull(bool follows) { m_followsPull = follows; }
     // Looks the watch loop has finished (WatchPace::looks).
     quint64 watchLooks() const { return m_pace.looks(); }
     bool watchAsleep() const { return m_pace.asleep(); }
@@ -65,6 +72,9 @@ public slots:
     void slotExternalHttpFile(QString url, int code, ReplyFile reply);
     void slotExternalHttp(QString url, int code, QString reply);
     void reduceUploadFileNum(QString cloudId);
+    // The cloud refused one content upload: the file shows failed, and its
+    // next upload comes after every other one of its batch.
+    void uploadRefused(QString cloudId, QString name, QString reason, bool signature);
 
 signals:
     void signalUploadpushToolInfo(QList<VToolItemData> dataList);
@@ -131,6 +141,7 @@ private:
     SQLHelper m_sql;
     bool m_sqlite = false;
     std::atomic<bool> m_pushState{false};
+    bool m_followsPull = false;
     std::atomic<int> m_counters[StepCount];
     std::atomic<bool> m_done[StepCount];
     // Guards the moves between idle and running, so the watch loop never
@@ -141,5 +152,12 @@ private:
     // Cloud id -> local id of the contents handed to the upload and not yet
     // answered, so an answer finds its row without a search.
     QHash<QString, QString> m_uploading;
+    // Local ids of the files whose content is in a batch handed to the
+    // upload that has not come back yet (batches nest when a round starts
+    // during another's uploads): no other batch takes them, so a content is
+    // never sent twice at once.
+    QSet<QString> m_inFlight;
+    // Cloud ids of the contents the cloud refused and has not taken since.
+    QSet<QString> m_refused;
     Helper* m_helper = nullptr;
 };

@@ -43,6 +43,30 @@
         <source>New Folder</source>
         <translation>新建文件夹</translation>
     </message>
+    <message>
+        <source>the cloud answered %1</source>
+        <translation>云端返回 %1</translation>
+    </message>
+    <message>
+        <source>the cloud stopped answering</source>
+        <translation>云端没有响应</translation>
+    </message>
+    <message>
+        <source>the connection to the cloud broke off</source>
+        <translation>与云端的连接中断</translation>
+    </message>
+    <message>
+        <source>the cloud&apos;s answer could not be read</source>
+        <translation>无法读取云端的应答</translation>
+    </message>
+    <message>
+        <source>the cloud refused it: %1</source>
+        <translation>云端拒绝接收：%1</translation>
+    </message>
+    <message>
+        <source>the cloud refused it (code %1)</source>
+        <translation>云端拒绝接收（代码 %1）</translation>
+    </message>
 </context>
 <context>
     <name>NetHelper</name>
@@ -51,8 +75,16 @@
         <translation>云端的应答超过 %1 字节，已被拒绝</translation>
     </message>
     <message>
-        <source>The reply needs %1 MB on disk, but %2 has only %3 MB to spare</source>
-        <translation>云端的应答需要 %1 MB 磁盘空间，但 %2 只剩 %3 MB 可用</translation>
+        <source>The reply needs %1 MB free on disk in %2, for itself and for the library to store it, but only %3 MB are free</source>
+        <translation>云端的应答需要 %2 所在磁盘有 %1 MB 可用空间（应答本身及文档库保存它所需），但只剩 %3 MB 可用</translation>
+    </message>
+    <message>
+        <source>The reply could not be stored: no library is open</source>
+        <translation>云端的应答无法保存：没有打开的文档库</translation>
+    </message>
+    <message>
+        <source>the files made there keep disappearing</source>
+        <translation>在那里创建的文件不断消失</translation>
     </message>
     <message>
         <source>The reply could not be stored in %1: %2</source>

@@ -79,9 +79,15 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         first.slotLoginMainWindow(userId, LOGIN_OFFLINE, QJsonObject());
+        // The library is looked at off the window's thread before the main
+        // window is made: that wait is part of the sign-in.
+        while (!first.mainWindow() && first.notice().isEmpty() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         MainWindow* main = first.mainWindow();
-        if (!main)
+        if (!main) {
+            std::fprintf(stderr, "no main window after the sign-in: %s\n", qPrintable(first.notice()));
             return 1;
+        }
         main->installEventFilter(&frame);
         while (!frame.painted && timer.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

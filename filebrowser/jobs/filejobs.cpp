@@ -43,6 +43,8 @@ QString myFolderOf(const QString& userFolder)
 
 const char* const kTransfer = "transfer";
 const char* const kDelete = "delete";
+// The entries of one batch in one step.
+const char* const kBatch = "batch";
 // What a move or copy step came to, written into its step once known.
 const char* const kOutcome = "outcome";
 const char* const kCommitted = "committed";
@@ -66,6 +68,12 @@ QJsonObject planStep(const LibraryTransfer::Plan& plan, const QString& source, c
             {QStringLiteral("newFolderId"), plan.newFolderId},
             {QStringLiteral("source"), source},
             {QStringLiteral("target"), target}};
+}
+
+// Several entries in one step, each as planStep writes it.
+QJsonObject batchStep(const QJsonArray& entries)
+{
+    return {{QStringLiteral("op"), QLatin1String(kBatch)}, {QStringLiteral("entries"), entries}};
 }
 
 LibraryTransfer::Plan planOf(const QJsonObject& step)
@@ -162,6 +170,17 @@ QString freeName(const QString& name, const QString& targetDir, const QStringLis
     return JobDisk::reserveFreeName(name, targetDir, taken, rule);
 }
 
+// The same in a target that may hold thousands of entries: its names are
+// listed again only once the library changed, not for every entry.
+QString freeName(const QString& name, const QString& targetDir, LibraryTransfer::TransferReader& target,
+                 bool keepSuffix)
+{
+    JobDisk::NameRule rule;
+    rule.keepSuffix = keepSuffix;
+    return JobDisk::reserveFreeNameAsking(
+        name, targetDir, [&target](const QString& candidate) { return target.isNameTaken(candidate); }, rule);
+}
+
 } // namespace
 
 FileJobs::FileJobs(const QString& userId, QObject* parent)
@@ -230,9 +249,11 @@ void FileJobs::startDeleteCompletely(const DeleteInput& input)
 
 namespace {
 
-// Moves and copies of folder trees and files, each journalled. An entry is
+// Moves and copies of folder trees and files, journalled. An entry is
 // copied first (prepare); the entries prepared are then made durable with
-// one sync of the disk, stored, and their sources cleared (finish).
+// one sync of the disk, stored, and their sources cleared (finish). The
+// entries between two finishes (a tree, or a batch of loose files) share
+// one step of the journal.
 class TransferStep
 {
 public:
@@ -263,21 +284,20 @@ public:
             return fail(text("\"%1\" is no longer on the disk; it was left as it is.").arg(shown));
         }
         entry.step = planStep(plan, source, target);
-        // Left to the system's writing: the sync before the commit takes it
-        // to the disk with the copies.
-        entry.journal = JobJournal::openOwned(m_userFolder, entry.step, JobJournal::Write::Cached);
-        if (entry.journal.isEmpty()) {
+        if (!journal(entry)) {
             release(entry.reserved);
             return fail(text("\"%1\" was left as it is: the library folder cannot be written.").arg(shown));
         }
-        m_writes.cover(entry.journal);
         QString error;
         // A copy that failed has removed what it made.
         if (!cloudOnly
             && !JobDisk::copyTree(m_myFolder, source, target, &error, [this] { return m_jobs->isStopping(); },
                                   m_writes)) {
-            JobJournal::close(entry.journal);
-            release(entry.reserved);
+            // Its name stays held while the step still lists it.
+            if (JobJournal::appendSettled(m_log, entry.line))
+                release(entry.reserved);
+            else
+                m_held << entry.reserved;
             return notCopied(entry, error);
         }
         if (!plan.folder && !cloudOnly)
@@ -286,13 +306,15 @@ public:
         return true;
     }
 
-    // One sync for what was copied, then each entry stored: the sync runs
-    // while the first entry's records are written, and nothing is committed
-    // before it is through.
+    // One sync for what was copied, then the entries stored together in one
+    // transaction: the sync runs while their records are written, and
+    // nothing is committed before it is through.
     void finish()
     {
-        if (m_entries.isEmpty())
+        if (m_entries.isEmpty()) {
+            endStep(false);
             return;
+        }
         QString syncError;
         std::future<bool> syncing;
         if (!m_jobs->isReleased())
@@ -311,16 +333,55 @@ public:
                 *why = syncError;
             return *durable;
         };
-        for (Entry& entry : m_entries) {
-            store(entry, mayCommit);
-            release(entry.reserved);
+        QList<LibraryTransfer::Plan> plans;
+        for (const Entry& entry : qAsConst(m_entries)) {
+            JobDisk::checkpoint(QStringLiteral("copied"));
+            plans << entry.plan;
         }
+        const QStringList errors = LibraryTransfer::commitAll(plans, &m_leftInCloud, mayCommit);
         // The sync uses what it covers until it is through.
         if (syncing.valid())
             syncing.wait();
+        QJsonArray kept;
+        QList<Entry*> moved;
+        for (int i = 0; i < m_entries.size(); ++i) {
+            Entry& entry = m_entries[i];
+            if (!errors.at(i).isNull()) {
+                if (!undo(entry, errors.at(i)))
+                    kept.append(entry.step);
+                continue;
+            }
+            JobDisk::checkpoint(QStringLiteral("committed"));
+            if (entry.plan.move) {
+                entry.step.insert(QLatin1String(kOutcome), QLatin1String(kCommitted));
+                moved << &entry;
+            }
+        }
+        // Copies that could not be taken out again are settled from the
+        // step at the next start, and so are sources that stay.
+        const bool undone = !kept.isEmpty();
+        bool noted = false;
+        const QList<const Entry*> stays = removeSources(moved, kept, &noted);
+        const bool written = !kept.isEmpty() && JobJournal::update(m_log, batchStep(kept), JobJournal::Write::Durable);
+        for (const Entry* entry : stays) {
+            // A step without its outcome would be decided at the next start
+            // from a library the user changes meanwhile: the original then
+            // stays where it is.
+            emit m_jobs->jobMessage(
+                noted && written
+                    ? text("\"%1\" was moved, but the original could not be removed from the disk; "
+                           "it will be removed at the next start.")
+                          .arg(entry->shown)
+                    : text("\"%1\" was moved, but the original could not be removed from the disk; "
+                           "it stays there as a copy the library does not show.")
+                          .arg(entry->shown));
+        }
+        for (const Entry& entry : qAsConst(m_entries))
+            release(entry.reserved);
         m_entries.clear();
         m_writes.clear();
         m_bytes = 0;
+        endStep(undone || (!stays.isEmpty() && noted && written));
     }
 
     void run(const LibraryTransfer::Plan& plan, const QString& source, const QString& target, const QString& shown)
@@ -354,61 +415,82 @@ private:
         QString target;
         QString shown;
         QString reserved;
-        QString journal;
+        int line = 0; // in the step
         QJsonObject step;
     };
 
-    void store(Entry& entry, const std::function<bool(QString*)>& mayCommit)
+    // Before the entry's copy starts, its line in the batch's step, left
+    // to the system's writing: the sync before the commit takes it to the
+    // disk with the copies. A step that could not take a line whole takes
+    // no more.
+    bool journal(Entry& entry)
     {
-        JobDisk::checkpoint(QStringLiteral("copied"));
-        QString error;
-        if (!LibraryTransfer::commit(entry.plan, &error, &m_leftInCloud, mayCommit)) {
-            undo(entry, error);
-            return;
+        if (m_log.isEmpty() && !m_logFailed) {
+            m_log = JobJournal::openLog(m_userFolder);
+            m_logFailed = m_log.isEmpty();
+            if (!m_logFailed)
+                m_writes.cover(m_log);
         }
-        JobDisk::checkpoint(QStringLiteral("committed"));
-        if (!entry.plan.move) {
-            JobJournal::close(entry.journal);
-            return;
+        if (m_logFailed || !JobJournal::append(m_log, entry.step)) {
+            m_logFailed = true;
+            return false;
         }
-        // Written before the source goes: a step kept because its source
-        // stays is finished at the next start by removing the source only,
-        // whatever the user does meanwhile with what was moved.
-        entry.step.insert(QLatin1String(kOutcome), QLatin1String(kCommitted));
-        const bool noted = JobJournal::update(entry.journal, entry.step, JobJournal::Write::Cached);
-        if (JobDisk::removeBelow(m_myFolder, entry.source)) {
-            JobJournal::close(entry.journal);
-            return;
+        entry.line = m_lines++;
+        return true;
+    }
+
+    // The sources of what was moved go, the step saying so first (noted):
+    // a step kept because a source stays is finished at the next start by
+    // removing that source only, whatever the user does meanwhile with what
+    // was moved. What stays joins `kept` when noted; returned.
+    QList<const Entry*> removeSources(const QList<Entry*>& moved, QJsonArray& kept, bool* noted)
+    {
+        QList<const Entry*> stays;
+        if (moved.isEmpty())
+            return stays;
+        QJsonArray written = kept;
+        for (const Entry* entry : moved)
+            written.append(entry->step);
+        *noted = JobJournal::update(m_log, batchStep(written), JobJournal::Write::Cached);
+        for (const Entry* entry : moved) {
+            if (JobDisk::removeBelow(m_myFolder, entry->source))
+                continue;
+            QXLOG_WARN("%s moved, the original not removed", entry->source.toUtf8().constData());
+            stays << entry;
+            if (*noted)
+                kept.append(entry->step);
         }
-        QXLOG_WARN("%s moved, the original not removed", entry.source.toUtf8().constData());
-        if (noted && JobJournal::update(entry.journal, entry.step, JobJournal::Write::Durable)) {
-            JobJournal::leave(entry.journal);
-            emit m_jobs->jobMessage(text("\"%1\" was moved, but the original could not be removed from the disk; "
-                                         "it will be removed at the next start.")
-                                        .arg(entry.shown));
-            return;
+        return stays;
+    }
+
+    // The step is settled, or kept for the next start, and the names it
+    // held are free.
+    void endStep(bool keep)
+    {
+        if (!m_log.isEmpty()) {
+            if (keep)
+                JobJournal::leave(m_log);
+            else
+                JobJournal::close(m_log);
         }
-        // A step without its outcome would be decided at the next start
-        // from a library the user changes meanwhile: it goes, and the
-        // original stays where it is.
-        JobJournal::close(entry.journal);
-        emit m_jobs->jobMessage(text("\"%1\" was moved, but the original could not be removed from the disk; "
-                                     "it stays there as a copy the library does not show.")
-                                    .arg(entry.shown));
+        for (const QString& name : qAsConst(m_held))
+            release(name);
+        m_held.clear();
+        m_log.clear();
+        m_logFailed = false;
+        m_lines = 0;
     }
 
     // From what the step knows itself, without asking any library: it
-    // never stored anything, so the copy it made goes.
-    void undo(Entry& entry, const QString& why)
+    // never stored anything, so the copy it made goes. False when the copy
+    // stays (its step entry then says so).
+    bool undo(Entry& entry, const QString& why)
     {
-        if (JobDisk::removeBelow(m_myFolder, entry.target)) {
-            JobJournal::close(entry.journal);
-        } else {
+        const bool removed = JobDisk::removeBelow(m_myFolder, entry.target);
+        if (!removed)
             entry.step.insert(QLatin1String(kOutcome), QLatin1String(kUndone));
-            JobJournal::update(entry.journal, entry.step, JobJournal::Write::Durable);
-            JobJournal::leave(entry.journal);
-        }
         notCopied(entry, why);
+        return removed;
     }
 
     bool notCopied(const Entry& entry, const QString& error)
@@ -432,6 +514,11 @@ private:
     QList<Entry> m_entries;
     JobDisk::DurableWrites m_writes;
     qint64 m_bytes = 0;
+    // The batch's step.
+    QString m_log;
+    bool m_logFailed = false;
+    int m_lines = 0;
+    QStringList m_held;
 };
 
 } // namespace
@@ -448,6 +535,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         emit jobMessage(text("The chosen folder is no longer in the library; nothing was moved or copied."));
     }
     const QString targetDir = userFolder + targetPath;
+    LibraryTransfer::TransferReader target(input.targetFolderId);
 
     for (int k = 0; haveTarget && k < input.folderIds.size() && !isStopping(); ++k) {
         const QString& id = input.folderIds.at(k);
@@ -475,7 +563,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         plan.sourceId = id;
         plan.targetFolderId = input.targetFolderId;
         plan.targetPath = targetPath;
-        plan.newName = freeName(folder.folderName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), false);
+        plan.newName = freeName(folder.folderName, targetDir, target, false);
         plan.newFolderId = QUuid::createUuid().toString(QUuid::Id128);
         const QString source = folderSource(userFolder, id, path);
         // A tree is a batch of its own: its files share one sync.
@@ -488,8 +576,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         emit signalProcessing(i, input.fileIds.size(), lastPart(input.fileNames.value(i)),
                               move ? text("Move files") : text("Copy files"), targetName);
         FileData file;
-        QByteArray thumbnail;
-        if (!Helper::Select_FileAllData(id, file, thumbnail)) {
+        if (!target.file(id, file)) {
             emit jobMessage(text("\"%1\" cannot be found in the library; it was left as it is.")
                                 .arg(lastPart(input.fileNames.value(i))));
             continue;
@@ -508,7 +595,7 @@ void FileJobs::transfer(const TransferInput& input, bool move)
         plan.sourceId = id;
         plan.targetFolderId = input.targetFolderId;
         plan.targetPath = targetPath;
-        plan.newName = freeName(file.fileName, targetDir, LibraryTransfer::namesInFolder(input.targetFolderId), true);
+        plan.newName = freeName(file.fileName, targetDir, target, true);
         step.prepare(plan, cloudOnly ? QString() : userFolder + file.filePath,
                      cloudOnly ? QString() : targetDir + QLatin1Char('/') + plan.newName, file.fileName);
         if (step.batchFull())
@@ -698,6 +785,22 @@ bool FileJobs::recoverInterruptedJobs(const QString& userId)
     bool ok = true;
     const QList<JobJournal::Step> steps = JobJournal::pending(userFolder);
     for (const JobJournal::Step& step : steps) {
+        if (step.content.value(QStringLiteral("op")).toString() == QLatin1String(kBatch)) {
+            // Each entry on its own; what could not be settled is kept.
+            QJsonArray open;
+            for (const QJsonValue& entry : step.content.value(QStringLiteral("entries")).toArray()) {
+                if (!settle(userFolder, entry.toObject()))
+                    open.append(entry);
+            }
+            if (open.isEmpty()) {
+                JobJournal::close(step.path);
+                continue;
+            }
+            JobJournal::update(step.path, batchStep(open));
+            QXLOG_ERROR("Interrupted file job not settled: %s", step.path.toUtf8().constData());
+            ok = false;
+            continue;
+        }
         if (settle(userFolder, step.content)) {
             JobJournal::close(step.path);
         } else {

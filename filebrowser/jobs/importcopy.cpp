@@ -152,10 +152,16 @@ Result copyInto(const QStringList& sources, const QString& targetDir, const QStr
                                                       {QStringLiteral("path"), relativeTo(userFolder, target)}},
                                                      JobJournal::Write::Cached);
         QString error;
-        const bool copied = !journalStep.isEmpty() && JobDisk::copyFile(source, target, &error, JobDisk::Durability::Written);
+        const bool copied = !journalStep.isEmpty()
+            && JobDisk::copyFile(source, target, &error, JobDisk::Durability::Written, stop);
         JobDisk::releaseName(target);
         if (!copied) {
             JobJournal::close(journalStep);
+            // Given up midway for a stop: the file was not refused.
+            if (stop && stop()) {
+                result.stopped = true;
+                break;
+            }
             QXLOG_INFO("Copy failed: %s (%s)", source.toUtf8().constData(),
                        journalStep.isEmpty() ? "the step cannot be journalled" : error.toUtf8().constData());
             if (journalStep.isEmpty() ? outOfRoom(JobJournal::folder(userFolder), kStepRoom, i)

@@ -1,5 +1,7 @@
 #include "filebrowser/jobs/jobdisk.h"
 
+#include "sync/incomingfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@ std::function<void(const QString&)> checkpointHook;
 std::function<bool(const QString&)> writeFaultHook;
 std::function<bool(const QString&)> syncFaultHook;
 std::function<bool(const QString&)> removeFaultHook;
+std::function<int(JobDisk::SyncCall, int)> syncCallHook;
 
 // Large enough that a copy runs at disk speed, small enough for many jobs at once.
 const qint64 kChunk = 1 << 20;
@@ -53,11 +56,21 @@ bool writeFails(const QString& target)
     return fails(writeFaultHook, target);
 }
 
+int diskSync(JobDisk::SyncCall call, int fd)
+{
+    std::function<int(JobDisk::SyncCall, int)> hook;
+    {
+        QMutexLocker lock(&hookMutex);
+        hook = syncCallHook;
+    }
+    return hook ? hook(call, fd) : JobDisk::systemSync(call, fd);
+}
+
 // Flushes what the kernel holds of a file to the disk: only then does a
 // power loss leave the copy behind.
 bool syncFd(int fd, const QString& path)
 {
-    return ::fsync(fd) == 0 && !fails(syncFaultHook, path);
+    return diskSync(JobDisk::SyncCall::File, fd) == 0 && !fails(syncFaultHook, path);
 }
 
 // The directory nearest to path that exists (path itself when it does).
@@ -77,19 +90,23 @@ bool copyInto(const QString& from, const QString& to, QString* error, const std:
     }
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    // What was made here goes again on failure, and only that.
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink())
             continue;
         if (stop && stop()) {
             *error = QStringLiteral("stopped");
+            QDir(to).removeRecursively();
             return false;
         }
         const QString target = to + QLatin1Char('/') + entry.fileName();
         const bool ok = entry.isDir()
             ? copyInto(entry.filePath(), target, error, stop)
-            : JobDisk::copyFile(entry.filePath(), target, error, JobDisk::Durability::Written);
-        if (!ok)
+            : JobDisk::copyFile(entry.filePath(), target, error, JobDisk::Durability::Written, stop);
+        if (!ok) {
+            QDir(to).removeRecursively();
             return false;
+        }
     }
     return true;
 }
@@ -125,7 +142,7 @@ void removeCopy(const QString& to)
 }
 
 // The copy of a tree or a file, not yet synced; what it made is removed on
-// failure.
+// failure (a file copy never gave anything the name).
 bool copyUnsynced(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop,
                   JobDisk::DurableWrites& writes)
 {
@@ -141,11 +158,8 @@ bool copyUnsynced(const QString& from, const QString& to, QString* error, const 
     if (!makeParents(to, writes, error))
         return false;
     writes.cover(to);
-    const bool ok = source.isDir() ? copyInto(from, to, error, stop)
-                                   : JobDisk::copyFile(from, to, error, JobDisk::Durability::Written);
-    if (!ok)
-        removeCopy(to);
-    return ok;
+    return source.isDir() ? copyInto(from, to, error, stop)
+                          : JobDisk::copyFile(from, to, error, JobDisk::Durability::Written, stop);
 }
 
 // Targets that a running step of any job has chosen: two jobs at once must
@@ -160,6 +174,14 @@ namespace JobDisk {
 
 QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken, const NameRule& rule)
 {
+    return reserveFreeNameAsking(
+        name, targetDir, [&taken](const QString& candidate) { return taken.contains(candidate, Qt::CaseInsensitive); },
+        rule);
+}
+
+QString reserveFreeNameAsking(const QString& name, const QString& targetDir,
+                              const std::function<bool(const QString&)>& isTaken, const NameRule& rule)
+{
     int split = -1;
     if (rule.keepSuffix)
         split = rule.baseBeforeFirstDot ? name.indexOf(QLatin1Char('.')) : name.lastIndexOf(QLatin1Char('.'));
@@ -169,9 +191,15 @@ QString reserveFreeName(const QString& name, const QString& targetDir, const QSt
     const QString dir = targetDir + QLatin1Char('/');
     QMutexLocker lock(&reservedMutex);
     QString candidate = name;
-    for (int n = 1; taken.contains(candidate, Qt::CaseInsensitive) || QFileInfo::exists(dir + candidate)
-                    || reservedTargets.contains(dir + candidate);
-         ++n) {
+    for (int n = 1;; ++n) {
+        // The library is asked without the lock: a read that waits for the
+        // database must not hold up every other job's (and a rename's)
+        // choice of a name.
+        lock.unlock();
+        const bool inLibrary = isTaken(candidate);
+        lock.relock();
+        if (!inLibrary && !QFileInfo::exists(dir + candidate) && !reservedTargets.contains(dir + candidate))
+            break;
         candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
         if (rule.maxLength > 0 && candidate.size() > rule.maxLength)
             break;
@@ -205,29 +233,46 @@ bool removeBelow(const QString& myFolder, const QString& path)
     return QFile::remove(path);
 }
 
-bool copyFile(const QString& from, const QString& to, QString* error, Durability durability)
+bool copyFile(const QString& from, const QString& to, QString* error, Durability durability,
+              const std::function<bool()>& stop)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read %1: %2").arg(from, in.errorString());
         return false;
     }
-    QFile out(to);
     // An existing file is never replaced: free names are chosen beforehand,
     // and a clash found now means someone else put it there.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(to, out.errorString());
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        *error = QStringLiteral("cannot write %1: it exists").arg(to);
         return false;
     }
+    // The bytes go to a file without a name (or a hidden one) beside the
+    // target, and take the name only once they are all there: a copy that is
+    // stopped, fails or is cut off with the process never has it.
+    const IncomingFile::Ptr bytes = IncomingFile::create(QFileInfo(to).absolutePath());
+    if (!bytes) {
+        *error = QStringLiteral("cannot write %1").arg(to);
+        return false;
+    }
+    QFile& out = bytes->file();
     const qint64 expected = in.size();
     qint64 written = 0;
     bool ok = !writeFails(to);
+    // Asked after each chunk: a large file on a slow disk gives way at once.
+    bool halted = false;
+    const auto goOn = [&] {
+        checkpoint(QStringLiteral("copying"));
+        halted = stop && stop();
+        return !halted;
+    };
     // The kernel copies without a round trip through this process where it
     // can (and shares blocks where the file system allows); anything else
     // goes through a buffer.
     QString why;
-    while (ok && written < expected) {
-        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(expected - written), 0);
+    while (ok && written < expected && (written == 0 || goOn())) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr,
+                                            size_t(qMin(kChunk, expected - written)), 0);
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
             // Not a kernel that cannot do it: a disk refused, no buffer helps.
             why = QString::fromLocal8Bit(std::strerror(errno));
@@ -237,15 +282,19 @@ bool copyFile(const QString& from, const QString& to, QString* error, Durability
             break;
         written += n;
     }
-    if (ok && written < expected && in.seek(written) && out.seek(written)) {
+    if (ok && !halted && written < expected && in.seek(written) && out.seek(written)) {
         QByteArray buffer;
-        while (ok) {
+        while (ok && written < expected && (written == 0 || goOn())) {
             buffer = in.read(kChunk);
             if (buffer.isEmpty())
                 break;
             ok = out.write(buffer) == buffer.size();
             written += buffer.size();
         }
+    }
+    if (halted) {
+        *error = QStringLiteral("stopped");
+        return false;
     }
     ok = ok && out.flush() && in.error() == QFile::NoError && written == expected;
     if (!ok) {
@@ -256,18 +305,23 @@ bool copyFile(const QString& from, const QString& to, QString* error, Durability
         if (why.isEmpty())
             why = QStringLiteral("%1 of %2 bytes written").arg(written).arg(expected);
         *error = QStringLiteral("copy of %1 failed: %2").arg(from, why);
-    }
-    // On the disk before anyone relies on it: a move removes the source next.
-    if (ok && durability == Durability::Synced && !syncFd(out.handle(), to)) {
-        *error = QStringLiteral("cannot sync %1 to the disk").arg(to);
-        ok = false;
-    }
-    if (!ok) {
-        out.close();
-        QFile::remove(to);
         return false;
     }
-    out.close();
+    // On the disk before anyone relies on it: a move removes the source next.
+    if (durability == Durability::Synced && !syncFd(out.handle(), to)) {
+        *error = QStringLiteral("cannot sync %1 to the disk").arg(to);
+        return false;
+    }
+    switch (bytes->placeAt(to)) {
+    case IncomingFile::Placed::Yes:
+        break;
+    case IncomingFile::Placed::NameTaken:
+        *error = QStringLiteral("cannot write %1: it exists").arg(to);
+        return false;
+    case IncomingFile::Placed::Failed:
+        *error = QStringLiteral("cannot write %1").arg(to);
+        return false;
+    }
     checkpoint(QStringLiteral("copy"));
     return true;
 }
@@ -307,7 +361,7 @@ bool DurableWrites::sync(QString* error)
     // directory entry of the copies at once, at the cost of a sync per file
     // system instead of one per file.
     for (auto it = m_fileSystems.cbegin(); it != m_fileSystems.cend(); ++it) {
-        if (it.value() < 0 || ::syncfs(it.value()) != 0) {
+        if (it.value() < 0 || diskSync(SyncCall::FileSystem, it.value()) != 0) {
             *error = QStringLiteral("cannot sync %1 to the disk").arg(m_paths.value(0));
             return false;
         }
@@ -343,9 +397,24 @@ bool copyTree(const QString& myFolder, const QString& from, const QString& to, Q
 
 bool copyTreeOut(const QString& from, const QString& to, QString* error, const std::function<bool()>& stop)
 {
-    DurableWrites writes;
-    if (!copyUnsynced(from, to, error, stop, writes))
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+        *error = QStringLiteral("%1 exists").arg(to);
         return false;
+    }
+    // A folder is made under a hidden name and takes its own once everything
+    // in it is there, as each file does.
+    const QFileInfo source(from);
+    const bool tree = source.isDir() && !source.isSymLink();
+    const QString made = tree ? partName(QFileInfo(to).absolutePath()) : to;
+    DurableWrites writes;
+    if (!copyUnsynced(from, made, error, stop, writes))
+        return false;
+    bool taken = false;
+    if (tree && !renameWithoutReplacing(made, to, &taken)) {
+        *error = taken ? QStringLiteral("%1 exists").arg(to) : QStringLiteral("cannot name %1").arg(to);
+        removeCopy(made);
+        return false;
+    }
     if (writes.sync(error))
         return true;
     removeCopy(to);
@@ -380,6 +449,17 @@ void setRemoveFaultHook(std::function<bool(const QString&)> hook)
 {
     QMutexLocker lock(&hookMutex);
     removeFaultHook = std::move(hook);
+}
+
+int systemSync(SyncCall call, int fd)
+{
+    return call == SyncCall::File ? ::fsync(fd) : ::syncfs(fd);
+}
+
+void setSyncCallHook(std::function<int(SyncCall, int)> hook)
+{
+    QMutexLocker lock(&hookMutex);
+    syncCallHook = std::move(hook);
 }
 
 void checkpoint(const QString& point)

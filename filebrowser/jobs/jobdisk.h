@@ -50,14 +50,18 @@ private:
 // missing. Each file's byte count is checked against its source; the copy
 // is durable once `writes` is synced. On any failure what was made is
 // removed again and error says why. Symbolic links are not followed.
-// `stop`, asked before each file of a tree, gives the copy up (a failure
-// like any other).
+// `stop`, asked before each file of a tree and within each file, gives the
+// copy up (a failure like any other).
 bool copyTree(const QString& myFolder, const QString& from, const QString& to, QString* error,
               const std::function<bool()>& stop, DurableWrites& writes);
 // Whether a copy must be on the disk before the call returns: a move's copy
 // must (its source goes next); an import's need not, its source stays.
 enum class Durability { Synced, Written };
-bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced);
+// The bytes are written under no name (or a hidden one) beside `to`, which
+// they take only once they are all there; nothing at `to` is replaced.
+// `stop`, asked after each chunk, gives the copy up (nothing is left).
+bool copyFile(const QString& from, const QString& to, QString* error, Durability durability = Durability::Synced,
+              const std::function<bool()>& stop = {});
 // The same to a new place anywhere (a folder the user chose outside the
 // library, say), on the disk when it returns true: no link is followed, so
 // nothing outside the source tree comes along; on failure what was made is
@@ -86,9 +90,24 @@ struct NameRule {
 // copy that must not overwrite then fails on it instead of growing names.
 QString reserveFreeName(const QString& name, const QString& targetDir, const QStringList& taken,
                         const NameRule& rule = NameRule());
+// The same with the library asked name by name (isTaken), for a folder too
+// large to list for every entry.
+QString reserveFreeNameAsking(const QString& name, const QString& targetDir,
+                              const std::function<bool(const QString& name)>& isTaken,
+                              const NameRule& rule = NameRule());
 void releaseName(const QString& target);
 
-// Points a running job passes where a crash would leave work half done, and
+// The system calls that put what was written on the disk: fsync of one
+// file, syncfs of the file system a directory lies on. Every sync of the
+// jobs is made through systemSync, or through the hook in its place when a
+// test set one: the hook sees each call as it is made (and passes it on to
+// systemSync), or fails it as a disk would (-1 with errno set).
+enum class SyncCall { File, FileSystem };
+int systemSync(SyncCall call, int fd);
+void setSyncCallHook(std::function<int(SyncCall call, int fd)> hook);
+
+// Points a running job passes where a crash would leave work half done
+// ("copying" after each chunk of a file, "copy" once it is whole...), and
 // ways to make writes, syncs to the disk and removals fail; only tests set
 // them.
 void setCheckpointHook(std::function<void(const QString& point)> hook);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
@@ -96,6 +97,69 @@ QString openOwned(const QString& userFolder, const QJsonObject& step, Write writ
     return QString();
 }
 
+QString openLog(const QString& userFolder)
+{
+    const QString path = newStepPath(userFolder);
+    if (path.isEmpty())
+        return QString();
+    setOwned(path, true);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return path;
+    setOwned(path, false);
+    return QString();
+}
+
+namespace {
+
+bool appendLine(const QString& logPath, const QJsonObject& line)
+{
+    QFile file(logPath);
+    const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    return !logPath.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size()
+        && file.flush();
+}
+
+const char* const kSettled = "settled";
+
+// The lines of a log as one step; a line cut off as it was written (the
+// last one, by a crash) started no work and is passed by.
+QJsonObject readLog(const QByteArray& text)
+{
+    QJsonArray entries;
+    QSet<int> settled;
+    for (const QByteArray& line : text.split('\n')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (!doc.isObject())
+            continue;
+        const QJsonObject object = doc.object();
+        if (object.contains(QLatin1String(kSettled)))
+            settled.insert(object.value(QLatin1String(kSettled)).toInt());
+        else
+            entries.append(object);
+    }
+    QJsonArray open;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!settled.contains(i))
+            open.append(entries.at(i));
+    }
+    if (open.isEmpty())
+        return QJsonObject();
+    return {{QStringLiteral("op"), QStringLiteral("batch")}, {QStringLiteral("entries"), open}};
+}
+
+} // namespace
+
+bool append(const QString& logPath, const QJsonObject& entry)
+{
+    return appendLine(logPath, entry);
+}
+
+bool appendSettled(const QString& logPath, int index)
+{
+    return appendLine(logPath, {{QLatin1String(kSettled), index}});
+}
+
 bool update(const QString& stepPath, const QJsonObject& step, Write write)
 {
     return !stepPath.isEmpty() && writeStep(stepPath, step, write);
@@ -128,14 +192,17 @@ QList<Step> pending(const QString& userFolder)
         if (isOwned(dir.filePath(name)))
             continue;
         QFile file(dir.filePath(name));
-        const QJsonDocument doc =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         file.close();
-        if (!doc.isObject()) {
+        const QJsonDocument doc = QJsonDocument::fromJson(text);
+        // A log of several entries is no document as a whole; a log with
+        // nothing open in it is debris like a torn step.
+        const QJsonObject step = doc.isObject() ? doc.object() : readLog(text);
+        if (step.isEmpty()) {
             file.remove();
             continue;
         }
-        steps.append({file.fileName(), doc.object()});
+        steps.append({file.fileName(), step});
     }
     return steps;
 }

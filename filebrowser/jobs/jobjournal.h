@@ -27,6 +27,18 @@ QString open(const QString& userFolder, const QJsonObject& step, Write write = W
 // close() or leave(). A job that outlived a sign-out may still be on it
 // when the same user signs in again.
 QString openOwned(const QString& userFolder, const QJsonObject& step, Write write);
+// A step of many entries that come one after another (a batch of loose
+// files): one file, opened empty and owned like openOwned's, each entry
+// appended as a line before its work starts, left to the system's writing.
+// A file per entry would cost a creation and a removal per entry. pending()
+// gives such a step as {"op": "batch", "entries": [...]}, less the entries
+// noted as settled; update() may rewrite it whole in that form.
+QString openLog(const QString& userFolder);
+bool append(const QString& logPath, const QJsonObject& entry);
+// Entry `index` (counted from 0 in the order appended) needs nothing more:
+// its work was given up and left nothing behind.
+bool appendSettled(const QString& logPath, int index);
+
 // Rewrites a step atomically (what it has come to, say).
 bool update(const QString& stepPath, const QJsonObject& step, Write write = Write::Durable);
 void close(const QString& stepPath);

@@ -243,8 +243,8 @@ bool moveCloudLink(LibraryConnection& db, const FileData& file, const QString& t
 // A copy carries what is on this disk: the files only in the cloud are
 // named in leftInCloud instead. A move carries the cloud-only files by
 // their links, so they keep their records and cloud ids.
-bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, const Tree& tree, const QString& deviceId,
-                  QStringList* leftInCloud)
+bool commitFolder(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan, const Tree& tree,
+                  const QString& deviceId, QStringList* leftInCloud)
 {
     const QString icon = LibraryImages::pngBase64Text(LibraryImages::newFolderIcon());
     QHash<QString, QString> newIds;
@@ -266,7 +266,6 @@ bool commitFolder(LibraryConnection& db, const LibraryTransfer::Plan& plan, cons
         if (!insertFolder(db, folder, icon, deviceId))
             return false;
     }
-    FileInserter inserter(db, deviceId);
     QList<FileData> cloudOnly;
     for (CarriedFile file : tree.files) {
         FileData& f = file.record;
@@ -312,7 +311,8 @@ bool relinkCloudFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, c
         && moveCloudLink(db, file, plan.targetFolderId, RecordStatus::Live, deviceId);
 }
 
-bool commitFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, CarriedFile file, const QString& deviceId)
+bool commitFile(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan, CarriedFile file,
+                const QString& deviceId)
 {
     const FileData source = file.record;
     if (isCloudAddress(source.filePath))
@@ -324,12 +324,119 @@ bool commitFile(LibraryConnection& db, const LibraryTransfer::Plan& plan, Carrie
     f.filePath = plan.targetPath + QLatin1Char('/') + plan.newName;
     // "0" asks the cloud for a record of the copy's own on the next push.
     f.cloudFileId = plan.move ? QString() : QStringLiteral("0");
-    return FileInserter(db, deviceId).insert(file) && (!plan.move || retireFile(db, source, deviceId));
+    return inserter.insert(file) && (!plan.move || retireFile(db, source, deviceId));
+}
+
+// Stores one plan inside the batch's open transaction; false (with why)
+// leaves the transaction as it was before the plan.
+bool storePlan(LibraryConnection& db, FileInserter& inserter, const LibraryTransfer::Plan& plan,
+               const QString& deviceId, QStringList* leftInCloud, QString* error)
+{
+    Tree tree;
+    const bool read = plan.folder ? readTree(db, plan.sourceId, tree)
+                                  // A file moved away keeps its old link, retired.
+                                  : readFiles(db, QStringLiteral("a.file_id = ? AND a.status IN (?, ?)"),
+                                              {plan.sourceId, int(RecordStatus::Live), int(RecordStatus::InBin)},
+                                              tree.files)
+            && tree.files.size() == 1;
+    if (!read) {
+        *error = QStringLiteral("the record of %1 cannot be read").arg(plan.sourceId);
+        return false;
+    }
+    if (!plan.folder && !plan.move && isCloudAddress(tree.files.first().record.filePath)) {
+        *error = QStringLiteral("only the cloud has its content");
+        return false;
+    }
+    if (!db.exec(QStringLiteral("SAVEPOINT plan;"))) {
+        *error = db.errorMessage();
+        return false;
+    }
+    QStringList left;
+    if ((plan.folder ? commitFolder(db, inserter, plan, tree, deviceId, &left)
+                     : commitFile(db, inserter, plan, tree.files.first(), deviceId))
+        && db.exec(QStringLiteral("RELEASE plan;"))) {
+        *leftInCloud << left;
+        return true;
+    }
+    *error = db.errorMessage();
+    if (error->isEmpty())
+        *error = QStringLiteral("the records of %1 cannot be written").arg(plan.sourceId);
+    db.exec(QStringLiteral("ROLLBACK TO plan;"));
+    db.exec(QStringLiteral("RELEASE plan;"));
+    return false;
 }
 
 } // namespace
 
 namespace LibraryTransfer {
+
+struct TransferReader::Connection {
+    LibraryConnection db;
+    QSqlQuery file;
+    QSqlQuery version;
+    bool ready = false;
+};
+
+TransferReader::TransferReader(const QString& targetFolderId)
+    : m_targetFolderId(targetFolderId)
+    , m_db(std::make_unique<Connection>())
+{
+    SQLHelper& sql = m_db->db.helper();
+    if (!sql.getSqlDatabase()->isOpen() && !sql.open())
+        return;
+    m_db->file = QSqlQuery(*sql.getSqlDatabase());
+    m_db->version = QSqlQuery(*sql.getSqlDatabase());
+    m_db->ready = m_db->file.prepare(QStringLiteral("SELECT %1 FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                                    "WHERE b.id = ?;")
+                                         .arg(FileRows::fileColumns()))
+        && m_db->version.prepare(QStringLiteral("PRAGMA data_version;"));
+}
+
+TransferReader::~TransferReader() = default;
+
+bool TransferReader::file(const QString& fileId, FileData& out)
+{
+    if (!m_db->ready) {
+        QByteArray thumbnail;
+        return Helper::Select_FileAllData(fileId, out, thumbnail);
+    }
+    QSqlQuery& rows = m_db->file;
+    rows.bindValue(0, fileId);
+    if (!rows.exec())
+        return false;
+    bool found = false;
+    // Read to the end: a statement left on a row would hold its snapshot
+    // of the library until the next read.
+    while (rows.next()) {
+        FileRows::fileFromRow(rows, out);
+        found = true;
+    }
+    return found;
+}
+
+qint64 TransferReader::version()
+{
+    QSqlQuery& query = m_db->version;
+    if (!m_db->ready || !query.exec() || !query.next())
+        return -1;
+    const qint64 count = query.value(0).toLongLong();
+    query.finish();
+    return count;
+}
+
+bool TransferReader::isNameTaken(const QString& name)
+{
+    // Counted before the names are read: a commit in between shows at the
+    // next question.
+    const qint64 now = version();
+    if (now < 0 || now != m_namesVersion) {
+        m_names.clear();
+        for (const QString& taken : namesInFolder(m_targetFolderId))
+            m_names.insert(taken.toCaseFolded());
+        m_namesVersion = now;
+    }
+    return m_names.contains(name.toCaseFolded());
+}
 
 bool relativePath(const QString& folderId, QString& path)
 {
@@ -404,12 +511,17 @@ QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId
     LibraryConnection db;
     if (db.exec(QStringLiteral("SELECT folder_name FROM folder_info WHERE parent_id = ? AND status IN (?, ?) "
                                "AND id <> ?;"),
-                {folderId, int(RecordStatus::Live), int(RecordStatus::InBin), exceptFolderId})) {
+                // Bound as text even when there is none: "id <> NULL" holds
+                // for no row, and no folder would count.
+                {folderId, int(RecordStatus::Live), int(RecordStatus::InBin), LibraryWrites::nonNull(exceptFolderId)})) {
         while (db.query()->next())
             names << LibraryConnection::toText(db.query()->value(0));
     }
-    if (db.exec(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
-                               "WHERE a.folder_id = ? AND a.status IN (?, ?);"),
+    // Through the index of the row columns: the table would be read with
+    // every thumbnail of the folder.
+    if (db.exec(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN %1 ON b.id = a.file_id "
+                               "WHERE a.folder_id = ? AND a.status IN (?, ?);")
+                    .arg(FileRows::source(db.helper())),
                 {folderId, int(RecordStatus::Live), int(RecordStatus::InBin)})) {
         while (db.query()->next())
             names << LibraryConnection::toText(db.query()->value(0));
@@ -417,50 +529,49 @@ QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId
     return names;
 }
 
-bool commit(const Plan& plan, QString* error, QStringList* leftInCloud, const std::function<bool(QString*)>& mayCommit)
+QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud, const std::function<bool(QString*)>& mayCommit)
 {
-    QStringList left;
+    QStringList errors;
+    auto allFail = [&](const QString& why) {
+        errors.clear();
+        for (int i = 0; i < plans.size(); ++i)
+            errors << (why.isEmpty() ? QStringLiteral("the library cannot be written") : why);
+        return errors;
+    };
+    if (plans.isEmpty())
+        return errors;
     const QString deviceId = Helper::buildClientDeviceId();
     LibraryConnection db;
-    // Read first, so that the transaction's first statement is a write and
-    // waits for other writers instead of failing on a stale read.
-    Tree tree;
-    bool ok = plan.folder ? readTree(db, plan.sourceId, tree)
-                          // A file moved away keeps its old link, retired.
-                          : readFiles(db, QStringLiteral("a.file_id = ? AND a.status IN (?, ?)"),
-                                      {plan.sourceId, int(RecordStatus::Live), int(RecordStatus::InBin)}, tree.files)
-            && tree.files.size() == 1;
-    if (!ok) {
-        *error = QStringLiteral("the record of %1 cannot be read").arg(plan.sourceId);
-        return false;
+    // The write lock is held from here: what is read below is what the
+    // writes go by.
+    if (!LibraryWrites::beginBatch(db))
+        return allFail(db.errorMessage());
+    FileInserter inserter(db, deviceId);
+    QStringList left;
+    bool any = false;
+    for (const Plan& plan : plans) {
+        QString error;
+        const bool stored = storePlan(db, inserter, plan, deviceId, &left, &error);
+        errors << (stored ? QString() : error);
+        any = any || stored;
     }
-    if (!plan.folder && !plan.move && isCloudAddress(tree.files.first().record.filePath)) {
-        *error = QStringLiteral("only the cloud has its content");
-        return false;
-    }
-    if (!LibraryWrites::beginBatch(db)) {
-        *error = db.errorMessage();
-        return false;
-    }
-    ok = plan.folder ? commitFolder(db, plan, tree, deviceId, &left)
-                     : commitFile(db, plan, tree.files.first(), deviceId);
-    if (!ok) {
-        *error = db.errorMessage();
+    if (!any) {
         db.rollback();
-        return false;
+        return errors;
     }
-    if (mayCommit && !mayCommit(error)) {
+    QString why;
+    if (mayCommit && !mayCommit(&why)) {
         db.rollback();
-        return false;
+        return allFail(why);
     }
     if (!db.commit()) {
-        *error = db.errorMessage();
+        why = db.errorMessage();
         db.rollback();
-        return false;
+        return allFail(why);
     }
     if (leftInCloud)
         *leftInCloud << left;
-    return true;
+    return errors;
 }
 
 bool isCommitted(const Plan& plan)

@@ -2,10 +2,12 @@
 
 #include "library/records.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The library side of the file jobs. A move or copy is stored as one
@@ -31,6 +33,40 @@ bool holdsLocalFiles(const QString& folderId);
 // out (a folder being renamed does not clash with itself).
 QStringList namesInFolder(const QString& folderId, const QString& exceptFolderId = QString());
 
+// The reads a move or copy makes entry after entry, on one connection held
+// for the job: a connection per read costs an open each, and one that closes
+// as the last writes the database's log back into it. Read on the job's
+// thread only.
+class TransferReader
+{
+public:
+    explicit TransferReader(const QString& targetFolderId);
+    ~TransferReader();
+    TransferReader(const TransferReader&) = delete;
+    TransferReader& operator=(const TransferReader&) = delete;
+
+    // A file's record without its thumbnail, as Helper::Select_FileAllData
+    // reads it; false when there is none.
+    bool file(const QString& fileId, FileData& out);
+    // Whether an entry of the target (live or in the bin) bears name,
+    // compared without case, as namesInFolder would tell. The names are
+    // read again only once something was stored in the library since (a
+    // batch of the job's own, a pull): a target of thousands is not listed
+    // for every entry.
+    bool isNameTaken(const QString& name);
+
+private:
+    // The library's count of commits by other connections; -1 when it
+    // cannot be read (the names are then read for every question).
+    qint64 version();
+
+    struct Connection;
+    QString m_targetFolderId;
+    QSet<QString> m_names; // case-folded
+    qint64 m_namesVersion = -1;
+    std::unique_ptr<Connection> m_db;
+};
+
 struct Plan {
     bool move = false;
     bool folder = false;     // a folder with its tree, or one file
@@ -41,14 +77,17 @@ struct Plan {
     QString newFolderId;     // folders: the id the copy gets (known before the commit)
 };
 
-// Stores the plan; false leaves the library as it was. A folder copy
-// leaves out the files that are only in the cloud (it has no content to
-// copy) and adds their names to leftInCloud; a move takes them along by
-// their links, keeping their records and cloud ids. mayCommit, asked once
-// the records are written and before they are committed, can still call
-// it off (false, with why).
-bool commit(const Plan& plan, QString* error, QStringList* leftInCloud = nullptr,
-            const std::function<bool(QString* why)>& mayCommit = {});
+// Stores a batch of plans in one transaction, which the database writes to
+// the disk once for all of them; a plan that cannot be stored is left out
+// (the library as it was for it) and the others go on. Returns, per plan,
+// why it was not stored (a null text when it was). A folder copy leaves out
+// the files that are only in the cloud (it has no content to copy) and
+// adds their names to leftInCloud; a move takes them along by their links,
+// keeping their records and cloud ids. mayCommit, asked once the records
+// are written and before they are committed, can still call them all off
+// (false, with why).
+QStringList commitAll(const QList<Plan>& plans, QStringList* leftInCloud = nullptr,
+                      const std::function<bool(QString* why)>& mayCommit = {});
 // Whether a plan's commit is in the library (the next start asks this).
 bool isCommitted(const Plan& plan);
 

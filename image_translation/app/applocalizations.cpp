@@ -57,6 +57,9 @@ const Entry kTexts[] = {
     {"originalImageLabel", "Original Image:", "原图片："},
     {"translationTimedOut", "The translation service did not answer in time. Please try again.",
      "翻译服务未及时响应，请重试。"},
+    // The file type of the open and save dialogs, before its patterns.
+    {"imageFileType", "Images", "图片"},
+    {"textFileType", "Text Files", "文本文件"},
     // The same in both languages.
     {"failedToPickFile", "Failed to pick file", "Failed to pick file"},
     {"enterFileName", "Please enter a file name", "Please enter a file name"},

@@ -2,6 +2,7 @@
 
 #include "core/toolkittranslation.h"
 #include "image_translation/app/appentry.h"
+#include "image_translation/app/applocalizations.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -13,25 +14,27 @@
 #include <QScreen>
 #include <QStandardPaths>
 
-namespace {
+int startImageTranslation(QQmlApplicationEngine* engine, DesktopServices* services, const QStringList& arguments)
+{
+    const int result = quorlixImageTranslationMain(engine, &services->registry, &arguments);
+    // App chooses its language once, at start.
+    const QString language = ImageTranslationApp::languageOf(engine);
+    services->picker.setLanguage(language);
+    if (!ToolkitTranslation::apply(language == QLatin1String("zh")))
+        qWarning().noquote() << "quorlix_image_translation: no Chinese catalogue of the toolkit; its dialogs stay English";
+    return result;
+}
 
-QString filterFor(const QStringList& extensions)
+QString DialogFilePicker::filterFor(const QStringList& extensions) const
 {
     QStringList patterns;
     for (const QString& e : extensions)
         patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
-    return QStringLiteral("Images (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
-
-} // namespace
-
-int startImageTranslation(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments)
-{
-    const int result = quorlixImageTranslationMain(engine, services, &arguments);
-    // App chooses its language once, at start.
-    if (!ToolkitTranslation::apply(ImageTranslationApp::languageOf(engine) == QLatin1String("zh")))
-        qWarning().noquote() << "quorlix_image_translation: no Chinese catalogue of the toolkit; its dialogs stay English";
-    return result;
+    // App opens pictures, and saves a translated picture or its text.
+    const bool text = extensions == QStringList{QStringLiteral("txt")};
+    const QString type = AppLocalizations::text(m_language, text ? QStringLiteral("textFileType")
+                                                                 : QStringLiteral("imageFileType"));
+    return QStringLiteral("%1 (%2)").arg(type, patterns.join(QLatin1Char(' ')));
 }
 
 QString DialogFilePicker::startFolder()

@@ -8,10 +8,13 @@
 
 class QQmlApplicationEngine;
 
-// Calls App's entry and then puts the toolkit's own texts (the open and save
-// dialogs, a message box's buttons) in the language App chose for its
-// screens, also when they then failed to load. Returns the entry's result.
-int startImageTranslation(QQmlApplicationEngine* engine, ServiceRegistry* services, const QStringList& arguments);
+struct DesktopServices;
+
+// Calls App's entry with the services' registry and then puts the toolkit's
+// own texts (the open and save dialogs, a message box's buttons) and the
+// dialogs' file types in the language App chose for its screens, also when
+// they then failed to load. Returns the entry's result.
+int startImageTranslation(QQmlApplicationEngine* engine, DesktopServices* services, const QStringList& arguments);
 
 // The desktop's side of App's platform services.
 
@@ -21,9 +24,17 @@ public:
     // Where the open dialog starts: the user's pictures folder, or the home
     // folder when there is none.
     static QString startFolder();
+    // App's language ("zh" or "en"), in which the dialogs name their file
+    // type; English until App has chosen.
+    void setLanguage(const QString& language) { m_language = language; }
     Outcome pickFile(const QStringList& extensions, Picked* picked, QString* error) override;
     Outcome saveFile(const QString& title, const QString& suggestedName, const QString& extension, QString* path,
                      QString* error) override;
+
+private:
+    QString filterFor(const QStringList& extensions) const;
+
+    QString m_language = QStringLiteral("en");
 };
 
 class PrimaryScreenInfo : public ScreenInfoService

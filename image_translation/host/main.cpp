@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
 
     QQmlApplicationEngine engine;
     DesktopServices services;
-    if (startImageTranslation(&engine, &services.registry, app.arguments().mid(1)) != 0) {
+    if (startImageTranslation(&engine, &services, app.arguments().mid(1)) != 0) {
         reportStartFailure(&engine);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include "quorlix_ai/fonthelper.h"
 #include "quorlix_ai/subtitlewidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -73,10 +74,16 @@ private slots:
     void removingFiles_data();
     void removingFiles();
     void returnKey();
+    void tabInTheQuestionBox_data();
+    void tabInTheQuestionBox();
+    void focusIsMarked_data();
+    void focusIsMarked();
     void fontStyleFragments_data();
     void fontStyleFragments();
 
 private:
+    // Shows the window and waits until it has the keyboard.
+    static bool showActive(QxTest::AiWindow& w);
     QString file(const QString& name, const QByteArray& bytes);
     QString picture(const QString& name, const char* format);
     QxTest::AiStandIn m_standIn;
@@ -528,6 +535,93 @@ void TestAiContentView::returnKey()
     QTest::keyClick(w.question, Qt::Key_Return, Qt::ShiftModifier);
     QCOMPARE(w.question->toPlainText(), QStringLiteral("line\n"));
     QVERIFY(!w.content->isAnalyzing());
+}
+
+bool TestAiContentView::showActive(QxTest::AiWindow& w)
+{
+    w.window->show();
+    w.window->activateWindow();
+    return QTest::qWaitForWindowActive(w.window.get(), kWaitMs);
+}
+
+void TestAiContentView::tabInTheQuestionBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focused"); // the control that has the focus afterwards
+    QTest::addColumn<QString>("text");    // what the question box holds afterwards
+    QTest::newRow("Tab, a question typed: on to Send") << "why" << int(Qt::NoModifier) << "AiSend" << "why";
+    QTest::newRow("Tab, nothing typed: past the disabled Send") << "" << int(Qt::NoModifier) << "SubTitleAddFiles"
+                                                                 << "";
+    QTest::newRow("Shift+Tab: back to the answer") << "why" << int(Qt::ShiftModifier) << "AiAnswer" << "why";
+    QTest::newRow("Ctrl+Tab types a tab") << "why" << int(Qt::ControlModifier) << "AiQuestion" << "why\t";
+}
+
+void TestAiContentView::tabInTheQuestionBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, modifiers);
+    QxTest::AiWindow w(m_standIn);
+    w.window->addFiles({file(QStringLiteral("tabs.txt"), "x")});
+    QVERIFY(showActive(w));
+    w.question->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(w.question, typed);
+    QTest::keyClick(w.question, Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QTEST(QApplication::focusWidget()->objectName(), "focused");
+    QTEST(w.question->toPlainText(), "text");
+    QVERIFY(!w.content->isAnalyzing());
+}
+
+void TestAiContentView::focusIsMarked_data()
+{
+    QTest::addColumn<bool>("files");      // a file listed: the preview page, else the empty page
+    QTest::addColumn<QString>("control"); // takes the focus
+    QTest::addColumn<QString>("framed");  // shows the mark along its edge
+    QTest::newRow("Add files") << true << "SubTitleAddFiles" << "SubTitleAddFiles";
+    QTest::newRow("Remove") << true << "SubTitleRemove" << "SubTitleRemove";
+    QTest::newRow("Close") << true << "SubTitleClose" << "SubTitleClose";
+    QTest::newRow("Add From Local") << false << "AiAddFromLocal" << "AiAddFromLocal";
+    QTest::newRow("file list") << true << "AiFileList" << "AiFileList";
+    QTest::newRow("answer") << true << "AiAnswer" << "AiAnswer";
+    QTest::newRow("question box, on its row") << true << "AiQuestion" << "AiAskRow";
+    QTest::newRow("Send") << true << "AiSend" << "AiSend";
+}
+
+// The control looks different along its edge when it has the keyboard
+// focus: a keyboard user sees where the keys go.
+void TestAiContentView::focusIsMarked()
+{
+    QFETCH(bool, files);
+    QFETCH(QString, control);
+    QFETCH(QString, framed);
+    QxTest::AiWindow w(m_standIn);
+    if (files)
+        w.window->addFiles({file(QStringLiteral("marked.txt"), "x")});
+    w.question->setPlainText(QStringLiteral("why")); // Send can take the focus
+    QVERIFY(showActive(w));
+    auto* focused = w.window->findChild<QWidget*>(control);
+    auto* edge = w.window->findChild<QWidget*>(framed);
+    QVERIFY(focused && edge);
+    QVERIFY(focused->isVisible() && focused->isEnabled());
+    // Only the border: a text box shows its caret inside when it has the focus.
+    const auto border = [edge] {
+        QCoreApplication::processEvents();
+        const QImage shot = edge->grab().toImage();
+        QImage frame = shot.copy();
+        QPainter(&frame).fillRect(shot.rect().adjusted(4, 4, -4, -4), Qt::black);
+        return frame;
+    };
+    w.window->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!focused->hasFocus());
+    const QImage without = border();
+    focused->setFocus(Qt::TabFocusReason);
+    QVERIFY(focused->hasFocus());
+    const QImage with = border();
+    QVERIFY2(with != without, "the focused control looks as it did without the focus");
+    // And the mark goes with the focus.
+    w.window->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(border(), without);
 }
 
 void TestAiContentView::fontStyleFragments_data()

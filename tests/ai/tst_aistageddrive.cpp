@@ -4,9 +4,10 @@
 // while the PDF uploads, the user picks the picture and asks about that: the
 // upload goes away unanswered and the only question the service gets after
 // it is the one about the picture. A question typed right after a click on
-// Send lands in the question box. Each run ends as a user ends it, with the
-// window's own Close button or the window manager's close, and the program
-// ends with status 0.
+// Send lands in the question box. A user without a mouse reaches every
+// button with Tab and presses it with Space. Each run ends as a user ends
+// it, with the window's own Close button or the window manager's close, and
+// the program ends with status 0.
 #include "tests/ai/aistandin.h"
 #include "tests/support/testsupport.h"
 
@@ -100,6 +101,20 @@ QRect colourBox(const QRect& area, const QColor& colour)
     return box;
 }
 
+// Waits (bounded) until the window manager has given the keyboard to the
+// window (its id as xdotool prints it): a user's next key goes there.
+bool waitForKeyboard(const QString& window)
+{
+    QDeadlineTimer deadline(kWait);
+    do {
+        QString active;
+        if (xdotool({"getactivewindow"}, &active) && active == window)
+            return true;
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
 // The program's folder of the staged layout, in a folder of the test's own,
 // so that nothing stopping an installed copy by its path meets it.
 QString placeAssistant(const QString& dir)
@@ -129,6 +144,7 @@ private slots:
     void cleanup();
     void stoppedUploadGivesWayToThePicture();
     void questionTypedRightAfterSend();
+    void everyButtonByKeyboard();
 
 private:
     // Starts the assistant as the tool does and waits for its window and
@@ -138,6 +154,14 @@ private:
     // user does expects "exit 0".
     QString endingOf();
     QString picture();
+    // Right after Send asked "What colour is the field": the next question,
+    // typed at once, lands in the question box and Return asks it once the
+    // answer is in. Both reach the service after `since`.
+    void nextQuestionTypedAtOnce(int since);
+    // Presses the focused button with Space and waits for the file dialog
+    // it opens, then closes that with Escape; false when no dialog came or
+    // it did not go.
+    bool openAndCancelDialog(const QString& window);
     // The questions the service got since then, without the plain-text
     // request the program adds to each.
     QStringList questionsSince(int since);
@@ -301,7 +325,18 @@ void TestAiStagedDrive::questionTypedRightAfterSend()
     const QRect send = colourBox(row, QColor(0x2F, 0x6B, 0xFF));
     QVERIFY2(send.isValid(), "the send button was not found");
     QVERIFY(clickAt(send.center()));
-    // The next question, at once: its blanks go where its letters go.
+    nextQuestionTypedAtOnce(since);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Done: closed from the window manager, as its title bar's close does.
+    QVERIFY(key(QStringLiteral("alt+F4")));
+    QCOMPARE(endingOf(), QStringLiteral("exit 0"));
+}
+
+void TestAiStagedDrive::nextQuestionTypedAtOnce(int since)
+{
+    // Its blanks go where its letters go.
     QVERIFY(QxTest::typeText(QStringLiteral("And the sky above it")));
     QVERIFY2(m_assistant.state() == QProcess::Running, "a key typed after Send closed the window");
     const QPoint pane(m_ask.center().x(), m_ask.top() - 40);
@@ -311,9 +346,75 @@ void TestAiStagedDrive::questionTypedRightAfterSend()
     const QStringList expected{QStringLiteral("What colour is the field"), QStringLiteral("And the sky above it")};
     QTRY_COMPARE_WITH_TIMEOUT(questionsSince(since), expected, kWait);
     QVERIFY(waitForColour(pane, QColor(0xFA, 0xFA, 0xFA)));
+}
 
-    // Done: closed from the window manager, as its title bar's close does.
-    QVERIFY(key(QStringLiteral("alt+F4")));
+bool TestAiStagedDrive::openAndCancelDialog(const QString& window)
+{
+    if (!key(QStringLiteral("space")))
+        return false;
+    QString dialog;
+    QDeadlineTimer deadline(kWait);
+    while (dialog.isEmpty() && !deadline.hasExpired()) {
+        for (const QString& id : QxTest::visibleWindowsOf(m_assistant.processId())) {
+            if (id != window)
+                dialog = id;
+        }
+        if (dialog.isEmpty())
+            QTest::qWait(100);
+    }
+    if (dialog.isEmpty() || !waitForKeyboard(dialog) || !key(QStringLiteral("Escape")))
+        return false;
+    QDeadlineTimer gone(kWait);
+    while (QxTest::visibleWindowsOf(m_assistant.processId()).contains(dialog) && !gone.hasExpired())
+        QTest::qWait(100);
+    return !QxTest::visibleWindowsOf(m_assistant.processId()).contains(dialog) && waitForKeyboard(window);
+}
+
+void TestAiStagedDrive::everyButtonByKeyboard()
+{
+    const QString picture = this->picture();
+    QVERIFY(!picture.isEmpty());
+    QVERIFY2(startAssistant({picture}), "the assistant's window or its question box did not show");
+    const QString window = QxTest::visibleWindowsOf(m_assistant.processId()).value(0);
+    QVERIFY(!window.isEmpty());
+    // No click from here on: the window has the keyboard as the window
+    // manager gave it, and the focus where the window put it, on the
+    // header's first button.
+    QVERIFY(xdotool({"windowactivate", "--sync", window}));
+    QVERIFY(waitForKeyboard(window));
+    QVERIFY2(openAndCancelDialog(window), "Space on the first button did not open the file dialog of Add files");
+
+    // Back past the disabled Send into the question box; Tab leaves it for
+    // Send, whose Space asks; the next question is typed at once.
+    const int since = m_standIn.lastSeq();
+    QVERIFY(key(QStringLiteral("shift+Tab")));
+    QVERIFY(QxTest::typeText(QStringLiteral("What colour is the field")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("space")));
+    nextQuestionTypedAtOnce(since);
+    if (QTest::currentTestFailed())
+        return;
+
+    // From the emptied question box on: Send (back with the whole answer),
+    // Add files, then Remove, which takes the only file away: the empty
+    // page shows.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY(key(QStringLiteral("space")));
+    QVERIFY2(waitForColour(m_ask.center(), QColor(0xF5, 0xF7, 0xFB)), "Remove did not take the file away");
+
+    // Close, framed as the focused control, then the empty page's own button.
+    QVERIFY(key(QStringLiteral("Tab")));
+    const QRect closeArea(m_frame.right() - 300, m_frame.y(), 300, 80);
+    QTRY_VERIFY2_WITH_TIMEOUT(colourBox(closeArea, QColor(0x1D, 0x4E, 0xD8)).isValid(),
+                              "the focused Close button shows no mark", kWait);
+    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QX_SHOT_DIR "/close-focused.png")));
+    QVERIFY(key(QStringLiteral("Tab")));
+    QVERIFY2(openAndCancelDialog(window), "Space on Add From Local did not open the file dialog");
+
+    // Done: back to Close, and Space.
+    QVERIFY(key(QStringLiteral("shift+Tab")));
+    QVERIFY(key(QStringLiteral("space")));
     QCOMPARE(endingOf(), QStringLiteral("exit 0"));
 }
 

@@ -4,6 +4,7 @@
 #include "core/nethelper.h"
 #include "core/netutils.h"
 #include "core/syshelper.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
@@ -250,6 +251,8 @@ private slots:
     void transferTimeoutEndsSilentServer();
     void replySizeLimits_data();
     void replySizeLimits();
+    void answersKeptBesideLibrary_data();
+    void answersKeptBesideLibrary();
     void redactedUrls_data();
     void redactedUrls();
     void logsKeepQueriesOut();
@@ -830,6 +833,94 @@ void TestNetHelper::replySizeLimits()
         QCOMPARE(argsFor(refusals, url).value(1).toString().toUtf8(), body);
         QVERIFY(logSinceStart().contains(QStringLiteral("refused: ")));
     }
+    files.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList(), kWait);
+}
+
+void TestNetHelper::answersKeptBesideLibrary_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("disk"); // size of the disk the library is on; 0: the usual one
+    QTest::addColumn<bool>("library"); // a library is open
+    // "file", or how the refusal begins.
+    QTest::addColumn<QString>("outcome");
+
+    const qint64 mb = 1024 * 1024;
+    // The answer announces 3 MB; beside it the library needs twice that for
+    // the rows, and 64 MB stay free.
+    QTest::newRow("on the library's disk, not in the temporary folder")
+        << "/dataSync/big" << qint64(0) << true << "file";
+    QTest::newRow("room for the answer and its rows") << "/dataSync/big" << 80 * mb << true << "file";
+    QTest::newRow("room for the answer but not for its rows")
+        << "/dataSync/big" << 72 * mb << true << "The reply needs 73 MB free on disk in ";
+    QTest::newRow("answer without end outgrows the room")
+        << "/dataSync/endless" << 80 * mb << true << "The reply needs ";
+    QTest::newRow("no library open") << "/dataSync/big" << qint64(0) << false
+                                     << "The reply could not be stored: no library is open";
+}
+
+// A library answer too large to hold in memory goes to a private folder
+// beside the user's library database, never to the temporary folder (which
+// may be memory, and small), and only while its disk has room for the rows
+// the answer becomes as well. Otherwise it is refused with a reason that
+// says so; nothing is left behind either way.
+void TestNetHelper::answersKeptBesideLibrary()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, disk);
+    QFETCH(bool, library);
+    QFETCH(QString, outcome);
+
+    QxTest::SmallDisk temporary;
+    QTemporaryDir temporaryFolder(m_dir.path() + QStringLiteral("/tmp-XXXXXX"));
+    const QString tmp = temporary.mount(1024 * 1024) ? temporary.path() : temporaryFolder.path();
+    QxTest::SmallDisk libraryDisk;
+    if (disk > 0 && !libraryDisk.mount(disk))
+        QSKIP("A small tmpfs cannot be mounted here (it needs root, as in CI).");
+    const QString root = disk > 0 ? libraryDisk.path() : m_dir.path();
+    static int users = 0;
+    const QString userFolder = root + QStringLiteral("/qxbeside") + QString::number(++users);
+    QVERIFY(QDir().mkpath(userFolder));
+
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    NetHelper::setSpoolThreshold(1024 * 1024);
+    Helper::ReadDatabaseConfIni(userFolder);
+    if (!library)
+        NetHelper::setLibraryFolder(QString());
+    const auto restore = qScopeGuard([oldTmp] {
+        NetHelper::setSpoolThreshold(0);
+        NetHelper::setLibraryFolder(QString());
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    QCOMPARE(QDir::tempPath(), tmp);
+
+    QSignalSpy data(Helper::getInstance(), &Helper::signalExternalHttpData);
+    QSignalSpy files(Helper::getInstance(), &Helper::signalExternalHttpFile);
+    QSignalSpy refusals(Helper::getInstance(), &Helper::signalExternalHttpRefused);
+    const QString url = m_server->url(path);
+    QVERIFY(m_NetHelper.HttpPost(url, "{}"));
+    QVERIFY(QTest::qWaitFor([&] { return countFor(data, url) + countFor(files, url) > 0; }, kWait));
+    QVERIFY(QxTest::networkQuiet(m_NetHelper.GetQNetworkAccessManagert()));
+    QCOMPARE(countFor(data, url) + countFor(files, url), 1);
+    const QString kept = userFolder + QStringLiteral("/.replies");
+    if (outcome == QLatin1String("file")) {
+        const ReplyFile file = argsFor(files, url).value(2).value<ReplyFile>();
+        QVERIFY(file);
+        QCOMPARE(QFileInfo(file->fileName()).path(), kept);
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(kept).permissions() & others, QFileDevice::Permissions());
+        QCOMPARE(NetHelper::wholeBody(file), QByteArray(HttpsServer::kBigBytes, ' '));
+    } else {
+        const QString reason = argsFor(refusals, url).value(1).toString();
+        QVERIFY2(reason.startsWith(outcome), qPrintable(reason));
+        QCOMPARE(argsFor(data, url).value(2).toByteArray(), reason.toUtf8());
+    }
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     files.clear();
     QTRY_COMPARE_WITH_TIMEOUT(QDir(kept).entryList(QDir::Files | QDir::Hidden), QStringList(), kWait);
 }

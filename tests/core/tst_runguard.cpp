@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 const int kWaitMs = 15000;
@@ -23,10 +25,10 @@ QString freshKey(const char* tag)
 class Holder
 {
 public:
-    explicit Holder(const QString& key)
+    explicit Holder(const QString& key, const QStringList& more = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(RUNGUARD_HOLDER), {key});
+        m_process.start(QStringLiteral(RUNGUARD_HOLDER), QStringList{key} + more);
     }
 
     ~Holder()
@@ -86,6 +88,7 @@ private slots:
     void differentKeysIndependent();
     void markedGuardSeesNoOther();
     void recoversAfterHolderKilled();
+    void markOfAnEndedCopyRefusesNoOne();
 };
 
 void TestRunGuard::generateKeyHash_data()
@@ -214,6 +217,49 @@ void TestRunGuard::recoversAfterHolderKilled()
     QVERIFY(next.quit());
 
     RunGuard guard(key);
+    QVERIFY(guard.tryToRun());
+}
+
+// The copy that marked the segment is killed and collected, but its segment
+// is still held (here by a child it forked; a dying process's memory can
+// also go late): the next start runs at once, and its mark refuses the
+// copies after it until it ends.
+void TestRunGuard::markOfAnEndedCopyRefusesNoOne()
+{
+    const QString key = freshKey("ended");
+    qint64 keeperPid = 0;
+    const auto endKeeper = qScopeGuard([&keeperPid] {
+        if (keeperPid > 0)
+            ::kill(pid_t(keeperPid), SIGKILL);
+    });
+    {
+        Holder holder(key, {QStringLiteral("keeper")});
+        const QString line = holder.report();
+        QVERIFY2(line.startsWith(kMarked + QStringLiteral(" keeper=")), qPrintable(line));
+        keeperPid = line.section(QLatin1Char('='), -1).toLongLong();
+        QVERIFY(keeperPid > 0);
+        QVERIFY(holder.killHard());
+    }
+    QCOMPARE(::kill(pid_t(keeperPid), 0), 0);
+
+    for (int round = 0; round < 3; ++round) {
+        Holder next(key);
+        QCOMPARE(next.report(), kMarked);
+        Holder another(key);
+        QCOMPARE(another.report(), kRefused);
+        QVERIFY(another.quit());
+        RunGuard here(key);
+        QVERIFY(here.isAnotherRunning());
+        QVERIFY(!here.tryToRun());
+        // Ended every other way in turn.
+        if (round % 2 == 0)
+            QVERIFY(next.killHard());
+        else
+            QVERIFY(next.quit());
+    }
+
+    RunGuard guard(key);
+    QVERIFY(!guard.isAnotherRunning());
     QVERIFY(guard.tryToRun());
 }
 

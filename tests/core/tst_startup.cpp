@@ -3,7 +3,9 @@
 #include "accounts/loginwechatwidget.h"
 #include "core/helper.h"
 #include "mainwindow/initwidget.h"
+#include "mainwindow/startup.h"
 #include "platform/localsocketname.h"
+#include "platform/processlist.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -24,6 +26,7 @@ namespace {
 
 const char kSecondCopyLine[] = "Another instance is already running. Activating its window and exit.";
 const char kActivatedLine[] = "Another copy was started: bringing the first window to the front.";
+const char kWaitingLine[] = "Another copy is ending: waiting for it.";
 
 // The staged program in an install folder of this run's own, under a name of
 // its own: a copy named "Quorlix" would take the user's running program (or
@@ -123,6 +126,8 @@ private slots:
     void staleSocketIsTakenOver();
     void executableNameMatchesWithoutCase();
     void copiesStartedTogetherLeaveOneRunning();
+    void copyWindingDownIsWaitedFor_data();
+    void copyWindingDownIsWaitedFor();
     void languageChoiceOnFirstStart_data();
     void languageChoiceOnFirstStart();
     void newerVersion_data();
@@ -253,6 +258,60 @@ void TestStartup::copiesStartedTogetherLeaveOneRunning()
         }
     }
     QCOMPARE(finished(), 2);
+}
+
+void TestStartup::copyWindingDownIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("itsOwnMark"); // or one left by an earlier copy
+    QTest::newRow("its main window closed") << true;
+    QTest::newRow("a mark of an earlier copy") << false;
+}
+
+// A copy whose main window was closed is still ending (its jobs stop within
+// their bound): a start meanwhile must not give way to a window that is
+// gone, but open its own once that copy has ended. A mark that names
+// another process means nothing.
+void TestStartup::copyWindingDownIsWaitedFor()
+{
+    QFETCH(bool, itsOwnMark);
+    QTemporaryDir elsewhere;
+    const QString ending = elsewhere.filePath(QxTest::testProgramName());
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), ending));
+    QFile(ending).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess endingCopy;
+    endingCopy.start(ending, {QStringLiteral("3600")});
+    QVERIFY(endingCopy.waitForStarted());
+    const auto endIt = qScopeGuard([&endingCopy] {
+        endingCopy.kill();
+        endingCopy.waitForFinished(5000);
+    });
+    ProcessList::Entry entry;
+    for (const ProcessList::Entry& process : ProcessList::currentUserProcesses()) {
+        if (process.pid == endingCopy.processId())
+            entry = process;
+    }
+    QVERIFY(entry.pid > 0);
+    const QString markPath = endingMarkPath(QxTest::testProgramName());
+    QVERIFY(!markPath.isEmpty());
+    const auto removeMark = qScopeGuard([&markPath] { QFile::remove(markPath); });
+    QVERIFY(QxTest::writeFile(markPath, QByteArray::number(entry.pid) + ' '
+                                            + QByteArray::number(entry.startTicks + (itsOwnMark ? 0 : 1)) + '\n'));
+
+    Copy next(stagedProgram(), m_home.path());
+    if (!itsOwnMark) {
+        QX_VERIFY_CLEAN_END(next.process, 20000);
+        QVERIFY(next.stderrText().contains(kSecondCopyLine));
+        return;
+    }
+    QVERIFY2(waitFor([&] { return next.stderrText().contains(kWaitingLine); }, 30000), next.stderrText().constData());
+    QCOMPARE(next.process.state(), QProcess::Running);
+    QVERIFY(!listenerUp());
+
+    endingCopy.kill();
+    QVERIFY(endingCopy.waitForFinished(5000));
+    QVERIFY2(waitFor(listenerUp, 30000), "the next start never listened");
+    QCOMPARE(next.process.state(), QProcess::Running);
+    QVERIFY(!next.stderrText().contains(kSecondCopyLine));
 }
 
 void TestStartup::languageChoiceOnFirstStart_data()

@@ -15,6 +15,7 @@
 #include "tests/filebrowser/samplefiles.h"
 #include "tests/kestravine/kestravinefixtures.h"
 #include "tests/library/userlibrary.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/testsupport.h"
 #include "widgets/remindmessagebox.h"
 
@@ -33,55 +34,6 @@ const QString kDocs = QStringLiteral("qx0000001");
 const QString kBooks = QStringLiteral("qx0000002");
 const QString kScans = QStringLiteral("qx0000003");
 const QString kInput = QStringLiteral("qx0000004");
-
-// A tmpfs of a given size, mounted for the test and gone after it.
-class SmallDisk
-{
-public:
-    bool mount(qint64 bytes)
-    {
-        m_mounted = m_dir.isValid()
-            && QProcess::execute(QStringLiteral("mount"),
-                                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                  QStringLiteral("size=%1").arg(bytes), QStringLiteral("tmpfs"), m_dir.path()})
-                == 0;
-        return m_mounted;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted && QProcess::execute(QStringLiteral("umount"), {m_dir.path()}) != 0)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
-    }
-    QString path() const { return m_dir.path(); }
-    qint64 available() const { return QStorageInfo(m_dir.path()).bytesAvailable(); }
-
-    // Takes all but `left` bytes of what is free.
-    bool leave(qint64 left) { return take(QStringLiteral("/filler"), available() - left); }
-    // Takes everything that is free.
-    void fill() { take(QStringLiteral("/filler-rest"), std::numeric_limits<qint64>::max()); }
-    void freeAgain()
-    {
-        QFile::remove(m_dir.path() + QStringLiteral("/filler"));
-        QFile::remove(m_dir.path() + QStringLiteral("/filler-rest"));
-    }
-
-private:
-    bool take(const QString& name, qint64 bytes)
-    {
-        QFile file(m_dir.path() + name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        for (qint64 chunk = 1 << 20; chunk >= 512 && bytes > 0; chunk /= 2) {
-            const QByteArray block(int(chunk), 'f');
-            while (bytes >= chunk && file.write(block) == chunk)
-                bytes -= chunk;
-        }
-        return true;
-    }
-
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 } // namespace
 
@@ -301,7 +253,7 @@ void TestAddFilesWindow::fullDisk()
     QFETCH(bool, libraryFull);
     QFETCH(QStringList, recorded);
     QFETCH(QStringList, again);
-    SmallDisk disk;
+    QxTest::SmallDisk disk;
     if (!disk.mount(24 << 20))
         QSKIP("A small tmpfs cannot be mounted here (it needs root, as in CI).");
     const QString normalRoot = m_lib.dataRoot();

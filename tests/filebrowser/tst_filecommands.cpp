@@ -96,6 +96,8 @@ private slots:
     void downloadToFolder();
     void downloadIntoReadOnlyFolder();
     void downloadCopiesOffTheWindowThread();
+    void downloadNeverReplacesWhatAppears_data();
+    void downloadNeverReplacesWhatAppears();
     void downloadCloudOnly();
     void externalFilesWhereTheyLanded();
     void emailShare();
@@ -1169,6 +1171,61 @@ void TestFileCommands::downloadCopiesOffTheWindowThread()
     QTRY_VERIFY(!busy());
     QVERIFY(written);
     QVERIFY(!onWindowThread);
+}
+
+void TestFileCommands::downloadNeverReplacesWhatAppears_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file of the user's") << false;
+    QTest::newRow("a folder of the user's") << true;
+}
+
+// While a large file is copied out, the user puts something of their own
+// at its name in the destination: it stays as it is, the Download says it
+// failed, and nothing of the copy is left under any name.
+void TestFileCommands::downloadNeverReplacesWhatAppears()
+{
+    QFETCH(bool, folder);
+    QTemporaryDir target(QDir::tempPath() + QStringLiteral("/dl appears.XXXXXX"));
+    QVERIFY(target.isValid());
+    const QString docs = dir("/My Folder/My Documents");
+    QVERIFY(QxTest::writeFile(docs + "/Budget 2024.xlsx", QByteArray(3 * 1024 * 1024 + 5, 'L')));
+    const QString mine = target.filePath("Budget 2024.xlsx");
+    // Within the copy, once.
+    JobDisk::setCheckpointHook([mine, folder](const QString& point) {
+        if (point != QLatin1String("copying") || QFileInfo::exists(mine))
+            return;
+        folder ? QDir().mkpath(mine + "/inside") : QxTest::writeFile(mine, "the user's own");
+    });
+    const auto noHook = qScopeGuard([] { JobDisk::setCheckpointHook(nullptr); });
+
+    auto pane = openPane(kDocs, TOOLBAR_MYFOLDER, Table);
+    QVERIFY(pane);
+    const QRect r = rectOf(*pane, "Budget 2024.xlsx");
+    click(view(*pane)->viewport(), QPoint(r.left() + 20, r.center().y()));
+    pane->slotSeletedDownload(target.path());
+    // The overlay goes when the copy has ended, and the notice comes with it.
+    auto busy = [&pane] {
+        for (const LoadingWidget* overlay : pane->findChildren<LoadingWidget*>()) {
+            if (overlay->isVisible())
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!busy(), kWait);
+    QWidget* toast = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("FilePaneToast") && top->isVisible())
+            toast = top;
+    }
+    QVERIFY(toast);
+    if (folder)
+        QCOMPARE(QDir(mine).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"inside"});
+    else
+        QCOMPARE(QxTest::readFile(mine), QByteArray("the user's own"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"Budget 2024.xlsx"});
 }
 
 void TestFileCommands::downloadCloudOnly()

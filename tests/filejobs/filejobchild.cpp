@@ -2,8 +2,8 @@
 // the job on an existing library and, at the named point, says so on
 // standard output and waits there for the end.
 //
-// filejobchild <install> <data root> <user> move|copy|delete <point>
-//              <target folder> <folder ids, comma-separated> <file id> <file's folder>
+// filejobchild <install> <data root> <user> move|copy|delete <point>[#<pass>]
+//              <target folder> <folder ids, comma-separated> <file ids, comma-separated> <the files' folder>
 // filejobchild <install> <data root> <user> import <point>
 //              <target folder> <chosen files, comma-separated> <unused> <unused>
 // An import copies the chosen files in, as "Import the files" does, and
@@ -25,9 +25,11 @@ int main(int argc, char** argv)
     const QString user = args.at(3);
     QxTest::openChildLibrary(args.at(1), args.at(2), user);
     const QString op = args.at(4);
-    QxTest::stopAtCheckpoint(args.at(5));
+    QxTest::stopAtCheckpoint(args.at(5).section(QLatin1Char('#'), 0, 0),
+                             args.at(5).contains(QLatin1Char('#')) ? args.at(5).section(QLatin1Char('#'), 1).toInt() : 1);
 
-    const QStringList folders = args.at(7).split(QLatin1Char(','));
+    const QStringList folders = args.at(7).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList files = args.at(8).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (op == QLatin1String("import")) {
         const QString userFolder = Helper::baseSoftwareDataPath() + user;
         QString relative;
@@ -43,17 +45,20 @@ int main(int argc, char** argv)
     if (op == QLatin1String("delete")) {
         DeleteInput input;
         input.folderIds = folders;
-        input.fileIds << args.at(8);
-        input.fileFolderIds << args.at(9);
+        input.fileIds = files;
+        for (int i = 0; i < files.size(); ++i)
+            input.fileFolderIds << args.at(9);
         jobs.startDeleteCompletely(input);
     } else {
         TransferInput input;
         input.targetFolderId = args.at(6);
         input.folderIds = folders;
         input.folderNames = folders;
-        input.fileIds << args.at(8);
-        input.fileFolderIds << args.at(9);
-        input.fileNames << QString();
+        input.fileIds = files;
+        for (int i = 0; i < files.size(); ++i) {
+            input.fileFolderIds << args.at(9);
+            input.fileNames << QString();
+        }
         op == QLatin1String("move") ? jobs.startMove(input) : jobs.startCopy(input);
     }
     return app.exec();

@@ -7,6 +7,7 @@
 #include "filebrowser/jobs/jobjournal.h"
 #include "tests/filejobs/jobfixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
@@ -14,6 +15,8 @@
 #include <QTranslator>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace JobFixture;
 
@@ -25,6 +28,17 @@ const char* const kUser = "jobs_user";
 QByteArray bytesOf(const QString& name)
 {
     return QByteArray("content of ") + name.toUtf8() + QByteArray(3000, 'x');
+}
+
+// Content of several chunks of a copy, each different, so that a file cut
+// anywhere differs from the whole.
+QByteArray largeBytesOf(const QString& name)
+{
+    QByteArray bytes = bytesOf(name);
+    bytes.reserve(3 * 1024 * 1024 + bytes.size());
+    for (int i = 0; bytes.size() < 3 * 1024 * 1024 + 17; ++i)
+        bytes += QByteArray::number(i).rightJustified(12, '.');
+    return bytes;
 }
 
 } // namespace
@@ -48,6 +62,14 @@ private slots:
     void deleteCompletely();
     void unresolvedFolderIsNeverDeletedFromItsParent();
     void progressOfAMove();
+    void looseFilesStoredTogether_data();
+    void looseFilesStoredTogether();
+    void oneFileOfABatchRefused_data();
+    void oneFileOfABatchRefused();
+    void freeNamesOfLooseFiles_data();
+    void freeNamesOfLooseFiles();
+    void syncedBeforeStored_data();
+    void syncedBeforeStored();
     void killedJob_data();
     void killedJob();
     void closingWaitsBounded();
@@ -72,6 +94,8 @@ private:
     // Scans, or the loose a.pdf, going to target.
     TransferInput scansTo(const QString& target) const;
     TransferInput looseFileTo(const QString& target) const;
+    // looseFileTo(target) and more loose files of My Documents, made here.
+    TransferInput looseFilesTo(const QString& target, const QStringList& more);
     QString dir(const QString& folderId) const { return userFolder(m_lib.userId()) + folderPath(folderId); }
     void expectAgreement();
 
@@ -115,6 +139,7 @@ void TestFileJobs::cleanup()
     JobDisk::setWriteFaultHook(nullptr);
     JobDisk::setSyncFaultHook(nullptr);
     JobDisk::setRemoveFaultHook(nullptr);
+    JobDisk::setSyncCallHook(nullptr);
 }
 
 QStringList TestFileJobs::runJob(const std::function<void(FileJobs&)>& start)
@@ -149,6 +174,17 @@ TransferInput TestFileJobs::looseFileTo(const QString& target) const
     input.fileIds << m_looseFile;
     input.fileNames << QStringLiteral("a.pdf");
     input.fileFolderIds << myDocuments();
+    return input;
+}
+
+TransferInput TestFileJobs::looseFilesTo(const QString& target, const QStringList& more)
+{
+    TransferInput input = looseFileTo(target);
+    for (const QString& name : more) {
+        input.fileIds << addFile(m_lib, myDocuments(), name, bytesOf(name));
+        input.fileNames << name;
+        input.fileFolderIds << myDocuments();
+    }
     return input;
 }
 
@@ -276,6 +312,9 @@ void TestFileJobs::badInput_data()
     // The target folder has no directory here yet: the new directories'
     // entries are no more on the disk than the copy itself.
     QTest::newRow("new directories above the copy cannot be synced") << "new directories" << true;
+    // The same where the disk says so itself: the system call fails.
+    QTest::newRow("the disk refuses to sync a copied folder") << "sync call" << true;
+    QTest::newRow("the disk refuses to sync a copied file") << "sync call" << false;
 }
 
 void TestFileJobs::badInput()
@@ -295,6 +334,13 @@ void TestFileJobs::badInput()
         const QString made = dir(m_target);
         QVERIFY(QDir(made).removeRecursively());
         JobDisk::setSyncFaultHook([made](const QString& path) { return path == made; });
+    } else if (fault == QLatin1String("sync call")) {
+        JobDisk::setSyncCallHook([](JobDisk::SyncCall call, int fd) {
+            if (call == JobDisk::SyncCall::File)
+                return JobDisk::systemSync(call, fd);
+            errno = EIO;
+            return -1;
+        });
     } else if (fault == QLatin1String("vanished")) {
         if (folder)
             QDir(dir(m_scans)).removeRecursively();
@@ -442,6 +488,247 @@ void TestFileJobs::progressOfAMove()
                                  QStringLiteral("current"), QStringLiteral("end")}));
 }
 
+void TestFileJobs::looseFilesStoredTogether_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::newRow("move") << true;
+    QTest::newRow("copy") << false;
+}
+
+// A batch of loose files goes into the library in one commit, which the
+// database writes to the disk once: the library shows none of the batch
+// until it shows all of it.
+void TestFileJobs::looseFilesStoredTogether()
+{
+    QFETCH(bool, move);
+    const TransferInput input = looseFilesTo(m_target, {QStringLiteral("b.pdf"), QStringLiteral("c.pdf")});
+    const Census before = census(m_lib);
+    QMutex mutex;
+    QStringList seen;
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (point != QLatin1String("copied") && point != QLatin1String("committed"))
+            return;
+        const int shown = m_lib.scalar(QStringLiteral("SELECT count(*) FROM folder_2_file WHERE folder_id = ? "
+                                                      "AND status = 0;"),
+                                       {m_target})
+                              .toInt();
+        QMutexLocker lock(&mutex);
+        seen << QStringLiteral("%1 %2").arg(point).arg(shown);
+    });
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    JobDisk::setCheckpointHook(nullptr);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(seen, QStringList({QStringLiteral("copied 0"), QStringLiteral("copied 0"), QStringLiteral("copied 0"),
+                                QStringLiteral("committed 3"), QStringLiteral("committed 3"),
+                                QStringLiteral("committed 3")}));
+    expectAgreement();
+    QCOMPARE(census(m_lib).known.size(), before.known.size() + (move ? 0 : 3));
+}
+
+void TestFileJobs::oneFileOfABatchRefused_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("fault");
+    for (const bool move : {true, false}) {
+        const char* op = move ? "move" : "copy";
+        QTest::addRow("%s, one file cannot be copied", op) << move << "copy";
+        // The database refuses its link once its file row is written: what
+        // it wrote of it goes, what the others wrote stays.
+        QTest::addRow("%s, one file cannot be stored", op) << move << "store";
+    }
+}
+
+// One file of a batch of loose files is refused: it is left as it was, and
+// the others of the batch are moved or copied all the same.
+void TestFileJobs::oneFileOfABatchRefused()
+{
+    QFETCH(bool, move);
+    QFETCH(QString, fault);
+    const TransferInput input = looseFilesTo(m_target, {QStringLiteral("b.pdf"), QStringLiteral("c.pdf")});
+    const QString refused = dir(m_target) + QStringLiteral("/b.pdf");
+    if (fault == QLatin1String("copy"))
+        JobDisk::setWriteFaultHook([refused](const QString& target) { return target == refused; });
+    else
+        QVERIFY(m_lib.exec(QStringLiteral("CREATE TRIGGER refuse_b BEFORE INSERT ON folder_2_file WHEN "
+                                          "(SELECT file_name FROM file_info WHERE id = NEW.file_id) = 'b.pdf' "
+                                          "AND NEW.folder_id = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                               .arg(m_target)));
+    const auto noTrigger = qScopeGuard([this] { m_lib.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_b;")); });
+    const Census before = census(m_lib);
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QStringLiteral("\"b.pdf\"")), qPrintable(messages.first()));
+    auto liveIn = [this](const QString& folderId) {
+        QStringList names;
+        for (const QVariantList& row : m_lib.rows(QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b "
+                                                                 "ON b.id = a.file_id WHERE a.folder_id = ? AND a.status = 0 "
+                                                                 "ORDER BY b.file_name;"),
+                                                  {folderId}))
+            names << row.at(0).toString();
+        return names;
+    };
+    QCOMPARE(liveIn(m_target), QStringList({QStringLiteral("a.pdf"), QStringLiteral("c.pdf")}));
+    QVERIFY(liveIn(myDocuments()).contains(QStringLiteral("b.pdf")));
+    QCOMPARE(QxTest::readFile(dir(myDocuments()) + QStringLiteral("/b.pdf")), bytesOf(QStringLiteral("b.pdf")));
+    QVERIFY(!QFileInfo::exists(refused));
+    // Nothing of the refused file's new records is left behind.
+    QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM file_info WHERE file_name = 'b.pdf';")).toInt(), 1);
+    expectAgreement();
+    QCOMPARE(census(m_lib).known.size(), before.known.size() + (move ? 0 : 2));
+}
+
+void TestFileJobs::freeNamesOfLooseFiles_data()
+{
+    QTest::addColumn<QString>("held");      // in the target before: "file <name>" (only in the cloud) or "folder <name>"
+    QTest::addColumn<QString>("meanwhile"); // stored there once the first file is copied (by a pull, say)
+    QTest::addColumn<QStringList>("moved"); // each from a folder of its own
+    QTest::addColumn<QStringList>("expected");
+    const QStringList a{QStringLiteral("a.pdf")};
+    const QStringList ab{QStringLiteral("a.pdf"), QStringLiteral("b.pdf")};
+    QTest::newRow("two of one name") << "" << "" << QStringList{"a.pdf", "a.pdf"} << QStringList{"a.pdf", "a-1.pdf"};
+    QTest::newRow("taken in another case") << "file A.PDF" << "" << a << QStringList{"a-1.pdf"};
+    QTest::newRow("taken in another case, beyond ASCII")
+        << QString::fromUtf8("file \xc3\x84.pdf") << "" << QStringList{QString::fromUtf8("\xc3\xa4.pdf")}
+        << QStringList{QString::fromUtf8("\xc3\xa4-1.pdf")};
+    // Made on another device: nothing of it is on this disk yet.
+    QTest::newRow("taken by a folder with no directory here") << "folder a.pdf" << "" << a << QStringList{"a-1.pdf"};
+    QTest::newRow("a file stored there meanwhile") << "" << "file b.pdf" << ab << QStringList{"a.pdf", "b-1.pdf"};
+    QTest::newRow("a folder stored there meanwhile") << "" << "folder b.pdf" << ab << QStringList{"a.pdf", "b-1.pdf"};
+}
+
+// The free names of a batch of loose files: chosen one by one against the
+// target's entries as they are when each is chosen.
+void TestFileJobs::freeNamesOfLooseFiles()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, moved);
+    QFETCH(QStringList, expected);
+    auto store = [this](const QString& what) {
+        const QString name = what.section(QLatin1Char(' '), 1);
+        if (what.startsWith(QLatin1String("file "))) {
+            m_lib.add(UserLibrary::file(name, m_target, QStringLiteral("https://cloud.example/") + name));
+            return;
+        }
+        FolderData folder;
+        folder.folderName = name;
+        folder.parentId = m_target;
+        folder.createDate = QStringLiteral("2024-03-01 10:00:00");
+        QString id;
+        Helper::Insert_Folder(folder, id);
+    };
+    if (!held.isEmpty())
+        store(held);
+    TransferInput input;
+    input.targetFolderId = m_target;
+    for (int i = 0; i < moved.size(); ++i) {
+        const QString from = addFolder(m_lib.userId(), QStringLiteral("Source %1").arg(i), myDocuments());
+        input.fileIds << addFile(m_lib, from, moved.at(i), bytesOf(moved.at(i) + QString::number(i)));
+        input.fileNames << moved.at(i);
+        input.fileFolderIds << from;
+    }
+    std::atomic_bool stored{meanwhile.isEmpty()};
+    JobDisk::setCheckpointHook([&](const QString& point) {
+        if (point == QLatin1String("copy") && !stored.exchange(true))
+            store(meanwhile);
+    });
+    const QStringList messages = runJob([&](FileJobs& jobs) { jobs.startMove(input); });
+    JobDisk::setCheckpointHook(nullptr);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    for (int i = 0; i < moved.size(); ++i) {
+        QCOMPARE(QxTest::readFile(dir(m_target) + QLatin1Char('/') + expected.at(i)),
+                 bytesOf(moved.at(i) + QString::number(i)));
+        QCOMPARE(m_lib.scalar(QStringLiteral("SELECT count(*) FROM folder_2_file a JOIN file_info b ON b.id = a.file_id "
+                                             "WHERE a.folder_id = ? AND b.file_name = ? AND a.status = 0;"),
+                              {m_target, expected.at(i)})
+                     .toInt(),
+                 1);
+    }
+    expectAgreement();
+}
+
+void TestFileJobs::syncedBeforeStored_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::newRow("move of a folder tree") << "move tree";
+    QTest::newRow("copy of a folder tree") << "copy tree";
+    QTest::newRow("move of loose files") << "move files";
+    QTest::newRow("copy of loose files") << "copy files";
+    QTest::newRow("a copy that is on the disk when it returns") << "file";
+    QTest::newRow("a copy out of the library") << "out";
+}
+
+// What the jobs promise: nothing is stored, and no source removed, before
+// the copies are on the disk. The syncs are seen where they are made, at the
+// system call, in their order among the jobs' points: "copy" after each file
+// copied, "committed" once the records are in.
+void TestFileJobs::syncedBeforeStored()
+{
+    QFETCH(QString, job);
+    QMutex mutex;
+    QStringList events;
+    auto note = [&](const QString& event) {
+        QMutexLocker lock(&mutex);
+        events << event;
+    };
+    JobDisk::setCheckpointHook([&](const QString& point) { note(point); });
+    JobDisk::setSyncCallHook([&](JobDisk::SyncCall call, int fd) {
+        struct stat info;
+        const bool known = ::fstat(fd, &info) == 0;
+        const int result = JobDisk::systemSync(call, fd);
+        if (known && result == 0) {
+            note(QStringLiteral("%1 %2 %3")
+                     .arg(QLatin1String(call == JobDisk::SyncCall::File ? "fsync" : "syncfs"))
+                     .arg(info.st_dev)
+                     .arg(info.st_ino));
+        }
+        return result;
+    });
+    auto stated = [](const QString& path, bool node) {
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return QStringLiteral("<missing>");
+        return node ? QStringLiteral("%1 %2").arg(info.st_dev).arg(info.st_ino) : QString::number(info.st_dev);
+    };
+    // The sync that came after every copy, or -1.
+    auto syncAfterCopies = [&](const QString& sync) {
+        const int lastCopy = events.lastIndexOf(QStringLiteral("copy"));
+        for (int i = lastCopy + 1; lastCopy >= 0 && i < events.size(); ++i) {
+            if (events.at(i).startsWith(sync))
+                return i;
+        }
+        return -1;
+    };
+    QTemporaryDir outside;
+    QString error;
+    if (job == QLatin1String("file")) {
+        // As the offline merge's copy beside its destination.
+        const QString to = outside.filePath(QStringLiteral("a.pdf"));
+        QVERIFY2(JobDisk::copyFile(dir(myDocuments()) + QStringLiteral("/a.pdf"), to, &error), qPrintable(error));
+        QVERIFY2(events.contains(QStringLiteral("fsync ") + stated(to, true)), qPrintable(events.join(QStringLiteral(", "))));
+        return;
+    }
+    if (job == QLatin1String("out")) {
+        // As Download does, to a folder outside the library.
+        QVERIFY2(JobDisk::copyTreeOut(dir(m_scans), outside.filePath(QStringLiteral("Scans")), &error),
+                 qPrintable(error));
+        QVERIFY2(syncAfterCopies(QStringLiteral("syncfs ") + stated(outside.path(), false) + QLatin1Char(' ')) >= 0,
+                 qPrintable(events.join(QStringLiteral(", "))));
+        return;
+    }
+    const bool move = job.startsWith(QLatin1String("move"));
+    const TransferInput input =
+        job.endsWith(QLatin1String("tree")) ? scansTo(m_target) : looseFilesTo(m_target, {QStringLiteral("b.pdf")});
+    const QStringList messages = runJob([&](FileJobs& jobs) { move ? jobs.startMove(input) : jobs.startCopy(input); });
+    JobDisk::setCheckpointHook(nullptr);
+    JobDisk::setSyncCallHook(nullptr);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    const int synced = syncAfterCopies(QStringLiteral("syncfs ") + stated(dir(m_target), false) + QLatin1Char(' '));
+    const int stored = events.indexOf(QStringLiteral("committed"));
+    QVERIFY2(synced >= 0 && stored > synced, qPrintable(events.join(QStringLiteral(", "))));
+    expectAgreement();
+}
+
 void TestFileJobs::killedJob_data()
 {
     QTest::addColumn<QString>("op");
@@ -449,9 +736,18 @@ void TestFileJobs::killedJob_data()
     QTest::newRow("move killed during the copy") << "move" << "copy";
     QTest::newRow("move killed after the copy, before the source is retired") << "move" << "copied";
     QTest::newRow("move killed after the library commit, before the source is removed") << "move" << "committed";
+    // Loose files: a batch of them shares one step.
+    QTest::newRow("move of loose files killed during the batch's copies") << "move files" << "copy#2";
+    QTest::newRow("move of loose files killed after the copies, before the commit") << "move files" << "copied";
+    QTest::newRow("move of loose files killed after the commit, before the sources go") << "move files" << "committed";
     QTest::newRow("copy killed during the copy") << "copy" << "copy";
+    QTest::newRow("copy of loose files killed during the batch's copies") << "copy files" << "copy#2";
     QTest::newRow("delete completely killed midway") << "delete" << "delete";
     QTest::newRow("import killed after a copy, before its record") << "import" << "copy";
+    // Within the copy of a large file: nothing cut off has a name.
+    QTest::newRow("move killed within a large file's copy") << "move" << "copying";
+    QTest::newRow("copy killed within a large file's copy") << "copy" << "copying";
+    QTest::newRow("import killed within a large file's copy") << "import" << "copying";
 }
 
 void TestFileJobs::killedJob()
@@ -459,8 +755,16 @@ void TestFileJobs::killedJob()
     QFETCH(QString, op);
     QFETCH(QString, point);
     // More entries than the kill point needs, so that it falls midway.
+    const bool large = point == QLatin1String("copying");
     const QString more = addFolder(m_lib.userId(), QStringLiteral("More"), myDocuments());
-    addFile(m_lib, more, QStringLiteral("m.pdf"), "m");
+    addFile(m_lib, more, QStringLiteral("m.pdf"), large ? largeBytesOf(QStringLiteral("m")) : QByteArray("m"));
+    const bool loose = op.endsWith(QLatin1String(" files"));
+    QStringList files{m_looseFile};
+    if (loose) {
+        op = op.section(QLatin1Char(' '), 0, 0);
+        for (const QString& name : {QStringLiteral("b.pdf"), QStringLiteral("c.pdf")})
+            files << addFile(m_lib, myDocuments(), name, bytesOf(name));
+    }
     if (op == QLatin1String("delete")) {
         QVERIFY(Helper::Delete_FolderInfo(m_scans, RecordStatus::InBin));
         QVERIFY(Helper::Delete_FolderInfo(more, RecordStatus::InBin));
@@ -473,17 +777,19 @@ void TestFileJobs::killedJob()
     QStringList chosen;
     for (const char* name : {"x.pdf", "y.pdf"}) {
         chosen << outside.filePath(QLatin1String(name));
-        QVERIFY(QxTest::writeFile(chosen.last(), bytesOf(QLatin1String(name))));
+        const QString n = QLatin1String(name);
+        QVERIFY(QxTest::writeFile(chosen.last(), large && n == QLatin1String("y.pdf") ? largeBytesOf(n) : bytesOf(n)));
     }
     const bool import = op == QLatin1String("import");
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral(FILEJOB_CHILD),
                 {m_lib.installFolder(), m_lib.dataRoot(), m_lib.userId(), op, point, import ? myDocuments() : m_nested,
-                 (import ? chosen : QStringList({m_scans, more})).join(QLatin1Char(',')), m_looseFile, myDocuments()});
+                 (import ? chosen : loose ? QStringList() : QStringList({m_scans, more})).join(QLatin1Char(',')),
+                 files.join(QLatin1Char(',')), myDocuments()});
     QVERIFY(child.waitForStarted(30000));
     QByteArray said;
-    const QByteArray expected = "at " + point.toLatin1();
+    const QByteArray expected = "at " + point.section(QLatin1Char('#'), 0, 0).toLatin1();
     QDeadlineTimer deadline(kJobTimeoutMs);
     while (!said.contains(expected) && !deadline.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(1000);
@@ -492,6 +798,17 @@ void TestFileJobs::killedJob()
     QVERIFY2(said.contains(expected), said.constData());
     child.kill();
     QVERIFY(child.waitForFinished(30000));
+    // Before anything is settled: every file under a name in the library is
+    // a whole one, of the library or of those chosen for the import.
+    QStringList whole = contents(before);
+    for (const QString& file : chosen)
+        whole << digestOf(file);
+    QDirIterator disk(userFolder(m_lib.userId()) + QStringLiteral("/My Folder"), QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (disk.hasNext()) {
+        const QString file = disk.next();
+        QVERIFY2(whole.contains(digestOf(file)), qPrintable(file + QStringLiteral(" is cut off")));
+    }
 
     QVERIFY(!JobJournal::pending(userFolder(m_lib.userId())).isEmpty());
     QVERIFY(FileJobs::recoverInterruptedJobs(m_lib.userId()));
@@ -542,13 +859,22 @@ void TestFileJobs::stopEndsAfterTheEntry_data()
     QTest::addColumn<bool>("move");
     QTest::addColumn<bool>("folder");
     QTest::addColumn<int>("entriesDone");
-    // Each file is an entry: the one being copied is finished.
-    QTest::newRow("move of two files") << true << false << 1;
-    QTest::newRow("copy of two files") << false << false << 1;
+    // Where the stop comes: after a file's copy is whole ("copy"), or
+    // within the copy of a large file ("copying").
+    QTest::addColumn<QString>("point");
+    // Each file is an entry: the one whose copy is whole is finished.
+    QTest::newRow("move of two files") << true << false << 1 << "copy";
+    QTest::newRow("copy of two files") << false << false << 1 << "copy";
     // A folder tree is one entry: the files of it still to copy are not
     // started, and the tree is left as it was.
-    QTest::newRow("move of a folder tree") << true << true << 0;
-    QTest::newRow("copy of a folder tree") << false << true << 0;
+    QTest::newRow("move of a folder tree") << true << true << 0 << "copy";
+    QTest::newRow("copy of a folder tree") << false << true << 0 << "copy";
+    // A large file gives way within its copy: nothing of it is left, and
+    // the entry is as it was.
+    QTest::newRow("move of two large files, stopped within the first") << true << false << 0 << "copying";
+    QTest::newRow("copy of two large files, stopped within the first") << false << false << 0 << "copying";
+    QTest::newRow("move of a folder tree, stopped within a large file") << true << true << 0 << "copying";
+    QTest::newRow("copy of a folder tree, stopped within a large file") << false << true << 0 << "copying";
 }
 
 // The window closes or the user signs out while a job is on its first copy:
@@ -558,17 +884,27 @@ void TestFileJobs::stopEndsAfterTheEntry()
     QFETCH(bool, move);
     QFETCH(bool, folder);
     QFETCH(int, entriesDone);
+    QFETCH(QString, point);
+    const bool large = point == QLatin1String("copying");
     TransferInput input = folder ? scansTo(m_target) : looseFileTo(m_target);
     if (!folder) {
         input.fileIds << addFile(m_lib, myDocuments(), QStringLiteral("b.pdf"), bytesOf(QStringLiteral("b")));
         input.fileNames << QStringLiteral("b.pdf");
         input.fileFolderIds << myDocuments();
     }
+    if (large) {
+        const QStringList files = folder
+            ? QStringList{dir(m_scans) + QStringLiteral("/s.pdf"), dir(m_inner) + QStringLiteral("/i.pdf"),
+                          dir(m_deep) + QStringLiteral("/d.pdf")}
+            : QStringList{dir(myDocuments()) + QStringLiteral("/a.pdf"), dir(myDocuments()) + QStringLiteral("/b.pdf")};
+        for (const QString& file : files)
+            QVERIFY(QxTest::writeFile(file, largeBytesOf(file)));
+    }
     const Census before = census(m_lib);
     FileJobs jobs(m_lib.userId());
     std::atomic_int copies{0};
-    JobDisk::setCheckpointHook([&](const QString& point) {
-        if (point != QLatin1String("copy") || ++copies != 1)
+    JobDisk::setCheckpointHook([&](const QString& reached) {
+        if (reached != point || ++copies != 1)
             return;
         const QDeadlineTimer bound(kJobTimeoutMs);
         while (!jobs.isStopping() && !bound.hasExpired())
@@ -781,8 +1117,11 @@ void TestFileJobs::keptMoveAfterTheUserWentOn()
         added << digestOf(dir(reused) + QStringLiteral("/n.pdf"));
     }
     if (then == QLatin1String("earlier build")) {
-        // Steps written before the outcome was: the same step without it.
-        QJsonObject step = kept.first().content;
+        // Steps written before the outcome was: a step of its own for the
+        // entry, without it.
+        const QJsonArray entries = kept.first().content.value(QStringLiteral("entries")).toArray();
+        QCOMPARE(entries.size(), 1);
+        QJsonObject step = entries.first().toObject();
         QVERIFY(step.contains(QStringLiteral("outcome")));
         step.remove(QStringLiteral("outcome"));
         QVERIFY(QxTest::writeFile(kept.first().path, QJsonDocument(step).toJson()));

@@ -227,7 +227,8 @@ void TestItExport::texts()
         QVERIFY2(!en.isEmpty() && !zh.isEmpty(), qPrintable(key));
         QVERIFY2((en == zh) == same.contains(key), qPrintable(key));
     }
-    QCOMPARE(AppLocalizations::keys().size(), 38 + 1 + same.size()); // the table, the time-out, the fixed ones
+    // The table, the time-out, the dialogs' two file types, the fixed ones.
+    QCOMPARE(AppLocalizations::keys().size(), 38 + 1 + 2 + same.size());
 }
 
 QTEST_GUILESS_MAIN(TestItExport)

@@ -126,15 +126,26 @@ void TestItHost::dialogsInAppLanguage_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("saved"); // the preference "language" before the start
-    QTest::addColumn<bool>("save");     // the save dialog, else the open one
+    QTest::addColumn<QString>("save");  // the save dialog for this extension, else (empty) the open one
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("lookIn");
+    QTest::addColumn<QString>("fileType");
     const QString cancel = QStringLiteral("取消");
     const QString lookIn = QStringLiteral("查找范围：");
-    QTest::newRow("Chinese, open") << QStringList{"language=CN"} << "" << false << cancel << lookIn;
-    QTest::newRow("Chinese, save") << QStringList{"language=CN"} << "" << true << cancel << lookIn;
-    QTest::newRow("English, open") << QStringList{"language=EN"} << "" << false << "Cancel" << "Look in:";
-    QTest::newRow("saved Chinese, no launch language") << QStringList() << "zh" << true << cancel << lookIn;
+    const QString pictures = QStringLiteral("图片 (*.jpg *.JPG)");
+    QTest::newRow("Chinese, open") << QStringList{"language=CN"} << "" << "" << cancel << lookIn
+                                   << QStringLiteral("图片 (*.png *.PNG *.jpg *.JPG)");
+    QTest::newRow("Chinese, save") << QStringList{"language=CN"} << "" << "jpg" << cancel << lookIn << pictures;
+    QTest::newRow("Chinese, save text") << QStringList{"language=CN"} << "" << "txt" << cancel << lookIn
+                                        << QStringLiteral("文本文件 (*.txt *.TXT)");
+    QTest::newRow("English, open") << QStringList{"language=EN"} << "" << "" << "Cancel" << "Look in:"
+                                   << "Images (*.png *.PNG *.jpg *.JPG)";
+    QTest::newRow("English, save") << QStringList{"language=EN"} << "" << "jpg" << "Cancel" << "Look in:"
+                                   << "Images (*.jpg *.JPG)";
+    QTest::newRow("English, save text") << QStringList{"language=EN"} << "" << "txt" << "Cancel" << "Look in:"
+                                        << "Text Files (*.txt *.TXT)";
+    QTest::newRow("saved Chinese, no launch language") << QStringList() << "zh" << "jpg" << cancel << lookIn
+                                                       << pictures;
 }
 
 // The dialogs the host opens for App, after the host has started App the way
@@ -143,15 +154,16 @@ void TestItHost::dialogsInAppLanguage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, saved);
-    QFETCH(bool, save);
+    QFETCH(QString, save);
     if (!saved.isEmpty())
         SettingsPreferences().setValue(QStringLiteral("language"), saved);
     QQmlApplicationEngine engine;
     DesktopServices services;
-    QCOMPARE(startImageTranslation(&engine, &services.registry, arguments), 0);
+    QCOMPARE(startImageTranslation(&engine, &services, arguments), 0);
 
     QString cancel;
     QString lookIn;
+    QString fileType;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -161,6 +173,7 @@ void TestItHost::dialogsInAppLanguage()
             cancel = buttons->button(QDialogButtonBox::Cancel)->text();
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("lookInLabel")))
             lookIn = label->text();
+        fileType = dialog->selectedNameFilter();
         dialog->reject();
     });
     poll.start(50);
@@ -174,10 +187,10 @@ void TestItHost::dialogsInAppLanguage()
     });
     bound.start(kWait);
     QString error;
-    if (save) {
+    if (!save.isEmpty()) {
         QString path;
-        QCOMPARE(services.picker.saveFile(QStringLiteral("Save Translated Image"), QStringLiteral("IMG_01.jpg"),
-                                 QStringLiteral("jpg"), &path, &error),
+        QCOMPARE(services.picker.saveFile(QStringLiteral("Save"), QStringLiteral("IMG_01.") + save, save, &path,
+                                          &error),
                  FilePickerService::Cancelled);
     } else {
         FilePickerService::Picked picked;
@@ -186,6 +199,7 @@ void TestItHost::dialogsInAppLanguage()
     }
     QTEST(cancel, "cancel");
     QTEST(lookIn, "lookIn");
+    QTEST(fileType, "fileType");
 }
 
 void TestItHost::closedAsAUserClosesIt_data()

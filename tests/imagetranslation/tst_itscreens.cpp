@@ -422,17 +422,21 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument_data()
 {
     // Steps: "N" selects thumbnail N (its translation answered at once, when
     // one is asked for), "again" translates the shown one again, "back"
-    // leaves the workspace. No decode finishes before the last step.
+    // leaves the workspace, "decoded" lets the decodes started so far run to
+    // their end, while what they made still waits to be taken in. No other
+    // decode finishes before the last step.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<int>("shown"); // -1: the workspace is gone
     QTest::addColumn<bool>("translatedAgain");
-    QTest::addColumn<int>("decodes"); // only what shows at the end is decoded
+    QTest::addColumn<int>("decodes"); // only what shows at the end, or ran before a "decoded", is decoded
     QTest::newRow("one shown") << QStringList{"0"} << 0 << false << 2;
     QTest::newRow("another chosen before the first decodes") << QStringList{"0", "1"} << 1 << false << 2;
     QTest::newRow("back to the first before either decodes") << QStringList{"0", "1", "0"} << 0 << false << 2;
     QTest::newRow("translated again before the first translation decodes") << QStringList{"0", "again"} << 0
                                                                             << true << 2;
     QTest::newRow("workspace left while decoding") << QStringList{"0", "back"} << -1 << false << 0;
+    QTest::newRow("another chosen once the first's pictures are decoded") << QStringList{"0", "decoded", "1"} << 1
+                                                                          << false << 4;
 }
 
 void TestItScreens::fullPicturesOnlyOfTheShownDocument()
@@ -492,17 +496,28 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument()
         gate.release();
         pool->setMaxThreadCount(threads);
     });
-    QtConcurrent::run(pool, [&running, &gate] {
-        running.release();
-        gate.acquire();
-    });
-    QVERIFY(running.tryAcquire(1, 30000));
+    const auto hold = [&] {
+        QtConcurrent::run(pool, [&running, &gate] {
+            running.release();
+            gate.acquire();
+        });
+        return running.tryAcquire(1, 30000);
+    };
+    QVERIFY(hold());
     const int before = ImageStore::decodeCount();
 
     for (const QString& step : steps) {
         const int sent = translator.requests.size();
         if (step == QLatin1String("back")) {
             ws.reset();
+            continue;
+        }
+        if (step == QLatin1String("decoded")) {
+            // Run on the pool; their results are handed over by events,
+            // which wait for the steps after this one.
+            gate.release();
+            QVERIFY(pool->waitForDone(30000));
+            QVERIFY(hold());
             continue;
         }
         if (step == QLatin1String("again"))
@@ -514,6 +529,13 @@ void TestItScreens::fullPicturesOnlyOfTheShownDocument()
             translator.requests.last().call->succeed(
                 translation(step == QLatin1String("again") ? againTint : translatedTints.at(step.toInt())));
         }
+        // Whatever came in meanwhile: until its own pictures are decoded,
+        // the document shows none, least of all another one's.
+        QxTest::processPostedEvents();
+        QCOMPARE(ws->originalState(), int(TranslationWorkspace::Decoding));
+        QCOMPARE(ws->translatedState(), int(TranslationWorkspace::Decoding));
+        QCOMPARE(ws->originalUrl(), QString());
+        QCOMPARE(ws->translatedUrl(), QString());
     }
     gate.release();
     QVERIFY(pool->waitForDone(30000));

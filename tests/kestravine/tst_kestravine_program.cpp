@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <signal.h>
 
 // The installed program started the way the main program starts it: one
 // argument with the target folder and the language. Unattended, it scans
@@ -34,6 +35,8 @@ private slots:
     void secondCopyIsRefused();
     void endedFromOutside_data();
     void endedFromOutside();
+    void nextCopyRunsRightAfterOneEnded_data();
+    void nextCopyRunsRightAfterOneEnded();
     void runConfigurationOffersTheTestDevice_data();
     void runConfigurationOffersTheTestDevice();
     void grabberBridge();
@@ -315,6 +318,43 @@ void TestKestravineProgram::endedFromOutside()
     QCOMPARE(partialFiles(folder), QStringList());
 }
 
+void TestKestravineProgram::nextCopyRunsRightAfterOneEnded_data()
+{
+    QTest::addColumn<int>("signal"); // that ends the first copy
+    QTest::newRow("killed") << int(SIGKILL);
+    QTest::newRow("asked to end") << int(SIGTERM);
+}
+
+// A copy ended from outside right after a page, as the main program ends it
+// for the next "Create from scanner", and the next one started as soon as
+// the first has been collected: the next one runs its scan, every time.
+void TestKestravineProgram::nextCopyRunsRightAfterOneEnded()
+{
+    QFETCH(int, signal);
+    for (int round = 0; round < 8; ++round) {
+        const int before = pageFiles(m_folder->path()).size() + partialFiles(m_folder->path()).size();
+        QProcess* first = start(m_folder->path(), QByteArray("Automatic Document Feeder"));
+        QVERIFY(QTest::qWaitFor([&] {
+            return pageFiles(m_folder->path()).size() + partialFiles(m_folder->path()).size() > before
+                || first->state() == QProcess::NotRunning;
+        }, 120000));
+        QCOMPARE(first->state(), QProcess::Running);
+        ::kill(pid_t(first->processId()), signal);
+        if (!first->waitForFinished(5000)) {
+            first->kill();
+            QVERIFY(first->waitForFinished(30000));
+        }
+        const int pages = pageFiles(m_folder->path()).size();
+        QProcess* next = start(m_folder->path(), QByteArray("1"));
+        QVERIFY(next->waitForFinished(120000));
+        QVERIFY2(next->exitStatus() == QProcess::NormalExit && next->exitCode() == 0,
+                 qPrintable(QStringLiteral("round %1: the next copy ended with %2")
+                                .arg(round)
+                                .arg(next->exitCode())));
+        QCOMPARE(pageFiles(m_folder->path()).size(), pages + 1);
+    }
+}
+
 void TestKestravineProgram::runConfigurationOffersTheTestDevice_data()
 {
     QTest::addColumn<QByteArray>("machineBackends"); // the machine's dll.conf
@@ -434,3 +474,4 @@ void TestKestravineProgram::grabberBridgeWithoutLibrary()
 
 QTEST_MAIN(TestKestravineProgram)
 #include "tst_kestravine_program.moc"
+

@@ -371,7 +371,9 @@ private slots:
         QTest::newRow("4 left bin stays") << 4 << true << -1;
         QTest::newRow("5 content pending becomes new") << 5 << true << 1;
         QTest::newRow("6 data changed becomes new") << 6 << true << 1;
-        QTest::newRow("7 unknown: untouched") << 7 << false << -1;
+        QTest::newRow("7 thumbnail made here becomes changed") << 7 << true << 2;
+        QTest::newRow("8 thumbnail checked becomes changed") << 8 << true << 2;
+        QTest::newRow("9 unknown: untouched") << 9 << false << -1;
         QTest::newRow("-1 unknown: untouched") << -1 << false << -1;
     }
     void renameUpdateStatus()

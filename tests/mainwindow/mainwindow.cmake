@@ -37,6 +37,13 @@ set_target_properties(tst_stageddrive PROPERTIES
 target_compile_definitions(tst_stageddrive PRIVATE
   QX_SHOT_DIR="${CMAKE_BINARY_DIR}/test-artifacts/mainwindow" QX_TOOL_STANDIN="$<TARGET_FILE:qx_tool_standin>")
 
+# The main window closed through the X server while a Download out of the
+# library, a move, a copy or an import runs.
+qx_test(tst_closingwork SOURCES mainwindow/tst_closingwork.cpp filejobs/jobfixture.h
+  LIBS ${mainwindow_test_libs} LABELS xvfb TIMEOUT 400)
+set_target_properties(tst_closingwork PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+
 # "Create from scanner" on the staged programs under openbox with xdotool:
 # SANE's test device, the page in "My Scans", sent, and listed by a second
 # client; screenshots go to test-artifacts/road.

@@ -20,6 +20,7 @@
 #include "tests/localcloud/cloudcalls.h"
 #include "tests/mainwindow/mainwindowtest.h"
 #include "tests/mainwindow/upgradetest.h"
+#include "tests/support/heldelsewhere.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
@@ -32,6 +33,7 @@
 #include <QTextEdit>
 #include <QStackedWidget>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtTest>
 
@@ -101,6 +103,7 @@ private slots:
     void signInAgainAfterRefusal();
     void whileLibraryChecked_data();
     void whileLibraryChecked();
+    void leftoversGoneAtSignIn();
     void checkResult();
     void updateCheckOnceDrawn();
     void packageHandOff_data();
@@ -663,6 +666,34 @@ void TestInitWidget::whileLibraryChecked()
     for (const QJsonValue& request : m_cloud.requests(seq))
         QVERIFY2(!request.toObject().value(QStringLiteral("path")).toString().endsWith(QLatin1String("user/login")),
                  qPrintable(QJsonDocument(request.toObject()).toJson()));
+}
+
+// What a crash left in the user's folder, downloads and answers kept in
+// files, goes when the user signs in again; what another running copy still
+// writes stays, and so does the user's own file of a like name.
+void TestInitWidget::leftoversGoneAtSignIn()
+{
+    InitWidget* w = m_window.get();
+    static int users = 0;
+    const QString id = QStringLiteral("qxleftovers%1").arg(++users);
+    const QString folder = MainWindowTest::userFolder(id);
+    const QString download = folder + QStringLiteral("/My Folder/My Documents/.download-0123456789abcdef0123456789abcdef.part");
+    const QString answer = folder + QStringLiteral("/.replies/quorlix-reply-Ab12Cd");
+    const QString written = folder + QStringLiteral("/My Folder/My Books/.download-fedcba9876543210fedcba9876543210.part");
+    const QString mine = folder + QStringLiteral("/My Folder/My Documents/.download-notes.part");
+    for (const QString& path : {download, answer, written, mine})
+        QVERIFY(QxTest::writeFile(path, "left"));
+    QxTest::HeldElsewhere otherCopy;
+    QVERIFY(otherCopy.hold(written));
+
+    w->slotLoginMainWindow(id, LOGIN_OFFLINE, QJsonObject());
+    QTRY_VERIFY_WITH_TIMEOUT(w->mainWindow(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(download) && !QFileInfo::exists(answer), kWait);
+    // The walk is done once the pool is idle.
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(kWait));
+    QCOMPARE(QxTest::readFile(written), QByteArray("left"));
+    QCOMPARE(QxTest::readFile(mine), QByteArray("left"));
+    QCOMPARE(otherCopy.release(), QString());
 }
 
 // What the update check reports: a newer version shows the update window

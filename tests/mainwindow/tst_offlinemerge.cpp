@@ -193,6 +193,8 @@ private slots:
     void windowMergeCutShort_data();
     void windowMergeCutShort();
     void windowMergeWaitsForSignatureUpload();
+    void copiedFileCountedAsUploaded_data();
+    void copiedFileCountedAsUploaded();
 
 private:
     bool makeScenario(const QString& tag, Scenario& s);
@@ -888,6 +890,48 @@ void TestOfflineMerge::windowMergeCutShort()
     MainWindow::setProcessExit({});
     machine->deactivate();
     Helper::WriteUserSettingConfIni(QStringLiteral("Base"), QStringLiteral("OfflineUserId"), QString());
+}
+
+void TestOfflineMerge::copiedFileCountedAsUploaded_data()
+{
+    QTest::addColumn<QString>("since"); // what happened to the copied file after its push
+    QTest::addColumn<int>("notUploaded");
+
+    QTest::newRow("nothing") << "" << 0;
+    // Only a later pull-first round sends the thumbnail: the merge does not
+    // wait for it.
+    QTest::newRow("its thumbnail made") << "thumbnail" << 0;
+    QTest::newRow("renamed") << "rename" << 1;
+}
+
+// What the merge counts as not uploaded when it judges the copy's round.
+void TestOfflineMerge::copiedFileCountedAsUploaded()
+{
+    QFETCH(QString, since);
+    QFETCH(int, notUploaded);
+
+    const int n = ++m_count;
+    const QString user = m_env.signUp(QStringLiteral("counted%1@mail.test").arg(n));
+    QVERIFY(!user.isEmpty());
+    auto machine = m_env.newClient(QStringLiteral("counted %1").arg(n));
+    QVERIFY(machine->activate(user));
+    const QString file = SyncTest::importFile(*machine, kDocs, QStringLiteral("/My Folder/My Documents"),
+                                              QStringLiteral("copied.png"), n);
+    QVERIFY(!file.isEmpty());
+    // Copied from an offline import that could not make its thumbnail.
+    SyncTest::rows(machine->databasePath(), QStringLiteral("UPDATE file_info SET file_thumb_base = '' WHERE id = ?;"),
+                   {file});
+    QVERIFY(machine->driver()->runRound(true));
+    OfflineMergeJob::Outcome outcome;
+    outcome.placedFiles = QStringList{file};
+    QCOMPARE(OfflineMergeJob::notUploaded(outcome), 0);
+
+    if (since == QLatin1String("thumbnail"))
+        QVERIFY(!SyncTest::showThumbnail(*machine, file).isEmpty());
+    else if (since == QLatin1String("rename"))
+        QVERIFY(SyncTest::renameFile(*machine, file, QStringLiteral("copied renamed.png")));
+    QCOMPARE(OfflineMergeJob::notUploaded(outcome), notUploaded);
+    machine->deactivate();
 }
 
 // The round that uploads the copy ends without waiting for a signature's

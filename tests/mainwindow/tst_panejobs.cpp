@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStandardItemModel>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -81,6 +82,7 @@ private slots:
     void mixedTree();
     void cloudDownload_data();
     void cloudDownload();
+    void closingDuringACloudDownload();
     void renameRunsARound();
     void screens();
 
@@ -635,6 +637,49 @@ void TestPaneJobs::cloudDownload()
         QVERIFY(!busyShown());
         QVERIFY(toasts().isEmpty());
     }
+    m_w.agreeAndSync();
+}
+
+// The window asked to close through the X server while a cloud-only picture
+// downloads (the stand-in holds its bytes, the pane says "Downloading..."):
+// the window is off the screen by the time the program is told to end, with
+// status 0, and nothing of the download has a name in the library.
+void TestPaneJobs::closingDuringACloudDownload()
+{
+    m_w.prepare(QStringLiteral("closing download"), true);
+    m_w.openWindow();
+    m_w.openView(TOOLBAR_MYFOLDER, kDocs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_w.row("remote.png"), kWait);
+    const QString content = QUrl(m_w.row("remote.png")->data(ROLE_PATH).toString()).path().mid(1);
+    QVERIFY(m_w.cloud().fail(QJsonObject{{"mode", "hold"}, {"path", content}}));
+    const auto released = qScopeGuard([this] { m_w.cloud().clearFailures(); });
+    const int since = m_w.cloud().lastRequestSeq();
+    doubleClick(m_w.table()->viewport(), m_w.rectOf("remote.png").center());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue& request : m_w.cloud().requests(since)) {
+                if (request.toObject().value("path").toString() == content)
+                    return true;
+            }
+            return false;
+        }(),
+        kWait);
+    const auto shown = m_w.pane()->findChildren<LoadingWidget*>();
+    QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const LoadingWidget* busy) { return busy->isVisible(); }));
+
+    const quint32 windowId = quint32(m_w.window()->winId());
+    QList<int> exits;
+    bool unmappedAtExit = false;
+    MainWindow::setProcessExit([&exits, &unmappedAtExit, windowId](int code) {
+        exits << code;
+        unmappedAtExit = QxTest::isUnmapped(windowId);
+    });
+    const auto noExit = qScopeGuard([] { MainWindow::setProcessExit([](int) {}); });
+    QVERIFY(QxTest::askToClose(windowId));
+    QTRY_COMPARE_WITH_TIMEOUT(exits, QList<int>{0}, kWait);
+    QVERIFY2(unmappedAtExit, "the window was still on the screen when the program was told to end");
+    const QStringList docs = QDir(m_w.path(kDocsPath)).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(docs, QStringList{"a.png"});
     m_w.agreeAndSync();
 }
 

@@ -424,10 +424,17 @@ void TestStagedDrive::closingAfterSignOutOrTool()
     QVERIFY(offlineLabel);
     const QPoint offlineLink = offlineLabel->mapTo(&first, offlineLabel->rect().center());
     QVERIFY(QxTest::clickAt(loginRect.topLeft() + offlineLink));
-    const QString mainId =
-        waitForOnlyWindow(program, [&](const QRect& rect) { return rect.isValid() && rect.size() != loginRect.size(); });
-    QVERIFY(!mainId.isEmpty());
-    const QRect mainRect = QxTest::windowGeometry(mainId);
+    // The window found may still go (the X window of a window being set
+    // up can be made again): its place is read until it holds.
+    QRect mainRect;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString mainId = waitForOnlyWindow(
+                program, [&](const QRect& rect) { return rect.isValid() && rect.size() != loginRect.size(); });
+            mainRect = mainId.isEmpty() ? QRect() : QxTest::windowGeometry(mainId);
+            return mainRect.isValid() && mainRect.size() != loginRect.size();
+        },
+        kWait));
 
     QPoint account;
     QPoint firstTile;

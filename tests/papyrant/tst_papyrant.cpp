@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace PapyrantFixture;
 
 namespace {
@@ -590,7 +592,20 @@ void TestPapyrant::waitsWithoutArguments()
     QProcess proc;
     proc.start(m_program, QStringList());
     QVERIFY(proc.waitForStarted(10000));
-    QVERIFY(!proc.waitForFinished(1500));
+    // Asked to end only once it listens for the request: before that, the
+    // system ends it by the signal, however long its start takes.
+    const auto catchesTerm = [&proc] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(proc.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        }
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return catchesTerm() || proc.state() == QProcess::NotRunning; }, 120000));
+    QVERIFY(!proc.waitForFinished(1000));
     proc.terminate();
     QVERIFY(proc.waitForFinished(10000));
     QCOMPARE(proc.exitStatus(), QProcess::NormalExit);

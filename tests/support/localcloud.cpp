@@ -20,7 +20,7 @@ namespace {
 // Generous bounds: the first start makes keys and certificates, and CI
 // machines can be slow. They only keep a broken run from hanging.
 constexpr int kStartTimeoutMs = 30000;
-constexpr int kCallTimeoutMs = 20000;
+constexpr int kCallTimeoutMs = 120000;
 constexpr int kStopTimeoutMs = 15000;
 
 QByteArray compactJson(const QJsonValue& value)

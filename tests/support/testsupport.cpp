@@ -207,6 +207,21 @@ bool askToClose(quint32 window)
     return sent;
 }
 
+bool isUnmapped(quint32 window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, xcb_window_t(window)), nullptr);
+    const bool unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+    std::free(attributes);
+    xcb_disconnect(connection);
+    return unmapped;
+}
+
 bool askToClose(const QString& window)
 {
     bool ok = false;

@@ -57,6 +57,9 @@ QString waitForWindowOf(qint64 pid, const std::function<bool(const QRect&)>& fit
 bool askToClose(quint32 window);
 // The same for a window id as xdotool prints it.
 bool askToClose(const QString& window);
+// Whether the X server has an X window (of any client) unmapped, asked over
+// a connection of its own (any thread may ask); false when it cannot say.
+bool isUnmapped(quint32 window);
 
 // Waits (bounded) for a program the test started to end, and says what was
 // wrong with its ending: empty when it ended with status 0 and no signal.

@@ -5,6 +5,7 @@
 #include "core/sqlhelper.h"
 #include "core/syshelper.h"
 #include "mainwindow/cloudreplies.h"
+#include "sync/picdatebasethread.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "tests/support/localcloud.h"
@@ -31,12 +32,16 @@
 #include <atomic>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 RoundDriver::RoundDriver(QObject* parent)
     : SyncRounds(parent)
 {
     connect(this, &SyncRounds::storageWarning, this, &RoundDriver::notice);
+    connect(this, &SyncRounds::uploadsRefused, this, &RoundDriver::notice);
     connect(this, &SyncRounds::connectionLost, this, [this] { emit notice(QStringLiteral("No Internet ...")); });
     // The storage amounts come with the user info, which the main window
     // reads; here the driver does, the same way.
@@ -253,6 +258,32 @@ QString importFile(const SyncClient& client, const QString& folderId, const QStr
         .toString();
 }
 
+QString addLargeFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
+                     const QString& name, qint64 size)
+{
+    const QString relative = folderPath + QLatin1Char('/') + name;
+    QDir().mkpath(client.userFolder() + folderPath);
+    QFile file(client.userFolder() + relative);
+    if (!file.open(QIODevice::WriteOnly) || file.write("large content") < 0 || !file.resize(size))
+        return QString();
+    file.close();
+    FileData record;
+    record.fileName = name;
+    record.folderId = folderId;
+    record.fileSuffix = QFileInfo(name).suffix();
+    record.fileSize = QString::number(size / 1024);
+    record.createDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.filePath = relative;
+    record.status = 0;
+    record.syncFlag = 1;
+    record.updateStatus = 1;
+    if (!Helper::Insert_Files({record}, {QByteArray()}))
+        return QString();
+    return scalar(client.databasePath(), QStringLiteral("SELECT max(id) FROM file_info WHERE file_path = ?;"),
+                  {relative})
+        .toString();
+}
+
 bool renameFile(const SyncClient& client, const QString& fileId, const QString& newName)
 {
     const QString oldPath =
@@ -295,6 +326,23 @@ int addSignature(const SyncClient& client, const QString& name, int seed)
 bool deleteSignature(int signId)
 {
     return Helper::Delete_SignInfo(signId);
+}
+
+QString showThumbnail(const SyncClient& client, const QString& fileId, int timeoutMs)
+{
+    // Started and stopped as the pane does it: the loader deletes itself.
+    QPointer<PicDateBaseThread> loader(new PicDateBaseThread());
+    QSignalSpy shown(loader.data(), &PicDateBaseThread::SignalSetPic);
+    loader->start();
+    loader->SlotAddPic({fileId}, 0, 1, 1, {0});
+    const bool made = QTest::qWaitFor([&] { return !shown.isEmpty(); }, timeoutMs);
+    loader->stop();
+    const bool ended = QTest::qWaitFor([&] { return loader.isNull(); }, timeoutMs);
+    if (!made || !ended)
+        return QString();
+    return scalar(client.databasePath(), QStringLiteral("SELECT file_thumb_base FROM file_info WHERE id = ?;"),
+                  {fileId})
+        .toString();
 }
 
 QList<QVariantList> rows(const QString& databasePath, const QString& sql, const QVariantList& values)
@@ -434,6 +482,19 @@ QStringList pushPaths()
 {
     return {QStringLiteral("dataSync/push"), QStringLiteral("dataSync/uploadFile"),
             QStringLiteral("dataSync/deleteSignInfo")};
+}
+
+QJsonObject cloudFile(QxTest::LocalCloud* cloud, const QString& userId, const QString& cloudFileId)
+{
+    const QJsonArray records =
+        cloud->postJson(QStringLiteral("dataSync/pullFileInfo"),
+                        QJsonObject{{"qxId", userId}, {"deviceId", "test-reader"}})
+            .object().value(QStringLiteral("data")).toArray();
+    for (const QJsonValue& record : records) {
+        if (QString::number(qint64(record.toObject().value(QStringLiteral("cloudFileId")).toDouble())) == cloudFileId)
+            return record.toObject();
+    }
+    return QJsonObject();
 }
 
 } // namespace SyncTest

@@ -27,8 +27,8 @@ public:
     bool runRound(bool updateFirst, int timeoutMs = 60000);
 
 signals:
-    // The short notices the main window shows: the storage warning and
-    // "No Internet ...".
+    // The short notices the main window shows: the storage warning, the
+    // uploads the cloud refused, and "No Internet ...".
     void notice(QString text);
 };
 
@@ -111,12 +111,21 @@ QString addFolder(const QString& name, const QString& parentId = QStringLiteral(
 // the folder; returns the new file id.
 QString importFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
                    const QString& name, int seed);
+// A file of size bytes (mostly a hole: it costs no disk) at
+// <user folder><folderPath>/<name>, recorded the way the add-file road
+// records files; returns the new file id.
+QString addLargeFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
+                     const QString& name, qint64 size);
 bool renameFile(const SyncClient& client, const QString& fileId, const QString& newName);
 bool trashFile(const QString& fileId, const QString& folderId);
 bool openRecent(const QString& fileId);
 // Writes an image below "Sign" and records it; returns its id (0 on failure).
 int addSignature(const SyncClient& client, const QString& name, int seed);
 bool deleteSignature(int signId);
+// Lets the thumbnail loader at the file, as the file pane does when the
+// file's row comes into view, and waits (bounded) until it has shown the
+// thumbnail; returns the one stored with the record then.
+QString showThumbnail(const SyncClient& client, const QString& fileId, int timeoutMs = 60000);
 
 // Views of a database file.
 QList<QVariantList> rows(const QString& databasePath, const QString& sql, const QVariantList& values = {});
@@ -134,5 +143,8 @@ QStringList diskFiles(const QString& userFolder);
 // the prefixes.
 QJsonArray requestsSince(QxTest::LocalCloud* cloud, int seq, const QStringList& prefixes = {});
 QStringList pushPaths();
+// The cloud's record of a file as a pull hands it out (one of its links);
+// empty when the cloud has none.
+QJsonObject cloudFile(QxTest::LocalCloud* cloud, const QString& userId, const QString& cloudFileId);
 
 } // namespace SyncTest

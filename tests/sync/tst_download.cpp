@@ -4,11 +4,13 @@
 // stopping the loader while a download runs.
 #include "core/helper.h"
 #include "core/nethelper.h"
+#include "library/librarycodes.h"
 #include "sync/downloadfilethread.h"
 #include "sync/filedatebasethread.h"
 #include "sync/incomingfile.h"
 #include "tests/library/userlibrary.h"
 #include "tests/localcloud/cloudcalls.h"
+#include "tests/support/heldelsewhere.h"
 #include "tests/support/localcloud.h"
 #include "tests/sync/loaderrows.h"
 
@@ -22,6 +24,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using LoaderRows::File;
 using LoaderRows::Folder;
@@ -70,6 +74,9 @@ private slots:
     void changedWhileDownloading();
     void placementNeverReplaces_data();
     void placementNeverReplaces();
+    void leftoversRemoved_data();
+    void leftoversRemoved();
+    void leftoverWalkEndsWhenAsked();
     void onlyCloudAddressesFetched_data();
     void onlyCloudAddressesFetched();
     void longDownloadSaysItIsMoving();
@@ -330,12 +337,17 @@ void TestDownload::otherFileAtTarget_data()
     QTest::addColumn<bool>("ownedByRow");
     QTest::addColumn<QString>("storedName");
     QTest::addColumn<QString>("keptName"); // where the content that was there is afterwards
-    QTest::newRow("a file in the bin keeps its content") << "report.pdf" << true << "report-1.pdf" << "report.pdf";
+    QTest::addColumn<int>("updateBefore"); // the downloaded record's update status
+    QTest::newRow("a file in the bin keeps its content")
+        << "report.pdf" << true << "report-1.pdf" << "report.pdf" << 0;
     QTest::newRow("the number goes before the last dot")
-        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png";
+        << "my.holiday.png" << true << "my.holiday-1.png" << "my.holiday.png" << 0;
     // An older copy a pull left behind, or a file put there by hand: kept,
     // beside the download, which keeps the name of its record.
-    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt";
+    QTest::newRow("a file no row owns is kept beside") << "stray.txt" << false << "stray.txt" << "stray-1.txt" << 0;
+    // Its new name is a change of its own, which the thumbnail now goes with.
+    QTest::newRow("a record with only a thumbnail waiting")
+        << "shot.png" << true << "shot-1.png" << "shot.png" << int(UpdateStatus::ThumbnailMade);
 }
 
 void TestDownload::otherFileAtTarget()
@@ -344,6 +356,7 @@ void TestDownload::otherFileAtTarget()
     QFETCH(bool, ownedByRow);
     QFETCH(QString, storedName);
     QFETCH(QString, keptName);
+    QFETCH(int, updateBefore);
 
     const QString existing = userFolder() + str("/My Folder/Keep/") + name;
     QVERIFY(QxTest::writeFile(existing, "local content\n"));
@@ -358,6 +371,7 @@ void TestDownload::otherFileAtTarget()
     }
     const CloudFile f = cloudOnly(name, str("dK"), "cloud content\n");
     QVERIFY(f.id);
+    QVERIFY(m_lib.exec("UPDATE file_info SET updatestatus = ? WHERE id = ?", {updateBefore, f.id}));
 
     FileDatebaseThread loader;
     QSignalSpy done(&loader, &FileDatebaseThread::signalFileDownloaded);
@@ -372,7 +386,7 @@ void TestDownload::otherFileAtTarget()
     const QVariantList named = m_lib.rows(str("SELECT file_name, updatestatus FROM file_info WHERE id = ?"), {f.id})
                                    .value(0);
     QCOMPARE(named.value(0).toString(), storedName);
-    QCOMPARE(named.value(1).toInt(), storedName == name ? 0 : 2);
+    QCOMPARE(named.value(1).toInt(), storedName == name ? updateBefore : 2);
     QCOMPARE(QxTest::readFile(userFolder() + str("/My Folder/Keep/") + keptName), QByteArray("local content\n"));
 }
 
@@ -549,6 +563,126 @@ void TestDownload::placementNeverReplaces()
     const QStringList expected = written == "elsewhere" ? QStringList() : QStringList{str("report.pdf")};
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              expected);
+}
+
+void TestDownload::leftoversRemoved_data()
+{
+    QTest::addColumn<QString>("where"); // below the user's folder
+    // What is there: "file", "held elsewhere" (a file another copy of the
+    // program writes), "download" (a download under way in this one, written
+    // in the folder where), "link", "folder" or "another user's" file.
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("removed");
+
+    const QString part = str("/.download-0123456789abcdef0123456789abcdef.part");
+    const QString docs = str("My Folder/My Documents");
+    const QString answer = str(".replies/quorlix-reply-Ab12Cd");
+    QTest::newRow("download a crash left") << docs + part << "file" << true;
+    QTest::newRow("download a crash left deep in the library") << str("My Folder/A/B/C") + part << "file" << true;
+    QTest::newRow("signature download a crash left") << str("Sign") + part << "file" << true;
+    QTest::newRow("answer a crash left") << answer << "file" << true;
+    QTest::newRow("download under way") << docs << "download" << false;
+    QTest::newRow("download another copy writes") << docs + part << "held elsewhere" << false;
+    QTest::newRow("answer another copy receives") << answer << "held elsewhere" << false;
+    QTest::newRow("user's file of a like name") << docs + str("/.download-notes.part") << "file" << false;
+    QTest::newRow("user's file of a like name without the dot")
+        << docs + str("/download-0123456789abcdef0123456789abcdef.part") << "file" << false;
+    QTest::newRow("user's file named like an answer") << docs + str("/quorlix-reply-Ab12Cd") << "file" << false;
+    QTest::newRow("link of a download's name") << docs + part << "link" << false;
+    QTest::newRow("folder of a download's name") << docs + part << "folder" << false;
+    QTest::newRow("another user's file of a download's name") << docs + part << "another user's" << false;
+}
+
+// What a crash left of downloads and of answers kept in files goes at the
+// next start; what is still written, by a download of this program or by
+// another running copy, stays, and so does everything that is not ours.
+void TestDownload::leftoversRemoved()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, what);
+    QFETCH(bool, removed);
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QString path = user.path() + QLatin1Char('/') + where;
+    const QByteArray content("what was written");
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    auto sweep = [&user] {
+        return NetHelper::removeLeftoverReplies(user.path() + str("/.replies"))
+            + IncomingFile::removeLeftovers(user.path());
+    };
+
+    QString there = path;
+    IncomingFile::Ptr bytes;
+    QxTest::HeldElsewhere holder;
+    if (what == "file" || what == "held elsewhere" || what == "another user's")
+        QVERIFY(QxTest::writeFile(path, content));
+    if (what == "held elsewhere")
+        QVERIFY(holder.hold(path));
+    if (what == "another user's") {
+        if (::geteuid() != 0)
+            QSKIP("Only root can make a file of another user.");
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    if (what == "link") {
+        QVERIFY(QxTest::writeFile(user.path() + str("/mine.pdf"), content));
+        QVERIFY(QFile::link(user.path() + str("/mine.pdf"), path));
+    }
+    if (what == "folder")
+        QVERIFY(QDir().mkpath(path));
+    if (what == "download") {
+        QVERIFY(QDir().mkpath(path));
+        bytes = IncomingFile::create(path, false);
+        QVERIFY(bytes);
+        QCOMPARE(bytes->file().write(content), qint64(content.size()));
+        QVERIFY(bytes->finish());
+        const QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), 1);
+        QVERIFY(IncomingFile::isHiddenName(names.first()));
+        there = path + QLatin1Char('/') + names.first();
+    }
+
+    QCOMPARE(sweep(), removed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(there) || QFileInfo(there).isSymLink(), !removed);
+    if (!removed && (what == "file" || what == "held elsewhere" || what == "download"))
+        QCOMPARE(QxTest::readFile(there), content);
+    if (what == "link")
+        QCOMPARE(QxTest::readFile(user.path() + str("/mine.pdf")), content);
+    if (what == "folder")
+        QVERIFY(QFileInfo(there).isDir());
+    // Once let go, what the other copy wrote is a leftover like any other;
+    // the download of this program goes by itself.
+    if (what == "held elsewhere") {
+        QCOMPARE(holder.release(), QString());
+        QCOMPARE(sweep(), 1);
+        QVERIFY(!QFileInfo::exists(there));
+    }
+    if (what == "download") {
+        bytes.reset();
+        QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// The walk for leftovers ends once asked (the program is closing) and
+// removes nothing more; started again, it does the whole job.
+void TestDownload::leftoverWalkEndsWhenAsked()
+{
+    QTemporaryDir user;
+    QVERIFY(user.isValid());
+    const QStringList leftovers = {
+        user.path() + str("/My Folder/.download-00000000000000000000000000000001.part"),
+        user.path() + str("/My Folder/A/.download-00000000000000000000000000000002.part"),
+        user.path() + str("/Sign/.download-00000000000000000000000000000003.part"),
+    };
+    for (const QString& path : leftovers)
+        QVERIFY(QxTest::writeFile(path, "left"));
+    std::atomic<bool> stop{true};
+    QCOMPARE(IncomingFile::removeLeftovers(user.path(), &stop), 0);
+    for (const QString& path : leftovers)
+        QVERIFY(QFileInfo::exists(path));
+    stop = false;
+    QCOMPARE(IncomingFile::removeLeftovers(user.path(), &stop), leftovers.size());
+    for (const QString& path : leftovers)
+        QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestDownload::onlyCloudAddressesFetched_data()

@@ -1,6 +1,8 @@
 // The pull synchroniser on crafted replies and records: the reply envelope
 // and the life of a pass, the folder merge, known files against the cloud's
-// records, and recent and recycle-bin entries made on this client.
+// records (also those whose only change here is a thumbnail made for them),
+// and recent and recycle-bin entries made on this client.
+#include "library/librarycodes.h"
 #include "tests/sync/tst_pull_support.h"
 
 #include <QSignalSpy>
@@ -88,6 +90,8 @@ private slots:
     void folderMerge();
     void knownFiles_data();
     void knownFiles();
+    void thumbnailMadeHere_data();
+    void thumbnailMadeHere();
     void replyThumbnails_data();
     void replyThumbnails();
     void entriesMadeHere_data();
@@ -95,6 +99,10 @@ private slots:
 
 private:
     void resetLibrary();
+    // A PDF of this client known to the cloud, in /My Folder/P, with one
+    // link; returns its stored path.
+    QString addKnownFile(int cloudId, const QString& name, int update, const QString& folderId, int linkUpdate,
+                         const QString& thumbnail = QStringLiteral(""));
     UserLibrary m_lib;
 };
 
@@ -425,6 +433,19 @@ void TestPullWriters::folderMerge()
         QCOMPARE(m_lib.scalar(check).toString(), checkValue);
 }
 
+QString TestPullWriters::addKnownFile(int cloudId, const QString& name, int update, const QString& folderId,
+                                      int linkUpdate, const QString& thumbnail)
+{
+    const QString path = QStringLiteral("/My Folder/P/") + name;
+    m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
+               "cloud_file_id, updatestatus) VALUES (?, ?, ?, '2.5', 'PDF', ?, ?, ?)",
+               {path, thumbnail, name, kDate, cloudId, update});
+    m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
+               "VALUES (?, (SELECT max(id) FROM file_info), 0, 0, ?, ?)",
+               {folderId, kDate, linkUpdate});
+    return path;
+}
+
 void TestPullWriters::knownFiles_data()
 {
     QTest::addColumn<bool>("onDisk");
@@ -488,19 +509,9 @@ void TestPullWriters::knownFiles()
     QFETCH(QStringList, expectLinks);
     QFETCH(QStringList, expectDisk);
 
-    auto add = [&](int cloudId, const QString& name, int update, const QString& folderId, int linkUpd) {
-        const QString path = QStringLiteral("/My Folder/P/") + name;
-        m_lib.exec("INSERT INTO file_info (file_path, file_thumb_base, file_name, file_size, file_suffix, create_date, "
-                   "cloud_file_id, updatestatus) VALUES (?, '', ?, '2.5', 'PDF', ?, ?, ?)",
-                   {path, name, kDate, cloudId, update});
-        m_lib.exec("INSERT INTO folder_2_file (folder_id, file_id, status, sync_flag, create_date, updatestatus) "
-                   "VALUES (?, (SELECT max(id) FROM file_info), 0, 0, ?, ?)",
-                   {folderId, kDate, linkUpd});
-        return path;
-    };
-    const QString path = add(500, "a.pdf", fileUpdate, linkFolder, linkUpdate);
+    const QString path = addKnownFile(500, "a.pdf", fileUpdate, linkFolder, linkUpdate);
     // A file of this client that holds the name "c.pdf" in the folder.
-    const QString otherPath = add(501, "c.pdf", 0, "qxF1", 0);
+    const QString otherPath = addKnownFile(501, "c.pdf", 0, "qxF1", 0);
     QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
     if (onDisk)
         QxTest::writeFile(m_lib.userFolder() + path, "content a");
@@ -536,6 +547,84 @@ void TestPullWriters::knownFiles()
     const QString aPath = m_lib.scalar("SELECT file_path FROM file_info WHERE cloud_file_id = 500").toString();
     if (onDisk)
         QCOMPARE(QxTest::readFile(m_lib.userFolder() + aPath), QByteArray("content a"));
+}
+
+void TestPullWriters::thumbnailMadeHere_data()
+{
+    QTest::addColumn<int>("fileUpdate");  // of a.pdf (cloud id 500) before the pull
+    QTest::addColumn<int>("otherUpdate"); // of c.pdf (501), in the same folder
+    QTest::addColumn<QString>("cloud");   // the cloud's record of 500: name|path|size
+    QTest::addColumn<QString>("expectFile");  // 500 afterwards: name|path|size|updatestatus|thumbnail
+    QTest::addColumn<QString>("expectOther"); // 501 afterwards: name|updatestatus
+
+    const int made = UpdateStatus::ThumbnailMade;
+    const int checked = UpdateStatus::ThumbnailChecked;
+    const QString path = QStringLiteral("/My Folder/P/a.pdf");
+    const QString url = QStringLiteral("https://127.0.0.1:1/content/file/500/t");
+    const QString mine = QStringLiteral("bWFkZQ==");
+    const QString theirs = QStringLiteral("dGh1bWI=");
+    QTest::newRow("nothing changed in the cloud: the thumbnail may go")
+        << made << 0 << "a.pdf|" + url + "|2.5" << "a.pdf|" + path + "|2.5|8|" + mine << "c.pdf|0";
+    QTest::newRow("renamed in the cloud: its name, and the thumbnail may go")
+        << made << 0 << "b.pdf|" + url + "|2.5" << "b.pdf|/My Folder/P/b.pdf|2.5|8|" + mine << "c.pdf|0";
+    QTest::newRow("checked before, renamed in the cloud since")
+        << checked << 0 << "b.pdf|" + url + "|2.5" << "b.pdf|/My Folder/P/b.pdf|2.5|8|" + mine << "c.pdf|0";
+    QTest::newRow("checked before, new content in the cloud since")
+        << checked << 0 << "a.pdf|" + url + "|3.5" << "a.pdf|" + url + "|3.5|0|" + theirs << "c.pdf|0";
+    QTest::newRow("new content in the cloud: its address and thumbnail, nothing to send")
+        << made << 0 << "a.pdf|" + url + "|3.5" << "a.pdf|" + url + "|3.5|0|" + theirs << "c.pdf|0";
+    QTest::newRow("new content not in the cloud yet: the old thumbnail is not sent")
+        << made << 0 << "a.pdf|" + path + "|3.5" << "a.pdf|" + path + "|2.5|0|" + mine << "c.pdf|0";
+    QTest::newRow("renamed to the name of a file with a change of its own: not sent with the old name")
+        << made << 2 << "c.pdf|" + url + "|2.5" << "a.pdf|" + path + "|2.5|0|" + mine << "c.pdf|2";
+    QTest::newRow("renamed to the name of a file in step: that one gives it up")
+        << made << 0 << "c.pdf|" + url + "|2.5" << "c.pdf|/My Folder/P/c.pdf|2.5|8|" + mine << "c-1.pdf|2";
+    QTest::newRow("the file giving up the name has only a thumbnail waiting")
+        << 0 << checked << "c.pdf|" + url + "|2.5" << "c.pdf|/My Folder/P/c.pdf|2.5|0|" + mine << "c-1.pdf|2";
+    QTest::newRow("in step, new content in the cloud: its thumbnail too")
+        << 0 << 0 << "a.pdf|" + url + "|3.5" << "a.pdf|" + url + "|3.5|0|" + theirs << "c.pdf|0";
+    QTest::newRow("renamed here, not pushed yet: kept")
+        << int(UpdateStatus::Changed) << 0 << "b.pdf|" + url + "|3.5" << "a.pdf|" + path + "|2.5|2|" + mine
+        << "c.pdf|0";
+}
+
+// A thumbnail made here is no change of the file: the cloud's name, size and
+// content still come in. A pull that leaves the row with the cloud's values
+// lets the thumbnail go out; one that cannot keeps it here, and new content
+// from the cloud brings the cloud's thumbnail.
+void TestPullWriters::thumbnailMadeHere()
+{
+    QFETCH(int, fileUpdate);
+    QFETCH(int, otherUpdate);
+    QFETCH(QString, cloud);
+    QFETCH(QString, expectFile);
+    QFETCH(QString, expectOther);
+
+    QDir().mkpath(m_lib.userFolder() + "/My Folder/P");
+    for (const auto& file : {qMakePair(500, fileUpdate), qMakePair(501, otherUpdate)}) {
+        const QString name = file.first == 500 ? QStringLiteral("a.pdf") : QStringLiteral("c.pdf");
+        const QString path = addKnownFile(file.first, name, file.second, "qxF1", 0, QStringLiteral("bWFkZQ=="));
+        QVERIFY(QxTest::writeFile(m_lib.userFolder() + path, "content " + name.toUtf8()));
+    }
+
+    const QStringList parts = cloud.split('|');
+    FileData record = fileRecord(QStringLiteral("500|qxF1|%1|%2|0").arg(parts.at(0), parts.at(1)));
+    record.fileSize = parts.at(2);
+    SysnThread sync;
+    QVERIFY(sync.Insert_File({record}, {QByteArray("dGh1bWI=")}));
+
+    QCOMPARE(lines(m_lib.rows("SELECT file_name, file_path, file_size, updatestatus, file_thumb_base FROM file_info "
+                              "WHERE cloud_file_id = 500")),
+             QStringList{expectFile});
+    QCOMPARE(lines(m_lib.rows("SELECT file_name, updatestatus FROM file_info WHERE cloud_file_id = 501")),
+             QStringList{expectOther});
+    // Every row points at its own content, wherever it went.
+    for (const QVariantList& row : m_lib.rows("SELECT file_path, cloud_file_id FROM file_info")) {
+        const QString stored = row.at(0).toString();
+        if (!stored.startsWith(QLatin1String("https://")))
+            QCOMPARE(QxTest::readFile(m_lib.userFolder() + stored),
+                     QByteArray("content ") + (row.at(1).toInt() == 500 ? "a.pdf" : "c.pdf"));
+    }
 }
 
 // The thumbnail of a file reply as the new row stores it: Latin-1 text. A

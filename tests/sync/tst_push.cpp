@@ -75,6 +75,8 @@ private slots:
     void fileRecordsCarryTheirThumbnails();
     void updateStatusAfterReplies_data();
     void updateStatusAfterReplies();
+    void thumbnailWaitsForAPull_data();
+    void thumbnailWaitsForAPull();
     void signaturesAndThePassEnd_data();
     void signaturesAndThePassEnd();
 
@@ -223,15 +225,16 @@ void TestPush::pushPass()
     files.sort();
     QCOMPARE(localIdsOf(byPath["dataSync/pushFileInfo"].first().value("json"), "localFileId"), files);
 
-    // Contents go up after the records, one request per link, each with its
-    // file's bytes; recent and recycle entries carry their files' cloud ids.
+    // Contents go up after the records, one request per file (a, in two
+    // folders, too), each with its file's bytes; recent and recycle entries
+    // carry their files' cloud ids.
     QStringList uploaded;
     for (const QJsonObject& request : byPath["dataSync/uploadFile"]) {
         uploaded << uploadedId(request);
         QVERIFY(request.value("seq").toInt() > firstSeq["dataSync/pushFileInfo"]);
     }
     uploaded.sort();
-    QStringList expectedUploads{cloudIdOf(a), cloudIdOf(a), cloudIdOf(b), cloudIdOf(d)};
+    QStringList expectedUploads{cloudIdOf(a), cloudIdOf(b), cloudIdOf(d)};
     expectedUploads.sort();
     QCOMPARE(uploaded, expectedUploads);
     const QJsonObject firstUpload = byPath["dataSync/uploadFile"].first();
@@ -331,6 +334,100 @@ void TestPush::updateStatusAfterReplies()
     QCOMPARE(sent, uploads);
     QCOMPARE(scalar(db, QStringLiteral("SELECT sync_flag FROM folder_2_file WHERE file_id = ?;"), {file}).toInt(), syncFlag);
     QVERIFY(!cloudIdOf(file).isEmpty());
+}
+
+void TestPush::thumbnailWaitsForAPull_data()
+{
+    QTest::addColumn<bool>("binned");      // the file is in the recycle bin
+    QTest::addColumn<bool>("pullFirst");   // the round's order
+    // When the thumbnail is made: "before" the round, "midway" (once the
+    // round's first pass ended), or "checked" (before an earlier round,
+    // whose pull found the record as the cloud holds it; this round's file
+    // pull then fails).
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("recordSent");  // the file's record goes out, with the thumbnail
+    QTest::addColumn<int>("updateStatus"); // of the file after the round
+
+    // The round's pull found the record as the cloud holds it.
+    const int checked = UpdateStatus::ThumbnailChecked;
+    QTest::newRow("push first: nothing goes out") << false << false << "before" << false << checked;
+    QTest::newRow("pull first: the thumbnail goes out") << false << true << "before" << true << 0;
+    // Nor does the file's bin entry go out again.
+    QTest::newRow("binned, push first: nothing goes out") << true << false << "before" << false << checked;
+    QTest::newRow("binned, pull first: the thumbnail goes out") << true << true << "before" << true << 0;
+    // No pull has looked at the record since.
+    QTest::newRow("made after the pull, before the push")
+        << false << true << "midway" << false << int(UpdateStatus::ThumbnailMade);
+    // The pull did not bring the cloud's records.
+    QTest::newRow("pull first, its file stage failing: nothing goes out")
+        << false << true << "checked" << false << checked;
+}
+
+// A thumbnail made for a file the cloud holds goes out only right after a
+// pull, when the rest of the record is the cloud's own: a push that comes
+// first would send values another device may have changed since.
+void TestPush::thumbnailWaitsForAPull()
+{
+    QFETCH(bool, binned);
+    QFETCH(bool, pullFirst);
+    QFETCH(QString, made);
+    QFETCH(bool, recordSent);
+    QFETCH(int, updateStatus);
+
+    // An account of its own: nothing else waits in its library.
+    const QString user = m_env.signUp(QStringLiteral("thumb%1@mail.test").arg(++m_seed));
+    QVERIFY(!user.isEmpty());
+    const std::unique_ptr<SyncClient> device = m_env.newClient(QStringLiteral("thumb %1").arg(m_seed));
+    SyncClient& c = *device;
+    QVERIFY(c.activate(user));
+    const QString name = QStringLiteral("t%1.png").arg(m_seed);
+    const QString file = importFile(c, QStringLiteral("qx0000003"), QStringLiteral("/My Folder/My Scans"), name, m_seed);
+    QVERIFY(!file.isEmpty());
+    const QString db = c.databasePath();
+    // Its import could not make the thumbnail.
+    rows(db, QStringLiteral("UPDATE file_info SET file_thumb_base = '' WHERE id = ?;"), {file});
+    if (binned)
+        QVERIFY(trashFile(file, QStringLiteral("qx0000003")));
+    QVERIFY(c.driver()->runRound(true));
+    QCOMPARE(pending(db), QStringList());
+    QString thumbnail;
+    QMetaObject::Connection midway;
+    if (made == QLatin1String("midway")) {
+        // As the loader stores it, the moment the first pass has ended.
+        thumbnail = QString::fromLatin1(QByteArray("made while the round ran").toBase64());
+        midway = connect(c.driver(), &SyncRounds::middleStep, this, [&] {
+            rows(db, QStringLiteral("UPDATE file_info SET file_thumb_base = ?, updatestatus = ? WHERE id = ?;"),
+                 {thumbnail, int(UpdateStatus::ThumbnailMade), file});
+        });
+    } else {
+        thumbnail = showThumbnail(c, file);
+        QVERIFY(!thumbnail.isEmpty());
+    }
+    if (made == QLatin1String("checked")) {
+        QVERIFY(c.driver()->runRound(true));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT updatestatus FROM file_info WHERE id = ?;"), {file}).toInt(),
+                 int(UpdateStatus::ThumbnailChecked));
+        QVERIFY(m_cloud.fail(QJsonObject{{"path", "dataSync/pullFileInfo"}, {"mode", "http"}, {"count", 1},
+                                         {"httpStatus", 503}}));
+    }
+
+    const int seq = m_cloud.lastRequestSeq();
+    QVERIFY(c.driver()->runRound(!pullFirst));
+    disconnect(midway);
+    QStringList thumbnailsSent;
+    for (const QJsonValue& request : requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/pushFileInfo")})) {
+        for (const QJsonValue& item : request.toObject().value(QStringLiteral("json")).toArray()) {
+            if (item.toObject().value(QStringLiteral("localFileId")).toString() == file)
+                thumbnailsSent << item.toObject().value(QStringLiteral("fileThumbBase")).toString();
+        }
+    }
+    QCOMPARE(thumbnailsSent, recordSent ? QStringList{thumbnail} : QStringList());
+    QCOMPARE(requestsSince(&m_cloud, seq, {QStringLiteral("dataSync/pushRecycleInfo")}), QJsonArray());
+    QCOMPARE(scalar(db, QStringLiteral("SELECT updatestatus FROM file_info WHERE id = ?;"), {file}).toInt(), updateStatus);
+    QCOMPARE(scalar(db, QStringLiteral("SELECT sync_flag FROM folder_2_file WHERE file_id = ?;"), {file}).toInt(), 0);
+    // The next round that pulls first sends what still waits.
+    QVERIFY(c.driver()->runRound(false));
+    QCOMPARE(pending(db), QStringList());
 }
 
 void TestPush::signaturesAndThePassEnd_data()

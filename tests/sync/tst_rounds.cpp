@@ -1,5 +1,6 @@
 // Whole synchronisation rounds against the stand-in: two devices of one user
-// converge, every pull stage's failure ends the round and the next round
+// converge, also when one only made a thumbnail while the other changed the
+// file, every pull stage's failure ends the round and the next round
 // completes it, no round while offline, and a client killed in the middle of
 // a round recovers.
 #include "core/commonfunc.h"
@@ -7,6 +8,8 @@
 #include "core/loghelper.h"
 #include "core/nethelper.h"
 #include "library/librarycodes.h"
+#include "library/libraryimport.h"
+#include "sync/filedatebasethread.h"
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 #include "tests/support/localcloud.h"
@@ -17,6 +20,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -59,6 +64,8 @@ private slots:
     void cleanup();
 
     void twoClientsConverge();
+    void thumbnailMadeWhileChangedElsewhere_data();
+    void thumbnailMadeWhileChangedElsewhere();
     void pullStageFailures_data();
     void pullStageFailures();
     void offlineStartsNoRound();
@@ -212,6 +219,141 @@ void TestRounds::twoClientsConverge()
     QVERIFY(b->driver()->runRound(false));
     QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
     QCOMPARE(snapshot(b->databasePath()), viewB);
+}
+
+// ---------------------------------------------------------------------------
+
+void TestRounds::thumbnailMadeWhileChangedElsewhere_data()
+{
+    QTest::addColumn<QString>("elsewhere"); // what A does to the file: "rename" or "new content"
+    QTest::addColumn<QString>("renameHere"); // B's own rename of it, if any
+    QTest::addColumn<QString>("finalName");
+
+    QTest::newRow("renamed elsewhere") << "rename" << "" << "photo renamed.png";
+    QTest::newRow("new content elsewhere") << "new content" << "" << "photo.png";
+    // A change of B's own still wins over the cloud's.
+    QTest::newRow("renamed elsewhere and here") << "rename" << "photo from b.png" << "photo from b.png";
+}
+
+// B's copy of a picture has no thumbnail (its import was cut short), and
+// the loader makes one when the file comes into view, after A changed the
+// file in the cloud. B's rounds must not send its old values over A's
+// change: both devices end with A's change, and the cloud gets B's
+// thumbnail unless A's new content came with its own.
+void TestRounds::thumbnailMadeWhileChangedElsewhere()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, renameHere);
+    QFETCH(QString, finalName);
+    const QString docs = QStringLiteral("qx0000001");
+    const QString docsPath = QStringLiteral("/My Folder/My Documents");
+
+    ++m_clients;
+    const QString user = m_env.signUp(QStringLiteral("thumb%1@mail.test").arg(m_clients));
+    auto a = m_env.newClient(QStringLiteral("thumb-a%1").arg(m_clients));
+    auto b = m_env.newClient(QStringLiteral("thumb-b%1").arg(m_clients));
+
+    QVERIFY(b->activate(user));
+    const QString onB = importFile(*b, docs, docsPath, QStringLiteral("photo.png"), 1);
+    QVERIFY(!onB.isEmpty());
+    rows(b->databasePath(), QStringLiteral("UPDATE file_info SET file_thumb_base = '' WHERE id = ?;"), {onB});
+    QVERIFY(b->driver()->runRound(true));
+    QCOMPARE(pending(b->databasePath()), QStringList());
+    const QString cloudId =
+        scalar(b->databasePath(), QStringLiteral("SELECT cloud_file_id FROM file_info WHERE id = ?;"), {onB}).toString();
+    QVERIFY(!cloudId.isEmpty());
+    QCOMPARE(cloudFile(&m_cloud, user, cloudId).value("fileThumbBase").toString(), QString());
+    const QByteArray oldContent = QxTest::readFile(b->userFolder() + docsPath + QStringLiteral("/photo.png"));
+    b->deactivate();
+
+    // A has the file from the cloud and changes it there.
+    QVERIFY(a->activate(user));
+    QVERIFY(a->driver()->runRound(false));
+    const QString onA =
+        scalar(a->databasePath(), QStringLiteral("SELECT id FROM file_info WHERE cloud_file_id = ?;"), {cloudId})
+            .toString();
+    QVERIFY(!onA.isEmpty());
+    if (elsewhere == QLatin1String("rename")) {
+        QVERIFY(renameFile(*a, onA, QStringLiteral("photo renamed.png")));
+    } else {
+        // Opened on A, then saved with other content.
+        const QString address =
+            scalar(a->databasePath(), QStringLiteral("SELECT file_path FROM file_info WHERE id = ?;"), {onA}).toString();
+        FileDatebaseThread fetcher;
+        QSignalSpy fetched(&fetcher, &FileDatebaseThread::signalFileDownloaded);
+        fetcher.slotDownLoadFile(docs, cloudId, onA, QStringLiteral("photo.png"), address);
+        QTRY_VERIFY_WITH_TIMEOUT(!fetched.isEmpty(), kGenerousWait);
+        const QString local = a->userFolder() + docsPath + QStringLiteral("/photo.png");
+        QCOMPARE(QxTest::readFile(local), oldContent);
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, (x * 7) % picture.height(), qRgb(x, 200, 40));
+        QVERIFY(picture.save(local, "PNG"));
+        FileData saved;
+        saved.folderId = docs;
+        saved.fileName = QStringLiteral("photo.png");
+        saved.filePath = docsPath + QStringLiteral("/photo.png");
+        saved.fileSize = QString::number(double(QFileInfo(local).size()) / 1024.0, 'g', 6);
+        QVERIFY(Helper::Insert_File(saved, LibraryImport::thumbnailOf(local, LibraryImport::configuredThumbnailBox())));
+    }
+    QVERIFY(a->driver()->runRound(true));
+    QCOMPARE(pending(a->databasePath()), QStringList());
+    const QJsonObject changed = cloudFile(&m_cloud, user, cloudId);
+    const QString sizeElsewhere = changed.value("fileSize").toString();
+    const QString thumbnailElsewhere = changed.value("fileThumbBase").toString();
+    QCOMPARE(thumbnailElsewhere.isEmpty(), elsewhere == QLatin1String("rename"));
+    a->deactivate();
+
+    // B shows the file: its thumbnail is made from the old copy here.
+    QVERIFY(b->activate(user));
+    const QString made = showThumbnail(*b, onB);
+    QVERIFY(!made.isEmpty());
+    if (!renameHere.isEmpty())
+        QVERIFY(renameFile(*b, onB, renameHere));
+
+    // A round after a change here pushes first; the cloud keeps A's change
+    // (or takes B's own rename).
+    QVERIFY(b->driver()->runRound(true));
+    QJsonObject inCloud = cloudFile(&m_cloud, user, cloudId);
+    QCOMPARE(inCloud.value("fileName").toString(), finalName);
+    QCOMPARE(inCloud.value("fileSize").toString(), sizeElsewhere);
+    // The next session's round pulls first.
+    QVERIFY(b->driver()->runRound(false));
+    QCOMPARE(pending(b->databasePath()), QStringList());
+
+    inCloud = cloudFile(&m_cloud, user, cloudId);
+    QCOMPARE(inCloud.value("fileName").toString(), finalName);
+    QCOMPARE(inCloud.value("fileSize").toString(), sizeElsewhere);
+    // A thumbnail of the old content goes nowhere; the new content's stays.
+    const QString expectedThumbnail = elsewhere == QLatin1String("rename") ? made : thumbnailElsewhere;
+    QCOMPARE(inCloud.value("fileThumbBase").toString(), expectedThumbnail);
+    const QVariantList rowB = rows(b->databasePath(),
+                                   QStringLiteral("SELECT file_name, file_size, file_thumb_base, file_path "
+                                                  "FROM file_info WHERE id = ?;"),
+                                   {onB})
+                                  .value(0);
+    QCOMPARE(rowB.mid(0, 3), (QVariantList{finalName, sizeElsewhere, expectedThumbnail}));
+    if (elsewhere == QLatin1String("rename")) {
+        QCOMPARE(rowB.value(3).toString(), docsPath + QLatin1Char('/') + finalName);
+        QVERIFY(QFileInfo::exists(b->userFolder() + rowB.value(3).toString()));
+    } else {
+        // The new content is fetched when opened; the old copy stays as it is.
+        QVERIFY2(rowB.value(3).toString().startsWith(m_cloud.baseUrl()), qPrintable(rowB.value(3).toString()));
+        QCOMPARE(QxTest::readFile(b->userFolder() + docsPath + QStringLiteral("/photo.png")), oldContent);
+    }
+    b->deactivate();
+
+    // A catches up: both hold the same record.
+    QVERIFY(a->activate(user));
+    QVERIFY(a->driver()->runRound(false));
+    QCOMPARE(pending(a->databasePath()), QStringList());
+    const QString fields = QStringLiteral("SELECT b.file_name, b.file_size, b.file_suffix, b.create_date, l.folder_id, "
+                                          "l.status FROM file_info b JOIN folder_2_file l ON l.file_id = b.id "
+                                          "WHERE b.cloud_file_id = ?;");
+    QCOMPARE(rows(a->databasePath(), fields, {cloudId}), rows(b->databasePath(), fields, {cloudId}));
+    QCOMPARE(rows(a->databasePath(), fields, {cloudId}).value(0).value(0).toString(), finalName);
+    a->deactivate();
 }
 
 // ---------------------------------------------------------------------------

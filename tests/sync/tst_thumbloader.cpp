@@ -5,6 +5,7 @@
 // costs no processor time.
 #include "core/commonfunc.h"
 #include "core/companionprogram.h"
+#include "library/librarycodes.h"
 #include "sync/picdatebasethread.h"
 #include "tests/fakes/fakecompanion.h"
 #include "tests/library/userlibrary.h"
@@ -216,8 +217,14 @@ void TestThumbLoader::missingThumbnailMade_data()
     QTest::addColumn<bool>("made");
     QTest::addColumn<int>("updateAfter");
     QTest::newRow("picture not pushed yet") << "late.png" << "picture" << "" << "" << 1 << true << 1;
-    // Pushed without it: the picture goes out with the next push.
-    QTest::newRow("picture the cloud has without one") << "pushed.jpg" << "picture" << "" << "9001" << 0 << true << 2;
+    // Pushed without it: the picture waits to go out, and the record is no
+    // less in step with the cloud for it.
+    QTest::newRow("picture the cloud has without one")
+        << "pushed.jpg" << "picture" << "" << "9001" << 0 << true << int(UpdateStatus::ThumbnailMade);
+    // A change of the user's own stays what it is.
+    QTest::newRow("picture renamed here, not pushed yet")
+        << "renamed.jpg" << "picture" << "" << "9003" << int(UpdateStatus::Changed) << true
+        << int(UpdateStatus::Changed);
     QTest::newRow("PDF") << "late.pdf" << "pdf" << "" << "" << 1 << true << 1;
     QTest::newRow("file not on disk") << "gone.png" << "none" << "" << "" << 1 << false << 1;
     QTest::newRow("picture that cannot be read") << "damaged.png" << "garbage" << "" << "" << 1 << false << 1;

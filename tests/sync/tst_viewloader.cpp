@@ -70,6 +70,8 @@ private slots:
     void views();
     void binDates_data();
     void binDates();
+    void sizesReadBack_data();
+    void sizesReadBack();
     void stopBetweenRows();
     void databaseDoesNotOpen();
 
@@ -106,7 +108,7 @@ void TestViewLoader::initTestCase()
     a.created = "2024-03-02 00:00:00", a.updated = "2024-03-03 00:00:00", a.cloudId = "200001";
     File b;
     b.id = 2, b.name = "b.pdf", b.folderId = "fa", b.path = "https://127.0.0.1:1/content/file/200002/t";
-    b.size = "0.9999", b.created = "2024-03-01 00:00:00", b.cloudId = "200002";
+    b.size = "0.999023", b.created = "2024-03-01 00:00:00", b.cloudId = "200002";
     File c;
     c.id = 3, c.name = "c.txt", c.folderId = "fa", c.path = "HTTPS://127.0.0.1:1/x", c.size = "2";
     c.created = "2024-03-03 00:00:00", c.sync = 1;
@@ -284,6 +286,41 @@ void TestViewLoader::binDates()
             shown = item->data(ROLE_CREATE_DATE).toString();
     }
     QVERIFY2(shown >= binnedAgain, qPrintable(shown));
+}
+
+void TestViewLoader::sizesReadBack_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    for (const qint64 bytes : {qint64(1), qint64(100), qint64(595), qint64(596), qint64(1000), qint64(1023),
+                               qint64(1024), qint64(1035), qint64(1536), qint64(123456), qint64(1234567),
+                               qint64(5) << 30})
+        QTest::addRow("%lld bytes", bytes) << bytes;
+}
+
+// A file's size is kept in kilobytes with six significant digits, as the
+// import and the cloud write it; the view shows the size the file has.
+void TestViewLoader::sizesReadBack()
+{
+    QFETCH(qint64, bytes);
+    static int ids = 5000;
+    File f;
+    f.id = ++ids, f.name = QStringLiteral("sized%1.bin").arg(f.id), f.folderId = "fb";
+    f.path = QStringLiteral("/My Folder/Beta/") + f.name;
+    f.size = QString::number(double(bytes) / 1024.0, 'g', 6);
+    QVERIFY(LoaderRows::addFile(m_lib, f));
+    const auto cleanUp = qScopeGuard([&] {
+        m_lib.exec(QStringLiteral("DELETE FROM folder_2_file WHERE file_id = ?"), {f.id});
+        m_lib.exec(QStringLiteral("DELETE FROM file_info WHERE id = ?"), {f.id});
+    });
+
+    Pass pass;
+    load(TOOLBAR_MYFOLDER, QStringLiteral("fb"), pass);
+    QString shown;
+    for (const auto& item : pass.items) {
+        if (item->data(ROLE_ID).toString() == QString::number(f.id))
+            shown = item->data(ROLE_SIZE_TEXT).toString();
+    }
+    QCOMPARE(shown, sizeText(static_cast<unsigned long long>(bytes)));
 }
 
 void TestViewLoader::stopBetweenRows()
