@@ -9,6 +9,12 @@
 # (an older build's staged Kestravine, copied aside), its runs alternate
 # with this build's and scanimage's, so a machine loaded by other work
 # weighs on all of them alike.
+# Then the end of a run with the device poll on and every device listing
+# taking 3 s (as where scanners are looked for on the network): from the
+# last page named to the end of the process, for a flatbed and a feeder run
+# (goal: at most 300 ms), and from SIGTERM to the end while the dialog waits
+# and a listing runs. The pages come slowly there (about 0.4 s each, as from
+# a real scanner), so the poll's interval passes during a feeder run.
 # Usage: bench/kestravine.sh [build-folder] [runs] [baseline-program]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,3 +91,53 @@ if [ -n "$baseline" ]; then
   echo "  this build, the whole run:  runs: $(printf '%s ' "${tk[@]}")"
   echo "  scanimage:                  runs: $(printf '%s ' "${ts[@]}")"
 fi
+
+mkdir -m 700 "$work/sane-slow"
+echo test > "$work/sane-slow/dll.conf"
+cat > "$work/sane-slow/test.conf" <<CONF
+number_of_devices 1
+mode Color
+depth 8
+resolution 50
+test-picture "Color pattern"
+br_x 200.0
+br_y 200.0
+read-delay true
+read-delay-duration 30000
+CONF
+
+# end_after_last_page <source>: ms from the last page's naming (the status
+# change of its file, which the naming makes) to the end of the process.
+end_after_last_page() {
+  fresh "$work/end"
+  SANE_CONFIG_DIR="$work/sane-slow" KESTRAVINE_TEST_LISTING_MS=3000 KESTRAVINE_UNATTENDED_SCAN="$1" \
+    "$kestravine" "path~$work/end;language~EN" 2>/dev/null
+  local ended last
+  ended=$(date +%s%N)
+  last=$(stat -c '%.9Z' "$work/end"/* | sort -n | tail -1)
+  awk -v e="$ended" -v l="$last" 'BEGIN { printf "%d\n", e / 1e6 - l * 1000 }'
+}
+# end_on_request: ms from SIGTERM to the end of the process, the dialog
+# waiting and a listing running.
+end_on_request() {
+  fresh "$work/asked"
+  SANE_CONFIG_DIR="$work/sane-slow" KESTRAVINE_TEST_LISTING_MS=3000 "$kestravine" "path~$work/asked;language~EN" \
+    2>/dev/null &
+  local pid=$! t0 t1
+  sleep 7
+  t0=$(date +%s%N)
+  kill -TERM "$pid"
+  wait "$pid" || true
+  t1=$(date +%s%N)
+  echo $(( (t1 - t0) / 1000000 ))
+}
+ef=() ea=() er=()
+for ((i = 0; i < runs; i++)); do
+  ef+=("$(end_after_last_page Flatbed)")
+  ea+=("$(end_after_last_page "Automatic Document Feeder")")
+  er+=("$(end_on_request)")
+done
+echo "The end with device listings of 3 s (median of $runs; goal: at most 300 ms)"
+echo "  after the last page, flatbed:  $(printf '%s\n' "${ef[@]}" | median) ms  (runs: ${ef[*]})"
+echo "  after the last page, feeder:   $(printf '%s\n' "${ea[@]}" | median) ms  (runs: ${ea[*]})"
+echo "  SIGTERM in the dialog:         $(printf '%s\n' "${er[@]}" | median) ms  (runs: ${er[*]})"

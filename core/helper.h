@@ -233,6 +233,10 @@ public:
 
     // Every reply of the shared network manager arrives here, once.
     static void NetHttpReceiveReply(QNetworkReply* reply);
+    // The reply being announced at this moment (null between announcements):
+    // a sender that waits for its own answer tells it from the others of
+    // the same path by it.
+    static const QNetworkReply* replyInHand();
     // Whether anything listens for the replies as text.
     bool replyTextWanted() const;
 
@@ -254,6 +258,12 @@ signals:
     void signalExternalHttpConnect(bool state);
     void signalInsideUpdateFileError(QString couldId);
     void signalExternalUpdateFileError(QString couldId);
+    // The cloud refused one file or signature upload (an error status, a
+    // broken connection, "status": false): that upload has ended, the next
+    // one goes on. couldId is the file's cloud id (empty for a signature),
+    // name the file name the user knows it by, reason the cloud's, in words
+    // for the user.
+    void signalExternalUploadRefused(QString couldId, QString name, QString reason, bool signature);
 
 private:
     Helper();

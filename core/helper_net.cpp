@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QPointer>
 #include <QQueue>
+#include <QScopeGuard>
 
 #include <cstring>
 #include <limits>
@@ -22,6 +23,7 @@ NetHelper m_NetHelper;
 namespace {
 
 bool handlingReply = false;
+const QNetworkReply* announcing = nullptr;
 // Replies that finished while a failed one was in hand (its direct receivers
 // may run nested event loops, and the probe blocks). They are handled right
 // after it, in order.
@@ -93,6 +95,11 @@ void announceFailure(Helper* helper, const QString& url, int code, const QString
 void handleReply(QNetworkReply* reply)
 {
     handlingReply = true;
+    // A receiver may wait in an event loop of its own, in which further
+    // replies are announced.
+    const QNetworkReply* const outer = announcing;
+    announcing = reply;
+    const auto restore = qScopeGuard([outer] { announcing = outer; });
     Helper* helper = Helper::getInstance();
     const QString url = reply->url().toString();
     const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -163,6 +170,11 @@ void Helper::NetHttpReceiveReply(QNetworkReply* reply)
         if (next)
             handleReply(next);
     }
+}
+
+const QNetworkReply* Helper::replyInHand()
+{
+    return announcing;
 }
 
 bool Helper::replyTextWanted() const

@@ -14,6 +14,7 @@
 #include "filebrowser/jobs/jobgroup.h"
 #include "filebrowser/viewgeometry.h"
 #include "kestravine/launchline.h"
+#include "kestravine/partfiles.h"
 #include "library/libraryimport.h"
 #include "platform/processcontrol.h"
 #include "platform/processlist.h"
@@ -404,6 +405,10 @@ QSet<QString> FolderWidget::recordedNamesIn(const QString& folder, const QString
 
 void FolderWidget::importScans(const QString& scanFolder, bool sayWhenNone)
 {
+    // A page the scanner program was writing when it was ended from outside
+    // stays under its hidden name; no run names it any more.
+    if (const int removed = PartFiles::removeAbandoned(scanFolder))
+        QXLOG_INFO("slotCreateFromScanner: removed %d unfinished page file(s)", removed);
     // Recorded in page order, which the pages' names carry ("...-009" before
     // "...-010"): the folder's rows show in the order they were recorded.
     QStringList ordered = QDir(scanFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -687,6 +692,11 @@ bool FolderWidget::stopAddFileJobs(int msecs)
     return ended;
 }
 
+bool FolderWidget::addFileJobsStopping() const
+{
+    return m_addFileJobs->group.stopping();
+}
+
 void FolderWidget::retireAddFileJobs()
 {
     if (!stopAddFileJobs(kAddFileJobsWaitMs))
@@ -698,6 +708,7 @@ void FolderWidget::notice(const QString& text, int msecs)
 {
     emit signalAddFilesNotice(text);
     auto* tip = new TooltipWidget;
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::ICON_ERROR);
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->setCloseTime(msecs);

@@ -103,6 +103,7 @@ public:
     // the file it is on (what is unfinished is removed), and any started
     // later at once; for a pane about to go.
     void stopCopiesOut();
+    bool copiesOutStopping() const { return m_copyOutStop->load(); }
     // How long the pane waits for cloud downloads while the downloads say
     // nothing (no start, no bytes, no arrival, no failure) before the
     // commands behind them give up with a message.

@@ -24,6 +24,7 @@
 #include "widgets/loadingwidget.h"
 #include "widgets/remindmessagebox.h"
 #include "widgets/sharebylinkwidget.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 #include "widgets/vheaderview.h"
 #include "widgets/vtoolbutton.h"
@@ -128,6 +129,7 @@ void FileWidget::toast(int icon, const QString& text, int msec, bool parented)
 {
     auto* tip = new TooltipWidget(parented ? this : nullptr);
     tip->setObjectName(QStringLiteral("FilePaneToast"));
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::IconSet(icon));
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->show();

@@ -73,6 +73,7 @@ public:
     // later calls keep the first call's deadline); false when a job still
     // runs.
     bool stopAddFileJobs(int msecs);
+    bool addFileJobsStopping() const;
 
 signals:
     void signalSignOut();

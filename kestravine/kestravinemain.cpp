@@ -1,9 +1,13 @@
 #include "kestravine/helper.h"
 #include "kestravine/launchline.h"
+#include "kestravine/lhsaneimagemodel.h"
+#include "kestravine/partfiles.h"
+#include "kestravine/sanescanner.h"
 #include "kestravine/scannerloadwidget.h"
 
 #include "core/commonfunc.h"
 #include "core/runguard.h"
+#include "platform/quitrequest.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -11,6 +15,7 @@
 #include <QTextCodec>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <thread>
 
@@ -60,11 +65,62 @@ void hangInTeardown()
         pause();
 }
 
+// Tests and benchmarks only: SANE whose device listing takes ms longer (-1:
+// never ends), as where scanners are looked for on the network.
+class SlowListing : public ISaneApi
+{
+public:
+    SlowListing(std::shared_ptr<ISaneApi> api, int ms)
+        : m_api(std::move(api))
+        , m_ms(ms)
+    {
+    }
+    SANE_Status init(SANE_Int* version) override { return m_api->init(version); }
+    void exit() override { m_api->exit(); }
+    SANE_Status getDevices(const SANE_Device*** list, SANE_Bool localOnly) override
+    {
+        do
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_ms < 0 ? 60000 : m_ms));
+        while (m_ms < 0);
+        return m_api->getDevices(list, localOnly);
+    }
+    SANE_Status open(SANE_String_Const name, SANE_Handle* handle) override { return m_api->open(name, handle); }
+    void close(SANE_Handle handle) override { m_api->close(handle); }
+    const SANE_Option_Descriptor* optionDescriptor(SANE_Handle handle, SANE_Int option) override
+    {
+        return m_api->optionDescriptor(handle, option);
+    }
+    SANE_Status controlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
+                              SANE_Int* info) override
+    {
+        return m_api->controlOption(handle, option, action, value, info);
+    }
+    SANE_Status parameters(SANE_Handle handle, SANE_Parameters* params) override
+    {
+        return m_api->parameters(handle, params);
+    }
+    SANE_Status start(SANE_Handle handle) override { return m_api->start(handle); }
+    SANE_Status read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) override
+    {
+        return m_api->read(handle, data, maxLength, length);
+    }
+    void cancel(SANE_Handle handle) override { m_api->cancel(handle); }
+
+private:
+    std::shared_ptr<ISaneApi> m_api;
+    int m_ms;
+};
+
 } // namespace
 
 int kestravineMain(int& argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The main program asks a run to end (a sign-out, "Create from scanner"
+    // chosen again) with SIGTERM: it then ends as Cancel ends it, the page
+    // being read dropped and every page read whole named, within the grace
+    // the main program gives before it kills.
+    QuitRequest::quitOnRequest(app);
     RunGuard guard(QStringLiteral("Kestravine"));
     if (!guard.tryToRun())
         return -1;
@@ -85,6 +141,16 @@ int kestravineMain(int& argc, char** argv)
     const LaunchLine line = LaunchLine::parse(words, CommonFunc::getDocumentsLocation());
     if (!line.ignored.isEmpty())
         qWarning() << "Kestravine: launch line pieces without a known key ignored:" << line.ignored;
+    // What a run ended from outside was writing when it went: no run will
+    // name it any more.
+    if (const int removed = PartFiles::removeAbandoned(line.path))
+        qInfo() << "Kestravine: removed" << removed << "unfinished page file(s) of an earlier run";
+
+    bool slowListing = false;
+    const int listingMs = qEnvironmentVariableIntValue("KESTRAVINE_TEST_LISTING_MS", &slowListing);
+    if (slowListing)
+        ScannerLoadWidget::setModelFactory(
+            [listingMs]() { return new LhSaneImageModel(std::make_shared<SlowListing>(systemSaneApi(), listingMs)); });
 
     int result = 0;
     {
@@ -99,10 +165,20 @@ int kestravineMain(int& argc, char** argv)
         result = app.exec();
     }
     guard.release();
+    // The pages are written, the scanner let go of, the guard released: a
+    // request to end has nothing left to wait for.
+    QuitRequest::endAtOnce();
     // Ends the process, not only this function: the rest is teardown. Tests
     // that need the program to stay once its pages are written ("forever")
     // leave the bound out.
     const QString hang = qEnvironmentVariable("KESTRAVINE_TEST_HANG_AT_EXIT");
+    if (hang.isEmpty() && SaneScanner::workersLeftBehind() > 0) {
+        // A worker still inside SANE (a device listing that was not waited
+        // for, a scanner that does not answer) would meet the libraries
+        // being unloaded under it. Nothing of the teardown is wanted.
+        std::fflush(nullptr);
+        _exit(result);
+    }
     if (hang != QLatin1String("forever"))
         endWithin(kEndBoundMs, result);
     if (!hang.isEmpty())

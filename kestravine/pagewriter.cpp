@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,21 +60,40 @@ EncodedPage store(const QString& folder, const QString& suffix, const FileWriter
     EncodedPage out;
     out.folder = folder;
     out.suffix = suffix;
-    QTemporaryFile temp(QDir(folder).filePath(QStringLiteral(".kestravine-XXXXXX.part")));
-    if (!temp.open()) {
-        out.error = temp.errorString();
+    std::unique_ptr<QTemporaryFile> temp;
+    // One that a clean-up removed between its making and the hold is left
+    // for another; three in a row mean the folder is not the place.
+    for (int attempt = 0; attempt < 3 && !out.hold; ++attempt) {
+        if (temp)
+            temp->setAutoRemove(false); // its name is not its own any more
+        temp = std::make_unique<QTemporaryFile>(QDir(folder).filePath(PartFiles::nameTemplate()));
+        if (!temp->open()) {
+            out.error = temp->errorString();
+            return out;
+        }
+        // Named now (the toolkit may make it without a name until asked
+        // for one), so that what holds it is the file under that name.
+        temp->fileName();
+        out.hold = PartFiles::hold(temp->handle());
+    }
+    if (!out.hold) {
+        temp->setAutoRemove(false);
+        out.error = QStringLiteral("the temporary files of the page were removed as they were made");
         return out;
     }
     // The bytes and the length must be on disk before the page gets its
     // name (a crash then never leaves a short page under it); the file's
     // times need not be, so fdatasync rather than fsync.
-    if (!write(&temp, &out.error) || !temp.flush() || ::fdatasync(temp.handle()) != 0) {
+    if (!write(temp.get(), &out.error) || !temp->flush() || ::fdatasync(temp->handle()) != 0) {
         if (out.error.isEmpty())
-            out.error = temp.errorString();
-        return out; // the temporary file goes with `temp`
+            out.error = temp->errorString();
+        // The temporary file goes with `temp`, while it is still held.
+        temp.reset();
+        out.hold.reset();
+        return out;
     }
-    temp.setAutoRemove(false);
-    out.tempPath = temp.fileName();
+    temp->setAutoRemove(false);
+    out.tempPath = temp->fileName();
     return out;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kestravine/partfiles.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -9,11 +11,12 @@
 class QIODevice;
 
 // Puts scanned pages into the target folder. A page appears there only
-// complete: it is written under a hidden temporary name in the same folder,
-// flushed, and then linked to its final name, which never replaces a file
-// already there (the next free number is taken instead). So the importer,
-// which reads the folder after the program has ended, never meets half a
-// page or loses a file.
+// complete: it is written under a hidden temporary name in the same folder
+// (a part file, held by its writer until it has its name), flushed, and
+// then linked to its final name, which never replaces a file already there
+// (the next free number is taken instead). So the importer, which reads the
+// folder after the program has ended, never meets half a page or loses a
+// file.
 namespace PageWriter {
 
 // Colour and grey pages, however they are encoded.
@@ -31,6 +34,7 @@ struct EncodedPage
     QString folder;
     QString suffix;
     QString error;
+    PartFiles::Hold hold; // on the temporary file, until it is named or removed
 };
 
 // The slow half, safe to run for several pages at once: `write` fills the

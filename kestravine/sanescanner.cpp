@@ -1,6 +1,7 @@
 #include "kestravine/sanescanner.h"
 
 #include "kestravine/pagepipeline.h"
+#include "kestravine/pagepublisher.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -9,8 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <future>
 #include <mutex>
 
 namespace {
@@ -25,8 +24,8 @@ qint64 nowMs()
 // settle, the cancel, the close).
 enum Stage { Idle = 0, Opening = 1, Reading = 2, Ending = 3 };
 
-// Pages read ahead of the oldest one not yet written: a page read whole
-// holds its frame until it is encoded.
+// Pages read ahead of the oldest one not yet named: a page read whole holds
+// its frame until it is encoded.
 constexpr size_t kPagesAhead = 3;
 
 } // namespace
@@ -45,6 +44,10 @@ struct SaneScanner::Shared
     std::atomic_bool cancelFlag{false};
     std::atomic_bool timedOut{false};
     std::atomic_bool listing{false}; // the worker asks for the device list
+    // No listing is begun any more: a scan was handed over (the program
+    // ends with it, and nothing after it needs the list), or the worker is
+    // being stopped.
+    std::atomic_bool listingsOver{false};
     // Held while a handle is cancelled from outside and while the worker
     // lets go of it, so a cancel never reaches a closed handle.
     std::mutex handleMutex;
@@ -129,6 +132,7 @@ signals:
 };
 
 int g_jobCounter = 0;
+std::atomic<int> g_workersLeftBehind{0};
 
 QString statusText(SANE_Status st)
 {
@@ -205,6 +209,7 @@ void SaneScanner::start()
     if (m_thread)
         return;
     m_abandoned = false;
+    m_shared->listingsOver.store(false);
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("SANE worker"));
     auto* context = new WorkerContext;
@@ -212,36 +217,37 @@ void SaneScanner::start()
     m_context = context;
     connect(m_thread, &QThread::finished, context, &QObject::deleteLater);
 
-    connect(context, &WorkerContext::started, this, &SaneScanner::started);
-    connect(context, &WorkerContext::devicesChanged, this, [this](const QList<SaneDeviceInfo>& list) {
-        m_devices = list;
-        emit devicesChanged(list);
-    });
+    m_workerConnections << connect(context, &WorkerContext::started, this, &SaneScanner::started);
+    m_workerConnections << connect(context, &WorkerContext::devicesChanged, this,
+                                   [this](const QList<SaneDeviceInfo>& list) {
+                                       m_devices = list;
+                                       emit devicesChanged(list);
+                                   });
     // Only the current job's news is passed on: the end of an earlier one
     // would switch off the watchdog of the current one, and its pages and
     // end would be taken for the current scan's.
-    connect(context, &WorkerContext::capabilitiesReady, this,
+    m_workerConnections << connect(context, &WorkerContext::capabilitiesReady, this,
             [this](int job, const QString& name, const SaneCapabilities& caps, bool ok, const QString& msg) {
                 if (isCurrent(job)) {
                     finishJob();
                     emit capabilitiesReady(name, caps, ok, msg);
                 }
             });
-    connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
+    m_workerConnections << connect(context, &WorkerContext::pageStarted, this, [this](int job, int page) {
         if (isCurrent(job))
             emit pageStarted(page);
     });
-    connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
+    m_workerConnections << connect(context, &WorkerContext::progress, this, [this](int job, int page, int permille) {
         if (isCurrent(job))
             emit progress(page, permille);
     });
-    connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
+    m_workerConnections << connect(context, &WorkerContext::pageWritten, this, [this](int job, const QString& path) {
         // A page of the current job that made it to disk is reported even
         // after a time-out: the file is there and complete.
         if (job == m_currentJob)
             emit pageWritten(path);
     });
-    connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
+    m_workerConnections << connect(context, &WorkerContext::scanEnded, this, [this](int job, const SaneScanEnd& end) {
         if (isCurrent(job)) {
             finishJob();
             emit scanEnded(end);
@@ -268,8 +274,13 @@ void SaneScanner::start()
                 return;
             // A listing may take many seconds (scanners looked for on the
             // network); a job handed over meanwhile waits, and its open
-            // counts from when it begins.
+            // counts from when it begins. Marked before it is known to be
+            // wanted: a stop either sees it or is seen here.
             shared->listing.store(true);
+            if (shared->listingsOver.load()) {
+                shared->listing.store(false);
+                return;
+            }
             shared->beat();
             const SANE_Device** list = nullptr;
             QList<QPair<QString, QString>> found;
@@ -309,6 +320,7 @@ bool SaneScanner::stop()
     // Every job handed over so far ends without touching the scanner again.
     m_shared->cancelledJob.store(m_currentJob);
     m_shared->cancelFlag.store(true);
+    m_shared->listingsOver.store(true);
 
     auto shared = m_shared;
     // The last job: after every job handed over before it, SANE ends and
@@ -320,8 +332,12 @@ bool SaneScanner::stop()
         }
         QThread::currentThread()->quit();
     });
-    bool ended = m_thread->wait(unsigned(m_timeouts.stopMs / 2));
-    if (!ended) {
+    // A device listing is not waited for: no scan hangs on it, and it may
+    // take many seconds (scanners looked for on the network). The worker is
+    // left to end it; what it finds goes nowhere.
+    const bool listing = m_shared->listing.load();
+    bool ended = !listing && m_thread->wait(unsigned(m_timeouts.stopMs / 2));
+    if (!ended && !listing) {
         // Stuck inside the backend: a cancel from here is the one way out
         // (backends are not all safe against it, hence only now).
         m_shared->cancelHandle();
@@ -330,18 +346,34 @@ bool SaneScanner::stop()
     if (ended) {
         delete m_thread;
     } else {
-        // The backend does not come back (a hung open or read). Waiting
-        // would hang the program with it; the thread is left to the end of
-        // the process and nothing of ours it could reach goes away.
-        qWarning() << "SANE: the worker did not stop within" << m_timeouts.stopMs << "ms; leaving it";
-        m_context->disconnect(this);
+        // The backend does not come back (a hung open or read), or lists
+        // the devices. Waiting would hang the program with it; the thread
+        // is left to the end of the process and nothing of ours it could
+        // reach goes away.
+        if (listing)
+            qInfo() << "SANE: the worker lists the devices; leaving it to end the listing";
+        else
+            qWarning() << "SANE: the worker did not stop within" << m_timeouts.stopMs << "ms; leaving it";
+        // By the handles: the worker may end, and its context go with it,
+        // at any moment now.
+        for (const QMetaObject::Connection& c : qAsConst(m_workerConnections))
+            disconnect(c);
         m_abandoned = true;
+        g_workersLeftBehind.fetch_add(1);
+        // Gone once it has let go of SANE, if it ever does.
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     }
     m_thread = nullptr;
     m_context = nullptr;
+    m_workerConnections.clear();
     m_busy = false;
     m_devices.clear();
     return ended;
+}
+
+int SaneScanner::workersLeftBehind()
+{
+    return g_workersLeftBehind.load();
 }
 
 bool SaneScanner::isCurrent(int job) const
@@ -479,6 +511,7 @@ void SaneScanner::scan(const SaneScanJob& request)
         return;
     const int job = m_currentJob = ++g_jobCounter;
     m_currentIsScan = true;
+    m_shared->listingsOver.store(true);
     m_currentSaneName = request.saneName;
     m_busy = true;
     m_shared->beat();
@@ -527,33 +560,11 @@ void SaneScanner::scan(const SaneScanJob& request)
 
         SaneScanEnd::Kind kind = SaneScanEnd::Completed;
         QString message;
-        // Pages are encoded while the scanner reads on and published in
-        // page order, so their numbers follow the pages.
+        // Pages are encoded while the scanner reads on and named in page
+        // order as soon as each is written, so their numbers follow the
+        // pages and a page has its name while the next one is read.
         PagePipeline pipeline(request.folder, session.resolution(), request.jpegQuality);
-        std::deque<std::future<PageWriter::EncodedPage>> encoding;
-        const auto publishOldest = [&]() {
-            QString error;
-            const QString path = PageWriter::publish(encoding.front().get(), base, &error);
-            encoding.pop_front();
-            if (path.isEmpty()) {
-                end.fileError = true;
-                message = error;
-                return false;
-            }
-            end.paths << path;
-            emit context->pageWritten(job, path);
-            return true;
-        };
-        // Publishes every page whose encoding has ended, in order, and waits
-        // until at most `left` pages are still being encoded.
-        const auto publishUntil = [&](size_t left) {
-            bool ok = true;
-            while (!encoding.empty()
-                   && (encoding.size() > left
-                       || encoding.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
-                ok = publishOldest() && ok;
-            return ok;
-        };
+        PagePublisher publisher(base, [context, job](const QString& path) { emit context->pageWritten(job, path); });
         // A read that failed while the backend still produced the page: its
         // reader may be in the middle of its work.
         bool brokenOff = false;
@@ -599,8 +610,9 @@ void SaneScanner::scan(const SaneScanJob& request)
                     message = QStringLiteral("the page runs past %1 lines").arg(kMaxPageLines);
                 break;
             }
-            encoding.push_back(image.isNull() ? pipeline.endPage() : pipeline.encode(image));
-            if (!publishUntil(kPagesAhead)) {
+            publisher.add(image.isNull() ? pipeline.endPage() : pipeline.encode(image));
+            publisher.waitUntil(kPagesAhead);
+            if (publisher.failed()) {
                 kind = SaneScanEnd::Failed;
                 st = SANE_STATUS_IO_ERROR;
                 break;
@@ -608,7 +620,11 @@ void SaneScanner::scan(const SaneScanJob& request)
             if (!feeder)
                 break;
         }
-        if (!publishUntil(0)) {
+        publisher.waitUntil(0);
+        end.paths = publisher.paths();
+        if (publisher.failed()) {
+            end.fileError = true;
+            message = publisher.error();
             kind = SaneScanEnd::Failed;
             st = SANE_STATUS_IO_ERROR;
         }

@@ -72,7 +72,9 @@ public:
         int openMs = 8000;      // session open, or waiting for the worker
         int stallMs = 60000;    // a page without any data, or waiting behind a device listing
         int endMs = 10000;      // winding a scan up: the settle, the cancel, the close
-        int stopMs = 3000;      // worker shut-down
+        // Worker shut-down; a run asked to end from outside ends within
+        // the grace the asker gives (two seconds) with it.
+        int stopMs = 2000;
         int settleMs = kSettleBeforeCancelMs; // after a page broken off, before the cancel
     };
 
@@ -83,9 +85,13 @@ public:
     // Starts the worker and the device poll; false when SANE does not start.
     void start();
     // Closes what is open and ends the worker; waits at most stopMs. A
-    // worker stuck in the backend is left behind rather than waited for.
+    // worker stuck in the backend is left behind rather than waited for,
+    // and so is one that lists the devices (it ends the listing first).
     bool stop();
     bool isRunning() const;
+    // Workers of this process left behind by stop(); they may still be
+    // inside the backend.
+    static int workersLeftBehind();
 
     QList<SaneDeviceInfo> devices() const { return m_devices; }
     QString saneNameOf(const QString& displayName) const;
@@ -93,7 +99,8 @@ public:
     // Opens the device, reads what it offers and closes it again.
     void requestCapabilities(const QString& saneName);
     // One scan: a flatbed page, or every page of the feeder. Pages appear
-    // through pageWritten before scanEnded.
+    // through pageWritten before scanEnded, each as soon as it is written.
+    // The device list is not refreshed any more once a scan is handed over.
     void scan(const SaneScanJob& job);
     // Stops a running scan: the page being read is dropped, written pages stay.
     // Takes effect at the worker's next read.
@@ -130,6 +137,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr; // lives on the worker thread
+    QList<QMetaObject::Connection> m_workerConnections; // from the context to here
     QTimer m_watchdog;
     QList<SaneDeviceInfo> m_devices;
     bool m_busy = false;

@@ -462,8 +462,13 @@ void CloudServer::serve(const httplib::Request& req, httplib::Response& res, con
     // never finds its earlier request still counted.
     m_log.add(request, QString(), m_log.enter(request.path));
     const auto leave = qScopeGuard([&] { m_log.leave(request.path); });
+    QString uploadedName;
+    for (const FormPart& part : qAsConst(request.parts)) {
+        if (part.name == "file" && part.hasFilename)
+            uploadedName = QString::fromUtf8(part.filename);
+    }
     FailureRule rule;
-    const bool failing = m_rules.take(request.path, &rule);
+    const bool failing = m_rules.take(request.path, uploadedName, &rule);
     if (failing && !rule.afterProcessing && applyFailure(rule, req, res))
         return;
     // The translation service keeps no state: it answers on this thread.

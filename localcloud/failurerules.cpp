@@ -51,8 +51,9 @@ bool FailureRules::set(const QJsonObject& o, QString* error)
     }
     rule.afterProcessing = o.value(QStringLiteral("afterProcessing")).toBool(false);
     rule.body = o.value(QStringLiteral("body")).toString().toUtf8();
+    rule.fileName = o.value(QStringLiteral("fileName")).toString();
     QMutexLocker lock(&m_mutex);
-    m_rules.insert(rule.path, rule);
+    m_rules.insert(keyOf(rule.path, rule.fileName), rule);
     return true;
 }
 
@@ -63,17 +64,29 @@ void FailureRules::clear()
     ++m_generation;
 }
 
-bool FailureRules::take(const QString& path, FailureRule* rule)
+QString FailureRules::keyOf(const QString& path, const QString& fileName)
+{
+    // No path holds a NUL: a named rule never meets a plain one's key.
+    return fileName.isEmpty() ? path : path + QChar(0) + fileName;
+}
+
+bool FailureRules::take(const QString& path, const QString& fileName, FailureRule* rule)
 {
     QMutexLocker lock(&m_mutex);
     QString key;
-    bool found = m_rules.contains(path);
-    if (found) {
+    bool found = false;
+    if (!fileName.isEmpty() && m_rules.contains(keyOf(path, fileName))) {
+        key = keyOf(path, fileName);
+        found = true;
+    } else if (m_rules.contains(path)) {
         key = path;
+        found = true;
     } else {
         // The longest prefix rule wins.
         for (auto it = m_rules.cbegin(); it != m_rules.cend(); ++it) {
             const QString& p = it.key();
+            if (!it.value().fileName.isEmpty())
+                continue;
             if (p.endsWith(QLatin1Char('*')) && path.startsWith(p.left(p.size() - 1))
                 && p.size() > key.size()) {
                 key = p;

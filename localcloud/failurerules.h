@@ -14,6 +14,10 @@ struct FailureRule
 {
     enum Mode { Http, StatusFalse, InvalidJson, Delay, Hang, Drop, Empty, Hold, Reply, Cut, Pause, Endless };
     QString path; // request path without query; a trailing "*" matches a prefix
+    // When set, only a multipart request of this exact path whose "file" part
+    // carries this file name: one upload of several refused. Such a rule
+    // stands beside the path's own rule and goes first.
+    QString fileName;
     Mode mode = Http;
     int httpStatus = 500;
     // Normally a string of digits; a number is passed on as a number, for
@@ -39,10 +43,13 @@ public:
     void clear();
     // Counts the clears: a held request waits until it changes.
     quint64 generation() const { return m_generation.load(); }
-    // The rule that applies to this request, its count lowered; false when none.
-    bool take(const QString& path, FailureRule* rule);
+    // The rule that applies to this request (fileName: of its uploaded
+    // file, empty when it has none), its count lowered; false when none.
+    bool take(const QString& path, const QString& fileName, FailureRule* rule);
 
 private:
+    static QString keyOf(const QString& path, const QString& fileName);
+
     QMutex m_mutex;
     QHash<QString, FailureRule> m_rules;
     std::atomic<quint64> m_generation{0};

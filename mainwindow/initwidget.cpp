@@ -20,6 +20,7 @@
 #include "mainwindow/upgradewindow.h"
 #include "mainwindow/vapplication.h"
 #include "sync/incomingfile.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QCloseEvent>
@@ -336,6 +337,7 @@ void InitWidget::showNotice(const QString& text)
 {
     m_notice = text;
     auto* toast = new TooltipWidget(nullptr);
+    FloatingWindow::openOver(toast, this);
     toast->setIcon(TooltipWidget::ICON_ERROR);
     toast->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     toast->show();

@@ -23,6 +23,7 @@
 #include "widgets/remindmessagebox.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/vapplication.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 #include "widgets/vwidget.h"
 
@@ -52,6 +53,8 @@ bool threadsLeftRunning = false;
 
 constexpr int kFirstRoundDelayMs = 500;
 constexpr int kTeardownEventsMs = 100;
+// A notice that names files and reasons stays long enough to be read.
+constexpr int kRefusedUploadsNoticeMs = 8000;
 
 void endProcess(int code)
 {
@@ -339,6 +342,8 @@ void MainWindow::connectRounds()
     connect(m_rounds, &SyncRounds::libraryUnreadable, this, &MainWindow::onLibraryUnreadable);
     connect(m_rounds, &SyncRounds::storageWarning, this,
             [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, 1000); });
+    connect(m_rounds, &SyncRounds::uploadsRefused, this,
+            [this](const QString& text) { toast(TooltipWidget::ICON_ERROR, text, kRefusedUploadsNoticeMs); });
     connect(m_rounds, &SyncRounds::connectionLost, this, &MainWindow::onConnectionLost);
     UploadThread* push = m_rounds->uploadThread();
     connect(push, &UploadThread::signalClouldToLocal, m_fileWidget, &FileWidget::slotClouldToLocal);
@@ -425,17 +430,23 @@ bool MainWindow::stopLibraryJobs()
     // cannot keep the window (what is left is settled at the next sign-in).
     const QDeadlineTimer deadline(kJobWaitMs);
     auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
-    // All are told first, then waited for. A Download out of the library
-    // gives up within its file and removes what it had not finished.
-    if (m_fileWidget)
-        m_fileWidget->stopCopiesOut();
+    // All are told first, then waited for.
+    askLibraryJobsToStop();
     const QList<FileJobs*> fileJobs = findChildren<FileJobs*>();
-    for (FileJobs* jobs : fileJobs)
-        jobs->stop();
     bool done = !m_folderWidget || m_folderWidget->stopAddFileJobs(left());
     for (FileJobs* jobs : fileJobs)
         done = jobs->waitForJobs(left()) && done;
     return QThreadPool::globalInstance()->waitForDone(left()) && done;
+}
+
+void MainWindow::askLibraryJobsToStop()
+{
+    // A Download out of the library gives up within its file and removes
+    // what it had not finished.
+    if (m_fileWidget)
+        m_fileWidget->stopCopiesOut();
+    for (FileJobs* jobs : findChildren<FileJobs*>())
+        jobs->stop();
 }
 
 bool MainWindow::retireSynchronisers()
@@ -574,6 +585,7 @@ void MainWindow::toast(int icon, const QString& text, int msec)
 {
     auto* tip = new TooltipWidget(nullptr);
     tip->setObjectName(QStringLiteral("MainWindowToast"));
+    FloatingWindow::openOver(tip, this);
     tip->setIcon(TooltipWidget::IconSet(icon));
     tip->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     tip->show();
@@ -751,6 +763,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         if (window->isVisible())
             window->hide();
     }
+    askLibraryJobsToStop();
     // A copy started while this one winds down waits for it to end instead
     // of bringing forward a window that is gone.
     markThisCopyEnding();

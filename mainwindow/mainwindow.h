@@ -149,6 +149,8 @@ private:
     // waits for them and the pool, at most kJobWaitMs in all; false when
     // some still ran.
     bool stopLibraryJobs();
+    // Only asks the pane's copies and the panels' moves and copies to stop.
+    void askLibraryJobsToStop();
 
     ToolsBarWidget* createToolStrip();
     ToolsWidget* createToolsPage();

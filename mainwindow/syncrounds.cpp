@@ -7,6 +7,7 @@
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 
+#include <QHash>
 #include <QUrl>
 
 QString SyncRounds::storageWarningText(bool pushFirstEnd)
@@ -15,6 +16,28 @@ QString SyncRounds::storageWarningText(bool pushFirstEnd)
                              "space promptly.")
                         : tr("Your cloud storage space is insufficient. Please consider purchasing additional "
                              "space promptly.");
+}
+
+QString SyncRounds::refusedUploadsText(const QList<RefusedUpload>& refused)
+{
+    // A notice holds one line: the first few by name, those refused for the
+    // same reason together (a cloud that refuses a whole batch gives one
+    // reason for all of it), the rest counted; their rows show them.
+    constexpr int kNamed = 3;
+    QStringList reasons;
+    QHash<QString, QStringList> named;
+    for (int i = 0; i < refused.size() && i < kNamed; ++i) {
+        const RefusedUpload& upload = refused.at(i);
+        if (!named.contains(upload.reason))
+            reasons << upload.reason;
+        named[upload.reason] << (upload.signature ? tr("the signature %1").arg(upload.name) : upload.name);
+    }
+    QStringList items;
+    for (const QString& reason : qAsConst(reasons))
+        items << tr("%1 (%2)").arg(named.value(reason).join(QStringLiteral(", ")), reason);
+    if (refused.size() > kNamed)
+        items << tr("%n more", nullptr, refused.size() - kNamed);
+    return tr("Not uploaded to the cloud: %1. The next sync tries again.").arg(items.join(QStringLiteral("; ")));
 }
 
 SyncRounds::SyncRounds(QObject* parent)
@@ -31,6 +54,13 @@ SyncRounds::SyncRounds(QObject* parent)
         if (NetHelper::isLibraryAddress(QUrl(url)))
             emit libraryUnreadable(reason);
     });
+    // An upload is refused from inside the batch it belongs to, the
+    // innermost one running (a batch started meanwhile has ended first).
+    connect(helper, &Helper::signalExternalUploadRefused, this,
+            [this](const QString&, const QString& name, const QString& reason, bool signature) {
+                if (!m_refusedUploads.isEmpty())
+                    m_refusedUploads.last() << RefusedUpload{name, reason, signature};
+            });
 
     m_sysn = new SysnThread();
     m_upload = new UploadThread();
@@ -203,8 +233,16 @@ void SyncRounds::runUploads(const std::function<void()>& uploads)
 {
     const QPointer<SyncRounds> self(this);
     ++m_uploadsUnderWay;
+    m_refusedUploads.append(QList<RefusedUpload>());
     uploads();
-    if (self && --m_uploadsUnderWay == 0)
+    if (!self)
+        return;
+    // One notice per batch: a cloud that refuses every upload of a large
+    // import is named once, not once per file.
+    const QList<RefusedUpload> refused = m_refusedUploads.takeLast();
+    if (!refused.isEmpty())
+        emit uploadsRefused(refusedUploadsText(refused));
+    if (--m_uploadsUnderWay == 0)
         settleWhenUploadsEnd();
 }
 

@@ -3,6 +3,7 @@
 #include "sync/sysnthread.h"
 #include "sync/uploadthread.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -37,6 +38,17 @@ public:
     // The storage warning; a push-first round's end has two blanks after
     // the first full stop, every other one a single blank.
     static QString storageWarningText(bool pushFirstEnd);
+
+    // An upload the cloud refused: the file (or signature image) name the
+    // user knows it by, and the cloud's reason.
+    struct RefusedUpload {
+        QString name;
+        QString reason;
+        bool signature = false;
+    };
+    // The notice that names them: the first few by name with the reason,
+    // the rest counted.
+    static QString refusedUploadsText(const QList<RefusedUpload>& refused);
 
     // Creates the synchronisers on the current user's database and starts
     // the pull synchroniser's watch loop.
@@ -93,6 +105,9 @@ signals:
     // for the user. Its stage counts as failed.
     void libraryUnreadable(const QString& reason);
     void storageWarning(const QString& text);
+    // Uploads the cloud refused, told once the batch they were in has ended
+    // (refusedUploadsText); the rest of the batch went on without them.
+    void uploadsRefused(const QString& text);
     // The network is unreachable: no round runs until the next one is asked for.
     void connectionLost();
 
@@ -119,6 +134,8 @@ private:
     double m_usedSpace = 0;
     double m_accountSpace = 204800;
     int m_uploadsUnderWay = 0;
+    // Per batch running, the innermost last: what the cloud refused of it.
+    QList<QList<RefusedUpload>> m_refusedUploads;
     // The last round ended whose settling waits for its uploads.
     int m_unsettledRound = 0;
     int m_unsettledResult = 0;

@@ -6,6 +6,7 @@
 #include "core/loghelper.h"
 #include "core/nethelper.h"
 #include "mainwindow/packagesignature.h"
+#include "widgets/floatingwindow.h"
 
 #include <QDir>
 #include <QEvent>
@@ -244,7 +245,10 @@ void UpgradeWidget::slotCheckNewVersionReplyFinished()
 void UpgradeWidget::initUI()
 {
     initUpgradeImages();
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog, not a plain window: only a dialog is tied to the first
+    // window, and so stays above it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    FloatingWindow::openOver(this);
     setAttribute(Qt::WA_TranslucentBackground);
     placeOnScreen();
 

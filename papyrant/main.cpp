@@ -1,37 +1,18 @@
 #include "papyrant/papyrantcommand.h"
+#include "platform/quitrequest.h"
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QStringList>
 
-#include <csignal>
 #include <malloc.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-int quitPipe[2] = {-1, -1};
-
-void requestQuit(int)
-{
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
-}
 
 // Without a command the program only waits; a termination request ends that
 // wait as a normal quit, with the event loop's status.
 int waitUntilAskedToQuit(QGuiApplication& app)
 {
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-        struct sigaction action = {};
-        action.sa_handler = requestQuit;
-        sigemptyset(&action.sa_mask);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaction(sig, &action, nullptr);
-    }
+    QuitRequest::quitOnRequest(app);
     return app.exec();
 }
 

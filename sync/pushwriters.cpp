@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -186,6 +187,7 @@ bool UploadThread::Refresh_File(const QStringList& localIds, const QStringList& 
         return failWrite(QStringLiteral("Refresh_File: query folder_2_file failed, sqlError: %1"));
 
     QList<FileData> batch;
+    QSet<QString> batched;
     for (const Row& row : qAsConst(found)) {
         const QList<QVariantList> fileLinks = links.value(row.localId);
         const bool known = row.storedCloudId != 0;
@@ -198,13 +200,20 @@ bool UploadThread::Refresh_File(const QStringList& localIds, const QStringList& 
             return failWrite(known ? QStringLiteral("Refresh_File: update cloud_file_id  failed, sqlError: %1")
                                    : QStringLiteral("Refresh_File: update file_info (cloud_file_id) failed, sqlError: %1"));
         }
-        if (!queued)
+        // One upload per content: a file linked into several folders goes
+        // up once, and one that an earlier batch still has on its way is
+        // left to that batch (it stays pending until its answer).
+        if (!queued || m_inFlight.contains(row.localId) || batched.contains(row.localId))
             continue;
         for (const QVariantList& link : fileLinks) {
+            if (intOf(link.at(9)) == RecordStatus::Deleted)
+                continue;
             FileData record = linkRecord(link);
             if (!known)
                 record.cloudFileId = QString::number(row.newCloudId);
             batch << record;
+            batched.insert(row.localId);
+            break;
         }
     }
     if (!commitWrite("Refresh_File:"))
@@ -225,16 +234,23 @@ bool UploadThread::Refresh_File(const QStringList& localIds, const QStringList& 
         }
     }
 
+    // A content the cloud refused before goes after all the others.
+    std::stable_partition(batch.begin(), batch.end(),
+                          [this](const FileData& record) { return !m_refused.contains(record.cloudFileId); });
     for (const FileData& record : qAsConst(batch)) {
         m_uploadList << record.fileId;
         m_uploading.insert(record.cloudFileId, record.fileId);
+        m_inFlight.insert(record.fileId);
     }
     setCounter(UploadStep, batch.size());
     if (batch.isEmpty())
         markDone(UploadStep);
     Upload_Rectent();
     Upload_Delete();
+    // Returns once every content of the batch has had its end.
     emit signalUploaduploadFile(batch);
+    for (const FileData& record : qAsConst(batch))
+        m_inFlight.remove(record.fileId);
     return true;
 }
 
@@ -258,7 +274,9 @@ bool UploadThread::Refresh_Folder_2_File(const QStringList& fileIds, const QList
         // A file whose content is still waiting is not shown as synced.
         int flag = state;
         if (!inStep && state == SyncState::Synced) {
+            // One still on its way in an earlier batch has not failed (yet).
             flag = (updateStatus == UpdateStatus::ContentPending || updateStatus == UpdateStatus::DataChanged)
+                    && !m_inFlight.contains(fileIds.at(i))
                 ? SyncState::Failed
                 : SyncState::NotUploaded;
         }

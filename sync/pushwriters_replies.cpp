@@ -5,6 +5,7 @@
 #include "core/helper.h"
 #include "core/loghelper.h"
 #include "core/nethelper.h"
+#include "library/librarycodes.h"
 #include "sync/cloudrequestparts.h"
 
 #include <QJsonArray>
@@ -232,6 +233,15 @@ void UploadThread::reduceUploadFileNum(QString cloudId)
     lowerCounter(UploadStep);
 }
 
+// The refusal's answer is counted by the reply half like any other.
+void UploadThread::uploadRefused(QString cloudId, QString, QString, bool signature)
+{
+    if (signature || cloudId.isEmpty())
+        return;
+    m_refused.insert(cloudId);
+    emit signalUploadState({cloudId}, {SyncState::Failed}, 0, 1);
+}
+
 // Pairs whose cloud id is no id are not written: a row marked in step
 // without a cloud id would never be pushed again.
 
@@ -318,6 +328,7 @@ void UploadThread::handleUploadReply(const QJsonValue& data)
     if (!isNumber)
         return;
     Refresh_File_UpdateState({cloudId}, {0});
+    m_refused.remove(cloudId);
     QString localId = m_uploading.take(cloudId);
     if (localId.isEmpty()) {
         bool ok = false;

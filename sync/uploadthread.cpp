@@ -67,6 +67,7 @@ UploadThread::UploadThread()
     connect(m_helper, &Helper::signalExternalHttpConnect, this, &UploadThread::onNetworkState);
     connect(m_helper, &Helper::signalExternalUpdateFileError, this, &UploadThread::reduceUploadFileNum,
             Qt::DirectConnection);
+    connect(m_helper, &Helper::signalExternalUploadRefused, this, &UploadThread::uploadRefused, Qt::DirectConnection);
     registerPushTypes();
 
     for (int i = 0; i < StepCount; ++i) {

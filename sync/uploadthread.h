@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -71,6 +72,9 @@ public slots:
     void slotExternalHttpFile(QString url, int code, ReplyFile reply);
     void slotExternalHttp(QString url, int code, QString reply);
     void reduceUploadFileNum(QString cloudId);
+    // The cloud refused one content upload: the file shows failed, and its
+    // next upload comes after every other one of its batch.
+    void uploadRefused(QString cloudId, QString name, QString reason, bool signature);
 
 signals:
     void signalUploadpushToolInfo(QList<VToolItemData> dataList);
@@ -148,5 +152,12 @@ private:
     // Cloud id -> local id of the contents handed to the upload and not yet
     // answered, so an answer finds its row without a search.
     QHash<QString, QString> m_uploading;
+    // Local ids of the files whose content is in a batch handed to the
+    // upload that has not come back yet (batches nest when a round starts
+    // during another's uploads): no other batch takes them, so a content is
+    // never sent twice at once.
+    QSet<QString> m_inFlight;
+    // Cloud ids of the contents the cloud refused and has not taken since.
+    QSet<QString> m_refused;
     Helper* m_helper = nullptr;
 };

@@ -43,6 +43,30 @@
         <source>New Folder</source>
         <translation>新建文件夹</translation>
     </message>
+    <message>
+        <source>the cloud answered %1</source>
+        <translation>云端返回 %1</translation>
+    </message>
+    <message>
+        <source>the cloud stopped answering</source>
+        <translation>云端没有响应</translation>
+    </message>
+    <message>
+        <source>the connection to the cloud broke off</source>
+        <translation>与云端的连接中断</translation>
+    </message>
+    <message>
+        <source>the cloud&apos;s answer could not be read</source>
+        <translation>无法读取云端的应答</translation>
+    </message>
+    <message>
+        <source>the cloud refused it: %1</source>
+        <translation>云端拒绝接收：%1</translation>
+    </message>
+    <message>
+        <source>the cloud refused it (code %1)</source>
+        <translation>云端拒绝接收（代码 %1）</translation>
+    </message>
 </context>
 <context>
     <name>NetHelper</name>

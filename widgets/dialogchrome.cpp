@@ -210,6 +210,7 @@ void setUpModalWindow(QWidget* dialog, Qt::WindowFlags flags, const QSize& size)
     dialog->setFocusPolicy(Qt::StrongFocus);
     dialog->setAttribute(Qt::WA_TranslucentBackground);
     dialog->setWindowFlags(flags);
+    FloatingWindow::openOver(dialog);
     dialog->setFixedSize(size);
     FloatingWindow::keepRoundedCorners(dialog, 6);
     CommonFunc::moveToScreenCenter(dialog);

@@ -14,6 +14,18 @@ namespace FloatingWindow {
 // parent (stacked above it, minimised with it).
 Qt::WindowFlags toolFlags();
 
+// Keeps `floating` (a toast, box, prompt or dialog) above the window it opens
+// over: `over`'s window when given, else its parent's window, else the
+// window the user works in when it shows. Each time it shows it is made
+// transient for that window, which a window manager keeps it above and
+// raises it with. A window manager ties a window only to one it already
+// manages: when that window is itself still being shown, `floating` is
+// shown again, raised and (a modal one) activated once that window is on
+// the screen. Give `floating` a dialog's or a tool window's type first: on
+// X11 a plain window (Qt::Window) is never tied. Calling it again changes
+// `over`.
+void openOver(QWidget* floating, QWidget* over = nullptr);
+
 // Keeps the window's rounded corners clean where no compositor blends a
 // translucent window: on X11 the window is shaped to its rounded rectangle
 // (re-shaped on every resize), so the corners show what lies behind instead

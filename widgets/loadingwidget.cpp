@@ -37,6 +37,7 @@ LoadingWidget::LoadingWidget(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(FloatingWindow::toolFlags() | Qt::FramelessWindowHint);
     setWindowModality(Qt::NonModal);
+    FloatingWindow::openOver(this);
 
     setStyleSheet(QStringLiteral("LoadingWidget{background:#DD191919;border-radius:%1px;}").arg(s(4)));
     FloatingWindow::keepRoundedCorners(this, s(4));

@@ -98,6 +98,7 @@ ReMindMessageBox::ReMindMessageBox(QWidget* parent, int)
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(windowFlags() | FloatingWindow::toolFlags());
+    FloatingWindow::openOver(this);
 
     setReMindType(REMIND_DEFAULT);
     setFixedSize(s(560), s(214));

@@ -62,9 +62,12 @@ SysnProcessWidget::SysnProcessWidget(SysnProcess process, QWidget* parent)
     setStyleSheet(DialogChrome::frameStyle(objectName()));
 
     // Its own title row is the title bar: no window manager's frame above it.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    // A dialog, not a plain window: only a dialog is tied to the window it
+    // opens over, and so stays above it.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_QuitOnClose);
     setWindowModality(Qt::WindowModal);
+    FloatingWindow::openOver(this);
     FloatingWindow::keepRoundedCorners(this, 6);
 
     CommonFunc::moveToScreenCenter(this);

@@ -73,6 +73,7 @@ TooltipWidget::TooltipWidget(QWidget* parent)
     setParent(parent);
     setWindowModality(Qt::NonModal);
     setWindowFlags(windowFlags() | FloatingWindow::toolFlags());
+    FloatingWindow::openOver(this);
 
     setStyleSheet(QStringLiteral("QWidget{background: #DD1E2939;border-radius:%1px;}").arg(s(10)));
     FloatingWindow::keepRoundedCorners(this, s(10));

@@ -8,6 +8,7 @@
 #include "mainwindow/tools/toolprograms.h"
 #include "platform/processcontrol.h"
 #include "widgets/loadingwidget.h"
+#include "widgets/floatingwindow.h"
 #include "widgets/tooltipwidget.h"
 
 #include <QDir>
@@ -291,6 +292,7 @@ void ToolLauncher::notify(const QString& text, int icon)
 {
     emit signalNotice(text);
     auto* toast = new TooltipWidget(nullptr);
+    FloatingWindow::openOver(toast, m_window);
     toast->setIcon(TooltipWidget::IconSet(icon));
     toast->setTextColor(TooltipWidget::COLOR_WHITE, text, false);
     toast->show();

@@ -70,6 +70,8 @@ private slots:
     void scannerHangingAtExit();
     void panelGoesDuringScan_data();
     void panelGoesDuringScan();
+    void scannerEndedMidRun_data();
+    void scannerEndedMidRun();
     void scannerRuns_data();
     void scannerRuns();
     void scannerMissing();
@@ -437,9 +439,12 @@ void TestAddFiles::panelGoesDuringScan_data()
 {
     QTest::addColumn<QByteArray>("hang"); // the scanner program's teardown, once its page is written
     QTest::addColumn<QString>("state");   // of the run when the panel goes
-    QTest::addColumn<QString>("end");     // how the panel saw the program end
+    QTest::addColumn<QString>("end");     // how the panel saw the program end (the start of its line)
+    // Asked to end while its teardown hangs: it goes by the request once it
+    // is past its pages, or is killed after the grace if the request came
+    // while it was still finishing them.
     QTest::newRow("scanner still running")
-        << QByteArray("forever") << "running" << "Scanner program ended by signal 15";
+        << QByteArray("forever") << "running" << "Scanner program ended by signal";
     QTest::newRow("scanner ended on its own, not heard yet")
         << QByteArray() << "ended" << "Scanner program ended with status 0";
     QTest::newRow("import waiting") << QByteArray() << "waiting" << "Scanner program ended with status 0";
@@ -492,7 +497,68 @@ void TestAddFiles::panelGoesDuringScan()
     pages.removeOne(QStringLiteral("earlier.png"));
     QCOMPARE(pages.size(), 1);
     QCOMPARE(namesIn(kScans), pages);
-    QCOMPARE(lastScannerEnd(), end);
+    QVERIFY2(lastScannerEnd().startsWith(end), qPrintable(lastScannerEnd()));
+    // No run writes the hidden page any more: it went with the import.
+    QCOMPARE(partialFiles(scans), QStringList());
+}
+
+void TestAddFiles::scannerEndedMidRun_data()
+{
+    QTest::addColumn<bool>("again"); // "Create from scanner" chosen again; else the user signs out
+    QTest::newRow("signed out during a feeder run") << false;
+    QTest::newRow("started again during a feeder run") << true;
+}
+
+// The staged scanner program, its pages slowed down, is ended in the middle
+// of a feeder run the way the main program ends it: at a sign-out, or when
+// "Create from scanner" is chosen again. It ends by itself within the grace
+// it is given (not killed), every page it read whole is recorded in "My
+// Scans" in page order, nothing hidden stays; started again, the next copy
+// opens and its page comes in as well.
+void TestAddFiles::scannerEndedMidRun()
+{
+    QFETCH(bool, again);
+    useScanner(QxTest::stageDir() + QStringLiteral("/Kestravine/Kestravine"));
+    m_sane.write({QStringLiteral("read-limit true"), QStringLiteral("read-limit-size 512"),
+                  QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 100000")});
+    qputenv("KESTRAVINE_UNATTENDED_SCAN", "Automatic Document Feeder");
+    const auto restore = qScopeGuard([] { qunsetenv("KESTRAVINE_UNATTENDED_SCAN"); });
+    const QString scans = m_lib.userFolder() + QStringLiteral("/My Folder/My Scans");
+    const int logBefore = m_lib.logText().size();
+    FolderWidget::setScanSettleMs(50);
+    auto* panel = new FolderWidget(m_lib.userId(), LOGIN_ACCOUNT);
+    QSignalSpy sync(panel, &FolderWidget::signalSyncData);
+    panel->slotCreateFromScanner();
+    QTRY_VERIFY_WITH_TIMEOUT(pageFiles(scans).size() >= 2, 180000);
+    const int named = pageFiles(scans).size();
+    if (again) {
+        m_sane.write();
+        qputenv("KESTRAVINE_UNATTENDED_SCAN", "1");
+        panel->slotCreateFromScanner();
+        QTRY_COMPARE_WITH_TIMEOUT(scannerCopies(), 1, kWait);
+        QVERIFY(QTest::qWaitFor([&] { return sync.count() == 2 && scannerCopies() == 0; }, 180000));
+    } else {
+        delete panel;
+        panel = nullptr;
+    }
+    const auto ends = [&] { return m_lib.logText().mid(logBefore).count(QStringLiteral("Scanner program ended")); };
+    QTRY_COMPARE_WITH_TIMEOUT(ends(), again ? 2 : 1, kWait);
+    const QString log = m_lib.logText().mid(logBefore);
+    QCOMPARE(log.count(QStringLiteral("Scanner program ended with status 0")), again ? 2 : 1);
+
+    const QStringList pages = pageFiles(scans);
+    QVERIFY2(pages.size() >= named + (again ? 1 : 0), qPrintable(pages.join(QLatin1Char(' '))));
+    QCOMPARE(partialFiles(scans), QStringList());
+    QCOMPARE(namesIn(kScans), pages);
+    // The stopped run's pages recorded in page order, one after the other.
+    const QRegularExpression number(QStringLiteral("-(\\d+)\\.jpg$"));
+    const QList<QVariantList> byRecord = m_lib.rows(QStringLiteral(
+        "SELECT b.file_name FROM folder_2_file a JOIN file_info b ON b.id = a.file_id WHERE a.folder_id = ? "
+        "ORDER BY b.id;"), {kScans});
+    QCOMPARE(byRecord.size(), pages.size());
+    for (int i = 0; i < pages.size() - (again ? 1 : 0); ++i)
+        QCOMPARE(number.match(byRecord.at(i).at(0).toString()).captured(1).toInt(), i + 1);
+    delete panel;
 }
 
 void TestAddFiles::scannerRuns_data()

@@ -207,7 +207,17 @@ SANE_Status FakeSane::init(SANE_Int* version)
     return SANE_STATUS_GOOD;
 }
 
-void FakeSane::exit() {}
+void FakeSane::exit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_exits;
+}
+
+int FakeSane::exitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_exits;
+}
 
 SANE_Status FakeSane::getDevices(const SANE_Device*** list, SANE_Bool)
 {
@@ -344,7 +354,7 @@ SANE_Status FakeSane::read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLeng
     std::unique_lock<std::mutex> lock(m_mutex);
     auto* h = static_cast<Handle*>(handle);
     *length = 0;
-    if (h->device.hangInRead) {
+    if (h->device.hangInRead || (h->device.hangAfterPages >= 0 && h->pagesDone >= h->device.hangAfterPages)) {
         m_wake.wait(lock, [&]() { return m_released || (h->cancelled && !h->device.ignoreCancel); });
     }
     if (h->device.readDelayMs > 0)

@@ -55,6 +55,8 @@ public:
         SANE_Status readError = SANE_STATUS_JAMMED;
         bool hangInOpen = false;
         bool hangInRead = false;
+        // Reads hang as with hangInRead once this many pages are read; -1 never.
+        int hangAfterPages = -1;
         bool ignoreCancel = false;
         bool hangInCancel = false; // the cancel arrives, and never returns
         // What a read gives once a page's bytes are all sent (the page
@@ -76,6 +78,7 @@ public:
     // Ends every hang (and makes later hangs return at once).
     void release();
     int openCount() const;
+    int exitCount() const; // SANE ended
     int openHandles() const;
     int cancelCount() const;
     // When cancel was last called, on the steady clock in ms; 0 never.
@@ -110,6 +113,7 @@ private:
     int m_listingMs = 0;
     bool m_listing = false;
     int m_opens = 0;
+    int m_exits = 0;
     int m_openHandles = 0;
     int m_cancels = 0;
     qint64 m_lastCancelMs = 0;

@@ -1,12 +1,15 @@
 #include "kestravine/jpegstrips.h"
 #include "kestravine/pagepipeline.h"
+#include "kestravine/partfiles.h"
 #include "kestravine/sanesession.h"
 
 #include <QImageWriter>
 #include <QtTest>
 
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // Reading pages into images: frames are read into buffers the session
@@ -260,6 +263,8 @@ private slots:
     void pagesKeepTheUmask();
     void namesLeadingOutAreRefused_data();
     void namesLeadingOutAreRefused();
+    void leftoverPartFiles_data();
+    void leftoverPartFiles();
 };
 
 void TestKestravineFrames::pagesKeepTheirOwnPixels_data()
@@ -640,6 +645,75 @@ void TestKestravineFrames::namesLeadingOutAreRefused()
     QCOMPARE(filesIn(folder), QStringList());
     QCOMPARE(filesIn(folder + QStringLiteral("/sub")), QStringList());
     QCOMPARE(filesIn(outer.path()), QStringList());
+}
+
+
+void TestKestravineFrames::leftoverPartFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("left by a run that ended") << ".kestravine-Ab12Cd.part" << "file" << true;
+    QTest::newRow("a page waiting for its name") << "" << "stored page" << false;
+    QTest::newRow("written by a run that holds it") << ".kestravine-Ef34Gh.part" << "held" << false;
+    QTest::newRow("another hidden file") << ".part.png" << "file" << false;
+    QTest::newRow("a page's name, not hidden") << "kestravine-Ab12Cd.part" << "file" << false;
+    QTest::newRow("hidden, another ending") << ".kestravine-Ab12Cd.jpg" << "file" << false;
+    QTest::newRow("a link named like one") << ".kestravine-Ij56Kl.part" << "link" << false;
+    QTest::newRow("a folder named like one") << ".kestravine-Mn78Op.part" << "folder" << false;
+}
+
+// Part files no writer holds (a run ended from outside left them) go; a
+// page being written or waiting for its name stays, and so does anything
+// else, also a link under a part file's name with what it points at.
+void TestKestravineFrames::leftoverPartFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("a page.jpg"));
+    QVERIFY(QFile(target).open(QIODevice::WriteOnly));
+    int fd = -1;
+    PartFiles::Hold hold;
+    PageWriter::EncodedPage stored;
+    if (kind == QLatin1String("stored page")) {
+        QImage page(20, 10, QImage::Format_RGB888);
+        page.fill(Qt::darkCyan);
+        stored = PageWriter::encode(page, folder.path());
+        QVERIFY2(!stored.tempPath.isEmpty(), qPrintable(stored.error));
+        name = QFileInfo(stored.tempPath).fileName();
+        QVERIFY(PartFiles::isPartName(name));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, folder.filePath(name)));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(folder.path()).mkdir(name));
+    } else {
+        fd = ::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        if (kind == QLatin1String("held"))
+            hold = PartFiles::hold(fd);
+        ::close(fd);
+    }
+    QCOMPARE(PartFiles::removeAbandoned(folder.path()), removed ? 1 : 0);
+    QCOMPARE(QFileInfo(folder.filePath(name)).exists() || QFileInfo(folder.filePath(name)).isSymLink(), !removed);
+    QVERIFY(QFileInfo::exists(target));
+    if (kind == QLatin1String("stored page")) {
+        // It still takes its name.
+        QString error;
+        const QString path = PageWriter::publish(stored, QStringLiteral("Scan"), &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        QVERIFY(!QImage(path).isNull());
+        QVERIFY(!QFileInfo::exists(stored.tempPath));
+    }
+    // Let go of, it is one a run left behind.
+    hold.reset();
+    stored = PageWriter::EncodedPage();
+    if (kind == QLatin1String("held")) {
+        QCOMPARE(PartFiles::removeAbandoned(folder.path()), 1);
+        QVERIFY(!QFileInfo::exists(folder.filePath(name)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKestravineFrames)

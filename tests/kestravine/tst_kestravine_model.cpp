@@ -39,6 +39,10 @@ private slots:
     void jobBehindASlowListing();
     void endThatHangsIsBounded_data();
     void endThatHangsIsBounded();
+    void pageNamedWhileTheNextReadHangs_data();
+    void pageNamedWhileTheNextReadHangs();
+    void endDoesNotWaitForAListing_data();
+    void endDoesNotWaitForAListing();
     void startScanWithoutScanner();
     void unInitDuringStartScan();
     void namesLeadingOutAreRefused_data();
@@ -540,6 +544,107 @@ void TestKestravineModel::endThatHangsIsBounded()
     QVERIFY(ready.wait(30000));
     QCOMPARE(ready.first().at(2).toBool(), false);
     m_fake->release();
+}
+
+void TestKestravineModel::pageNamedWhileTheNextReadHangs_data()
+{
+    QTest::addColumn<int>("pagesFirst");     // read before the next read hangs
+    QTest::addColumn<QString>("ending");     // how the run ends
+    QTest::addColumn<int>("pages");          // there in the end
+    QTest::newRow("one page, then the program ends") << 1 << "end" << 1;
+    QTest::newRow("two pages, then the program ends") << 2 << "end" << 2;
+    QTest::newRow("one page, then the read goes on") << 1 << "goes on" << 3;
+    QTest::newRow("one page, the read ignores the end") << 1 << "ignored" << 1;
+}
+
+// A feeder whose next read does not return: the page read before it has
+// its name while that read waits, not only once the next page is in. The
+// run then ends (the program ends, the read comes back, or never does):
+// the pages read whole stay, nothing hidden is left.
+void TestKestravineModel::pageNamedWhileTheNextReadHangs()
+{
+    QFETCH(int, pagesFirst);
+    QFETCH(QString, ending);
+    QFETCH(int, pages);
+    FakeSane::Device feeder;
+    feeder.name = "fake:feeder";
+    feeder.feederPages = 3;
+    feeder.hangAfterPages = pagesFirst;
+    feeder.ignoreCancel = ending == QLatin1String("ignored");
+    LhSaneImageModel::Timeouts t = fastTimeouts();
+    t.scanMs = 600000; // the watchdog stays out of it
+    SaneScanner* scanner = scannerFor(feeder, t);
+    QVERIFY(scanner);
+    QSignalSpy started(scanner, &SaneScanner::pageStarted);
+    QSignalSpy written(scanner, &SaneScanner::pageWritten);
+    QSignalSpy ended(scanner, &SaneScanner::scanEnded);
+    SaneScanJob job;
+    job.saneName = QStringLiteral("fake:feeder");
+    job.folder = m_folder->path();
+    job.settings.source = QStringLiteral("ADF");
+    scanner->scan(job);
+    QTRY_COMPARE_WITH_TIMEOUT(started.size(), pagesFirst + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(pageFiles(m_folder->path()).size(), pagesFirst, 30000);
+    QCOMPARE(partialFiles(m_folder->path()), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), pagesFirst, 30000);
+    QVERIFY(ended.isEmpty());
+
+    const int leftBefore = SaneScanner::workersLeftBehind();
+    if (ending == QLatin1String("goes on")) {
+        m_fake->release();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(int(ended.first().first().value<SaneScanEnd>().kind), int(SaneScanEnd::Completed));
+    } else {
+        QCOMPARE(m_model->UnInit(), 0);
+        QCOMPARE(SaneScanner::workersLeftBehind(), leftBefore + (ending == QLatin1String("ignored") ? 1 : 0));
+    }
+    QCOMPARE(pageFiles(m_folder->path()).size(), pages);
+    QCOMPARE(partialFiles(m_folder->path()), QStringList());
+    if (ending == QLatin1String("end"))
+        QCOMPARE(m_fake->openHandles(), 0);
+}
+
+void TestKestravineModel::endDoesNotWaitForAListing_data()
+{
+    QTest::addColumn<bool>("scanWaits"); // a scan handed over waits behind the listing
+    QTest::newRow("the dialog waits") << false;
+    QTest::newRow("a scan waits behind the listing") << true;
+}
+
+// The scanner layer is stopped (the program ends) while the worker lists
+// the devices, which takes longer than the stop would wait: the stop does
+// not wait for it. The worker ends the listing, and nothing after it: a
+// scan that waited behind it never opens the scanner.
+void TestKestravineModel::endDoesNotWaitForAListing()
+{
+    QFETCH(bool, scanWaits);
+    FakeSane::Device flatbed;
+    flatbed.name = "fake:flat";
+    m_fake->setDevices({flatbed});
+    SaneScanner::Timeouts t;
+    t.pollMs = 50;
+    t.stallMs = 600000;
+    t.stopMs = 600000;
+    SaneScanner scanner(m_fake, t);
+    QSignalSpy listed(&scanner, &SaneScanner::devicesChanged);
+    scanner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), 30000);
+    m_fake->setListingMs(60000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fake->isListing(), 30000);
+    if (scanWaits) {
+        SaneScanJob job;
+        job.saneName = QStringLiteral("fake:flat");
+        job.folder = m_folder->path();
+        scanner.scan(job);
+    }
+    const int leftBefore = SaneScanner::workersLeftBehind();
+    scanner.stop();
+    QVERIFY2(m_fake->isListing(), "the stop waited for the listing");
+    QCOMPARE(SaneScanner::workersLeftBehind(), leftBefore + 1);
+    m_fake->release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_fake->exitCount(), 1, 30000);
+    QCOMPARE(m_fake->openCount(), 0);
+    QVERIFY(pageFiles(m_folder->path()).isEmpty());
 }
 
 void TestKestravineModel::startScanWithoutScanner()

@@ -4,11 +4,13 @@
 #include "tests/support/testsupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
+#include <csignal>
 #include <signal.h>
 
 // The installed program started the way the main program starts it: one
@@ -31,6 +33,8 @@ private slots:
     void scansIntoTheFolderAndEnds_data();
     void scansIntoTheFolderAndEnds();
     void secondCopyIsRefused();
+    void endedFromOutside_data();
+    void endedFromOutside();
     void nextCopyRunsRightAfterOneEnded_data();
     void nextCopyRunsRightAfterOneEnded();
     void runConfigurationOffersTheTestDevice_data();
@@ -41,7 +45,7 @@ private slots:
 private:
     QString program() const;
     QProcess* start(const QString& folder, const QByteArray& unattended, const QString& extra = QString(),
-                    bool captureErrors = false, bool hangAtExit = false);
+                    bool captureErrors = false, bool hangAtExit = false, const QString& listingMs = QString());
 
     SaneTestConfig* m_config = nullptr;
     QTemporaryDir* m_folder = nullptr;
@@ -84,7 +88,7 @@ QString TestKestravineProgram::program() const
 }
 
 QProcess* TestKestravineProgram::start(const QString& folder, const QByteArray& unattended, const QString& extra,
-                                       bool captureErrors, bool hangAtExit)
+                                       bool captureErrors, bool hangAtExit, const QString& listingMs)
 {
     auto* process = new QProcess;
     m_processes << process;
@@ -93,6 +97,8 @@ QProcess* TestKestravineProgram::start(const QString& folder, const QByteArray& 
         env.insert(QStringLiteral("KESTRAVINE_UNATTENDED_SCAN"), QString::fromUtf8(unattended));
     if (hangAtExit)
         env.insert(QStringLiteral("KESTRAVINE_TEST_HANG_AT_EXIT"), QStringLiteral("1"));
+    if (!listingMs.isEmpty())
+        env.insert(QStringLiteral("KESTRAVINE_TEST_LISTING_MS"), listingMs);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -238,6 +244,78 @@ void TestKestravineProgram::secondCopyIsRefused()
     QCOMPARE(third->exitStatus(), QProcess::NormalExit);
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(pageFiles(m_folder->path()).size(), 1);
+}
+
+void TestKestravineProgram::endedFromOutside_data()
+{
+    QTest::addColumn<QByteArray>("source");  // of the unattended scan; empty: the dialog waits for the user
+    QTest::addColumn<QString>("listingMs");  // how long a device listing takes; empty: as SANE takes
+    QTest::addColumn<int>("pagesFirst");     // named before it is asked to end
+    QTest::addColumn<bool>("killed");        // killed right after the request, as when the grace has run out
+    const QByteArray feeder("Automatic Document Feeder");
+    QTest::newRow("the dialog waits") << QByteArray() << QString() << 0 << false;
+    QTest::newRow("the dialog waits, the listing never ends") << QByteArray() << QStringLiteral("-1") << 0 << false;
+    QTest::newRow("a feeder run after its first page") << feeder << QString() << 1 << false;
+    QTest::newRow("a feeder run after three pages") << feeder << QString() << 3 << false;
+    QTest::newRow("a feeder run, listings slower than the poll") << feeder << QStringLiteral("3000") << 1 << false;
+    QTest::newRow("a feeder run, killed after the request") << feeder << QString() << 2 << true;
+}
+
+// The program asked to end from outside (SIGTERM, as the main program does
+// at a sign-out or a new start) at several moments: it ends with status 0,
+// every page it read whole is there under its name, in page order, and
+// nothing hidden is left. Killed right after the request, its pages named so
+// far stay. The next copy, started at once, opens and scans, and clears away
+// what an earlier run left unfinished.
+void TestKestravineProgram::endedFromOutside()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, listingMs);
+    QFETCH(int, pagesFirst);
+    QFETCH(bool, killed);
+    // Pages slow enough to be caught in the middle of a run.
+    m_config->write({QStringLiteral("read-limit true"), QStringLiteral("read-limit-size 512"),
+                     QStringLiteral("read-delay true"), QStringLiteral("read-delay-duration 100000")});
+    const QString folder = m_folder->path();
+    QProcess* process = start(folder, source, QString(), true, false, listingMs);
+    QByteArray said;
+    if (pagesFirst == 0) {
+        // The dialog has asked for the scanners.
+        QVERIFY(QTest::qWaitFor([&]() {
+            said += process->readAllStandardError();
+            return said.contains("SANE: Initializing") || process->state() == QProcess::NotRunning;
+        }, 60000));
+        QVERIFY2(said.contains("SANE: Initializing"), said.constData());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(pageFiles(folder).size() >= pagesFirst, 120000);
+    }
+    const int named = pageFiles(folder).size();
+    QCOMPARE(process->state(), QProcess::Running);
+    QVERIFY(::kill(pid_t(process->processId()), SIGTERM) == 0);
+    if (killed) {
+        ::kill(pid_t(process->processId()), SIGKILL);
+        QVERIFY(QTest::qWaitFor([&]() { return process->state() == QProcess::NotRunning; }, 60000));
+    } else {
+        QX_VERIFY_CLEAN_END(*process, 60000);
+    }
+
+    const QStringList pages = pageFiles(folder);
+    QVERIFY2(pages.size() >= named, qPrintable(pages.join(QLatin1Char(' '))));
+    const QRegularExpression number(QStringLiteral("-(\\d+)\\.jpg$"));
+    for (int i = 0; i < pages.size(); ++i) {
+        QCOMPARE(number.match(pages.at(i)).captured(1).toInt(), i + 1);
+        QVERIFY2(!QImage(QDir(folder).filePath(pages.at(i))).isNull(), qPrintable(pages.at(i)));
+    }
+    if (!killed)
+        QCOMPARE(partialFiles(folder), QStringList());
+
+    // What a run ended from outside left unfinished, as it would lie there.
+    QVERIFY(QxTest::writeFile(QDir(folder).filePath(QStringLiteral(".kestravine-Ab12Cd.part")), QByteArray(100, 'p')));
+    m_config->write();
+    QProcess* next = start(folder, QByteArray("1"));
+    QX_VERIFY_CLEAN_END(*next, 120000);
+    QCOMPARE(pageFiles(folder).size(), pages.size() + 1);
+    QCOMPARE(partialFiles(folder), QStringList());
 }
 
 void TestKestravineProgram::nextCopyRunsRightAfterOneEnded_data()

@@ -86,6 +86,7 @@ private slots:
     void delayAnswersLater();
     void hangLastsUntilTheClientGivesUp();
     void countsAndPrefixes();
+    void oneNamedUpload();
     void lostReplyStillChangesState();
     void garbage_data();
     void garbage();
@@ -244,6 +245,28 @@ void TstLocalCloudFaults::countsAndPrefixes()
     // Rules that make no sense are refused.
     QVERIFY(!m_cloud.fail({{"path", "user/login"}, {"mode", "explode"}}));
     QVERIFY(!m_cloud.fail({{"mode", "http"}}));
+}
+
+// A rule for one file name refuses that file's uploads only, and goes
+// before the path's own rule.
+void TstLocalCloudFaults::oneNamedUpload()
+{
+    const QByteArray id = m_files.at(0).toObject().value("cloudFileId").toVariant().toString().toUtf8();
+    QVERIFY(m_cloud.fail({{"path", "dataSync/uploadFile"}, {"fileName", "refused.pdf"}, {"mode", "http"},
+                          {"httpStatus", 413}, {"count", -1}}));
+    QCOMPARE(upload(m_cloud, "dataSync/uploadFile", "refused.pdf", m_content, id).httpStatus, 413);
+    QVERIFY(succeeded(upload(m_cloud, "dataSync/uploadFile", "keep.pdf", m_content, id)));
+    QCOMPARE(upload(m_cloud, "dataSync/uploadFile", "refused.pdf", m_content, id).httpStatus, 413);
+
+    QVERIFY(m_cloud.fail({{"path", "dataSync/uploadFile"}, {"mode", "status_false"}, {"count", -1}}));
+    QCOMPARE(upload(m_cloud, "dataSync/uploadFile", "refused.pdf", m_content, id).httpStatus, 413);
+    const auto other = upload(m_cloud, "dataSync/uploadFile", "keep.pdf", m_content, id);
+    QCOMPARE(other.httpStatus, 200);
+    QCOMPARE(other.object().value("status").toBool(true), false);
+
+    QVERIFY(m_cloud.clearFailures());
+    QVERIFY(succeeded(upload(m_cloud, "dataSync/uploadFile", "refused.pdf", m_content, id)));
+    verifyStateIntact();
 }
 
 void TstLocalCloudFaults::lostReplyStillChangesState()

@@ -5,9 +5,12 @@
 // stand-in cloud, and a fresh home per case.
 
 #include "accounts/loginwechatwidget.h"
+#include "accounts/loginwidget.h"
 #include "core/commonfunc.h"
 #include "core/logintype.h"
 #include "core/helper.h"
+#include "mainwindow/initwidget.h"
+#include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
 #include "tests/support/localcloud.h"
 #include "tests/support/testsupport.h"
@@ -15,8 +18,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace MainWindowTest {
@@ -71,6 +77,31 @@ inline std::unique_ptr<QTemporaryDir> freshHome(const QString& language = QStrin
     Helper::InitConf();
     Helper::WriteUserSettingConfIni(QStringLiteral("Languages"), QStringLiteral("language"), language);
     return home;
+}
+
+// Where the controls of a staged offline main window sit: `first` (a first
+// window of this process, not shown on the screen, on its login page) goes
+// offline, its main window is laid out at `size` (what the window manager
+// gave the staged one) and `look` reads it before it goes. False when the
+// main window did not come up at that size.
+inline bool layOutOfflineMainWindow(InitWidget& first, const QSize& size, const std::function<void(MainWindow&)>& look,
+                                    int timeoutMs = 60000)
+{
+    auto* page = qobject_cast<LoginWidget*>(first.pages()->widget(InitWidget::PAGE_LOGIN));
+    if (!page)
+        return false;
+    page->slotLabOfflineClicked();
+    if (!QTest::qWaitFor([&first] { return first.mainWindow() != nullptr; }, timeoutMs))
+        return false;
+    std::unique_ptr<MainWindow> layout(first.mainWindow());
+    layout->setAttribute(Qt::WA_DontShowOnScreen);
+    layout->setWindowState(Qt::WindowNoState);
+    layout->setGeometry(QRect(QPoint(0, 0), size));
+    if (!QTest::qWaitFor([&] { return layout->size() == size; }, timeoutMs))
+        return false;
+    QxTest::processPostedEvents();
+    look(*layout);
+    return true;
 }
 
 inline QString userFolder(const QString& userId)

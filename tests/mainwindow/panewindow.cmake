@@ -44,3 +44,13 @@ add_test(NAME tst_panecommands_openbox COMMAND tst_panecommands renameByKeyboard
 set_tests_properties(tst_panecommands_openbox PROPERTIES TIMEOUT 900 LABELS xvfb FIXTURES_REQUIRED qx_testhome
   ENVIRONMENT "${panecommands_wm_env};QX_XVFB_WM=openbox"
   SKIP_REGULAR_EXPRESSION "SKIP   : [A-Za-z0-9_:]+::initTestCase\\(\\)")
+
+# Prompts and notices of the signed-in window under openbox, read from the X
+# server's stacking order: each stays above the window it opens over.
+qx_test(tst_stacking SOURCES mainwindow/tst_stacking.cpp mainwindow/panewindow.h mainwindow/mainwindowtest.h
+  sync/rounddriver.cpp sync/rounddriver.h filebrowser/panedriver.h filejobs/jobfixture.h support/foldertree.h
+  LIBS quorlix_mainwindow quorlix_filebrowser quorlix_filejobs quorlix_accounts quorlix_widgets quorlix_sync
+  quorlix_library quorlix_core qxcore qxplatform Qt5::Network DEPENDS quorlix-localcloud LABELS xvfb TIMEOUT 900)
+set_target_properties(tst_stacking PROPERTIES
+  CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/widgets/run-under-xvfb.sh")
+set_property(TEST tst_stacking APPEND PROPERTY ENVIRONMENT "QX_XVFB_WM=openbox")

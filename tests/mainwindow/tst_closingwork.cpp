@@ -206,15 +206,27 @@ void TestClosingWork::closeDuringWork()
     // only with the window.
     FileJobs* paneJobs = pane->findChild<FileJobs*>();
     QVERIFY(paneJobs);
-    JobDisk::setCheckpointHook([seen, windowId, signOut, paneJobs](const QString& point) {
+    // Once the window is seen gone, the copy goes on only after its stop was
+    // asked for, as it would on a slow disk: the end is not won by a race.
+    FolderWidget* panel = window->folderPanel();
+    const auto stopAsked = [paneJobs, pane, panel, work] {
+        if (work.startsWith(QLatin1String("download")))
+            return pane->copiesOutStopping();
+        if (work == QLatin1String("import"))
+            return panel->addFileJobsStopping();
+        return paneJobs->isStopping();
+    };
+    JobDisk::setCheckpointHook([seen, windowId, signOut, stopAsked](const QString& point) {
         if (point != QLatin1String("copying") || seen->held.exchange(true))
             return;
         const QDeadlineTimer bound(kWait);
-        while (signOut && !paneJobs->isStopping() && !bound.hasExpired())
+        while (signOut && !stopAsked() && !bound.hasExpired())
             QThread::msleep(5);
         while (!signOut && !bound.hasExpired()) {
             if (QxTest::isUnmapped(windowId)) {
                 seen->unmappedWhileHeld = seen->exited ? 0 : 1;
+                while (!stopAsked() && !bound.hasExpired())
+                    QThread::msleep(5);
                 return;
             }
             QThread::msleep(5);
@@ -268,15 +280,15 @@ void TestClosingWork::closeDuringWork()
     }
     whole.sort();
     if (download) {
-        QCOMPARE(entriesBelow(destination.path()), whole);
+        QVERIFY2(entriesBelow(destination.path()) == whole, qPrintable(entriesBelow(destination.path()).join(QLatin1String(", ")) + QLatin1String(" / ") + whole.join(QLatin1String(", "))));
         for (const QString& name : qAsConst(whole))
             QCOMPARE(QxTest::readFile(destination.filePath(name)), small);
     } else if (work == QLatin1String("import")) {
-        QCOMPARE(entriesBelow(input), whole);
+        QVERIFY2(entriesBelow(input) == whole, qPrintable(entriesBelow(input).join(QLatin1String(", ")) + QLatin1String(" / ") + whole.join(QLatin1String(", "))));
         for (const QString& name : qAsConst(whole))
             QCOMPARE(QxTest::readFile(input + QLatin1Char('/') + name), small);
     } else {
-        QCOMPARE(entriesBelow(books), QStringList());
+        QVERIFY2(entriesBelow(books).isEmpty(), qPrintable(entriesBelow(books).join(QLatin1String(", "))));
     }
     QCOMPARE(QxTest::readFile(m_lib.userFolder() + folderPath(myDocuments()) + QStringLiteral("/large.pdf")), large);
 

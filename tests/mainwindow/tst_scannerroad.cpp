@@ -5,9 +5,13 @@
 // test device (the run command's private SANE configuration) and scans. The
 // page lands in "My Scans", the round that follows sends it, and a second
 // client (another home, the same account) lists it after its own first
-// round. Screenshots of the way go to test-artifacts/road.
+// round. A feeder run, its pages slowed down, ended half-way the ways the
+// user ends it from the main program (signing out, "Create from scanner"
+// once more): what it scanned is in "My Scans". Screenshots of the way go to
+// test-artifacts/road.
 #include "accounts/loginwidget.h"
 #include "filebrowser/filewidget.h"
+#include "mainwindow/accountpanel.h"
 #include "filebrowser/folderwidget.h"
 #include "mainwindow/initwidget.h"
 #include "mainwindow/mainwindow.h"
@@ -196,6 +200,23 @@ QString lastScannerEnd(const QString& home)
     return last;
 }
 
+// The names of the live rows of "My Scans" in the order they were recorded.
+QStringList scansByRecord(const QString& database)
+{
+    QList<QVariantList> rows;
+    if (database.isEmpty()
+        || !UserLibrary::run(database,
+                             QStringLiteral("SELECT b.file_name FROM folder_2_file a JOIN file_info b "
+                                            "ON b.id = a.file_id WHERE a.folder_id = ? AND a.status = 0 "
+                                            "ORDER BY b.id;"),
+                             {kScans}, &rows))
+        return {};
+    QStringList names;
+    for (const QVariantList& row : rows)
+        names << row.at(0).toString();
+    return names;
+}
+
 // The running copies of one program file, by process id.
 QList<qint64> copiesOf(const QString& executable)
 {
@@ -218,9 +239,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void scanReachesSecondClient();
+    void feederRunEndedFromTheMainProgram_data();
+    void feederRunEndedFromTheMainProgram();
 
 private:
-    QProcess* startProgram(const QString& program, const QString& home);
+    QProcess* startProgram(const QString& program, const QString& home,
+                           const QList<QPair<QString, QString>>& extraEnvironment = {});
     void stop(QProcess* program);
     // As its user does: the close request of the main window; the program
     // ends with status 0 and no signal.
@@ -240,6 +264,7 @@ private:
     QPoint m_accountField;
     QPoint m_passwordField;
     QPoint m_loginButton;
+    QPoint m_offlineLink;
     QPoint m_addFileButton;
     QPoint m_scansItem;
     std::vector<std::unique_ptr<QProcess>> m_programs;
@@ -312,7 +337,8 @@ void TestScannerRoad::layOut()
     m_accountField = spot("LoginUserIdLineEdit");
     m_passwordField = spot("LoginPasswordLineEdit");
     m_loginButton = spot("LoginLoginButton");
-    QVERIFY(m_accountField.x() > 0 && m_passwordField.x() > 0 && m_loginButton.x() > 0);
+    m_offlineLink = spot("LoginOfflineLabel");
+    QVERIFY(m_accountField.x() > 0 && m_passwordField.x() > 0 && m_loginButton.x() > 0 && m_offlineLink.x() > 0);
 
     // Typed as a user does, field by field: the page reads the account when
     // it loses the focus.
@@ -341,7 +367,8 @@ void TestScannerRoad::layOut()
     delete main;
 }
 
-QProcess* TestScannerRoad::startProgram(const QString& program, const QString& home)
+QProcess* TestScannerRoad::startProgram(const QString& program, const QString& home,
+                                        const QList<QPair<QString, QString>>& extraEnvironment)
 {
     auto* p = new QProcess;
     m_programs.emplace_back(p);
@@ -353,6 +380,8 @@ QProcess* TestScannerRoad::startProgram(const QString& program, const QString& h
     env.insert(QStringLiteral("SANE_CONFIG_DIR"), m_saneConfig);
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox --disable-gpu"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    for (const auto& variable : extraEnvironment)
+        env.insert(variable.first, variable.second);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedChannels);
     p->start(program, QStringList());
@@ -482,6 +511,127 @@ void TestScannerRoad::scanReachesSecondClient()
     QVERIFY(clickAt(main.topLeft() + m_scansItem));
     keepShot(QStringLiteral("scanner-road-6-second-client-my-scans"), main);
     closeMainWindow(second);
+}
+
+void TestScannerRoad::feederRunEndedFromTheMainProgram_data()
+{
+    QTest::addColumn<bool>("again"); // "Create from scanner" once more; else the user signs out
+    QTest::newRow("signed out") << false;
+    QTest::newRow("create from scanner again") << true;
+}
+
+// An offline user scans from the test device's feeder, about two seconds a
+// page, and ends the run half-way from the main program: by signing out, or
+// by choosing "Create from scanner" once more (the scanner program is told
+// to scan from the feeder at once). The scanner program ends by
+// itself (status 0), every page it scanned whole is recorded in "My Scans" in
+// page order, nothing hidden is left, and a new start opens the next
+// scanner program.
+void TestScannerRoad::feederRunEndedFromTheMainProgram()
+{
+    QFETCH(bool, again);
+    // The test device's pages, slowed down.
+    const QString testConf = m_install.filePath(QStringLiteral("sane/test.conf"));
+    const QByteArray conf = QxTest::readFile(testConf);
+    QVERIFY(!conf.isEmpty());
+    const auto restoreConf = qScopeGuard([&] { QxTest::writeFile(testConf, conf); });
+    QVERIFY(QxTest::writeFile(testConf, conf + "read-delay true\nread-delay-duration 100000\n"));
+
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/scanner road ended.XXXXXX"));
+    QVERIFY(home.isValid());
+    QProcess* program = startProgram(m_program, home.path(), {{QStringLiteral("KESTRAVINE_UNATTENDED_SCAN"),
+                                                               QStringLiteral("Automatic Document Feeder")}});
+    // A row that fails leaves nothing running for the next one.
+    const auto stopProgram = qScopeGuard([&] { stop(program); });
+    QVERIFY(program->waitForStarted(kWait));
+    const qint64 pid = program->processId();
+    const QRect login = waitForWindow(pid, [this](const QRect& r) { return r.size() == m_loginSize; });
+    QVERIFY2(login.isValid(), "the login window did not show");
+    QVERIFY(clickAt(login.topLeft() + m_offlineLink));
+    const int wide = QGuiApplication::primaryScreen()->availableGeometry().width() * 9 / 10;
+    const QRect main = waitForWindow(pid, [wide](const QRect& r) { return r.width() > wide; });
+    QVERIFY2(main.isValid(), "the main window did not show");
+    QTRY_VERIFY_WITH_TIMEOUT(!databaseIn(home.path()).isEmpty(), kWait);
+    const QString database = databaseIn(home.path());
+    const QString scans = QFileInfo(database).path() + QStringLiteral("/My Folder/My Scans");
+
+    // Where the offline user's account area sits: the same window laid out
+    // in this process at the staged one's size.
+    QPoint account;
+    {
+        auto layoutHome = MainWindowTest::freshHome();
+        QVERIFY(layoutHome);
+        InitWidget first;
+        first.setAttribute(Qt::WA_DontShowOnScreen);
+        first.show();
+        QVERIFY(MainWindowTest::layOutOfflineMainWindow(first, main.size(), [&account](MainWindow& layout) {
+            QWidget* area = layout.accountPanel()->accountArea();
+            account = area->mapTo(&layout, area->rect().center());
+        }));
+    }
+
+    // "Create from scanner"; the scanner program, told to, scans from the
+    // feeder at once (its own window is the road's above).
+    const auto createFromScanner = [&] {
+        QVERIFY(clickAt(main.topLeft() + m_addFileButton));
+        const QRect menu = waitForWindow(pid, [&main](const QRect& r) { return r != main && r.height() > r.width(); });
+        QVERIFY2(menu.isValid(), "the add-file menu did not show");
+        QVERIFY(clickAt(menu.center()));
+    };
+    createFromScanner();
+    if (QTest::currentTestFailed())
+        return;
+    QList<qint64> copies;
+    QTRY_VERIFY_WITH_TIMEOUT((copies = copiesOf(m_scanner)).size() == 1, kWait);
+    const qint64 scannerPid = copies.first();
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(scans).entryList(QDir::Files).size() >= 2, kScanWait);
+    keepShot(again ? QStringLiteral("scanner-road-7-feeder-run-before-again")
+                   : QStringLiteral("scanner-road-7-feeder-run-before-sign-out"),
+             main);
+    // This run's pages: "<its start time>-001.jpg" and on.
+    const QString run = QDir(scans).entryList(QDir::Files, QDir::Name).first().chopped(int(qstrlen("001.jpg")));
+    const auto runPages = [&](const QStringList& names) { return names.filter(QRegularExpression(
+                                                              QStringLiteral("^") + QRegularExpression::escape(run))); };
+
+    if (again)
+        createFromScanner();
+    else
+        QVERIFY(clickAt(main.topLeft() + account)); // offline: signs out at once
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_VERIFY_WITH_TIMEOUT(!copiesOf(m_scanner).contains(scannerPid), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(lastScannerEnd(home.path()), QStringLiteral("Scanner program ended with status 0"),
+                              kWait);
+    // Every page it scanned whole, recorded in page order.
+    const QStringList pages = runPages(QDir(scans).entryList(QDir::Files, QDir::Name));
+    QVERIFY(pages.size() >= 2);
+    QTRY_COMPARE_WITH_TIMEOUT(runPages(scansByRecord(database)).size(), pages.size(), kWait);
+    const QStringList byRecord = runPages(scansByRecord(database));
+    for (int i = 0; i < byRecord.size(); ++i)
+        QCOMPARE(byRecord.at(i), run + QStringLiteral("%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+
+    if (again) {
+        // The next scanner program opens; closed by its user, what it
+        // scanned comes in as well.
+        QTRY_VERIFY_WITH_TIMEOUT((copies = copiesOf(m_scanner)).size() == 1, kWait);
+        const QString next = QxTest::waitForWindowOf(copies.first(), [](const QRect& r) { return r.isValid(); });
+        QVERIFY2(!next.isEmpty(), "the next scanner program showed no window");
+        keepShot(QStringLiteral("scanner-road-8-next-scanner"), main);
+        QVERIFY(QxTest::askToClose(next));
+        QTRY_VERIFY_WITH_TIMEOUT(copiesOf(m_scanner).isEmpty(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(scansByRecord(database).size(), QDir(scans).entryList(QDir::Files).size(), kWait);
+    }
+    // Nothing hidden is left of either run.
+    QCOMPARE(QDir(scans).entryList(QDir::Files | QDir::Hidden), QDir(scans).entryList(QDir::Files));
+    if (again) {
+        closeMainWindow(program);
+    } else {
+        const QString loginWindow =
+            QxTest::waitForWindowOf(pid, [this](const QRect& r) { return r.size() == m_loginSize; });
+        QVERIFY2(!loginWindow.isEmpty(), "the login window did not come back");
+        QVERIFY(QxTest::askToClose(loginWindow));
+        QX_VERIFY_CLEAN_END(*program, kWait);
+    }
 }
 
 QTEST_MAIN(TestScannerRoad)

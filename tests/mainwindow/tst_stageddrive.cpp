@@ -424,25 +424,29 @@ void TestStagedDrive::closingAfterSignOutOrTool()
     QVERIFY(offlineLabel);
     const QPoint offlineLink = offlineLabel->mapTo(&first, offlineLabel->rect().center());
     QVERIFY(QxTest::clickAt(loginRect.topLeft() + offlineLink));
-    const QString mainId =
-        waitForOnlyWindow(program, [&](const QRect& rect) { return rect.isValid() && rect.size() != loginRect.size(); });
-    QVERIFY(!mainId.isEmpty());
-    const QRect mainRect = QxTest::windowGeometry(mainId);
+    // The window found may still go (the X window of a window being set
+    // up can be made again): its place is read until it holds.
+    QRect mainRect;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString mainId = waitForOnlyWindow(
+                program, [&](const QRect& rect) { return rect.isValid() && rect.size() != loginRect.size(); });
+            mainRect = mainId.isEmpty() ? QRect() : QxTest::windowGeometry(mainId);
+            return mainRect.isValid() && mainRect.size() != loginRect.size();
+        },
+        kWait));
 
-    page->slotLabOfflineClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(first.mainWindow(), kWait);
-    MainWindow* layout = first.mainWindow();
-    layout->setAttribute(Qt::WA_DontShowOnScreen);
-    layout->setWindowState(Qt::WindowNoState);
-    layout->setGeometry(QRect(QPoint(0, 0), mainRect.size()));
-    QTRY_COMPARE_WITH_TIMEOUT(layout->size(), mainRect.size(), kWait);
-    QxTest::processPostedEvents();
-    QWidget* area = layout->accountPanel()->accountArea();
-    const QPoint account = area->mapTo(layout, area->rect().center());
-    QFrame* tile = layout->toolStrip()->tiles().first();
-    QCOMPARE(tile->property("toolId").toInt(), 2);
-    const QPoint firstTile = tile->mapTo(layout, tile->rect().center());
-    delete layout;
+    QPoint account;
+    QPoint firstTile;
+    int firstToolId = 0;
+    QVERIFY(MainWindowTest::layOutOfflineMainWindow(first, mainRect.size(), [&](MainWindow& layout) {
+        QWidget* area = layout.accountPanel()->accountArea();
+        account = area->mapTo(&layout, area->rect().center());
+        QFrame* tile = layout.toolStrip()->tiles().first();
+        firstToolId = tile->property("toolId").toInt();
+        firstTile = tile->mapTo(&layout, tile->rect().center());
+    }));
+    QCOMPARE(firstToolId, 2);
 
     if (before == QLatin1String("sign out")) {
         // Offline, a press on the account area signs out at once.

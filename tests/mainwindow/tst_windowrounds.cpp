@@ -247,6 +247,7 @@ private slots:
     void cleanup();
 
     void twoWindowsConverge();
+    void refusedFileNamedOthersReachOtherWindow();
     void failureDuringRound_data();
     void failureDuringRound();
     void largeLibraryAnswers_data();
@@ -445,6 +446,54 @@ void TestWindowRounds::twoWindowsConverge()
     QCOMPARE(requestsSince(&m_cloud, seq, pushPaths()), QJsonArray());
     wa.reset();
     a->deactivate();
+}
+
+// One file of an import is too large for the cloud: the round from the
+// window ends without waiting out the upload's bound, the window names the
+// file and the cloud's reason, the pane shows it failed and the others in
+// step, and every other file reaches the second device's window.
+void TestWindowRounds::refusedFileNamedOthersReachOtherWindow()
+{
+    const QString user = m_env.signUp(QStringLiteral("toolarge@mail.test"));
+    auto a = m_env.newClient(QStringLiteral("large window a"));
+    auto b = m_env.newClient(QStringLiteral("large window b"));
+
+    QVERIFY(a->activate(user, false));
+    auto wa = openWindow(*a);
+    QVERIFY(wa);
+    showFolder(wa.get(), kDocs);
+    QVERIFY(addFiles(*a, kDocs, kDocsPath, {"one.png", "two.png"}));
+    QVERIFY(!addLargeFile(*a, kDocs, kDocsPath, QStringLiteral("huge.bin"), 65LL * 1024 * 1024).isEmpty());
+    QVERIFY(addFiles(*a, kDocs, kDocsPath, {"three.png"}));
+    m_toasts.take();
+    // The bound the upload keeps for an answer that never comes: longer
+    // than the round is given here.
+    Helper::setUploadWaitTimeout(120000);
+    QVERIFY(roundFromWindow(wa.get(), true));
+    useLimits(kWait);
+    const QStringList toasts = m_toasts.take();
+    QCOMPARE(toasts.filter(QStringLiteral("Not uploaded to the cloud: huge.bin (the cloud answered 413")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(paneRows(wa.get()),
+                              QStringList({"huge.bin 2", "one.png 0", "three.png 0", "two.png 0"}), kWait);
+    QCOMPARE(pending(a->databasePath()).filter(QStringLiteral("file ")).size(), 1);
+    QCOMPARE(pending(a->databasePath()).filter(QStringLiteral("huge.bin")).size(), 1);
+    wa.reset();
+    a->deactivate();
+
+    // B's first round brings every other file, held in the cloud.
+    QVERIFY(b->activate(user, false));
+    auto wb = openWindow(*b);
+    QVERIFY(wb);
+    showFolder(wb.get(), kDocs);
+    for (const char* name : {"one.png", "two.png", "three.png"}) {
+        const QString path =
+            scalar(b->databasePath(), QStringLiteral("SELECT file_path FROM file_info WHERE file_name = ?;"), {name})
+                .toString();
+        QVERIFY2(path.startsWith(QLatin1String("https://")), qPrintable(QString::fromLatin1(name) + QLatin1Char(' ') + path));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(paneRows(wb.get()).filter(QStringLiteral(".png 3")).size() == 3, kWait);
+    wb.reset();
+    b->deactivate();
 }
 
 // ---------------------------------------------------------------------------

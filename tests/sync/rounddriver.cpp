@@ -41,6 +41,7 @@ RoundDriver::RoundDriver(QObject* parent)
     : SyncRounds(parent)
 {
     connect(this, &SyncRounds::storageWarning, this, &RoundDriver::notice);
+    connect(this, &SyncRounds::uploadsRefused, this, &RoundDriver::notice);
     connect(this, &SyncRounds::connectionLost, this, [this] { emit notice(QStringLiteral("No Internet ...")); });
     // The storage amounts come with the user info, which the main window
     // reads; here the driver does, the same way.
@@ -254,6 +255,32 @@ QString importFile(const SyncClient& client, const QString& folderId, const QStr
     Helper::initDBFiles({path}, folderId);
     return scalar(client.databasePath(), QStringLiteral("SELECT max(id) FROM file_info WHERE file_path = ?;"),
                   {relativeOf(client, path)})
+        .toString();
+}
+
+QString addLargeFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
+                     const QString& name, qint64 size)
+{
+    const QString relative = folderPath + QLatin1Char('/') + name;
+    QDir().mkpath(client.userFolder() + folderPath);
+    QFile file(client.userFolder() + relative);
+    if (!file.open(QIODevice::WriteOnly) || file.write("large content") < 0 || !file.resize(size))
+        return QString();
+    file.close();
+    FileData record;
+    record.fileName = name;
+    record.folderId = folderId;
+    record.fileSuffix = QFileInfo(name).suffix();
+    record.fileSize = QString::number(size / 1024);
+    record.createDate = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    record.filePath = relative;
+    record.status = 0;
+    record.syncFlag = 1;
+    record.updateStatus = 1;
+    if (!Helper::Insert_Files({record}, {QByteArray()}))
+        return QString();
+    return scalar(client.databasePath(), QStringLiteral("SELECT max(id) FROM file_info WHERE file_path = ?;"),
+                  {relative})
         .toString();
 }
 

@@ -27,8 +27,8 @@ public:
     bool runRound(bool updateFirst, int timeoutMs = 60000);
 
 signals:
-    // The short notices the main window shows: the storage warning and
-    // "No Internet ...".
+    // The short notices the main window shows: the storage warning, the
+    // uploads the cloud refused, and "No Internet ...".
     void notice(QString text);
 };
 
@@ -111,6 +111,11 @@ QString addFolder(const QString& name, const QString& parentId = QStringLiteral(
 // the folder; returns the new file id.
 QString importFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
                    const QString& name, int seed);
+// A file of size bytes (mostly a hole: it costs no disk) at
+// <user folder><folderPath>/<name>, recorded the way the add-file road
+// records files; returns the new file id.
+QString addLargeFile(const SyncClient& client, const QString& folderId, const QString& folderPath,
+                     const QString& name, qint64 size);
 bool renameFile(const SyncClient& client, const QString& fileId, const QString& newName);
 bool trashFile(const QString& fileId, const QString& folderId);
 bool openRecent(const QString& fileId);

@@ -118,8 +118,8 @@ private slots:
     void uploadParts();
     void uploadSelection_data();
     void uploadSelection();
-    void uploadGivenUpAtBound_data();
-    void uploadGivenUpAtBound();
+    void uploadEnds_data();
+    void uploadEnds();
     void concurrentUploads_data();
     void concurrentUploads();
     void quitEndsUploadWait();
@@ -908,29 +908,68 @@ void TestCloudRequests::uploadSelection()
                  qPrintable(newLog));
 }
 
-void TestCloudRequests::uploadGivenUpAtBound_data()
+void TestCloudRequests::uploadEnds_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("mode");
-    QTest::addColumn<int>("transferTimeout");
+    // How the stand-in treats the first upload: a rule for its file name.
+    QTest::addColumn<QJsonObject>("failure");
+    QTest::addColumn<int>("transferTimeout"); // 0: the generous default
+    QTest::addColumn<int>("uploadWait");
+    QTest::addColumn<bool>("reachable");      // what the probe finds
+    // How the first upload ends: "refused" (the reason holds this),
+    // "given up", or "stops" (the batch ends with it).
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("notice");         // the failed request's own short notice
 
-    QTest::newRow("file, HTTP 500") << "file" << "http" << 0;
-    QTest::newRow("file, no answer") << "file" << "hang" << 800;
-    QTest::newRow("signature, HTTP 500") << "sign" << "http" << 0;
+    const auto http = [](int status) { return QJsonObject{{"mode", "http"}, {"httpStatus", status}}; };
+    // A refusal ends its upload at once, long before the bound.
+    const int bound = 120000;
+    QTest::newRow("file, HTTP 413") << "file" << http(413) << 0 << bound << true << "refused"
+                                    << "the cloud answered 413" << true;
+    QTest::newRow("file, HTTP 500") << "file" << http(500) << 0 << bound << true << "refused"
+                                    << "the cloud answered 500" << true;
+    QTest::newRow("file, broken connection") << "file" << QJsonObject{{"mode", "drop"}} << 0 << bound << true
+                                             << "refused" << "the connection to the cloud broke off" << true;
+    QTest::newRow("file, status false") << "file" << QJsonObject{{"mode", "status_false"}, {"msg", "Not in your plan"}}
+                                        << 0 << bound << true << "refused" << "the cloud refused it: Not in your plan"
+                                        << false;
+    QTest::newRow("file, answer not JSON") << "file" << QJsonObject{{"mode", "invalid_json"}} << 0 << bound << true
+                                           << "refused" << "the cloud's answer could not be read" << false;
+    QTest::newRow("file, stalled and cut off") << "file" << QJsonObject{{"mode", "hang"}} << 800 << bound << true
+                                               << "refused" << "the cloud stopped answering" << true;
+    // Only an upload that gets no answer at all waits out the bound.
+    QTest::newRow("file, no answer within the bound") << "file" << QJsonObject{{"mode", "hold"}} << 0 << 2500 << true
+                                                      << "given up" << "" << false;
+    // With the network gone the rest would fail the same way.
+    QTest::newRow("file, network gone") << "file" << http(500) << 0 << bound << false << "stops" << "" << true;
+    QTest::newRow("signature, HTTP 500") << "sign" << http(500) << 0 << bound << true << "refused"
+                                         << "the cloud answered 500" << true;
+    QTest::newRow("signature, status false") << "sign" << QJsonObject{{"mode", "status_false"}, {"msg", "No room"}}
+                                             << 0 << bound << true << "refused" << "the cloud refused it: No room" << false;
+    QTest::newRow("signature, no answer within the bound") << "sign" << QJsonObject{{"mode", "hold"}} << 0 << 2500
+                                                           << true << "given up" << "" << false;
 }
 
-void TestCloudRequests::uploadGivenUpAtBound()
+// Each upload of a batch ends with its own answer: a refused one at once,
+// with the cloud's reason, and the next one goes on.
+void TestCloudRequests::uploadEnds()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, mode);
+    QFETCH(QJsonObject, failure);
     QFETCH(int, transferTimeout);
+    QFETCH(int, uploadWait);
+    QFETCH(bool, reachable);
+    QFETCH(QString, end);
+    QFETCH(QString, reason);
+    QFETCH(bool, notice);
 
     const bool file = kind == QLatin1String("file");
     const QString path = file ? QStringLiteral("dataSync/uploadFile") : QStringLiteral("dataSync/pushSignInfo");
-    QList<FileData> files{fileRecord(QStringLiteral("401"), QStringLiteral("given-up.pdf"), QString()),
+    QList<FileData> files{fileRecord(QStringLiteral("401"), QStringLiteral("first.pdf"), QString()),
                           fileRecord(QStringLiteral("402"), QStringLiteral("next.pdf"), QString())};
     for (const FileData& f : files)
-        placeFile(f.filePath, "content");
+        placeFile(f.filePath, "content of " + f.fileName.toUtf8());
     QVERIFY(registerFiles(files));
     QList<SignInfo> signs;
     for (int id : {41, 42}) {
@@ -941,15 +980,21 @@ void TestCloudRequests::uploadGivenUpAtBound()
         placeFile(s.signImagePath, "png");
         signs << s;
     }
+    const QString first = file ? files.at(0).fileName : QStringLiteral("s41.png");
+    const QString next = file ? files.at(1).fileName : QStringLiteral("s42.png");
 
-    // Only the first upload fails; the next one is answered.
-    QVERIFY(m_cloud.fail({{"path", path}, {"mode", mode}, {"httpStatus", 500}, {"count", 1}}));
+    failure.insert(QStringLiteral("path"), path);
+    failure.insert(QStringLiteral("fileName"), first);
+    failure.insert(QStringLiteral("count"), -1);
+    QVERIFY(m_cloud.fail(failure));
+    setProbe(reachable);
     if (transferTimeout > 0)
         NetHelper::setTransferTimeout(transferTimeout);
-    Helper::setUploadWaitTimeout(2500);
+    Helper::setUploadWaitTimeout(uploadWait);
     const QString logBefore = m_lib.logText();
     QSignalSpy replies(Helper::getInstance(), &Helper::signalExternalHttp);
     QSignalSpy givenUp(Helper::getInstance(), &Helper::signalExternalUpdateFileError);
+    QSignalSpy refused(Helper::getInstance(), &Helper::signalExternalUploadRefused);
     QSignalSpy unreachable(Helper::getInstance(), &Helper::signalExternalHttpConnect);
     const int seq = m_cloud.lastRequestSeq();
 
@@ -958,25 +1003,39 @@ void TestCloudRequests::uploadGivenUpAtBound()
     else
         Helper::pushSignInfo(signs);
 
-    const QString newLog = m_lib.logText().mid(logBefore.size());
-    QCOMPARE(countFor(replies, path), 2);
-    QCOMPARE(replies.at(0).value(1).toInt(), mode == QLatin1String("http") ? 500 : 0);
-    QCOMPARE(replies.at(1).value(1).toInt(), 200);
-    QVERIFY(loggedSince(seq).size() >= 2);
-    // The failed reply was probed by the reply handler and again by the wait.
-    QCOMPARE(unreachable.size(), 2);
-    QCOMPARE(m_notices.size(), 1);
-    if (file) {
-        QCOMPARE(givenUp.size(), 1);
-        QCOMPARE(givenUp.at(0).value(0).toString(), files.at(0).cloudFileId);
-        QVERIFY2(newLog.contains(QStringLiteral("File path update timeout:%1%2")
-                                     .arg(m_lib.userFolder(), files.at(0).filePath)),
-                 qPrintable(newLog));
-        QCOMPARE(newLog.contains(QLatin1String("upload file timeout.........")), mode == QLatin1String("hang"));
-    } else {
-        QCOMPARE(givenUp.size(), 0);
-        QVERIFY(!newLog.contains(QLatin1String("File path update timeout")));
+    QStringList sent;
+    for (const QJsonValue& v : loggedSince(seq)) {
+        const QString name = v.toObject().value("parts").toArray().at(0).toObject().value("filename").toString();
+        if (!sent.contains(name))
+            sent << name;
     }
+    const QStringList expectedSent = end == QLatin1String("stops") ? QStringList{first} : QStringList{first, next};
+    QCOMPARE(sent, expectedSent);
+    QCOMPARE(refused.size(), end == QLatin1String("refused") ? 1 : 0);
+    if (!refused.isEmpty()) {
+        QCOMPARE(refused.first().at(0).toString(), file ? files.at(0).cloudFileId : QString());
+        QCOMPARE(refused.first().at(1).toString(), first);
+        QVERIFY2(refused.first().at(2).toString().startsWith(reason), qPrintable(refused.first().at(2).toString()));
+        QCOMPARE(refused.first().at(3).toBool(), !file);
+    }
+    QCOMPARE(givenUp.size(), file && end == QLatin1String("given up") ? 1 : 0);
+    if (!givenUp.isEmpty())
+        QCOMPARE(givenUp.first().at(0).toString(), files.at(0).cloudFileId);
+    const QString newLog = m_lib.logText().mid(logBefore.size());
+    QCOMPARE(newLog.contains(QStringLiteral("File path update timeout:%1%2").arg(m_lib.userFolder(), files.at(0).filePath)),
+             file && end == QLatin1String("given up"));
+    QCOMPARE(newLog.contains(QLatin1String("upload file timeout.........")), file && transferTimeout > 0);
+    QCOMPARE(m_notices.size(), notice ? 1 : 0);
+    QCOMPARE(unreachable.size(), reachable ? 0 : 2);
+    if (end != QLatin1String("stops")) {
+        // The next one was answered.
+        const QList<QVariant> last = replies.last();
+        QVERIFY(last.at(0).toString().contains(path));
+        QCOMPARE(last.at(1).toInt(), 200);
+    }
+    // A held upload is still answered once let go, and announced then.
+    m_cloud.clearFailures();
+    QVERIFY(QTest::qWaitFor([&] { return countFor(replies, path) == sent.size(); }, kWait));
 }
 
 void TestCloudRequests::concurrentUploads_data()

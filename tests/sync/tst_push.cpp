@@ -225,15 +225,16 @@ void TestPush::pushPass()
     files.sort();
     QCOMPARE(localIdsOf(byPath["dataSync/pushFileInfo"].first().value("json"), "localFileId"), files);
 
-    // Contents go up after the records, one request per link, each with its
-    // file's bytes; recent and recycle entries carry their files' cloud ids.
+    // Contents go up after the records, one request per file (a, in two
+    // folders, too), each with its file's bytes; recent and recycle entries
+    // carry their files' cloud ids.
     QStringList uploaded;
     for (const QJsonObject& request : byPath["dataSync/uploadFile"]) {
         uploaded << uploadedId(request);
         QVERIFY(request.value("seq").toInt() > firstSeq["dataSync/pushFileInfo"]);
     }
     uploaded.sort();
-    QStringList expectedUploads{cloudIdOf(a), cloudIdOf(a), cloudIdOf(b), cloudIdOf(d)};
+    QStringList expectedUploads{cloudIdOf(a), cloudIdOf(b), cloudIdOf(d)};
     expectedUploads.sort();
     QCOMPARE(uploaded, expectedUploads);
     const QJsonObject firstUpload = byPath["dataSync/uploadFile"].first();

@@ -21,12 +21,11 @@ using namespace SyncTest;
 
 namespace {
 
-// Short limits for the round a failure is injected into only, so that
-// requests left hanging end soon. Every other round must succeed however
+// A short request limit for the round a failure is injected into only, so
+// that requests left hanging end soon. Every other round must succeed however
 // slowly the machine answers: a limit this short would end its requests as
 // failures under load and leave their rows pending.
 constexpr int kTransferTimeout = 500;
-constexpr int kUploadWait = 500;
 constexpr int kGenerousWait = 60000;
 
 void useLimits(int transferTimeout, int uploadWait)
@@ -208,8 +207,9 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     // Only a hanging answer needs a short request limit to end the round;
     // with it any other request of a loaded machine could run out and show
     // a network notice that the failure itself does not cause. A failed
-    // upload is given up only when its wait runs out, so that stays short.
-    useLimits(mode == QLatin1String("hang") ? kTransferTimeout : kGenerousWait, kUploadWait);
+    // upload ends with its answer, so the uploads keep the generous wait:
+    // the round must end without it running out.
+    useLimits(mode == QLatin1String("hang") ? kTransferTimeout : kGenerousWait, kGenerousWait);
     QVERIFY(a.driver()->runRound(true));
 
     // The round ended the ordinary way, once.
@@ -231,10 +231,21 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
     const bool transportFailure = mode == QLatin1String("http") || mode == QLatin1String("hang")
         || mode == QLatin1String("drop") || mode == QLatin1String("lost answer");
     QCOMPARE(!m_env.takeNotices().isEmpty(), transportFailure);
+    // Uploads the cloud refused are named in notices of their own. A dropped
+    // connection or the short limit of a hanging round can take an upload
+    // under way with it too, which is then named as well.
+    QStringList uploadNotices;
+    QStringList otherNotices;
+    for (const QList<QVariant>& args : qAsConst(notices)) {
+        const QString text = args.first().toString();
+        (text.startsWith(QLatin1String("Not uploaded to the cloud: ")) ? uploadNotices : otherNotices) << text;
+    }
+    const bool collateral = mode == QLatin1String("drop") || mode == QLatin1String("hang");
     if (mode == QLatin1String("quota")) {
         QCOMPARE(storage.size(), 1);
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(notices.first().first().toString().startsWith(QStringLiteral("Your cloud storage space is insufficient.")));
+        QCOMPARE(otherNotices.size(), 1);
+        QVERIFY(otherNotices.first().startsWith(QStringLiteral("Your cloud storage space is insufficient.")));
+        QCOMPARE(uploadNotices, QStringList());
         // The refused files show failed.
         QStringList refused;
         for (const QList<QVariant>& args : qAsConst(states)) {
@@ -247,7 +258,20 @@ void TestPushFaults::failureEndsRoundAndNextRoundCompletes()
         QCOMPARE(refused, expected);
     } else {
         QCOMPARE(storage.size(), 0);
-        QCOMPARE(notices.size(), 0);
+        QCOMPARE(otherNotices, QStringList());
+        if (path == QLatin1String("dataSync/uploadFile") || path == QLatin1String("dataSync/pushSignInfo")) {
+            // Every upload of the stage was refused: a notice names them.
+            const QString text = uploadNotices.join(QLatin1Char('\n'));
+            const QStringList names = path.endsWith(QLatin1String("uploadFile"))
+                ? QStringList{QStringLiteral("n1-%1.png").arg(n), QStringLiteral("n2-%1.png").arg(n)}
+                : QStringList{QStringLiteral("the signature sign-%1.png").arg(n)};
+            for (const QString& name : names)
+                QVERIFY2(text.contains(name), qPrintable(text));
+            if (!collateral)
+                QCOMPARE(uploadNotices.size(), 1);
+        } else if (!collateral) {
+            QCOMPARE(uploadNotices, QStringList());
+        }
     }
     if (path == QLatin1String("dataSync/uploadFile")) {
         // The files show that their upload failed.

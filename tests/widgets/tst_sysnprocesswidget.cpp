@@ -168,9 +168,10 @@ void TestSysnProcessWidget::windowAndSizes()
 {
     SysnProcessWidget dialog(SysnProcessWidget::SYSN_ASK, &m_parent);
     QCOMPARE(dialog.objectName(), QStringLiteral("SysnProcessWidget"));
-    // A top-level window whose own title row is its title bar: no frame of
-    // the window manager above it.
-    QCOMPARE(dialog.windowType(), Qt::Window);
+    // A top-level dialog whose own title row is its title bar: no frame of
+    // the window manager above it. A dialog, so that it is tied to the
+    // window it opens over and stays above it.
+    QCOMPARE(dialog.windowType(), Qt::Dialog);
     QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(dialog.windowModality(), Qt::WindowModal);
     QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));

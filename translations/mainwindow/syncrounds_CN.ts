@@ -11,6 +11,24 @@
         <source>Your cloud storage space is insufficient. Please consider purchasing additional space promptly.</source>
         <translation>您的云存储空间不足。请尽快购买更多空间。</translation>
     </message>
+    <message>
+        <source>the signature %1</source>
+        <translation>签名 %1</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1（%2）</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n more</source>
+        <translation>
+            <numerusform>另有 %n 个</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not uploaded to the cloud: %1. The next sync tries again.</source>
+        <translation>未上传到云端：%1。下次同步时将重试。</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
