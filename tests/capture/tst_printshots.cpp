@@ -104,8 +104,12 @@ void TestPrintShots::report()
     QVERIFY(QxTest::waitUntilPainted(box));
     // The whole message, with its title, is on the screen.
     QCOMPARE(box->windowTitle(), language == QLatin1String("EN") ? QStringLiteral("Print") : QStringLiteral("打印"));
-    QTRY_VERIFY_WITH_TIMEOUT(box->frameGeometry() != box->geometry(), 10000);
-    const QRect frame = box->frameGeometry();
+    // The window's own frame, asked of the platform each time: the widget
+    // keeps the frame it first saw, which is none where the window manager
+    // framed the box only after that.
+    QVERIFY(box->windowHandle());
+    QTRY_VERIFY_WITH_TIMEOUT(box->windowHandle()->frameGeometry() != box->geometry(), 60000);
+    const QRect frame = box->windowHandle()->frameGeometry();
     QVERIFY(QGuiApplication::primaryScreen()->geometry().contains(frame));
     const QImage image = QGuiApplication::primaryScreen()
                              ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())

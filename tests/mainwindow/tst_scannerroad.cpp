@@ -229,6 +229,18 @@ QList<qint64> copiesOf(const QString& executable)
     return pids;
 }
 
+// Waits until exactly one copy of the program runs and gives it (empty when
+// none came within the bound). The process list is read once a try: read
+// again to check, a list that changed meanwhile would fail a wait whose
+// condition held.
+QList<qint64> oneCopyOf(const QString& executable, int timeoutMs)
+{
+    QList<qint64> copies;
+    if (!QTest::qWaitFor([&] { return (copies = copiesOf(executable)).size() == 1; }, timeoutMs))
+        return {};
+    return copies;
+}
+
 } // namespace
 
 class TestScannerRoad : public QObject
@@ -451,8 +463,8 @@ void TestScannerRoad::scanReachesSecondClient()
 
     // The scanner program's source dialog lists the test device, chosen:
     // "Select".
-    QList<qint64> scanner;
-    QTRY_VERIFY_WITH_TIMEOUT((scanner = copiesOf(m_scanner)).size() == 1, kWait);
+    const QList<qint64> scanner = oneCopyOf(m_scanner, kWait);
+    QVERIFY2(scanner.size() == 1, "the scanner program did not start");
     const qint64 scannerPid = scanner.first();
     const QRect dialog = waitForWindow(scannerPid, [](const QRect&) { return true; });
     QVERIFY2(dialog.isValid(), "the scanner program showed no window");
@@ -581,8 +593,8 @@ void TestScannerRoad::feederRunEndedFromTheMainProgram()
     createFromScanner();
     if (QTest::currentTestFailed())
         return;
-    QList<qint64> copies;
-    QTRY_VERIFY_WITH_TIMEOUT((copies = copiesOf(m_scanner)).size() == 1, kWait);
+    QList<qint64> copies = oneCopyOf(m_scanner, kWait);
+    QVERIFY2(copies.size() == 1, "the scanner program did not start");
     const qint64 scannerPid = copies.first();
     QTRY_VERIFY_WITH_TIMEOUT(QDir(scans).entryList(QDir::Files).size() >= 2, kScanWait);
     keepShot(again ? QStringLiteral("scanner-road-7-feeder-run-before-again")
@@ -613,7 +625,8 @@ void TestScannerRoad::feederRunEndedFromTheMainProgram()
     if (again) {
         // The next scanner program opens; closed by its user, what it
         // scanned comes in as well.
-        QTRY_VERIFY_WITH_TIMEOUT((copies = copiesOf(m_scanner)).size() == 1, kWait);
+        copies = oneCopyOf(m_scanner, kWait);
+        QVERIFY2(copies.size() == 1, "the next scanner program did not start");
         const QString next = QxTest::waitForWindowOf(copies.first(), [](const QRect& r) { return r.isValid(); });
         QVERIFY2(!next.isEmpty(), "the next scanner program showed no window");
         keepShot(QStringLiteral("scanner-road-8-next-scanner"), main);
