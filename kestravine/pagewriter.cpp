@@ -73,8 +73,8 @@ EncodedPage store(const QString& folder, const QString& suffix, const FileWriter
         }
         // Named now (the toolkit may make it without a name until asked
         // for one), so that what holds it is the file under that name.
-        temp->fileName();
-        out.hold = PartFiles::hold(temp->handle());
+        const QString name = temp->fileName();
+        out.hold = PartFiles::hold(temp->handle(), name);
     }
     if (!out.hold) {
         temp->setAutoRemove(false);

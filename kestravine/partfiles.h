@@ -20,11 +20,12 @@ bool isPartName(const QString& fileName);
 // A writer's hold on its part file; it lasts as long as any copy of it.
 using Hold = std::shared_ptr<const int>;
 
-// Takes hold of the part file open on fd for its writer. Null when the file
-// was removed before it could be held (a clean-up found it between its
-// making and this): the writer makes another. Where the file system has no
-// locks the hold is given all the same; a clean-up then removes nothing.
-Hold hold(int fd);
+// Takes hold of the part file at path, open on fd, for its writer. Null
+// when the file was removed before it could be held (a clean-up found it
+// between its making and this): the writer makes another. Where the file
+// system has no locks the hold is given all the same; a clean-up then
+// removes nothing.
+Hold hold(int fd, const QString& path);
 
 // Removes the part files in folder that no writer holds; returns how many
 // went. Only regular files under a part file's name are looked at; a link,

@@ -693,7 +693,7 @@ void TestKestravineFrames::leftoverPartFiles()
         fd = ::open(QFile::encodeName(folder.filePath(name)).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
         if (kind == QLatin1String("held"))
-            hold = PartFiles::hold(fd);
+            hold = PartFiles::hold(fd, folder.filePath(name));
         ::close(fd);
     }
     QCOMPARE(PartFiles::removeAbandoned(folder.path()), removed ? 1 : 0);
